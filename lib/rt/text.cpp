@@ -1,0 +1,53 @@
+#include "rt/text.hpp"
+
+namespace rt {
+
+std::string fit(std::string_view s, std::size_t len) {
+  std::string out(s.substr(0, len));
+  out.resize(len, ' ');
+  return out;
+}
+
+std::size_t len_trim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return n;
+}
+
+std::string_view trim(std::string_view s) { return s.substr(0, len_trim(s)); }
+
+std::string adjustl(std::string_view s) {
+  std::size_t first = 0;
+  while (first < s.size() && s[first] == ' ') ++first;
+  std::string out(s.substr(first));
+  out.resize(s.size(), ' ');
+  return out;
+}
+
+std::string adjustr(std::string_view s) {
+  const std::size_t n = len_trim(s);
+  return std::string(s.size() - n, ' ') + std::string(s.substr(0, n));
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  if (a.substr(0, common) != b.substr(0, common)) return false;
+  const std::string_view rest = a.size() > b.size() ? a.substr(common) : b.substr(common);
+  return len_trim(rest) == 0;
+}
+
+std::string to_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string to_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace rt

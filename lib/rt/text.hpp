@@ -1,0 +1,28 @@
+// Fixed-length text. Every line, word and file name the programs handle is a
+// text of a declared length, padded with blanks on the right; these helpers
+// give std::string that behaviour.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// s cut or padded with blanks to exactly len characters.
+std::string fit(std::string_view s, std::size_t len);
+// s without trailing blanks.
+std::string_view trim(std::string_view s);
+std::size_t len_trim(std::string_view s);
+// Leading blanks moved to the end / trailing blanks moved to the front; the
+// length stays the same.
+std::string adjustl(std::string_view s);
+std::string adjustr(std::string_view s);
+// Comparison with the shorter side padded with blanks.
+bool same_text(std::string_view a, std::string_view b);
+// Small letters for A-Z; every other character unchanged.
+std::string to_lower(std::string_view s);
+std::string to_upper(std::string_view s);
+inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
+
+}  // namespace rt

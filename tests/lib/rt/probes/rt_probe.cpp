@@ -1,0 +1,73 @@
+// A small program that ends in the way its first argument names, so that the
+// tests can see exit statuses, printed text and files as a user would.
+#include <cstdio>
+#include <string>
+
+#include "rt/array.hpp"
+#include "rt/main.hpp"
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+
+namespace {
+
+void out_of_bounds(const std::string& which) {
+  if (which == "rank1") {
+    rt::Array<double, 1> x("x", 3);
+    x(4) = 1.0;
+  } else if (which == "rank2") {
+    rt::Array<double, 2> fc("fc", 6, 6);
+    fc(2, 7) = 1.0;
+  } else if (which == "rank3") {
+    rt::Array<int, 3> id3("id3", 3, 3, 4);
+    id3(0, 1, 1) = 1;
+  } else if (which == "rank4") {
+    rt::Array<int, 4> a("a", 2, 2, 2, 2);
+    a(1, 1, 3, 1) = 1;
+  } else if (which == "rank5") {
+    rt::Array<int, 5> id9("id9", 5, 3, 2, 3, 2);
+    id9(5, 3, 2, 3, 3) = 1;
+  } else if (which == "lower0") {
+    rt::Array<double, 1> w("w", rt::Bounds{0, 10});
+    w(-1) = 1.0;
+  } else if (which == "lowerm1") {
+    rt::Array<double, 2> g("g", rt::Bounds{-1, 1}, 4);
+    g(2, 1) = 1.0;
+  } else if (which == "view") {
+    rt::Array<double, 1> x("x", 9);
+    auto xyz = x.reshape<2>(3, 3);
+    xyz(4, 1) = 1.0;
+  } else if (which == "absent") {
+    rt::Array<double, 1> x("x");
+    x(1) = 1.0;
+  } else if (which == "twice") {
+    rt::Array<double, 1> x("x", 3);
+    x.allocate(4);
+  }
+}
+
+// Writes a report line by line and a result file, then ends as asked.
+void end_after_writing(const std::string& how) {
+  rt::open_write(16, "report.txt", rt::WriteMode::replace);
+  rt::write_line(16, "first line of the report");
+  std::printf(" printed before the end\n");
+  rt::open_write(rt::get_free_fid(), "result.dat", rt::WriteMode::atomic);
+  rt::write_line(100, "new result, first half");
+  rt::write_line(16, "last line of the report");
+  if (how == "stop") rt::stop();
+  if (how == "stop-text") rt::stop("Error! bad data", rt::exit_data_error);
+  if (how == "stop-text-0") rt::stop("done", rt::exit_ok);
+  if (how == "error-exit") rt::error_exit();
+  if (how == "runtime-error") rt::runtime_error("cannot read a number");
+  if (how == "exception") throw std::logic_error("unexpected");
+  rt::write_line(100, "new result, second half");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return rt::run_main(argc, argv, [](const std::vector<std::string>& args) {
+    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end CASE", 1);
+    if (args[0] == "bounds") out_of_bounds(args[1]);
+    if (args[0] == "end") end_after_writing(args[1]);
+  });
+}

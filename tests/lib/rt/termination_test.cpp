@@ -1,0 +1,87 @@
+// How a program ends: exit status, what stands on standard output and error,
+// and what its files hold afterwards.
+#include <gtest/gtest.h>
+
+#include "process.hpp"
+#include "rt/stop.hpp"
+#include "scratch_dir.hpp"
+
+using test_support::run_process;
+using test_support::ScratchDir;
+
+namespace {
+
+struct EndCase {
+  const char* how;
+  int status;
+  const char* err;
+  bool result_replaced;  // the result file being written is committed
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.how; }
+
+class EndOfRun : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfRun, StatusMessagesAndFiles) {
+  const EndCase& c = GetParam();
+  ScratchDir dir;
+  dir.write("result.dat", "old result\n");
+  const auto r = run_process(RT_PROBE, {"end", c.how}, dir.path());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, " printed before the end\n");
+  EXPECT_EQ(r.err, c.err);
+  // The report keeps everything written before the end, whatever the end.
+  EXPECT_EQ(dir.read("report.txt"), "first line of the report\nlast line of the report\n");
+  if (c.result_replaced)
+    EXPECT_EQ(dir.read("result.dat"), "new result, first half\n");
+  else
+    EXPECT_EQ(dir.read("result.dat"), "old result\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndOfRun,
+    ::testing::Values(
+        // A plain stop by design: status 0, nothing printed.
+        EndCase{"stop", 0, "", true},
+        // A stop on unusable data: "STOP text" and status 1.
+        EndCase{"stop-text", 1, "STOP Error! bad data\n", false},
+        EndCase{"stop-text-0", 0, "STOP done\n", true},
+        // The routine printed its own message already.
+        EndCase{"error-exit", 1, "", false},
+        EndCase{"runtime-error", 2, "Error: cannot read a number\n", false},
+        EndCase{"exception", 2, "Error: unexpected\n", false}),
+    [](const auto& info) {
+      std::string n = info.param.how;
+      for (char& ch : n)
+        if (ch == '-') ch = '_';
+      return n;
+    });
+
+TEST(EndOfRun, CompleteRunCommitsTheResultFile) {
+  ScratchDir dir;
+  dir.write("result.dat", "old result\n");
+  const auto r = run_process(RT_PROBE, {"end", "none"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("result.dat"), "new result, first half\nnew result, second half\n");
+}
+
+TEST(Termination, RoutinesThrowInsteadOfExiting) {
+  try {
+    rt::stop("bad value", rt::exit_data_error);
+    FAIL();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.kind(), rt::TerminationKind::stop_with_text);
+    EXPECT_EQ(t.status(), 1);
+    EXPECT_EQ(t.message(), "STOP bad value");
+  }
+  try {
+    rt::runtime_error("index out of range");
+    FAIL();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), 2);
+    EXPECT_EQ(t.message(), "Error: index out of range");
+  }
+}
+
+}  // namespace

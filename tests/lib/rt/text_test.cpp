@@ -1,0 +1,47 @@
+// Fixed-length text: values padded with blanks to their declared length.
+#include <gtest/gtest.h>
+
+#include "rt/text.hpp"
+
+namespace {
+
+TEST(Text, FitCutsOrPads) {
+  EXPECT_EQ(rt::fit("closed", 5), "close");
+  EXPECT_EQ(rt::fit("ab", 5), "ab   ");
+  EXPECT_EQ(rt::fit("", 3), "   ");
+  EXPECT_EQ(rt::fit("abc", 0), "");
+}
+
+TEST(Text, TrimAndAdjustKeepTheLength) {
+  EXPECT_EQ(rt::trim("  a b  "), "  a b");
+  EXPECT_EQ(rt::len_trim("   "), 0u);
+  EXPECT_EQ(rt::adjustl("  ab "), "ab   ");
+  EXPECT_EQ(rt::adjustr("  ab "), "   ab");
+  EXPECT_EQ(rt::adjustl(""), "");
+  // A tab is an ordinary character, not a blank.
+  EXPECT_EQ(rt::trim("a\t"), "a\t");
+  EXPECT_EQ(rt::adjustl("\tx"), "\tx");
+}
+
+TEST(Text, ComparisonPadsTheShorterSide) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"abc", "abc   ", true},
+      {"abc   ", "abc", true},
+      {"", "   ", true},
+      {"abc", "abcd", false},
+      {"abc", " abc", false},
+      {"abc\t", "abc", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::same_text(c.a, c.b), c.same) << c.a << "|" << c.b;
+}
+
+TEST(Text, CaseChangesOnlyLetters) {
+  EXPECT_EQ(rt::to_lower("ONIOM(B3LYP:UFF) 1,2-X"), "oniom(b3lyp:uff) 1,2-x");
+  EXPECT_EQ(rt::to_upper("ab_Z9"), "AB_Z9");
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// Units and line files: reading, stepping back, rewinding, unit numbers and
+// result files that appear whole or not at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+#include "scratch_dir.hpp"
+
+using test_support::ScratchDir;
+
+namespace {
+
+constexpr int unit = 200;
+
+// Opens text as a file on unit 200 for the length of a test.
+class LineFile : public ::testing::Test {
+protected:
+  void open(const std::string& text) {
+    rt::open_read(unit, dir_.write("lines.txt", text));
+  }
+  std::string next(std::size_t len = 8) {
+    std::string buf = "<unread>";
+    EXPECT_TRUE(rt::read_line(unit, buf, len));
+    return buf;
+  }
+  void TearDown() override { rt::close(unit); }
+  ScratchDir dir_;
+};
+
+TEST_F(LineFile, LinesAreCutOrPaddedToTheCallersLength) {
+  open("a longer line than eight\nshort\n\n");
+  EXPECT_EQ(next(), "a longer");
+  // The rest of the cut line is skipped.
+  EXPECT_EQ(next(), "short   ");
+  EXPECT_EQ(next(), "        ");
+  std::string buf = "kept";
+  EXPECT_FALSE(rt::read_line(unit, buf, 8));
+  EXPECT_EQ(buf, "kept");  // a failed read leaves the buffer as it was
+  EXPECT_TRUE(rt::at_end_of_file(unit));
+}
+
+TEST_F(LineFile, TabsAndOtherCharactersAreKept) {
+  open("\tx y\n");
+  EXPECT_EQ(next(5), "\tx y ");
+}
+
+TEST_F(LineFile, LastLineWithoutLineEndCounts) {
+  open("one\ntwo");
+  EXPECT_EQ(next(4), "one ");
+  EXPECT_EQ(next(4), "two ");
+  std::string buf;
+  EXPECT_FALSE(rt::read_line(unit, buf, 4));
+}
+
+TEST_F(LineFile, CarriageReturnsBeforeLineEndsAreDropped) {
+  open("one\r\ntwo\r\nthree\r");
+  std::string line;
+  ASSERT_TRUE(rt::read_record(unit, line));
+  EXPECT_EQ(line, "one");
+  ASSERT_TRUE(rt::read_record(unit, line));
+  EXPECT_EQ(line, "two");
+  ASSERT_TRUE(rt::read_record(unit, line));
+  EXPECT_EQ(line, "three");
+  rt::backspace(unit);
+  ASSERT_TRUE(rt::read_record(unit, line));
+  EXPECT_EQ(line, "three");
+}
+
+TEST_F(LineFile, BackspaceReturnsBeforeTheLineJustRead) {
+  open("l1\nl2\nl3\n");
+  EXPECT_EQ(next(2), "l1");
+  EXPECT_EQ(next(2), "l2");
+  rt::backspace(unit);
+  EXPECT_EQ(next(2), "l2");
+  rt::backspace(unit);
+  rt::backspace(unit);
+  EXPECT_EQ(next(2), "l1");
+}
+
+TEST_F(LineFile, BackspaceBeforeTheFirstLineDoesNothing) {
+  open("l1\nl2\n");
+  rt::backspace(unit);
+  EXPECT_EQ(next(2), "l1");
+  rt::rewind(unit);
+  rt::backspace(unit);
+  rt::backspace(unit);
+  EXPECT_EQ(next(2), "l1");
+}
+
+// As a Fortran unit: after a read has hit the end, the first backspace leaves
+// the unit after the last line, the second goes before it.
+TEST_F(LineFile, BackspaceAfterEndOfFile) {
+  for (const char* text : {"l1\nl2\nl3\n", "l1\nl2\nl3"}) {
+    rt::close(unit);
+    open(text);
+    std::string buf;
+    while (rt::read_line(unit, buf, 2)) {
+    }
+    rt::backspace(unit);
+    EXPECT_FALSE(rt::read_line(unit, buf, 2)) << text;
+    rt::backspace(unit);
+    rt::backspace(unit);
+    EXPECT_EQ(next(2), "l3") << text;
+    EXPECT_FALSE(rt::read_line(unit, buf, 2));
+  }
+}
+
+TEST_F(LineFile, RewindStartsAgainAtTheTop) {
+  open("l1\nl2\n");
+  std::string buf;
+  while (rt::read_line(unit, buf, 2)) {
+  }
+  rt::rewind(unit);
+  EXPECT_FALSE(rt::at_end_of_file(unit));
+  EXPECT_EQ(next(2), "l1");
+  EXPECT_EQ(next(2), "l2");
+}
+
+TEST_F(LineFile, EmptyFileHasNoLine) {
+  open("");
+  std::string buf = "x";
+  EXPECT_FALSE(rt::read_line(unit, buf, 1));
+  rt::backspace(unit);
+  EXPECT_FALSE(rt::read_line(unit, buf, 1));
+}
+
+TEST(Units, FreeUnitIsTheFirstFrom100ThatIsNotOpen) {
+  ScratchDir dir;
+  const std::string f = dir.write("f.txt", "x\n");
+  ASSERT_EQ(rt::get_free_fid(), 100);
+  rt::open_read(100, f);
+  rt::open_read(101, f);
+  EXPECT_EQ(rt::get_free_fid(), 102);
+  rt::open_read(103, f);
+  EXPECT_EQ(rt::get_free_fid(), 102);
+  rt::close(100);
+  EXPECT_EQ(rt::get_free_fid(), 100);
+  rt::close(101);
+  rt::close(103);
+  EXPECT_FALSE(rt::is_open(103));
+}
+
+TEST(Units, StandardStreamsArePreconnected) {
+  EXPECT_TRUE(rt::is_open(rt::stdin_unit));
+  EXPECT_TRUE(rt::is_open(rt::stdout_unit));
+  EXPECT_TRUE(rt::is_open(rt::stderr_unit));
+  EXPECT_FALSE(rt::is_open(16));
+}
+
+TEST(Units, MissingInputIsARunTimeErrorAndNeverCreated) {
+  ScratchDir dir;
+  const std::string missing = dir.file("missing.inp");
+  try {
+    rt::open_read(100, missing);
+    FAIL();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), 2);
+    EXPECT_NE(t.text().find(missing), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(rt::try_open_read(100, missing));
+  EXPECT_FALSE(rt::try_open_read(100, dir.path()));  // a directory is no input file
+  EXPECT_FALSE(rt::is_open(100));
+}
+
+TEST(Units, ReadingAnUnopenedUnitIsARunTimeError) {
+  std::string line;
+  EXPECT_THROW(rt::read_record(150, line), rt::Termination);
+  EXPECT_THROW(rt::write_line(150, "x"), rt::Termination);
+}
+
+TEST(ResultFile, AppearsOnlyWhenClosed) {
+  ScratchDir dir;
+  const std::string path = dir.file("kvx.cart.dat");
+  rt::open_write(100, path);
+  rt::write_line(100, "first record");
+  rt::flush(100);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  rt::write_text(100, "second ");
+  rt::write_line(100, "record");
+  rt::close(100);
+  EXPECT_EQ(dir.read("kvx.cart.dat"), "first record\nsecond record\n");
+  // Nothing but the result is left in the directory.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(ResultFile, AFailedRunLeavesThePreviousFileIntact) {
+  ScratchDir dir;
+  dir.write("kvx.cart.dat", "previous result\n");
+  rt::open_write(100, dir.file("kvx.cart.dat"));
+  rt::write_line(100, "half of a new result");
+  rt::close_all(/*commit=*/false);
+  EXPECT_EQ(dir.read("kvx.cart.dat"), "previous result\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(ResultFile, ReportsAreWrittenAsTheRunGoes) {
+  ScratchDir dir;
+  rt::open_write(16, dir.file("kvx.out"), rt::WriteMode::replace);
+  rt::write_line(16, "section 1");
+  rt::flush(16);
+  EXPECT_EQ(dir.read("kvx.out"), "section 1\n");
+  rt::close_all(/*commit=*/false);
+  EXPECT_EQ(dir.read("kvx.out"), "section 1\n");
+  EXPECT_FALSE(rt::is_open(16));
+}
+
+TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
+  ScratchDir dir;
+  rt::open_write(100, dir.file("scratch"), rt::WriteMode::replace);
+  rt::write_line(100, "x");
+  rt::close_and_delete(100);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("scratch")));
+}
+
+}  // namespace
