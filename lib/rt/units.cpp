@@ -332,6 +332,8 @@ void backspace(int unit) {
 
 bool at_end_of_file(int unit) { return readable_unit(unit).after_end; }
 
+std::size_t line_position(int unit) { return readable_unit(unit).next_line; }
+
 void write_text(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), u.fp);

@@ -68,6 +68,8 @@ void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.
 bool at_end_of_file(int unit);
+// The number of lines before the unit's position (0 before the first line).
+std::size_t line_position(int unit);
 
 // Writes text without ending the line (a record in progress).
 void write_text(int unit, std::string_view text);

@@ -70,9 +70,12 @@ TEST_F(LineFile, CarriageReturnsBeforeLineEndsAreDropped) {
 
 TEST_F(LineFile, BackspaceReturnsBeforeTheLineJustRead) {
   open("l1\nl2\nl3\n");
+  EXPECT_EQ(rt::line_position(unit), 0u);
   EXPECT_EQ(next(2), "l1");
   EXPECT_EQ(next(2), "l2");
+  EXPECT_EQ(rt::line_position(unit), 2u);
   rt::backspace(unit);
+  EXPECT_EQ(rt::line_position(unit), 1u);
   EXPECT_EQ(next(2), "l2");
   rt::backspace(unit);
   rt::backspace(unit);

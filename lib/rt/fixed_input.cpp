@@ -1,0 +1,517 @@
+#include "rt/fixed_input.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <limits>
+
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+
+namespace rt {
+
+namespace {
+
+using Node = detail::FormatNode;
+using Kind = detail::FormatNode::Kind;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// Built by appending: "'" + std::string(s) + "'" trips a false -Wrestrict in g++ 12.
+std::string quote(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '\'';
+  q.append(s);
+  q += '\'';
+  return q;
+}
+
+class FormatParser {
+public:
+  explicit FormatParser(std::string_view text) : s_(text) {}
+
+  std::vector<Node> parse() {
+    skip_blanks();
+    if (i_ >= s_.size() || s_[i_] != '(') error("a format starts with '('");
+    ++i_;
+    std::vector<Node> nodes = list();
+    ++i_;  // the closing parenthesis
+    skip_blanks();
+    if (i_ != s_.size()) error("text after the closing parenthesis");
+    return nodes;
+  }
+
+private:
+  [[noreturn]] void error(const std::string& what) const {
+    runtime_error("bad format " + quote(s_) + ": " + what + " (at character " + std::to_string(i_ + 1) + ")");
+  }
+
+  void skip_blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool at_digit() {
+    skip_blanks();
+    return i_ < s_.size() && is_digit(s_[i_]);
+  }
+  int number() {
+    if (!at_digit()) error("a number is missing");
+    long n = 0;
+    while (i_ < s_.size() && is_digit(s_[i_])) {
+      n = n * 10 + (s_[i_++] - '0');
+      if (n > INT_MAX / 10) error("number too large");
+    }
+    return static_cast<int>(n);
+  }
+  bool accept(char c) {
+    skip_blanks();
+    if (i_ < s_.size() && upper(s_[i_]) == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+
+  // Items up to (not including) the matching ')'.
+  std::vector<Node> list() {
+    std::vector<Node> out;
+    for (;;) {
+      skip_blanks();
+      if (i_ >= s_.size()) error("a ')' is missing");
+      if (s_[i_] == ')') return out;
+      if (s_[i_] == ',') {
+        ++i_;
+        continue;
+      }
+      const std::size_t start = i_;
+      bool negative = false;
+      if (s_[i_] == '+' || s_[i_] == '-') {
+        negative = s_[i_++] == '-';
+        if (!at_digit()) error("a sign must come before a scale factor");
+      }
+      const bool counted = at_digit();
+      const int count = counted ? number() : 1;
+      skip_blanks();
+      if (i_ >= s_.size()) error("a ')' is missing");
+
+      Node n;
+      n.repeat = count;
+      const char c = upper(s_[i_]);
+      bool takes_count = true;  // whether a number in front means something
+      if (c == '(') {
+        ++i_;
+        n.kind = Kind::group;
+        n.children = list();
+        ++i_;
+      } else if (c == '/') {
+        ++i_;
+        n.kind = Kind::slash;
+      } else if (c == ':') {
+        ++i_;
+        n.kind = Kind::colon;
+        takes_count = false;
+      } else if (c == 'P') {
+        ++i_;
+        if (!counted) error("P needs a scale factor in front");
+        n.kind = Kind::scale;
+        n.n = negative ? -count : count;
+        n.repeat = 1;
+      } else if (c == 'X') {
+        ++i_;
+        n.kind = Kind::skip;
+        n.n = count;
+        n.repeat = 1;
+      } else if (c == 'T') {
+        ++i_;
+        takes_count = false;
+        if (accept('L')) {
+          n.kind = Kind::back;
+        } else if (accept('R')) {
+          n.kind = Kind::skip;
+        } else {
+          n.kind = Kind::tab;
+        }
+        n.n = number();
+        if (n.kind == Kind::tab && n.n < 1) error("T needs a position of at least 1");
+      } else if (c == 'B') {
+        ++i_;
+        takes_count = false;
+        if (accept('N')) n.kind = Kind::blank_null;
+        else if (accept('Z')) n.kind = Kind::blank_zero;
+        else error("BN or BZ expected");
+      } else if (c == 'S') {
+        ++i_;
+        takes_count = false;
+        n.kind = Kind::sign;
+        if (!accept('P')) accept('S');
+      } else if (c == '\'' || c == '"') {
+        takes_count = false;
+        n.kind = Kind::literal;
+        ++i_;
+        for (;;) {
+          if (i_ >= s_.size()) error("unterminated text");
+          if (s_[i_] == c) {
+            if (i_ + 1 < s_.size() && s_[i_ + 1] == c) {
+              i_ += 2;
+              continue;
+            }
+            ++i_;
+            break;
+          }
+          ++i_;
+        }
+      } else if (c == 'H') {
+        ++i_;
+        if (!counted) error("H needs a count in front");
+        n.kind = Kind::literal;
+        n.repeat = 1;
+        if (i_ + static_cast<std::size_t>(count) > s_.size()) error("H runs past the end");
+        i_ += static_cast<std::size_t>(count);
+      } else if (c == 'I' || c == 'F' || c == 'E' || c == 'D' || c == 'G' || c == 'L' || c == 'A') {
+        ++i_;
+        n.kind = Kind::data;
+        n.letter = c;
+        if (c == 'E') {
+          if (accept('S')) n.letter = 'S';
+          else if (accept('N')) n.letter = 'N';
+        }
+        if (at_digit()) n.w = number();
+        else if (c != 'A') error("a field width is missing");
+        if (n.w == 0) error("a zero field width cannot be read");
+        if (c == 'I') {
+          if (accept('.')) number();  // the minimum digit count only matters on output
+        } else if (c != 'L' && c != 'A') {
+          if (!accept('.')) error("a '.' and a digit count are missing");
+          n.d = number();
+          if (n.letter != 'F' && accept('E')) number();  // the exponent width only matters on output
+        }
+      } else {
+        error("unknown edit descriptor");
+      }
+      if (negative && n.kind != Kind::scale) error("a sign can only come before P");
+      if (counted && !takes_count) error("no count can stand before this descriptor");
+      n.spelled = std::string(s_.substr(start, i_ - start));
+      n.spelled.erase(std::remove(n.spelled.begin(), n.spelled.end(), ' '), n.spelled.end());
+      out.push_back(std::move(n));
+    }
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+bool contains_data(const std::vector<Node>& nodes) {
+  for (const Node& n : nodes)
+    if (n.kind == Kind::data || (n.kind == Kind::group && contains_data(n.children))) return true;
+  return false;
+}
+
+// One formatted read statement.
+class FormattedRead {
+public:
+  FormattedRead(detail::RecordSource& source, const ReadFormat& format, bool stop_on_error,
+                std::initializer_list<InputItem> receivers)
+      : source_(source), format_(format), stop_on_error_(stop_on_error), receivers_(receivers) {}
+
+  int run() {
+    skip_empty_receivers();
+    if (!next_record()) return status_;
+    std::size_t first = 0;
+    for (;;) {
+      const Flow f = list(format_.nodes(), first);
+      if (f != Flow::go_on) break;
+      if (!items_left()) break;
+      if (!format_.has_data()) {
+        fail(iostat_error, "the format has no data descriptor for the remaining items");
+        break;
+      }
+      // The format ran out with receivers left: a new line, and again from
+      // the reversion point.
+      if (!next_record()) break;
+      first = format_.reversion();
+    }
+    return status_;
+  }
+
+  const std::string& message() const { return message_; }
+
+private:
+  enum class Flow { go_on, done, failed };
+
+  void fail(int status, const std::string& what) {
+    status_ = status;
+    message_ = "formatted read from " + source_.describe() + " with format " + format_.text() + ": " + what;
+    if (stop_on_error_) runtime_error(message_);
+  }
+
+  bool next_record() {
+    pos_ = 0;
+    if (source_.next(record_)) return true;
+    fail(iostat_end, "end of file");
+    return false;
+  }
+
+  bool items_left() const { return item_ < receivers_.size(); }
+  void skip_empty_receivers() {
+    while (item_ < receivers_.size() && element_ >= receivers_[item_].count()) {
+      ++item_;
+      element_ = 0;
+    }
+  }
+
+  Flow list(const std::vector<Node>& nodes, std::size_t first) {
+    for (std::size_t k = first; k < nodes.size(); ++k) {
+      const Flow f = node(nodes[k]);
+      if (f != Flow::go_on) return f;
+    }
+    return Flow::go_on;
+  }
+
+  Flow node(const Node& n) {
+    switch (n.kind) {
+      case Kind::group:
+        for (int r = 0; r < n.repeat; ++r) {
+          const Flow f = list(n.children, 0);
+          if (f != Flow::go_on) return f;
+        }
+        return Flow::go_on;
+      case Kind::data:
+        for (int r = 0; r < n.repeat; ++r) {
+          if (!items_left()) return Flow::done;
+          if (!field(n)) return Flow::failed;
+          ++element_;
+          skip_empty_receivers();
+        }
+        return Flow::go_on;
+      case Kind::slash:
+        for (int r = 0; r < n.repeat; ++r)
+          if (!next_record()) return Flow::failed;
+        return Flow::go_on;
+      case Kind::colon:
+        return items_left() ? Flow::go_on : Flow::done;
+      case Kind::skip:
+        pos_ += static_cast<std::size_t>(n.n);
+        return Flow::go_on;
+      case Kind::back:
+        pos_ -= std::min(pos_, static_cast<std::size_t>(n.n));
+        return Flow::go_on;
+      case Kind::tab:
+        pos_ = static_cast<std::size_t>(n.n - 1);
+        return Flow::go_on;
+      case Kind::scale:
+        scale_ = n.n;
+        return Flow::go_on;
+      case Kind::blank_null:
+        blank_zero_ = false;
+        return Flow::go_on;
+      case Kind::blank_zero:
+        blank_zero_ = true;
+        return Flow::go_on;
+      case Kind::sign:
+        return Flow::go_on;
+      case Kind::literal:
+        fail(iostat_error, "text " + n.spelled + " cannot be read into");
+        return Flow::failed;
+    }
+    return Flow::go_on;
+  }
+
+  // The next w characters of the line: the part inside the line (the rest
+  // reads as blanks). In a read from a unit a comma ends a numeric or logical
+  // field and the next field starts after it.
+  std::string_view take(std::size_t w, bool comma_ends) {
+    const std::size_t begin = std::min(pos_, record_.size());
+    const std::size_t end = std::min(pos_ + w, record_.size());
+    std::string_view f(record_.data() + begin, end - begin);
+    if (comma_ends && source_.external()) {
+      const std::size_t c = f.find(',');
+      if (c != std::string_view::npos) {
+        pos_ = begin + c + 1;
+        return f.substr(0, c);
+      }
+    }
+    pos_ += w;
+    return f;
+  }
+
+  // A numeric field with its blanks dealt with: dropped (BN), or read as
+  // zeros once the number has started (BZ).
+  std::string squeeze(std::string_view f) const {
+    std::string out;
+    for (char c : f) {
+      if (c == ' ' || c == '\t') {
+        if (blank_zero_ && !out.empty()) out += '0';
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  bool bad_field(const Node& n, std::string_view f, const char* what) {
+    fail(iostat_error, std::string("bad ") + what + " field " + quote(f) + " (" + n.spelled + ") for item " +
+                           std::to_string(item_number()));
+    return false;
+  }
+  std::size_t item_number() const {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < item_; ++i) k += receivers_[i].count();
+    return k + element_ + 1;
+  }
+
+  bool field(const Node& n) {
+    const InputItem& r = receivers_[item_];
+    using Type = InputItem::Type;
+    char letter = n.letter;
+    if (letter == 'G') {
+      switch (r.type()) {
+        case Type::int32:
+        case Type::int64: letter = 'I'; break;
+        case Type::real64: letter = 'F'; break;
+        case Type::logical: letter = 'L'; break;
+        case Type::text: letter = 'A'; break;
+      }
+    }
+    const bool wants_real = letter == 'F' || letter == 'E' || letter == 'D' || letter == 'S' || letter == 'N';
+    const bool fits = (letter == 'I' && (r.type() == Type::int32 || r.type() == Type::int64)) ||
+                      (wants_real && r.type() == Type::real64) || (letter == 'L' && r.type() == Type::logical) ||
+                      (letter == 'A' && r.type() == Type::text);
+    if (!fits) {
+      fail(iostat_error, "edit descriptor " + n.spelled + " cannot read item " + std::to_string(item_number()) +
+                             ", which is " + detail::type_name(r.type()));
+      return false;
+    }
+    void* target = r.element(element_);
+    if (letter == 'A') {
+      const std::size_t len = r.length();
+      const std::string_view f = take(n.w < 0 ? len : static_cast<std::size_t>(n.w), false);
+      // A field at least as wide as the receiver gives its rightmost
+      // characters; gfortran counts only the part inside the line.
+      if (n.w >= 0 && static_cast<std::size_t>(n.w) >= len && f.size() >= len)
+        *static_cast<std::string*>(target) = std::string(f.substr(f.size() - len));
+      else
+        *static_cast<std::string*>(target) = fit(f, len);
+      return true;
+    }
+    const std::string_view raw = take(static_cast<std::size_t>(n.w), true);
+    if (letter == 'L') return logical(n, raw, *static_cast<bool*>(target));
+    if (letter == 'I') return integer(n, raw, r, target);
+    return real(n, raw, *static_cast<double*>(target));
+  }
+
+  bool logical(const Node& n, std::string_view raw, bool& out) {
+    std::size_t i = 0;
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t')) ++i;
+    if (i < raw.size() && raw[i] == '.') ++i;
+    const char c = i < raw.size() ? upper(raw[i]) : ' ';
+    if (c != 'T' && c != 'F') return bad_field(n, raw, "logical");
+    out = c == 'T';
+    return true;
+  }
+
+  bool integer(const Node& n, std::string_view raw, const InputItem& r, void* target) {
+    const std::string f = squeeze(raw);
+    std::int64_t v = 0;
+    if (!f.empty()) {
+      const detail::Conversion c = detail::list_integer(f, v);
+      const bool narrow = r.type() == InputItem::Type::int32;
+      if (c == detail::Conversion::bad) return bad_field(n, raw, "integer");
+      if (c == detail::Conversion::overflow ||
+          (narrow && (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())))
+        return bad_field(n, raw, "integer (overflow)");
+    }
+    if (r.type() == InputItem::Type::int32) *static_cast<int*>(target) = static_cast<int>(v);
+    else *static_cast<long*>(target) = static_cast<long>(v);
+    return true;
+  }
+
+  bool real(const Node& n, std::string_view raw, double& out) {
+    const std::string f = squeeze(raw);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
+    {
+      const std::string rest = to_lower(std::string_view(f).substr(i));
+      if (rest == "inf" || rest == "infinity") {
+        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+      }
+      if (rest == "nan" || (rest.size() >= 5 && rest.compare(0, 4, "nan(") == 0 && rest.back() == ')')) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+      }
+    }
+    std::string digits;
+    bool point = false;
+    long exponent = 0;  // of the last digit read, relative to the decimal point
+    for (; i < f.size(); ++i) {
+      if (is_digit(f[i])) {
+        digits += f[i];
+        if (point) --exponent;
+      } else if (f[i] == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    bool has_exponent = false;
+    long written = 0;
+    if (i < f.size()) {
+      const char c = upper(f[i]);
+      if (c == 'E' || c == 'D' || c == 'Q') ++i;
+      else if (c != '+' && c != '-') return bad_field(n, raw, "real");
+      bool exponent_negative = false;
+      if (i < f.size() && (f[i] == '+' || f[i] == '-')) exponent_negative = f[i++] == '-';
+      std::size_t count = 0;
+      for (; i < f.size() && is_digit(f[i]); ++i, ++count)
+        written = std::min(written * 10 + (f[i] - '0'), 100000L);
+      if (count == 0 || i != f.size()) return bad_field(n, raw, "real");
+      if (exponent_negative) written = -written;
+      has_exponent = true;
+    }
+    // gfortran reads a field without any digit ("", "+", ".", "E5") as zero,
+    // negative only when a minus comes with an exponent ("-E1").
+    if (digits.empty()) {
+      out = negative && has_exponent ? -0.0 : 0.0;
+      return true;
+    }
+    if (!point) exponent -= n.d;
+    if (!has_exponent) exponent -= scale_;
+    exponent += written;
+    out = detail::decimal_to_double((negative ? "-" : "") + digits + "e" + std::to_string(exponent));
+    return true;
+  }
+
+  detail::RecordSource& source_;
+  const ReadFormat& format_;
+  bool stop_on_error_;
+  std::vector<InputItem> receivers_;
+  std::size_t item_ = 0;
+  std::size_t element_ = 0;
+  std::string record_;
+  std::size_t pos_ = 0;
+  int scale_ = 0;
+  bool blank_zero_ = false;
+  int status_ = iostat_ok;
+  std::string message_;
+};
+
+}  // namespace
+
+ReadFormat::ReadFormat(std::string_view text) : text_(text) {
+  nodes_ = FormatParser(text).parse();
+  for (std::size_t k = 0; k < nodes_.size(); ++k)
+    if (nodes_[k].kind == Kind::group) reversion_ = k;
+  has_data_ = contains_data(nodes_);
+}
+
+int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers) {
+  source_.restart();
+  FormattedRead statement(source_, format, stop_on_error, receivers);
+  const int status = statement.run();
+  message_ = statement.message();
+  return status;
+}
+
+}  // namespace rt

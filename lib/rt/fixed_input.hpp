@@ -1,0 +1,122 @@
+// Formatted input: "read(unit, '(3I5, F10.4)') ..." with a format parsed once
+// into an rt::ReadFormat and used as often as needed. gfortran 12 is the
+// reference for how fields are read:
+//
+//  - I w; F, E, ES, EN, D w.d (a field without a decimal point has d implied
+//    decimals, an explicit point wins; the exponent letter may be E, D or Q
+//    or left out before its sign, "1.0-3"); G w.d reads as I, F, L or A after
+//    the receiver's type; L w; A and A w.
+//  - Blanks in a numeric field are ignored (BN, the default) or read as zeros
+//    after the first digit (BZ). An all-blank field, or one past the end of
+//    the line, reads as zero: lines are padded with blanks, except that A w
+//    wider than the rest of a short line takes what the line has, as gfortran
+//    does.
+//  - In a read from a unit a comma ends a numeric or logical field early, so
+//    "1,2,3" reads with (3I5); gfortran does not do this in internal reads.
+//  - nX, Tn, TLn, TRn move along the line; "/" goes to the next line; ":"
+//    stops when no receivers remain; kP scales a number read without an
+//    exponent; repeat counts and nested groups; S, SP, SS are accepted.
+//  - When the format runs out with receivers left, reading goes on in a new
+//    line from the last top-level group (or the whole format), and at the end
+//    every "/" up to the next data descriptor is still obeyed.
+//
+// A field that cannot be read is a run-time error naming the field's text;
+// read_status() returns a status instead (see list_input.hpp for the values).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rt/list_input.hpp"
+
+namespace rt {
+
+namespace detail {
+
+struct FormatNode {
+  enum class Kind {
+    group,
+    data,      // letter: I F E D G L A, or 'S' for ES, 'N' for EN
+    slash,
+    colon,
+    skip,      // nX and TRn
+    back,      // TLn
+    tab,       // Tn
+    scale,     // kP
+    blank_null,
+    blank_zero,
+    sign,      // S, SP, SS: output only
+    literal,   // 'text' or nH: output only
+  };
+  Kind kind = Kind::group;
+  int repeat = 1;
+  char letter = 0;
+  int w = -1;  // -1: no width (A)
+  int d = 0;
+  int n = 0;   // position, count or scale
+  std::string spelled;  // how the descriptor was written, for messages
+  std::vector<FormatNode> children;
+};
+
+}  // namespace detail
+
+// A parsed format. A format that cannot be parsed is a run-time error.
+class ReadFormat {
+public:
+  explicit ReadFormat(std::string_view text);
+  ReadFormat(const char* text) : ReadFormat(std::string_view(text)) {}
+  ReadFormat(const std::string& text) : ReadFormat(std::string_view(text)) {}
+
+  const std::string& text() const { return text_; }
+  const std::vector<detail::FormatNode>& nodes() const { return nodes_; }
+  // Where reading resumes when the format runs out (index into nodes()).
+  std::size_t reversion() const { return reversion_; }
+  bool has_data() const { return has_data_; }
+
+private:
+  std::string text_;
+  std::vector<detail::FormatNode> nodes_;
+  std::size_t reversion_ = 0;
+  bool has_data_ = false;
+};
+
+// Formatted reads from a unit or from a text.
+class FixedReader {
+public:
+  explicit FixedReader(int unit) : source_(unit) {}
+  // An internal file of one record; each read starts at its beginning.
+  explicit FixedReader(std::string_view text) : source_(std::vector<std::string>{std::string(text)}) {}
+  explicit FixedReader(std::vector<std::string> records) : source_(std::move(records)) {}
+
+  // One read statement; any failure is a run-time error (exit 2).
+  template <class... Items>
+  void read(const ReadFormat& format, Items&&... receivers) {
+    run(format, true, {InputItem(std::forward<Items>(receivers))...});
+  }
+  // The same, returning iostat_ok, iostat_end or iostat_error.
+  template <class... Items>
+  int read_status(const ReadFormat& format, Items&&... receivers) {
+    return run(format, false, {InputItem(std::forward<Items>(receivers))...});
+  }
+  const std::string& message() const { return message_; }
+
+private:
+  int run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers);
+
+  detail::RecordSource source_;
+  std::string message_;
+};
+
+template <class... Items>
+void read_formatted(int unit, const ReadFormat& format, Items&&... receivers) {
+  FixedReader(unit).read(format, std::forward<Items>(receivers)...);
+}
+template <class... Items>
+void read_formatted(std::string_view text, const ReadFormat& format, Items&&... receivers) {
+  FixedReader(text).read(format, std::forward<Items>(receivers)...);
+}
+
+}  // namespace rt
