@@ -1,0 +1,35 @@
+#include "geometry/mass_check.hpp"
+#include "geometry/wilson_g.hpp"
+#include "rt/array.hpp"
+
+namespace lib {
+
+void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> b,
+                         ArrayRef<double, 2> g) {
+  if (m < 1) return;
+  const int n3 = 3 * (n > 0 ? n : 0);
+  require_size(b, m, n3);
+  require_size(g, m, m);
+  detail::require_positive_masses(n, mass, 1, "the Wilson G matrix cannot be formed.");
+
+  rt::Array<double, 1> inverse_mass("inverse masses", n3);
+  for (int i = 1; i <= n; ++i) {
+    const double w = 1.0 / mass.unchecked(mass.lbound(1) + i - 1);
+    for (int k = 1; k <= 3; ++k) inverse_mass.unchecked(3 * (i - 1) + k) = w;
+  }
+
+  const rt::index_t b0 = b.lbound(1) - 1, b1 = b.lbound(2) - 1;
+  const rt::index_t g0 = g.lbound(1) - 1, g1 = g.lbound(2) - 1;
+  for (int j = 1; j <= m; ++j)
+    for (int i = 1; i <= m; ++i) g.unchecked(g0 + i, g1 + j) = 0.0;
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= i; ++j) {
+      double& gij = g.unchecked(g0 + i, g1 + j);
+      for (int k = 1; k <= n3; ++k)
+        gij = gij + inverse_mass.unchecked(k) * (b.unchecked(b0 + i, b1 + k) * b.unchecked(b0 + j, b1 + k));
+      if (j != i) g.unchecked(g0 + j, g1 + i) = gij;
+    }
+  }
+}
+
+}  // namespace lib

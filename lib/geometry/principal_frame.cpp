@@ -1,0 +1,118 @@
+#include "geometry/principal_frame.hpp"
+
+#include <cmath>
+
+#include "geometry/frames.hpp"
+#include "geometry/mass_weighting.hpp"
+#include "math/ddiag.hpp"
+#include "math/diag_symm.hpp"
+#include "math/rotn.hpp"
+#include "rt/array.hpp"
+
+namespace lib::detail {
+
+math::Mat3 centre_and_principal_axes(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
+                                     FrameSolver solver) {
+  require_size(mass, n);
+  require_size(x, 3, n);
+  const rt::index_t m0 = mass.lbound(1) - 1;
+  const rt::index_t r0 = x.lbound(1) - 1, c0 = x.lbound(2) - 1;
+
+  // The frame's origin is exactly the centre com gives, so that a geometry
+  // centred by either is centred the same.
+  int status = 0;
+  com(n, mass, x, status);
+
+  rt::Array<double, 2> inertia("inertia", 3, 3);
+  for (int i = 1; i <= n; ++i) {
+    const double m = mass.unchecked(m0 + i);
+    const double px = x.unchecked(r0 + 1, c0 + i);
+    const double py = x.unchecked(r0 + 2, c0 + i);
+    const double pz = x.unchecked(r0 + 3, c0 + i);
+    inertia(1, 1) = inertia(1, 1) + m * (py * py + pz * pz);
+    inertia(2, 2) = inertia(2, 2) + m * (px * px + pz * pz);
+    inertia(3, 3) = inertia(3, 3) + m * (px * px + py * py);
+    inertia(1, 2) = inertia(1, 2) - m * px * py;
+    inertia(2, 3) = inertia(2, 3) - m * py * pz;
+    inertia(3, 1) = inertia(3, 1) - m * pz * px;
+  }
+  inertia(2, 1) = inertia(1, 2);
+  inertia(3, 2) = inertia(2, 3);
+  inertia(1, 3) = inertia(3, 1);
+
+  // The eigensolver's status is not looked at: a 3 x 3 tensor converges, and
+  // the frame is built from whatever it returns.
+  rt::Array<double, 2> e("inertia axes", 3, 3);
+  if (solver == FrameSolver::tred2e_tql2e) {
+    double d[3], off[3];
+    int ierr = 0;
+    tred2e(3, 3, inertia.data(), d, off, e.data());
+    tql2e(3, 3, d, off, e.data(), ierr);
+  } else {
+    rt::Array<double, 1> moments("moments", 3);
+    int info = 0;
+    diag_symm(3, inertia, moments, e, info);
+  }
+
+  for (int k = 1; k <= 3; ++k) {
+    if (max_abs(3, e.view().column(k)) < 0.0)
+      for (int i = 1; i <= 3; ++i) e(i, k) = -e(i, k);
+  }
+  // e3 = e1 x e2 makes the frame right-handed whatever sign the eigensolver
+  // gave the third axis.
+  e(1, 3) = e(2, 1) * e(3, 2) - e(3, 1) * e(2, 2);
+  e(2, 3) = e(3, 1) * e(1, 2) - e(1, 1) * e(3, 2);
+  e(3, 3) = e(1, 1) * e(2, 2) - e(2, 1) * e(1, 2);
+
+  math::Mat3 r;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) r(i, j) = e(j, i);
+  return r;
+}
+
+namespace {
+
+// The diagonals of the four sign patterns; each is a half turn (or none), so
+// the frame stays right-handed.
+constexpr double pattern_signs[4][3] = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+
+}  // namespace
+
+math::Mat3 with_sign_pattern(int t, const math::Mat3& r) {
+  math::Mat3 s;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) s(i, j) = pattern_signs[t - 1][i - 1] * r(i, j);
+  return s;
+}
+
+int closest_sign_pattern(int n, const math::Mat3& r, ConstArrayRef<double, 2> x,
+                         ConstArrayRef<double, 2> x1) {
+  require_size(x, 3, n);
+  require_size(x1, 3, n);
+  // Without a finite distance (NaN coordinates) no pattern would ever be
+  // chosen; the unturned frame is the sound default.
+  int chosen = 1;
+  double best = 1e99;
+  rt::Array<double, 2> turned("turned geometry", 3, n);
+  for (int t = 1; t <= 4; ++t) {
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 3; ++c)
+        turned(c, i) = x.unchecked(x.lbound(1) + c - 1, x.lbound(2) + i - 1);
+    rotn(n, with_sign_pattern(t, r), turned);
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      for (int c = 1; c <= 3; ++c) {
+        const double diff = turned(c, i) - x1.unchecked(x1.lbound(1) + c - 1, x1.lbound(2) + i - 1);
+        sum = sum + diff * diff;
+      }
+    }
+    const double d = std::sqrt(sum) / n;
+    if (d < best) {
+      best = d;
+      chosen = t;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace lib::detail

@@ -1,0 +1,52 @@
+// Projection of the rigid motions (three translations, three rotations) out
+// of a Hessian: H becomes P H P with P = I - sum of v_k v_k^T over six
+// vectors of length 3n that span the rigid motions, so that they come out as
+// zero eigenvalues (five for a linear molecule).
+//
+// The six vectors are always in the order translations x, y, z, rotations
+// about x, y, z; a 3n index runs atom by atom, 3(i-1)+k. Each routine works
+// on copies and leaves x and mass unchanged; info is always 0 on return.
+#pragma once
+
+#include "math/array_ref.hpp"
+
+namespace lib {
+
+// The default projection (proj_hessian 1), on the mass-weighted Hessian: the
+// mass-weighted vectors of the centred geometry (formtrm1), normalised but
+// not orthogonalised. Exact in a principal-axis frame, where the rotation
+// vectors are orthogonal.
+void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
+                 ArrayRef<double, 2> hess, int& info);
+
+// v (3 x n x 6) = the six mass-weighted vectors of xc (coordinates relative
+// to the centre of mass), each scaled to unit length when its squared length
+// exceeds 1e-8 and left as built otherwise.
+void formtrm1(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> xc,
+              ArrayRef<double, 3> v);
+
+// proj_hessian 2, on the Cartesian Hessian: unweighted vectors of x as
+// passed, orthogonalised in order; a rotation vector that depends on the ones
+// before it is dropped, and two lines are printed on standard output:
+//   " Dependent rotation vector no." followed by its number (1, 2, 3), and
+//   " found in ECKART; assuming linear geometry".
+void project_xhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
+                          ArrayRef<double, 2> hess, int& info);
+
+// proj_hessian 3, on the mass-weighted Hessian: mass-weighted vectors of the
+// centred geometry, normalised and orthogonalised in order; a dependent
+// vector is dropped silently.
+void project_mhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
+                          ArrayRef<double, 2> fcm, int& info);
+
+// v (3n x 6) = the six mass-weighted vectors of x, unnormalised: for atom i
+// with s = sqrt(mass(i)) and q = s x(:,i), translations (s,0,0), (0,s,0),
+// (0,0,s), rotations (0,-qz,qy), (qz,0,-qx), (-qy,qx,0). info: 0, or -1 for
+// n < 0 (nothing written); n = 0 writes nothing.
+void get_trans_rot_vec(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x,
+                       ArrayRef<double, 2> v, int& info);
+
+// m (n x n) = a a^T.
+void get_proj_matrix(int n, ConstArrayRef<double, 1> a, ArrayRef<double, 2> m);
+
+}  // namespace lib

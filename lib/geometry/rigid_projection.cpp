@@ -1,0 +1,70 @@
+#include "geometry/rigid_projection.hpp"
+
+#include <cmath>
+
+#include "geometry/mass_weighting.hpp"
+#include "math/lapack.hpp"
+#include "rt/list_output.hpp"
+#include "rt/units.hpp"
+
+namespace lib::detail {
+
+rt::Array<double, 2> centred_copy(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass) {
+  require_size(x, 3, n);
+  rt::Array<double, 2> xc("centred geometry", 3, n);
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 3; ++c) xc(c, i) = x.unchecked(x.lbound(1) + c - 1, x.lbound(2) + i - 1);
+  int status = 0;
+  com(n, mass, xc, status);
+  return xc;
+}
+
+void orthogonalise_rigid_vectors(int n3, rt::Array<double, 2>& v, bool report_dependent) {
+  double* const base = v.data();
+  for (int i = 2; i <= 6; ++i) {
+    double* vi = base + static_cast<rt::index_t>(i - 1) * n3;
+    for (int j = 1; j < i; ++j) {
+      const double* vj = base + static_cast<rt::index_t>(j - 1) * n3;
+      const double d = lapack::ddot(n3, vj, 1, vi, 1);
+      for (int k = 0; k < n3; ++k) vi[k] = vi[k] - d * vj[k];
+    }
+    const double r = lapack::ddot(n3, vi, 1, vi, 1);
+    if (r > 1e-8) {
+      lapack::dscal(n3, 1.0 / std::sqrt(r), vi, 1);
+    } else {
+      // A linear molecule has one rotation fewer: the vector carries nothing
+      // but rounding and must not enter the projector.
+      for (int k = 0; k < n3; ++k) vi[k] = 0.0;
+      if (report_dependent) {
+        rt::write_list(rt::stdout_unit, "Dependent rotation vector no.", i - 3);
+        rt::write_list(rt::stdout_unit, "found in ECKART; assuming linear geometry");
+      }
+    }
+  }
+}
+
+void apply_rigid_projection(int n3, const rt::Array<double, 2>& v, ArrayRef<double, 2> hess) {
+  require_size(hess, n3, n3);
+  const rt::index_t r0 = hess.lbound(1) - 1, c0 = hess.lbound(2) - 1;
+  // BLAS wants contiguous storage with leading dimension n3; the caller's
+  // matrix may be a block of a larger one.
+  rt::Array<double, 2> h("projected Hessian input", n3, n3);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) h.unchecked(i, j) = hess.unchecked(r0 + i, c0 + j);
+
+  rt::Array<double, 2> hp("projected Hessian", n3, n3);
+  rt::Array<double, 2> w1("V V^T", n3, n3);
+  rt::Array<double, 2> w2("V V^T H", n3, n3);
+  // (I - Q) H (I - Q) = H + Q H Q - Q H - H Q with Q = V V^T.
+  lapack::dcopy(n3 * n3, h.data(), 1, hp.data(), 1);
+  lapack::dgemm('N', 'T', n3, n3, 6, 1.0, v.data(), n3, v.data(), n3, 0.0, w1.data(), n3);
+  lapack::dgemm('N', 'N', n3, n3, n3, 1.0, w1.data(), n3, h.data(), n3, 0.0, w2.data(), n3);
+  lapack::dgemm('N', 'N', n3, n3, n3, 1.0, w2.data(), n3, w1.data(), n3, 1.0, hp.data(), n3);
+  lapack::dgemm('N', 'N', n3, n3, n3, -1.0, w1.data(), n3, h.data(), n3, 1.0, hp.data(), n3);
+  lapack::dgemm('N', 'N', n3, n3, n3, -1.0, h.data(), n3, w1.data(), n3, 1.0, hp.data(), n3);
+
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) hess.unchecked(r0 + i, c0 + j) = hp.unchecked(i, j);
+}
+
+}  // namespace lib::detail

@@ -1,0 +1,58 @@
+#include "geometry/write_xyz_vib.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "geometry/constants.hpp"
+#include "rt/format.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace lib {
+
+void write_xyz_vib(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> symbol,
+                   ConstArrayRef<double, 2> x, ConstArrayRef<double, 3> v,
+                   ConstArrayRef<double, 1> freq) {
+  const int n3 = 3 * (n > 0 ? n : 0);
+  if (n > 0) {
+    require_size(symbol, n);
+    require_size(x, 3, n);
+    require_size(freq, n3);
+    v(v.lbound(1) + 2, v.lbound(2) + n - 1, v.lbound(3) + n3 - 1);
+  }
+  const rt::index_t v0 = v.lbound(1) - 1, v1 = v.lbound(2) - 1, v2 = v.lbound(3) - 1;
+
+  // One scale for all modes, so that their amplitudes stay comparable.
+  double vmax = 0.0;
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n; ++j)
+      for (int k = 1; k <= 3; ++k)
+        if (std::abs(v.unchecked(v0 + k, v1 + j, v2 + i)) > vmax)
+          vmax = std::abs(v.unchecked(v0 + k, v1 + j, v2 + i));
+
+  const rt::Format count_line("(i4)");
+  const rt::Format comment_line("(' freq = ',f11.2,' cm^-1')");
+  const rt::Format atom_line("(a4,6f16.10)");
+
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, std::string(rt::trim(fxyz)), rt::WriteMode::atomic);
+  for (int i = 1; i <= n3; ++i) {
+    rt::write(unit, count_line, n);
+    rt::write(unit, comment_line, constants::hartree_to_wavenumber * freq(freq.lbound(1) + i - 1));
+    for (int j = 1; j <= n; ++j) {
+      double values[6];
+      for (int k = 1; k <= 3; ++k) {
+        values[k - 1] =
+            constants::bohr_to_angstrom * x.unchecked(x.lbound(1) + k - 1, x.lbound(2) + j - 1);
+        // Modes that are all zero cannot come from a diagonalisation; they
+        // are written as zero displacements rather than as NaN.
+        const double disp = v.unchecked(v0 + k, v1 + j, v2 + i);
+        values[2 + k] = vmax > 0.0 ? disp / vmax * 2.0 : 0.0;
+      }
+      rt::write(unit, atom_line, symbol(symbol.lbound(1) + j - 1), values);
+    }
+  }
+  rt::close(unit);
+}
+
+}  // namespace lib

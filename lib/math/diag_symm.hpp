@@ -1,0 +1,28 @@
+// Eigen-decomposition of a real symmetric matrix as the whole suite uses it:
+// eigenvalues ascending (mode i of a state is eigenvector i), orthonormal
+// eigenvectors as columns, each column with the sign rule of sort_vec_large,
+// which the modes and the Duschinsky matrices built from them inherit.
+#pragma once
+
+#include "math/array_ref.hpp"
+
+namespace lib {
+
+// Eigenvalues of the symmetric matrix given by the lower triangle of matrix
+// (n x n, not changed) into eval(1..n), ascending; eigenvectors into the
+// columns of vector (n x n), sign-fixed. info is 0, or the index of the
+// eigenvalue that did not converge within 30 iterations, the partial results
+// being returned all the same. matrix and vector may be the same storage.
+// Prints nothing; n < 1 does nothing.
+void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
+               ArrayRef<double, 2> vector, int& info);
+
+// The sign rule: in each of the n columns of c (m rows), the first element of
+// largest magnitude is made non-negative by negating the column where it is
+// negative. A column without a nonzero element stays as it is; a NaN never
+// decides. Nothing moves. m < 1 or n < 1 does nothing.
+void sort_vec_large(int m, int n, ArrayRef<double, 2> c);
+// The same on raw column-major storage with leading dimension ld.
+void sort_vec_large(int m, int n, double* c, int ld);
+
+}  // namespace lib

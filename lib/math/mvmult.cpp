@@ -1,0 +1,36 @@
+#include <cstddef>
+#include <vector>
+
+#include "math/small_matrix.hpp"
+
+namespace lib {
+
+void mvmult(int mb, int nb, ArrayRef<double, 2> a, ConstArrayRef<double, 2> b,
+            ConstArrayRef<double, 1> eigval) {
+  if (nb < 1) return;
+  require_size(a, mb, nb);
+  require_size(b, mb, nb);
+  require_size(a, nb, nb);
+  require_size(eigval, nb);
+  // Rows of b copied into columns, so that the sums over k run through
+  // memory; the terms and their order stay those of b(j,k) (b(i,k) w(k)).
+  const std::size_t n = static_cast<std::size_t>(nb);
+  std::vector<double> bt(n * n), w(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    w[k] = eigval.unchecked(eigval.lbound(1) + k);
+    for (std::size_t i = 0; i < n; ++i) bt[k + i * n] = b.unchecked(b.lbound(1) + i, b.lbound(2) + k);
+  }
+  const rt::index_t a1 = a.lbound(1), a2 = a.lbound(2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* bi = &bt[i * n];
+    for (std::size_t j = 0; j <= i; ++j) {
+      const double* bj = &bt[j * n];
+      double xx = 0.0;
+      for (std::size_t k = 0; k < n; ++k) xx = xx + bj[k] * (bi[k] * w[k]);
+      a.unchecked(a1 + i, a2 + j) = xx;
+      a.unchecked(a1 + j, a2 + i) = xx;
+    }
+  }
+}
+
+}  // namespace lib

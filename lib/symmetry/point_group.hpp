@@ -1,0 +1,92 @@
+// The point-group search over D2h and its subgroups, and what it hands on:
+// the irreducible representations, the symmetry-adapted Cartesian basis and
+// the image tables with which geometries, coupling vectors and Hessians are
+// made symmetric (symmetry/get_array.hpp).
+//
+// Only the eight operations of D2h in the axes of the geometry as given are
+// tried: a reflection in a coordinate plane, a half turn about a coordinate
+// axis, the inversion and the identity. The caller turns the geometry into
+// its principal-axis frame first, so that the symmetry elements lie along the
+// axes. The search leaves its result in symmetry1::run_state.
+//
+// Atom images: jreln(i, k) is the atom onto which operation k carries atom i
+// (0 throughout the column of an operation not found). Coordinate images:
+// jreln3(3(i-1)+c, k) = s (3(j-1)+c), j = jreln(i, k), s the diagonal element
+// (c, c) of operation k.
+//
+// Image tables for symmetrisation, n atoms:
+//   id3(1:3, k, i) = (a, k, s): coordinate k of atom i is s times coordinate
+//     k of atom a, the representative (lowest-numbered atom) of its class.
+//   id9(1:5, l, j, k, i) = (a, k, b, l, s): the Hessian element coupling
+//     component k of atom i with component l of atom j is s times the element
+//     coupling component k of atom a with component l of atom b, (a, b) the
+//     representative pair of (i, j).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "math/array_ref.hpp"
+
+namespace lib {
+
+// The point group of n atoms at x (3, n) with atomic numbers nat (n) and
+// masses mass (n); an operation is found when every atom's image lies within
+// tol of an atom of the same element and mass. x is not changed.
+//   c (3n, 3n): the symmetry-adapted basis, one vector per column, grouped by
+//     representation; ir_lw(ir)..ir_hi(ir) (8 each) are the columns of
+//     representation ir, 0 and 0 for one without vectors and beyond nr_out.
+//   ir_name_out (8): the labels, 3 characters, blank beyond nr_out.
+//   pgrp: the group name, 6 characters.
+//   mirror (3): mirror(c) is true when the reflection that negates
+//     coordinate c was found.
+//   id3 (3, 3, n), id9 (5, 3, n, 3, n): the image tables.
+// Two atoms closer than 0.1 stop the program (exit 1) after printing
+// "Error! Wrong coordinate in subroutine point_group1" between empty lines; a
+// negative tolerance stops it as well.
+void point_group1(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
+                  ConstArrayRef<double, 1> mass, ArrayRef<double, 2> c, int& nr_out,
+                  ArrayRef<int, 1> ir_lw, ArrayRef<int, 1> ir_hi, ArrayRef<std::string, 1> ir_name_out,
+                  std::string& pgrp, ArrayRef<bool, 1> mirror, ArrayRef<int, 3> id3,
+                  ArrayRef<int, 5> id9, double tol);
+
+// info = 0 when every two of the n atoms are at least 0.1 apart, -1 at the
+// first pair that is closer (or whose distance is not a number).
+void check_x(int n, ConstArrayRef<double, 2> x, int& info);
+
+// Tries operations 1..8 on natom atoms and fills jreln (natom, 8), jreln3
+// (3 natom, 8) and run_state.op, .nop and .npg. An operation is kept only
+// when its atom images pair the atoms off one to one, as an operation that is
+// its own inverse must; a tolerance of half the smallest atom distance or
+// more can otherwise send two atoms onto one.
+void search_op1(int natom, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
+                ConstArrayRef<double, 1> mass, ArrayRef<int, 2> jreln, ArrayRef<int, 2> jreln3,
+                double tol);
+
+// The group number for the nop operations flagged in op (op[k-1] for
+// operation k); 1 (C1) for a set that is none of the sixteen groups.
+void search_pg(int nop, const std::array<bool, 8>& op, int& npg);
+
+// Turns the n positions x (3, n) into the standard orientation of the group
+// run_state.npg: the unique axis of a y or x variant onto z, and a planar
+// D2H or C2V molecule into the yz plane. The run state is not changed.
+void std_orient1(int n, ArrayRef<double, 2> x);
+
+// The symmetry-adapted basis of group run_state.npg from the coordinate image
+// table jreln3 (n3, 8): c (n3, n3) and the column ranges ir_lw, ir_hi (8).
+void search_op3(int n3, ConstArrayRef<int, 2> jreln3, ArrayRef<int, 1> ir_lw, ArrayRef<int, 1> ir_hi,
+                ArrayRef<double, 2> c);
+
+// Among the first n_symm representative atoms of idx_symm (n), the first that
+// an operation found carries onto atom iat: jat, with that operation (the
+// first in table order) in ip; jat = 0 when there is none.
+void in_coord_basis(int n, int n_symm, ConstArrayRef<int, 2> jreln, ConstArrayRef<int, 1> idx_symm,
+                    int iat, int& jat, int& ip);
+
+// The same for ordered atom pairs: among the first n_symm2 representative
+// pairs of idx_symm2 (2, n*n), the first (kat, lat) that one operation ip
+// carries onto (iat, jat); (0, 0) when there is none.
+void in_coord_basis2(int n, int n_symm2, ConstArrayRef<int, 2> jreln, ConstArrayRef<int, 2> idx_symm2,
+                     int iat, int jat, int& kat, int& lat, int& ip);
+
+}  // namespace lib

@@ -1,0 +1,209 @@
+// Projection of translations and rotations out of a Hessian, by the three
+// methods of proj_hessian.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "geometry/frames.hpp"
+#include "geometry/projection.hpp"
+#include "geometry_fixtures.hpp"
+#include "process.hpp"
+#include "rt/array.hpp"
+
+namespace {
+
+using namespace geometry_test;
+
+Matrix identity(int n) {
+  Matrix a("identity", n, n);
+  for (int i = 1; i <= n; ++i) a(i, i) = 1.0;
+  return a;
+}
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+  const int n = static_cast<int>(a.extent(1));
+  Matrix c("product", n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int k = 1; k <= n; ++k)
+      for (int i = 1; i <= n; ++i) c(i, j) += a(i, k) * b(k, j);
+  return c;
+}
+
+Matrix project(int method, const Molecule& m, const Matrix& h) {
+  Matrix out = h;
+  int info = -9;
+  switch (method) {
+    case 1: lib::projtrm_rot(m.n(), m.x, m.mass, out, info); break;
+    case 2: lib::project_xhessian_rot(m.n(), m.x, m.mass, out, info); break;
+    default: lib::project_mhessian_rot(m.n(), m.x, m.mass, out, info); break;
+  }
+  EXPECT_EQ(info, 0);
+  return out;
+}
+
+// Methods 1 and 3 work on the mass-weighted Hessian, method 2 on the
+// Cartesian one: the rigid vectors they remove differ accordingly.
+bool mass_weighted(int method) { return method != 2; }
+
+Molecule in_frame(Molecule m) {
+  lib::inertm(m.n(), m.mass, m.x);
+  return m;
+}
+
+void expect_close(const Matrix& a, const Matrix& b, double tol, const std::string& what) {
+  for (int j = 1; j <= static_cast<int>(a.extent(2)); ++j)
+    for (int i = 1; i <= static_cast<int>(a.extent(1)); ++i)
+      EXPECT_NEAR(a(i, j), b(i, j), tol) << what << " (" << i << "," << j << ")";
+}
+
+// Projecting the identity gives the projector itself (P I P = P for an
+// orthogonal projector): symmetric, idempotent, of rank 3n - 6, and zero on
+// the rigid motions. Method 1 is exact only in a principal-axis frame, where
+// the analysis program applies it.
+TEST(Projection, ProjectorIsSymmetricIdempotentAndRemovesRigidMotions) {
+  for (const Molecule& m0 : {water(), formaldehyde(), asymmetric_top()}) {
+    const Molecule m = in_frame(m0);
+    for (int method = 1; method <= 3; ++method) {
+      const Molecule& used = method == 1 ? m : m0;
+      const std::string what = m.name + " method " + std::to_string(method);
+      const int n3 = 3 * used.n();
+      const Matrix p = project(method, used, identity(n3));
+      for (int j = 1; j <= n3; ++j)
+        for (int i = 1; i <= n3; ++i) EXPECT_NEAR(p(i, j), p(j, i), 1e-15) << what;
+      expect_close(multiply(p, p), p, 1e-14, what + " P P");
+      double trace = 0.0;
+      for (int i = 1; i <= n3; ++i) trace += p(i, i);
+      EXPECT_NEAR(trace, n3 - 6, 1e-13) << what;
+      for (const auto& v : rigid_vectors(used.mass, used.x, mass_weighted(method))) {
+        for (int i = 1; i <= n3; ++i) {
+          double s = 0.0;
+          for (int k = 1; k <= n3; ++k) s += p(i, k) * v[static_cast<std::size_t>(k - 1)];
+          EXPECT_NEAR(s, 0.0, 1e-13) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(Projection, ProjectingTwiceChangesNothingAndAShiftChangesNothing) {
+  for (const Molecule& m0 : {water(), asymmetric_top()}) {
+    const Molecule m = in_frame(m0);
+    const int n3 = 3 * m.n();
+    Molecule shifted = m;
+    for (int i = 1; i <= m.n(); ++i) {
+      shifted.x(1, i) += 3.0;
+      shifted.x(2, i) -= 1.25;
+      shifted.x(3, i) += 0.5;
+    }
+    const Matrix h = random_symmetric(n3, 41);
+    for (int method = 1; method <= 3; ++method) {
+      const std::string what = m.name + " method " + std::to_string(method);
+      const Matrix once = project(method, m, h);
+      expect_close(project(method, m, once), once, 1e-14, what + " twice");
+      expect_close(project(method, shifted, h), once, 1e-13, what + " shifted");
+      for (int j = 1; j <= n3; ++j)
+        for (int i = 1; i <= n3; ++i) EXPECT_NEAR(once(i, j), once(j, i), 1e-15) << what;
+    }
+  }
+}
+
+// Carbon dioxide has one rotation fewer: every method leaves five zero
+// eigenvalues of the projected identity and four of 1.
+TEST(Projection, LinearMoleculeKeepsFiveZeroDirections) {
+  const Molecule general = carbon_dioxide();
+  const Molecule framed = in_frame(general);
+  for (int method = 1; method <= 3; ++method) {
+    const Molecule& used = method == 1 ? framed : general;
+    const std::vector<double> e = lapack_eigenvalues(project(method, used, identity(9)));
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(e[static_cast<std::size_t>(k)], 0.0, 1e-13) << method;
+    for (int k = 5; k < 9; ++k) EXPECT_NEAR(e[static_cast<std::size_t>(k)], 1.0, 1e-13) << method;
+  }
+}
+
+// Only the Cartesian method reports the dropped vector; its number is the
+// first rotation, in the order x, y, z, that depends on the ones before it.
+TEST(ProjectXhessianRot, ReportsEachDependentRotationVector) {
+  const auto line = [](int k) {
+    return " Dependent rotation vector no.           " + std::to_string(k) +
+           "\n found in ECKART; assuming linear geometry\n";
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"z", line(3) + "info 0\n"},
+      {"x", line(1) + "info 0\n"},
+      {"tilted", line(3) + "info 0\n"},
+      {"atom", line(1) + line(2) + line(3) + "info 0\n"}};
+  for (const auto& [shape, expected] : cases) {
+    const auto r = test_support::run_process(GEOMETRY_PROBE, {"xhessian", shape});
+    EXPECT_EQ(r.status, 0) << shape;
+    EXPECT_EQ(r.out, expected) << shape;
+  }
+}
+
+TEST(Projection, SingleAtomLeavesAZeroHessian) {
+  const Molecule atom = make_molecule("Ne", {"Ne"}, {{0.4, -0.3, 1.1}});
+  for (int method = 1; method <= 3; ++method) {
+    const Matrix p = project(method, atom, random_symmetric(3, 5));
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 3; ++i) EXPECT_NEAR(p(i, j), 0.0, 1e-15) << method;
+  }
+}
+
+TEST(GetTransRotVec, MassWeightedVectorsOfOneAtomByHand) {
+  Vector mass("mass", 1);
+  mass(1) = 4.0;
+  Matrix x("x", 3, 1);
+  x(1, 1) = 1.0;
+  x(2, 1) = 2.0;
+  x(3, 1) = 3.0;
+  Matrix v("v", 3, 6);
+  v.fill(99.0);
+  int info = 9;
+  lib::get_trans_rot_vec(1, mass, x, v, info);
+  EXPECT_EQ(info, 0);
+  const double expected[6][3] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {0, -6, 4}, {6, 0, -2}, {-4, 2, 0}};
+  for (int k = 1; k <= 6; ++k)
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(v(c, k), expected[k - 1][c - 1]) << k << "," << c;
+
+  lib::get_trans_rot_vec(-1, mass, x, v, info);
+  EXPECT_EQ(info, -1);
+  lib::get_trans_rot_vec(0, mass, x, v, info);
+  EXPECT_EQ(info, 0);
+}
+
+TEST(Formtrm1, NormalisesAllButTheNullVector) {
+  // Two atoms on the z axis about their centre: the rotation about z is null.
+  Vector mass("mass", 2);
+  mass(1) = 1.0;
+  mass(2) = 4.0;
+  Matrix xc("xc", 3, 2);
+  xc(3, 1) = -1.6;
+  xc(3, 2) = 0.4;
+  rt::Array<double, 3> v("v", 3, 2, 6);
+  v.fill(5.0);
+  lib::formtrm1(2, mass, xc, v);
+  for (int k = 1; k <= 6; ++k) {
+    double s = 0.0;
+    for (int i = 1; i <= 2; ++i)
+      for (int c = 1; c <= 3; ++c) s += v(c, i, k) * v(c, i, k);
+    EXPECT_NEAR(s, k == 6 ? 0.0 : 1.0, 1e-15) << k;
+  }
+  // Translation x: sqrt(m) / sqrt(5) on the x components.
+  EXPECT_NEAR(v(1, 2, 1), 2.0 / std::sqrt(5.0), 1e-15);
+  EXPECT_EQ(v(2, 2, 1), 0.0);
+}
+
+TEST(GetProjMatrix, OuterProduct) {
+  Vector a("a", 2);
+  a(1) = 1.0;
+  a(2) = -2.0;
+  Matrix m("m", 2, 2);
+  lib::get_proj_matrix(2, a, m);
+  EXPECT_EQ(m(1, 1), 1.0);
+  EXPECT_EQ(m(1, 2), -2.0);
+  EXPECT_EQ(m(2, 1), -2.0);
+  EXPECT_EQ(m(2, 2), 4.0);
+}
+
+}  // namespace

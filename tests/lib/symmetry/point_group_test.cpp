@@ -1,0 +1,344 @@
+// The point-group search on the Part's cases, real molecules and the
+// tolerance rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "geometry/frames.hpp"
+#include "rt/stop.hpp"
+#include "symmetry/get_array.hpp"
+#include "symmetry/point_group.hpp"
+#include "symmetry/symmetry1.hpp"
+#include "symmetry_fixtures.hpp"
+
+namespace {
+
+using symmetry_test::Molecule;
+using symmetry_test::search;
+
+constexpr double h_mass = 1.00782504;
+constexpr double d_mass = 2.01410178;
+
+// Water in the yz plane with its twofold axis along z (bohr).
+Molecule water_yz() {
+  return {{8, 15.99491, {0.0, 0.0, 0.1243}}, {1, h_mass, {0.0, 1.4305, -0.9864}}, {1, h_mass, {0.0, -1.4305, -0.9864}}};
+}
+
+// The same molecule turned a quarter about y: (x, y, z) -> (z, y, -x), so
+// that its axis lies along x and the molecule in the xy plane.
+Molecule turned_about_y(Molecule m) {
+  for (auto& a : m) a.r = {a.r[2], a.r[1], -a.r[0]};
+  return m;
+}
+
+std::array<bool, 3> mirrors(const symmetry_test::Search& s) { return {s.mirror(1), s.mirror(2), s.mirror(3)}; }
+
+using symmetry_test::termination_status;
+
+TEST(PointGroupSearch, AtomAtTheOriginHasEveryOperation) {
+  const auto s = search(Molecule{{6, 12.0, {0, 0, 0}}});
+  EXPECT_EQ(s.pgrp, "D2H   ");
+  EXPECT_EQ(s.nr, 8);
+  const char* labels[] = {"Ag ", "B1g", "B2g", "B3g", "Au ", "B1u", "B2u", "B3u"};
+  for (int ir = 1; ir <= 8; ++ir) EXPECT_EQ(s.ir_name(ir), labels[ir - 1]);
+  EXPECT_EQ(mirrors(s), (std::array<bool, 3>{true, true, true}));
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(s.id3(1, k, 1), 1);
+    EXPECT_EQ(s.id3(2, k, 1), k);
+    EXPECT_EQ(s.id3(3, k, 1), 1);
+  }
+  for (int k = 1; k <= 8; ++k) EXPECT_TRUE(symmetry1::run_state.op[static_cast<std::size_t>(k - 1)]);
+  EXPECT_EQ(symmetry1::run_state.nop, 8);
+  EXPECT_EQ(symmetry1::run_state.npg, 16);
+  EXPECT_EQ(symmetry1::run_state.nr, 8);
+}
+
+TEST(PointGroupSearch, AtomOnTheZAxisGivesC2vZ) {
+  const auto s = search(Molecule{{6, 12.0, {0, 0, 1}}});
+  EXPECT_EQ(s.pgrp, "C2V(z)");
+  EXPECT_EQ(s.nr, 4);
+  EXPECT_EQ(s.ir_name(5), "   ");
+  EXPECT_EQ(mirrors(s), (std::array<bool, 3>{true, true, false}));
+}
+
+TEST(PointGroupSearch, WaterGivesC2vAlongTheAxisItIsGivenIn) {
+  const auto s = search(water_yz());
+  EXPECT_EQ(s.pgrp, "C2V(z)");
+  // Hand reduction of the 3N representation: characters 9, -1, 1, 3 under
+  // E, C2z, Sxz, Syz give 3 A1 + 1 A2 + 2 B1 + 3 B2.
+  const int counts[] = {3, 1, 2, 3};
+  for (int ir = 1; ir <= 4; ++ir) EXPECT_EQ(s.count(ir), counts[ir - 1]) << s.ir_name(ir);
+  EXPECT_EQ(mirrors(s), (std::array<bool, 3>{true, true, false}));
+
+  // The search never turns the molecule: the same water with its axis
+  // along x is C2V(x).
+  const auto t = search(turned_about_y(water_yz()));
+  EXPECT_EQ(t.pgrp, "C2V(x)");
+  EXPECT_EQ(mirrors(t), (std::array<bool, 3>{false, true, true}));
+}
+
+TEST(PointGroupSearch, IsotopeBreaksTheMirrorThatExchangesIt) {
+  Molecule m = water_yz();
+  m[1].mass = d_mass;
+  const auto s = search(m);
+  EXPECT_EQ(s.pgrp, "CS(x) ");  // only the molecular plane is left
+  EXPECT_EQ(mirrors(s), (std::array<bool, 3>{true, false, false}));
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.id3(1, k, 3), 3);  // no longer an image of atom 2
+}
+
+TEST(PointGroupSearch, ImageExactlyAtTheToleranceMatches) {
+  // Binary fractions, so that the distance of the Sxy image is exactly tol.
+  const double tol = 0.0625;
+  const auto at_tol = search(Molecule{{1, h_mass, {0, 0, 0.5}}, {1, h_mass, {0, 0, -0.4375}}}, tol);
+  EXPECT_EQ(at_tol.pgrp, "D2H   ");
+  const auto beyond = search(Molecule{{1, h_mass, {0, 0, 0.5}}, {1, h_mass, {0, 0, -0.4375 + std::ldexp(1.0, -20)}}}, tol);
+  EXPECT_EQ(beyond.pgrp, "C2V(z)");
+}
+
+TEST(PointGroupSearch, OperationsThatFormNoGroupAreReportedAsC1) {
+  // E, C2z, Sxy and Sxz match within tol, the inversion does not.
+  const double ex = 0.008, dz = 0.004;
+  const Molecule m = {{1, h_mass, {0, 1.0, dz}}, {1, h_mass, {ex, -1.0, dz}}};
+  const auto s = search(m);
+  EXPECT_EQ(s.pgrp, "C1    ");
+  EXPECT_EQ(s.nr, 1);
+  EXPECT_EQ(s.ir_name(1), "A  ");
+  EXPECT_EQ(s.ir_name(2), "   ");
+  EXPECT_EQ(symmetry1::run_state.nop, 4);
+  EXPECT_FALSE(symmetry1::run_state.op[symmetry1::op_i - 1]);
+  EXPECT_EQ(mirrors(s), (std::array<bool, 3>{false, true, true}));
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(s.c(i, j), i == j ? 1.0 : 0.0);
+  EXPECT_EQ(s.ir_lw(1), 1);
+  EXPECT_EQ(s.ir_hi(1), 6);
+  // The pair table as the scan of registered pairs builds it.
+  const rt::Array<int, 5> scanned = symmetry_test::id9_by_scan(m, 0.01);
+  for (rt::index_t e = 0; e < scanned.size(); ++e) EXPECT_EQ(s.id9.data()[e], scanned.data()[e]);
+  EXPECT_EQ(s.id9(5, 1, 2, 1, 1), 1);   // pair (1, 2) is its own representative
+  EXPECT_EQ(s.id9(1, 1, 1, 1, 2), 1);   // pair (2, 1) comes from (1, 2) under C2z
+  EXPECT_EQ(s.id9(3, 1, 1, 1, 2), 2);
+  // Atom 2 is still the image of atom 1, under C2z, the first operation that
+  // carries it there.
+  const int sign[] = {-1, -1, 1};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(s.id3(1, k, 2), 1);
+    EXPECT_EQ(s.id3(2, k, 2), k);
+    EXPECT_EQ(s.id3(3, k, 2), sign[k - 1]);
+  }
+}
+
+TEST(PointGroupSearch, LowestAtomOfAClassIsItsRepresentative) {
+  const double a = 0.8, b = 1.1, c = -1.0;
+  const Molecule m = {{6, 12.0, {0, 0, 0}},  {8, 15.99491, {0, 0, 2.3}}, {1, h_mass, {a, b, c}},
+                      {7, 14.00307, {0, 0, -2.5}}, {1, h_mass, {-a, -b, c}}, {1, h_mass, {a, -b, c}},
+                      {9, 18.99840, {0, 0, -5.0}}, {1, h_mass, {-a, b, c}}};
+  const auto s = search(m);
+  ASSERT_EQ(s.pgrp, "C2V(z)");
+  // Atom 5 comes from 3 by C2z, 6 by Sxz, 8 by Syz: the first operation in
+  // table order that carries atom 3 there.
+  const struct {
+    int atom;
+    std::array<int, 3> sign;
+  } rows[] = {{3, {1, 1, 1}}, {5, {-1, -1, 1}}, {6, {1, -1, 1}}, {8, {-1, 1, 1}}};
+  for (const auto& row : rows)
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(s.id3(1, k, row.atom), 3) << row.atom;
+      EXPECT_EQ(s.id3(2, k, row.atom), k);
+      EXPECT_EQ(s.id3(3, k, row.atom), row.sign[static_cast<std::size_t>(k - 1)]) << row.atom << " " << k;
+    }
+  for (int atom : {1, 2, 4, 7})
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.id3(1, k, atom), atom);
+  // The pair (6, 8) comes from the representative pair (3, 5) under Sxz.
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 3; ++l) {
+      const int sk[] = {1, -1, 1};
+      EXPECT_EQ(s.id9(1, l, 8, k, 6), 3);
+      EXPECT_EQ(s.id9(2, l, 8, k, 6), k);
+      EXPECT_EQ(s.id9(3, l, 8, k, 6), 5);
+      EXPECT_EQ(s.id9(4, l, 8, k, 6), l);
+      EXPECT_EQ(s.id9(5, l, 8, k, 6), sk[k - 1] * sk[l - 1]);
+    }
+}
+
+TEST(PointGroupSearch, RejectsAnOperationWhoseImagesAreNoPermutation) {
+  // Three hydrogens on the x axis, at least 0.1 apart, with a tolerance of
+  // 0.0625: under x -> -x atom 1 would be its own image and the image of
+  // atom 2, and atom 2 also that of atom 3. Such an operation must not
+  // count, or symmetrisation would copy atoms onto one another.
+  const double tol = 0.0625;
+  const Molecule m = {{1, h_mass, {1.0 / 32, 0, 0}}, {1, h_mass, {-3.0 / 32, 0, 0}}, {1, h_mass, {5.0 / 32, 0, 0}}};
+  const auto s = search(m, tol);
+  EXPECT_EQ(s.pgrp, "C2V(x)");
+  for (int k : {symmetry1::op_c2z, symmetry1::op_c2y, symmetry1::op_i, symmetry1::op_syz})
+    EXPECT_FALSE(symmetry1::run_state.op[static_cast<std::size_t>(k - 1)]) << symmetry1::op_name(k);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.id3(1, k, i), i);
+
+  // Symmetrisation then keeps the three atoms apart.
+  rt::Array<double, 2> x = symmetry_test::coordinates(m);
+  int info = -9;
+  lib::get_array3(3, s.id3, x, tol, info);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(x(1, i), m[static_cast<std::size_t>(i - 1)].r[0]);
+}
+
+TEST(PointGroupSearch, ImageTablesOfARejectedOperationAreEmpty) {
+  const Molecule m = {{1, h_mass, {1.0 / 32, 0, 0}}, {1, h_mass, {-3.0 / 32, 0, 0}}, {1, h_mass, {5.0 / 32, 0, 0}}};
+  const auto [jreln, jreln3] = symmetry_test::atom_images(m, 0.0625);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(jreln(i, symmetry1::op_syz), 0);
+    EXPECT_EQ(jreln(i, symmetry1::op_sxy), i);
+    EXPECT_EQ(jreln(i, symmetry1::op_e), i);
+  }
+  for (int r = 1; r <= 9; ++r) EXPECT_EQ(jreln3(r, symmetry1::op_syz), 0);
+  // Under C2x = diag(1, -1, -1) coordinate x keeps its sign, y and z turn.
+  EXPECT_EQ(jreln3(4, symmetry1::op_c2x), 4);
+  EXPECT_EQ(jreln3(5, symmetry1::op_c2x), -5);
+  EXPECT_EQ(jreln3(6, symmetry1::op_c2x), -6);
+}
+
+TEST(PointGroupSearch, CoordinateImagesCarrySignAndPartner) {
+  // Atom 2 = C2z image of atom 1 in a C2(z) molecule.
+  const Molecule m = {{1, h_mass, {0.5, 0.7, 0.3}}, {1, h_mass, {-0.5, -0.7, 0.3}}};
+  const auto [jreln, jreln3] = symmetry_test::atom_images(m, 0.01);
+  EXPECT_EQ(symmetry1::run_state.npg, 6);
+  EXPECT_EQ(jreln(1, 2), 2);
+  EXPECT_EQ(jreln(2, 2), 1);
+  const int expected[] = {-4, -5, 6, -1, -2, 3};
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(jreln3(r, 2), expected[r - 1]) << r;
+  for (int k = 3; k <= 8; ++k) EXPECT_EQ(jreln(1, k), 0);
+}
+
+TEST(PointGroupSearch, AtomsCloserThanATenthAreRejected) {
+  struct Case {
+    double separation;
+    int info;
+  };
+  for (const Case& t : {Case{0.09, -1}, Case{0.1, 0}, Case{0.5, 0}}) {
+    // Atom 3 at the origin, atom 2 at the given distance from it.
+    rt::Array<double, 2> x("x", 3, 3);
+    x(3, 1) = 5.0;
+    x(3, 2) = t.separation;
+    int info = 7;
+    lib::check_x(3, x, info);
+    EXPECT_EQ(info, t.info) << t.separation;
+  }
+  rt::Array<double, 2> x("x", 3, 2);
+  x(1, 2) = std::nan("");
+  int info = 0;
+  lib::check_x(2, x, info);
+  EXPECT_EQ(info, -1) << "a coordinate that is not a number";
+}
+
+TEST(PointGroupSearch, CloseAtomsStopWithTheErrorLines) {
+  testing::internal::CaptureStdout();
+  const int status = termination_status([] { search(Molecule{{1, h_mass, {0, 0, 0}}, {1, h_mass, {0, 0, 0.09}}}); });
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, rt::exit_data_error);
+  EXPECT_EQ(out, "\n Error! Wrong coordinate in subroutine point_group1\n\n");
+}
+
+TEST(PointGroupSearch, NegativeToleranceStopsTheSearch) {
+  EXPECT_EQ(termination_status([] { search(Molecule{{1, h_mass, {0, 0, 0}}}, -0.01); }), rt::exit_data_error);
+}
+
+TEST(PointGroupSearch, EthyleneIsD2h) {
+  // C=C along z in the yz plane (bohr).
+  const Molecule m = {{6, 12.0, {0, 0, 1.2651}},       {6, 12.0, {0, 0, -1.2651}},
+                      {1, h_mass, {0, 1.7473, 2.3286}}, {1, h_mass, {0, -1.7473, 2.3286}},
+                      {1, h_mass, {0, 1.7473, -2.3286}}, {1, h_mass, {0, -1.7473, -2.3286}}};
+  const auto s = search(m);
+  EXPECT_EQ(s.pgrp, "D2H   ");
+  EXPECT_EQ(s.nr, 8);
+  // Hand reduction: characters of the 3N representation under E, C2z, C2y,
+  // C2x, I, Sxy, Sxz, Syz are 18, -2, 0, 0, 0, 0, 2, 6.
+  const int counts[] = {3, 1, 2, 3, 1, 3, 3, 2};
+  for (int ir = 1; ir <= 8; ++ir) EXPECT_EQ(s.count(ir), counts[ir - 1]) << s.ir_name(ir);
+}
+
+TEST(PointGroupSearch, FormaldehydeFromNwchemIsC2vInBothStates) {
+  for (const char* file : {"h2co_s0.out", "h2co_cation.out"}) {
+    SCOPED_TRACE(file);
+    const Molecule m = symmetry_test::read_nwchem_geometry(std::string(KVX_TEST_DATA) + "/qc/h2co_nwchem/" + file);
+    ASSERT_EQ(m.size(), 4u);
+    // As NWChem wrote it: the molecule in the yz plane, C=O along z.
+    EXPECT_EQ(search(m).pgrp, "C2V(z)");
+
+    // As the analysis program searches it, in the principal-axis frame:
+    // C=O (the smallest moment) along x, the molecule in the xy plane.
+    rt::Array<double, 2> x = symmetry_test::coordinates(m);
+    rt::Array<double, 1> mass("mass", 4);
+    for (int i = 1; i <= 4; ++i) mass(i) = m[static_cast<std::size_t>(i - 1)].mass;
+    lib::inertm(4, mass, x);
+    Molecule framed = m;
+    for (int i = 1; i <= 4; ++i)
+      for (int c = 1; c <= 3; ++c) framed[static_cast<std::size_t>(i - 1)].r[static_cast<std::size_t>(c - 1)] = x(c, i);
+    const auto s = search(framed);
+    EXPECT_EQ(s.pgrp, "C2V(x)");
+    // Formaldehyde's 12 coordinates: 4 A1, 1 A2, 4 B1 (in plane), 3 B2.
+    const int counts[] = {4, 1, 4, 3};
+    for (int ir = 1; ir <= 4; ++ir) EXPECT_EQ(s.count(ir), counts[ir - 1]) << s.ir_name(ir);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct OrientationCase {
+  const char* what;
+  Molecule before;
+  const char* group;
+  std::vector<std::array<double, 3>> after;  // worked out by hand
+  const char* group_after;
+};
+
+TEST(StandardOrientation, TurnsTheUniqueAxisOntoZAndPlanarMoleculesIntoYz) {
+  const double o = 0.1243, hy = 1.4305, hz = -0.9864;
+  const OrientationCase cases[] = {
+      {"C2V(y) water in the xy plane: C4x, then C4z",
+       {{8, 15.99491, {0, o, 0}}, {1, h_mass, {hy, hz, 0}}, {1, h_mass, {-hy, hz, 0}}},
+       "C2V(y)",
+       {{0, 0, o}, {0, hy, hz}, {0, -hy, hz}},
+       "C2V(z)"},
+      {"C2V(z) water in the xz plane: C4z",
+       {{8, 15.99491, {0, 0, o}}, {1, h_mass, {hy, 0, hz}}, {1, h_mass, {-hy, 0, hz}}},
+       "C2V(z)",
+       {{0, 0, o}, {0, hy, hz}, {0, -hy, hz}},
+       "C2V(z)"},
+      {"C2(x): C4y",
+       {{1, h_mass, {0.5, 0.7, 0.3}}, {1, h_mass, {0.5, -0.7, -0.3}}},
+       "C2(x) ",
+       {{0.3, 0.7, -0.5}, {-0.3, -0.7, -0.5}},
+       "C2(z) "},
+      {"D2H on the x axis: C4z and C4y, ending on y",
+       {{6, 12.0, {0, 0, 0}}, {8, 15.99491, {2.2, 0, 0}}, {8, 15.99491, {-2.2, 0, 0}}},
+       "D2H   ",
+       {{0, 0, 0}, {0, 2.2, 0}, {0, -2.2, 0}},
+       "D2H   "},
+      {"C2H(z): not turned",
+       {{1, h_mass, {0.5, 0.7, 0.3}}, {1, h_mass, {-0.5, -0.7, 0.3}}, {1, h_mass, {-0.5, -0.7, -0.3}},
+        {1, h_mass, {0.5, 0.7, -0.3}}},
+       "C2H(z)",
+       {{0.5, 0.7, 0.3}, {-0.5, -0.7, 0.3}, {-0.5, -0.7, -0.3}, {0.5, 0.7, -0.3}},
+       "C2H(z)"},
+  };
+  for (const OrientationCase& t : cases) {
+    SCOPED_TRACE(t.what);
+    ASSERT_EQ(search(t.before).pgrp, t.group);
+    const int npg = symmetry1::run_state.npg;
+    rt::Array<double, 2> x = symmetry_test::coordinates(t.before);
+    const int n = static_cast<int>(t.before.size());
+    lib::std_orient1(n, x);
+    EXPECT_EQ(symmetry1::run_state.npg, npg);
+    Molecule turned = t.before;
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 3; ++c) {
+        EXPECT_EQ(x(c, i), t.after[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(c - 1)]) << i << " " << c;
+        turned[static_cast<std::size_t>(i - 1)].r[static_cast<std::size_t>(c - 1)] = x(c, i);
+      }
+    EXPECT_EQ(search(turned).pgrp, t.group_after);
+  }
+}
+
+}  // namespace
