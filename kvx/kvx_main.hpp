@@ -1,0 +1,58 @@
+// The analysis program kvx: one analysis of a molecule in two electronic
+// states, from the input group to the result files, in one pass and in a
+// fixed order. kvx_main is the run; the other routines here are the steps
+// the main program takes itself rather than handing them to a state
+// operation.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvx/input_data.hpp"
+#include "kvx/parameters.hpp"
+
+namespace kvx {
+
+// The run; args are the command-line arguments without the program name
+// (the first names the input file, the rest are ignored).
+void kvx_main(const std::vector<std::string>& args);
+
+// Both frequency files must be named: a run without them has nothing to
+// analyse. Otherwise a message naming the key on standard output and exit 1.
+void require_frequency_files(const input_data::InputData& keys);
+
+// Opens the report, the trimmed prefix followed by ".out", on the report unit
+// (created, or emptied when it exists).
+void open_report(const input_data::InputData& keys);
+
+// do_nacme and do_tdipd: the coupling and dipole steps run when their file
+// keys name a file.
+void set_run_flags(input_data::InputData& keys);
+
+// The settings each state record carries: its frequency file, start_mode
+// and symm_tol, and the coupling and dipole file names when they are given.
+void copy_settings_to_states(const input_data::InputData& keys, parameters::Run& run);
+
+// Both states are analysed with state 1's sizes, so the two frequency files
+// must describe the same number of atoms. Otherwise a message naming both
+// files and both counts on standard output and exit 1, before any array is
+// sized.
+void check_atom_counts(const parameters::Run& run);
+
+// Chooses the state whose geometry the coupling (or dipole) file belongs to:
+// state 1 when it matches, else state 2 when that matches. When neither does,
+// the file's message goes to standard output and the state named by the key
+// (proj_nacme or proj_tdipd) as the input left it is used; a key that names
+// no state (not 1 or 2) ends the run with exit 1, since there is no state to
+// project onto.
+void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, std::string_view key_name,
+                           std::string_view file);
+
+// select_state 1: state 2 takes state 1's Cartesian force constants as read
+// (fc0 and fc); 2: the reverse; any other value: nothing. The receiving
+// state keeps its own mass-weighted Hessian, the master copy from which fc
+// is rebuilt, so no result changes.
+void copy_selected_force_constants(parameters::Run& run, int select_state);
+
+}  // namespace kvx

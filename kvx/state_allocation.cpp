@@ -1,0 +1,165 @@
+#include "kvx/state_allocation.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace file_class {
+
+namespace {
+
+// Calls visit(array, extents...) for each array that kvx_allocate creates, in
+// the order of creation. The ONIOM index arrays are visited only when
+// with_oniom is true.
+template <class Visit>
+void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
+  const int n = std::max(0, t.natom);
+  const int m = std::max(0, t.n3);
+  const int mr = max_int_coord;
+  const int ms = max_species;
+
+  visit(t.nat, n);
+  visit(t.mass, n);
+  visit(t.massau, n);
+  visit(t.mass0, n);
+  visit(t.sqtmass, m);
+
+  visit(t.x, 3, n);
+  visit(t.x0, 3, n);
+  visit(t.x_nac, 3, n);
+  visit(t.x_dip, 3, n);
+
+  for (auto* a : {&t.fc, &t.fc0, &t.fc1, &t.fcm, &t.fcm0, &t.fcm1, &t.c, &t.c0, &t.cm, &t.cm0, &t.cm1, &t.cmr2})
+    visit(*a, m, m);
+
+  visit(t.freq, m);
+  visit(t.freq0, m);
+  visit(t.freq1, m);
+  visit(t.zptlen, m);
+  visit(t.symbol, n);
+  visit(t.sym_num, n);
+  visit(t.order, m, 2);
+
+  visit(t.s, m, m);
+  visit(t.s_o, m, m);
+  visit(t.s_c, m, m);
+  for (auto* a : {&t.d, &t.d_c, &t.d_sign_cart, &t.d0, &t.d0_c, &t.hr, &t.hr_c, &t.lam, &t.lam_c}) visit(*a, m);
+
+  visit(t.irrep, m);
+  visit(t.trans_symm, m, m);
+  visit(t.ir_idx, m, ms);
+
+  visit(t.bond_num, n);
+  visit(t.bond, n, n);
+
+  visit(t.z, mr);
+  visit(t.zd, mr);
+  visit(t.scales, mr);
+  visit(t.br, m, mr);
+  visit(t.iztype, mr);
+  visit(t.intdef, 4, mr);
+  visit(t.linbon, 3, mr);
+
+  visit(t.id3, 3, 3, n);
+  visit(t.id9, 5, 3, n, 3, n);
+
+  visit(t.nacme_x, 3, n);
+  visit(t.tdipd_x, 3, 3, n);
+  visit(t.tdipd_xq, 3, 3, n);
+  visit(t.tdipd_q, 3, m);
+  visit(t.tdipd_x0, 3, 3, n);
+  visit(t.tdipd_x1, 3, 3, n);
+  visit(t.tdipd, 3, m);
+  visit(t.nacme_x0, 3, n);
+  visit(t.nacme_x1, 3, n);
+  visit(t.nacme_xq, 3, n);
+  visit(t.nacme_xq0, 3, n);
+  visit(t.nacme_xq_n3, m);
+  visit(t.nacme_xq_n30, m);
+  visit(t.nacme_q, m);
+  visit(t.nacme_q0, m);
+  visit(t.tranele, 3, n);
+  visit(t.tranele0, 3, n);
+
+  if (with_oniom) {
+    visit(t.iqm, n);
+    visit(t.iqm3, m);
+  }
+}
+
+// An array of a x b elements of element_size bytes must be addressable; a
+// size that overflows is a run-time error, before anything is created.
+void require_addressable(long long a, long long b, long long element_size) {
+  long long elements = 0, bytes = 0;
+  if (__builtin_mul_overflow(a, b, &elements) || __builtin_mul_overflow(elements, element_size, &bytes))
+    rt::runtime_error("the arrays of a state are too large to be addressed (" + std::to_string(a) + " x " +
+                      std::to_string(b) + " elements)");
+}
+
+// The largest arrays of kvx_allocate: the (m, m) matrices, br and id9.
+void require_addressable_state(const states& t) {
+  const long long n = std::max(0, t.natom);
+  const long long m = std::max(0, t.n3);
+  require_addressable(m, m, sizeof(double));
+  require_addressable(m, max_int_coord, sizeof(double));
+  require_addressable(45 * n, n, sizeof(int));
+}
+
+// Running out of memory for a molecule this size is a failed run (exit 1)
+// with a message saying so, not a fault of the program.
+template <class F>
+void creating(const char* what, const states& t, F&& create) {
+  try {
+    create();
+  } catch (const std::bad_alloc&) {
+    rt::write_line(rt::stderr_unit, std::string("Error: out of memory while creating the ") + what +
+                                        " of a state with natom = " + std::to_string(t.natom) +
+                                        " and n3 = " + std::to_string(t.n3));
+    rt::error_exit(rt::exit_data_error);
+  }
+}
+
+}  // namespace
+
+void kvx_allocate(states& this_) {
+  require_addressable_state(this_);
+  creating("arrays", this_, [&] {
+    visit_state_arrays(this_, this_.ifoniom, [](auto& array, auto... extents) { array.allocate(extents...); });
+  });
+  // Numbers start at zero (z, scales, br, iztype and intdef must); text
+  // fields hold zero bytes until they are read, except the species labels,
+  // which read "A" until the symmetry-blocked modes name them.
+  this_.symbol.fill(kvx::zero_text(symbol_len));
+  this_.sym_num.fill(kvx::zero_text(sym_num_len));
+  this_.irrep.fill(rt::fit("A", irrep_len));
+}
+
+void int_allocate(states& this_) {
+  const long long m = std::max(0, this_.n3);
+  const long long nr = std::max(0, this_.nr);
+  require_addressable(nr, nr, sizeof(double));
+  require_addressable(m, m, sizeof(double));
+  require_addressable(m, nr, sizeof(double));
+  creating("internal-coordinate arrays", this_, [&] {
+    this_.bmbt.allocate(nr, nr);
+    this_.bm.allocate(m, m);
+    this_.ga.allocate(m, nr);
+    this_.ag.allocate(m, nr);
+    this_.b.allocate(m, m);
+  });
+}
+
+void int_deallocate(states& this_) {
+  for (auto* a : {&this_.bmbt, &this_.bm, &this_.ga, &this_.ag, &this_.b}) a->release();
+}
+
+void dush_deallocate(states& this_) {
+  visit_state_arrays(this_, true, [](auto& array, auto...) { array.release(); });
+}
+
+}  // namespace file_class
