@@ -18,16 +18,6 @@ using Kind = detail::FormatNode::Kind;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-// Built by appending: "'" + std::string(s) + "'" trips a false -Wrestrict in g++ 12.
-std::string quote(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q.append(s);
-  q += '\'';
-  return q;
-}
-
 class FormatParser {
 public:
   explicit FormatParser(std::string_view text) : s_(text) {}
@@ -45,7 +35,7 @@ public:
 
 private:
   [[noreturn]] void error(const std::string& what) const {
-    runtime_error("bad format " + quote(s_) + ": " + what + " (at character " + std::to_string(i_ + 1) + ")");
+    runtime_error("bad format " + rt::quoted(s_) + ": " + what + " (at character " + std::to_string(i_ + 1) + ")");
   }
 
   void skip_blanks() {
@@ -350,7 +340,7 @@ private:
   }
 
   bool bad_field(const Node& n, std::string_view f, const char* what) {
-    fail(iostat_error, std::string("bad ") + what + " field " + quote(f) + " (" + n.spelled + ") for item " +
+    fail(iostat_error, std::string("bad ") + what + " field " + rt::quoted(f) + " (" + n.spelled + ") for item " +
                            std::to_string(item_number()));
     return false;
   }

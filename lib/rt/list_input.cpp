@@ -140,16 +140,6 @@ namespace {
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank_char(c) || c == ',' || c == ';' || c == '/'; }
 
-// Built by appending: "'" + std::string(s) + "'" trips a false -Wrestrict in g++ 12.
-std::string quote(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q.append(s);
-  q += '\'';
-  return q;
-}
-
 }  // namespace
 
 ListStatement::ListStatement(detail::RecordSource& source, bool stop_on_error)
@@ -243,7 +233,7 @@ ListStatement::Next ListStatement::next_value(Value& v) {
     std::int64_t r = 0;
     const std::string_view digits(record_.data() + pos_, p - pos_);
     if (detail::list_integer(digits, r) != detail::Conversion::ok || r > std::numeric_limits<int>::max()) {
-      fail(iostat_error, "bad repeat count " + quote(digits) + " for item " + std::to_string(item_number_));
+      fail(iostat_error, "bad repeat count " + rt::quoted(digits) + " for item " + std::to_string(item_number_));
       return Next::failed;
     }
     if (r == 0) {
@@ -272,7 +262,7 @@ ListStatement::Next ListStatement::next_value(Value& v) {
     if (!read_quoted(c, v.text)) {
       const std::size_t end = record_.find_first_of(" \t,;/", pos_);
       fail(iostat_error, "text after the closing quote of " +
-                             quote(c + v.text + c + record_.substr(pos_, end == std::string::npos ? end : end - pos_)) +
+                             rt::quoted(c + v.text + c + record_.substr(pos_, end == std::string::npos ? end : end - pos_)) +
                              " for item " + std::to_string(item_number_));
       return Next::failed;
     }
@@ -291,7 +281,7 @@ void ListStatement::store(const InputItem& receiver, std::size_t k, const Value&
   using Type = InputItem::Type;
   const Type type = receiver.type();
   const std::string item = " for item " + std::to_string(item_number_);
-  const std::string shown = v.quoted ? "quoted text " + quote(v.text) : quote(v.text);
+  const std::string shown = v.quoted ? "quoted text " + rt::quoted(v.text) : rt::quoted(v.text);
   if (type == Type::text) {
     *static_cast<std::string*>(receiver.element(k)) = fit(v.text, receiver.length());
     return;

@@ -20,16 +20,6 @@ constexpr int end_of_record = -2;
 bool is_name_start(int c) { return std::isalpha(c) || c == '_'; }
 bool is_name_char(int c) { return std::isalnum(c) || c == '_'; }
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
-// Built by appending: "'" + std::string(s) + "'" trips a false -Wrestrict in g++ 12.
-std::string quote(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q.append(s);
-  q += '\'';
-  return q;
-}
-
 std::size_t element_size(Type t) {
   switch (t) {
     case Type::int32: return sizeof(int);
@@ -173,7 +163,7 @@ private:
         return;
       }
       if (!is_name_start(ch)) {
-        fail(iostat_error, "a key name was expected, found " + quote(std::string(1, static_cast<char>(ch))));
+        fail(iostat_error, "a key name was expected, found " + rt::quoted(std::string(1, static_cast<char>(ch))));
         return;
       }
       if (!assignment()) return;
@@ -267,7 +257,7 @@ private:
   bool assignment() {
     const std::string name = in_.name(c_);
     const Namelist::Key* key = find(name);
-    if (key == nullptr) return fail(iostat_error, "unknown key " + quote(name));
+    if (key == nullptr) return fail(iostat_error, "unknown key " + rt::quoted(name));
     const Namelist::Key& k = *key;
     const Namelist::Shape shape = k.shape();
     if (shape.first == nullptr) return key_error(k, "the array is not allocated");
@@ -444,7 +434,7 @@ private:
   }
 
   bool store(const Namelist::Key& k, const Target& t, void* element, const std::string& text, bool quoted) {
-    const std::string shown = quote(text);
+    const std::string shown = rt::quoted(text);
     if (k.type == Type::text) {
       // gfortran takes unquoted text only when it cannot be a name or a
       // logical: one that starts with a letter, '_' or '.' is refused.
@@ -527,7 +517,7 @@ bool valid_name(const std::string& s) {
 }  // namespace
 
 Namelist::Namelist(std::string group) : group_(to_lower(group)) {
-  if (!valid_name(group_)) runtime_error("bad namelist group name " + quote(group));
+  if (!valid_name(group_)) runtime_error("bad namelist group name " + rt::quoted(group));
 }
 
 Namelist& Namelist::add_scalar(std::string name, InputItem::Type type, void* target, std::size_t len) {
@@ -541,7 +531,7 @@ Namelist& Namelist::add_scalar(std::string name, InputItem::Type type, void* tar
 Namelist& Namelist::add_array(std::string name, InputItem::Type type, int rank, std::size_t len,
                               std::function<Shape()> shape) {
   name = to_lower(name);
-  if (!valid_name(name)) runtime_error("namelist &" + group_ + ": bad key name " + quote(name));
+  if (!valid_name(name)) runtime_error("namelist &" + group_ + ": bad key name " + rt::quoted(name));
   for (const Key& k : keys_)
     if (k.name == name) runtime_error("namelist &" + group_ + ": key " + name + " added twice");
   keys_.push_back(Key{std::move(name), type, rank, len, std::move(shape)});

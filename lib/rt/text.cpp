@@ -50,4 +50,15 @@ std::string to_upper(std::string_view s) {
   return out;
 }
 
+std::string quoted(std::string_view s) {
+  // Built by appending: "'" + std::string(s) + "'" trips a false -Wrestrict
+  // warning in g++ 12.
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '\'';
+  q.append(s);
+  q += '\'';
+  return q;
+}
+
 }  // namespace rt

@@ -24,5 +24,7 @@ bool same_text(std::string_view a, std::string_view b);
 std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
+// s between apostrophes, as messages show names and values.
+std::string quoted(std::string_view s);
 
 }  // namespace rt

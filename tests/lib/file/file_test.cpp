@@ -3,6 +3,8 @@
 #include "file/file.hpp"
 
 #include <gtest/gtest.h>
+
+#include "termination.hpp"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,19 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::run_process;
 using test_support::ScratchDir;
+using test_support::termination_status;
 
 // Runs f and returns the exit status of the termination it ends with (-1 when
 // it returns normally).
-template <class F>
-int termination_status(F&& f) {
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    return t.status();
-  }
-  return -1;
-}
-
 // Element (i, j) of the test matrix: 10 i + j + 1/4, negative on the diagonal,
 // every value exact in binary.
 double block_value(int i, int j) { return (i == j ? -1.0 : 1.0) * (10.0 * i + j + 0.25); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "termination.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,17 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Gfortran, FixedTable,
                          testing::ValuesIn(input_table::load(INPUT_TABLES_DIR "/fixed_input_cases.txt")),
                          input_table::case_name);
 
-std::string stop_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    EXPECT_EQ(t.status(), rt::exit_runtime_error);
-    return t.text();
-  }
-  ADD_FAILURE() << "no run-time error";
-  return {};
-}
-
 TEST(FixedInput, BadFormatsAreRunTimeErrorsNamingTheFormat) {
   const struct {
     const char* format;
@@ -78,7 +69,7 @@ TEST(FixedInput, BadFormatsAreRunTimeErrorsNamingTheFormat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    const std::string text = stop_text([&] { rt::ReadFormat f(c.format); });
+    const std::string text = test_support::runtime_error_text([&] { rt::ReadFormat f(c.format); });
     EXPECT_NE(text.find(c.format), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
   }
@@ -87,7 +78,7 @@ TEST(FixedInput, BadFormatsAreRunTimeErrorsNamingTheFormat) {
 TEST(FixedInput, MessagesNameTheFieldTheDescriptorAndTheFile) {
   InputFile file("  1  6.0  3\n");
   int a = 0, b = 0, c = 0;
-  const std::string text = stop_text([&] { rt::read_formatted(file.unit(), "(3I4)", a, b, c); });
+  const std::string text = test_support::runtime_error_text([&] { rt::read_formatted(file.unit(), "(3I4)", a, b, c); });
   EXPECT_NE(text.find("' 6.0'"), std::string::npos) << text;
   EXPECT_NE(text.find("I4"), std::string::npos) << text;
   EXPECT_NE(text.find("item 2"), std::string::npos) << text;
@@ -107,7 +98,7 @@ TEST(FixedInput, DescriptorMustSuitTheReceiver) {
            [&] { rt::read_formatted("   12", "(F5.0)", n); },
            [&] { rt::read_formatted("    T", "(L5)", rt::chars(s, 4)); },
        }) {
-    const std::string text = stop_text(f);
+    const std::string text = test_support::runtime_error_text(f);
     EXPECT_NE(text.find("cannot read item 1"), std::string::npos) << text;
   }
 }
@@ -115,7 +106,7 @@ TEST(FixedInput, DescriptorMustSuitTheReceiver) {
 TEST(FixedInput, FormatWithoutDataDescriptorCannotFillReceivers) {
   InputFile file("1\n2\n");
   int n = 0;
-  const std::string text = stop_text([&] { rt::read_formatted(file.unit(), "(2X)", n); });
+  const std::string text = test_support::runtime_error_text([&] { rt::read_formatted(file.unit(), "(2X)", n); });
   EXPECT_NE(text.find("no data descriptor"), std::string::npos) << text;
 }
 

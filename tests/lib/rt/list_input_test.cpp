@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "termination.hpp"
+
 #include <span>
 #include <string>
 #include <vector>
@@ -32,27 +34,16 @@ INSTANTIATE_TEST_SUITE_P(Gfortran, ListTable,
                          testing::ValuesIn(input_table::load(INPUT_TABLES_DIR "/list_input_cases.txt")),
                          input_table::case_name);
 
-std::string stop_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    EXPECT_EQ(t.status(), rt::exit_runtime_error);
-    return t.text();
-  }
-  ADD_FAILURE() << "no run-time error";
-  return {};
-}
-
 TEST(ListInput, MessagesNameTheFileAndTheItem) {
   InputFile file("1 6.0 3\n");
   int a = 0, b = 0, c = 0;
-  const std::string text = stop_text([&] { rt::read_list(file.unit(), a, b, c); });
+  const std::string text = test_support::runtime_error_text([&] { rt::read_list(file.unit(), a, b, c); });
   EXPECT_NE(text.find(file.path()), std::string::npos) << text;
   EXPECT_NE(text.find("'6.0'"), std::string::npos) << text;
   EXPECT_NE(text.find("item 2"), std::string::npos) << text;
   EXPECT_NE(text.find("integer"), std::string::npos) << text;
 
-  const std::string eof = stop_text([&] { rt::read_list("1 2", a, b, c); });
+  const std::string eof = test_support::runtime_error_text([&] { rt::read_list("1 2", a, b, c); });
   EXPECT_NE(eof.find("internal text"), std::string::npos) << eof;
   EXPECT_NE(eof.find("end of file"), std::string::npos) << eof;
 }
@@ -136,7 +127,7 @@ TEST(ListInput, ViewsSpansAndTextArraysFillInStorageOrder) {
 
 TEST(ListInput, ReadingIntoAnAbsentArrayIsARunTimeError) {
   rt::Array<double, 1> x("mass_atom");
-  const std::string text = stop_text([&] { rt::read_list("1 2", x); });
+  const std::string text = test_support::runtime_error_text([&] { rt::read_list("1 2", x); });
   EXPECT_NE(text.find("mass_atom"), std::string::npos) << text;
 }
 

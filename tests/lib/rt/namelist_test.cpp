@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "termination.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,17 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Gfortran, NamelistTable,
                          testing::ValuesIn(input_table::load(INPUT_TABLES_DIR "/namelist_cases.txt")),
                          input_table::case_name);
 
-std::string stop_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    EXPECT_EQ(t.status(), rt::exit_runtime_error);
-    return t.text();
-  }
-  ADD_FAILURE() << "no run-time error";
-  return {};
-}
-
 TEST(Namelist, MessagesNameGroupKeyAndWhatWasWrong) {
   const struct {
     const char* input;
@@ -164,7 +155,7 @@ TEST(Namelist, MessagesNameGroupKeyAndWhatWasWrong) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     Groups g;
-    const std::string text = stop_text([&] { g.kvx.read_text(c.input); });
+    const std::string text = test_support::runtime_error_text([&] { g.kvx.read_text(c.input); });
     for (const char* word : c.named) EXPECT_NE(text.find(word), std::string::npos) << text;
   }
 
@@ -187,7 +178,7 @@ TEST(Namelist, ArraysAreLookedUpWhenTheReadHappens) {
   rt::Array<double, 1> w("w");
   rt::Namelist nl("g");
   nl.add("w", w);
-  const std::string text = stop_text([&] { nl.read_text("&g w=1 /"); });
+  const std::string text = test_support::runtime_error_text([&] { nl.read_text("&g w=1 /"); });
   EXPECT_NE(text.find("key w"), std::string::npos) << text;
   EXPECT_NE(text.find("not allocated"), std::string::npos) << text;
 
@@ -210,11 +201,11 @@ TEST(Namelist, ViewKeysSeeOnlyTheirElements) {
 
 TEST(Namelist, KeyTableRefusesBadAndRepeatedNames) {
   int a = 0, b = 0;
-  EXPECT_NE(stop_text([&] { rt::Namelist("1group"); }).find("group name"), std::string::npos);
+  EXPECT_NE(test_support::runtime_error_text([&] { rt::Namelist("1group"); }).find("group name"), std::string::npos);
   rt::Namelist nl("g");
   nl.add("Natom", a);
-  EXPECT_NE(stop_text([&] { nl.add("NATOM", b); }).find("added twice"), std::string::npos);
-  EXPECT_NE(stop_text([&] { nl.add("two words", b); }).find("bad key name"), std::string::npos);
+  EXPECT_NE(test_support::runtime_error_text([&] { nl.add("NATOM", b); }).find("added twice"), std::string::npos);
+  EXPECT_NE(test_support::runtime_error_text([&] { nl.add("two words", b); }).find("bad key name"), std::string::npos);
   nl.read_text("&G NaToM=4 /");
   EXPECT_EQ(a, 4);
 }

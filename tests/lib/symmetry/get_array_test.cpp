@@ -23,7 +23,7 @@ std::vector<std::string> fortran_lines() {
   return lines;
 }
 
-using symmetry_test::termination_status;
+using test_support::termination_status;
 
 // id3 for na atoms, each its own representative, with rows (atom, rep,
 // signs) overriding.

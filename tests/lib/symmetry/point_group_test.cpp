@@ -34,7 +34,7 @@ Molecule turned_about_y(Molecule m) {
 
 std::array<bool, 3> mirrors(const symmetry_test::Search& s) { return {s.mirror(1), s.mirror(2), s.mirror(3)}; }
 
-using symmetry_test::termination_status;
+using test_support::termination_status;
 
 TEST(PointGroupSearch, AtomAtTheOriginHasEveryOperation) {
   const auto s = search(Molecule{{6, 12.0, {0, 0, 0}}});

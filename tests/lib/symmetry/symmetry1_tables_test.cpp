@@ -120,7 +120,7 @@ TEST(Symmetry1Tables, EveryGroupIsACharacterTable) {
 }
 
 TEST(Symmetry1Tables, IndexOutsideATableIsARunTimeError) {
-  const auto status = [](auto f) { return symmetry_test::termination_status(f); };
+  const auto status = [](auto f) { return test_support::termination_status(f); };
   EXPECT_EQ(status([] { symmetry1::symm_op(12); }), rt::exit_runtime_error);
   EXPECT_EQ(status([] { symmetry1::pg_name(0); }), rt::exit_runtime_error);
   EXPECT_EQ(status([] { symmetry1::ir_table(9, 1, 16); }), rt::exit_runtime_error);

@@ -3,6 +3,8 @@
 // tests.
 #pragma once
 
+#include "termination.hpp"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -36,18 +38,6 @@ struct AtomImages {
   rt::Array<int, 2> jreln3;
 };
 AtomImages atom_images(const Molecule& m, double tol);
-
-// Runs f and returns the exit status of the termination it ends with (-1
-// when it returns normally).
-template <class F>
-int termination_status(F&& f) {
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    return t.status();
-  }
-  return -1;
-}
 
 // Everything point_group1 returns.
 struct Search {
