@@ -1,0 +1,68 @@
+// Gaussian formatted checkpoint files.
+#include "qm/format_readers.hpp"
+#include "qm/rows.hpp"
+#include "rt/list_output.hpp"
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+
+namespace lib::qm::gaussian_fchk {
+
+namespace {
+
+constexpr std::string_view atom_count = "Number of atoms";
+constexpr std::string_view weights = "Real atomic weights";
+constexpr std::string_view force_constants = "Cartesian Force Constants";
+
+void natom(OutputFile& file, int& natom, int& info) {
+  if (!file.find_in_columns(1, 15, atom_count)) return;
+  file.read_from_line(4, natom);
+  info = 0;
+}
+
+// The weights run five to a line after their heading.
+void mass(OutputFile& file, int /*natom*/, rt::View<double, 1> mass, int& info) {
+  if (!file.find(weights)) return;
+  file.read_row(0, mass);
+  info = 0;
+}
+
+// "Cartesian Force Constants  R  N=  45": the count, then the lower triangle
+// row by row, five values to a line. Values beyond the triangle are not
+// used; too few are an index error.
+void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
+  if (!file.find_in_columns(1, 25, force_constants)) {
+    rt::write_list(rt::stdout_unit);
+    rt::write_list(rt::stdout_unit, "Error! Can not find 'Cartesian Force Constants'");
+    rt::write_list(rt::stdout_unit, file.name());
+    rt::write_list(rt::stdout_unit);
+    rt::error_exit(rt::exit_data_error);
+  }
+  int count = 0;
+  file.read_from_line(5, count);
+  rt::Array<double, 1> values("values", count);
+  file.read_row(0, values);
+  int next = 0;
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= i; ++j) {
+      fc(i, j) = values(++next);
+      fc(j, i) = fc(i, j);
+    }
+  info = 0;
+}
+
+}  // namespace
+
+// A checkpoint file prints no version. The type is set without ending the
+// detection, so that a later marker still decides.
+bool detect(OutputFile& file, const Detection& result) {
+  if (!file.read_line()) file.fail("the file is empty");
+  file.step_back();
+  if (!file.find_in_columns(1, 15, atom_count)) return false;
+  result.set_type("GAUSSIAN FCHK");
+  result.set_version("UNKNOWN");
+  return false;
+}
+
+const FormatReaders readers{.type = "GAUSSIAN FCHK", .natom = natom, .mass = mass, .fc = fc};
+
+}  // namespace lib::qm::gaussian_fchk

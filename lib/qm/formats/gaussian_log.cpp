@@ -1,0 +1,297 @@
+// Gaussian log files, ONIOM layer specifications included.
+#include <algorithm>
+#include <initializer_list>
+
+#include "geometry/constants.hpp"
+#include "geometry/elements.hpp"
+#include "qm/coupling.hpp"
+#include "qm/format_readers.hpp"
+#include "qm/rows.hpp"
+#include "rt/list_output.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "text/text_utilities.hpp"
+
+namespace lib::qm::gaussian_log {
+
+namespace {
+
+constexpr std::string_view banner = "Entering Gaussian System";
+constexpr std::string_view banner_rule = "*****************";
+constexpr std::string_view atom_count = "NAtoms=";
+constexpr std::string_view coordinate_table = "Center Atomic Atomic Coordinates";
+constexpr std::string_view mulliken = "Mulliken charges";
+constexpr std::string_view atomic_weights = "AtmWgt";
+constexpr std::string_view thermochemistry = "Thermochemistry";
+constexpr std::string_view charge_line = "Charge =";
+constexpr std::string_view old_form = "old form";
+constexpr std::string_view first_excited_state = "Excited State   1";
+constexpr std::string_view field_table = "Electrostatic Properties (Atomic Units)";
+constexpr std::string_view coupling_table = "Center Atomic Nonadiabatic Coup";
+constexpr std::string_view scf_energy = "SCF Done";
+constexpr std::string_view total_energy = "Total Energy";
+constexpr std::string_view excited_state = "Excited State";
+constexpr std::string_view transition_dipoles = "Ground to excited state transition electric dipole moments (Au)";
+
+// A field row is "centre, Atom, potential, x, y, z": a table without the
+// field (potentials only) has fewer words.
+constexpr int words_of_a_field_row = 6;
+
+constexpr std::string_view no_table_row = "no atom row under \"Center Atomic Atomic Coordinates\"";
+
+// Gaussian prints ten atoms per line in its tables of nuclear properties.
+constexpr int atoms_per_weight_line = 10;
+
+// The first row of the next coordinate table: the first line under the
+// heading whose word 1 (the centre number) is digits only.
+bool find_first_table_row(OutputFile& file) {
+  if (!file.find_digits_line()) return false;
+  file.step_back();
+  return true;
+}
+
+void natom(OutputFile& file, int& natom, int& info) {
+  if (!file.find_in_columns(2, 8, atom_count)) return;
+  file.read_from_line(1, natom);
+  info = 0;
+}
+
+// The input orientation (the first table) keeps the atoms as the user gave
+// them; a log without one still names the elements in its Mulliken charges.
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  if (file.find_blank_free(coordinate_table)) {
+    if (!find_first_table_row(file)) file.fail(no_table_row);
+    read_integer_rows(file, natom, 1, nat);
+  } else {
+    file.rewind();
+    file.require(file.find_blank_free(mulliken), mulliken);
+    file.skip_lines(1);
+    read_nat_from_symbol_rows(file, natom, 1, nat);
+  }
+  info = 0;
+}
+
+// The last table is the geometry the frequencies were computed at, whichever
+// orientation it prints.
+void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
+  if (!file.find_last_blank_free(coordinate_table)) return;
+  if (!find_first_table_row(file)) return;
+  read_xyz_rows(file, natom, 3, x);
+  angstrom_to_bohr(x);
+  info = 0;
+}
+
+// The isotope masses the run used, ten atoms per "AtmWgt=" line; older logs
+// print them only in the thermochemistry section; a log with neither gets the
+// standard masses of the atomic numbers of its first coordinate table.
+void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (file.find(atomic_weights)) {
+    file.step_back();
+    for (int first = 1; first <= natom; first += atoms_per_weight_line) {
+      const int last = std::min(first + atoms_per_weight_line - 1, natom);
+      if (!file.find(atomic_weights))
+        file.fail("no \"AtmWgt\" line for atoms " + std::to_string(first) + " to " + std::to_string(last));
+      file.read_from_line(1, segment(mass, first, last));
+    }
+    info = 0;
+    return;
+  }
+  file.rewind();
+  if (file.find(thermochemistry)) {
+    if (!file.find("Atom")) return;
+    file.step_back();
+    read_real_rows(file, natom, 8, mass);
+    info = 0;
+    return;
+  }
+  file.rewind();
+  file.require(file.find_blank_free(coordinate_table), coordinate_table);
+  if (!find_first_table_row(file)) file.fail(no_table_row);
+  rt::Array<int, 1> numbers("nat", natom);
+  read_integer_rows(file, natom, 1, numbers.view());
+  nat_to_mass(natom, numbers, mass);
+  info = 0;
+}
+
+// The molecule specification of an ONIOM job follows its "Charge =" lines
+// (one per layer and level). In the new form every atom line ends with the
+// layer letter, after an optional freeze code, so the word count of the
+// first atom line says where the letter stands; in the old form word 2 is a
+// tag that is 0 for the high layer.
+struct LayerSpecification {
+  bool old_form = false;
+  int words_per_line = 0;
+};
+
+bool find_atom_lines(OutputFile& file, LayerSpecification& spec) {
+  if (!file.find(charge_line)) return false;
+  do file.next_line();
+  while (rt::trim(first_word(file.line())) == "Charge");
+  spec.old_form = file.line().find(old_form) != std::string::npos;
+  if (!spec.old_form) {
+    spec.words_per_line = number_of_words(file.line());
+    file.step_back();
+  }
+  return true;
+}
+
+// Reads the next atom line; true for an atom of the high layer. The index
+// reader insists on a layer word made of letters.
+bool read_high_layer(OutputFile& file, const LayerSpecification& spec, bool check_letters) {
+  if (spec.old_form) {
+    int tag = 0;
+    std::string passed(line_length, ' ');
+    file.read_row(1, tag, rt::chars(passed, line_length), rt::chars(passed, line_length),
+                  rt::chars(passed, line_length));
+    return tag == 0;
+  }
+  std::string layer(line_length, ' ');
+  file.read_row(spec.words_per_line == 5 ? 4 : 5, rt::chars(layer, line_length));
+  if (check_letters) {
+    std::string letters = layer;
+    if (!is_letter(letters)) {
+      rt::write_line(rt::stdout_unit, "  Can not find H or L layer (oniom) information in log file");
+      rt::write_line(rt::stdout_unit, "  Method has not been implemented");
+      rt::write_line(rt::stdout_unit, "  Stop");
+      rt::error_exit(rt::exit_data_error);
+    }
+  }
+  return rt::trim(layer) == "H";
+}
+
+void natom_oniom_qm(OutputFile& file, int& nqm, int& nqmmm, int& info) {
+  if (file.find_in_columns(2, 8, atom_count)) file.read_from_line(1, nqmmm);
+  file.rewind();
+  LayerSpecification spec;
+  if (!find_atom_lines(file, spec)) return;
+  rt::write_list(rt::stdout_unit, "File: ", file.name());
+  for (int k = 1; k <= nqmmm; ++k)
+    if (read_high_layer(file, spec, false)) ++nqm;
+  rt::write_list(rt::stdout_unit, "Number of QM atoms = ", nqm);
+  info = 0;
+}
+
+void oniom_index(OutputFile& file, int /*nqm*/, int nqmmm, rt::View<int, 1> idx, int& info) {
+  LayerSpecification spec;
+  if (!find_atom_lines(file, spec)) return;
+  int found = 0;
+  for (int k = 1; k <= nqmmm; ++k)
+    if (read_high_layer(file, spec, true)) idx(++found) = k;
+  info = 0;
+}
+
+// The coupling table: two rule lines under its heading, then per atom the
+// centre, its atomic number and x, y, z. The field follows from it.
+void read_coupling_table(OutputFile& file, const Coupling& c) {
+  file.skip_lines(2);
+  read_xyz_rows(file, c.natom, 2, c.nacme);
+  field_from_coupling(file, c);
+}
+
+[[noreturn]] void stop_without_couplings(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) rt::write_line(rt::stdout_unit, line);
+  rt::write_line(rt::stdout_unit, "STOP");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// An excited-state log prints either the transition electric field at the
+// nuclei or the coupling table; the one the file has is read, the other
+// derived. Without the field's x, y, z columns the analysis program falls
+// back on the coupling table (see NacmeVariant).
+void nacme(OutputFile& file, const Coupling& c, int& info) {
+  file.require(file.find_in_columns(2, 9, charge_line), charge_line);
+  std::string symbol(2, ' ');
+  for (int a = 1; a <= c.natom; ++a) file.read_row(0, rt::chars(symbol, 2));
+  file.require(file.find_blank_free(coordinate_table), coordinate_table);
+  if (!find_first_table_row(file)) file.fail(no_table_row);
+  for (int a = 1; a <= c.natom; ++a) {
+    file.read_row(1, c.nat(a));
+    c.charge(a) = c.nat(a);
+  }
+  file.require(file.find_in_columns(2, 18, first_excited_state), first_excited_state);
+  file.read_from_line(4, c.e_vert);
+  c.e_vert = c.e_vert / constants::hartree_to_ev;
+
+  if (!file.find_blank_free(field_table)) {
+    file.rewind();
+    if (!file.find_blank_free(coupling_table))
+      stop_without_couplings({"ERROR: The segment Center Atomic Nonadiabatic Coup not found!"});
+    read_coupling_table(file, c);
+    info = 0;
+    return;
+  }
+  if (!file.find_digits_line()) file.fail("no row under \"" + std::string(field_table) + "\"");
+  if (c.variant == NacmeVariant::kvx && number_of_words(file.line()) < words_of_a_field_row) {
+    rt::write_line(rt::stdout_unit, "WARNING: The number of columns is less then 6");
+    rt::write_line(rt::stdout_unit, "         with Electrostatic Properties (Atomic Units)");
+    rt::write_line(rt::stdout_unit, "INFO: Search Center Atomic Nonadiabatic Coup in " + file.name() + "...");
+    file.rewind();
+    if (!file.find_blank_free(coupling_table))
+      stop_without_couplings({"ERROR: Both Electrostatic Properties (Atomic Units) and ",
+                              "       Center Atomic Nonadiabatic Coup are NOT found!"});
+    read_coupling_table(file, c);
+    info = 0;
+    return;
+  }
+  file.step_back();
+  read_xyz_rows(file, c.natom, 3, c.tranele);
+  coupling_from_field(file, c);
+  info = 0;
+}
+
+// The energies of the last step of an excited-state run: its SCF energy, the
+// total energy of the state followed, and that state's transition dipole.
+// The state is the nearest "Excited State" line above the "Total Energy" line
+// (" Excited State   3:  Singlet-A1  ..." gives 3); a log without one above
+// returns info -1 rather than guessing a state.
+void energy2(OutputFile& file, rt::View<double, 1> energy, rt::View<double, 1> dipole, int& info) {
+  if (!file.find_last(scf_energy)) return;
+  file.read_from_line(4, energy(1));
+  file.rewind();
+  if (!file.find_last(total_energy)) return;
+  file.read_from_text(after_equals(file.line()), 0, energy(2));
+  // The search looks at the line after "Total Energy" first. When the file
+  // ends there, it starts at the "Total Energy" line instead of failing on a
+  // line that does not exist.
+  if (!file.read_line()) file.step_back();
+  file.step_back();
+  if (!file.find_backward(excited_state)) return;
+  const std::size_t colon = file.line().find(':');
+  if (colon == std::string::npos) file.fail("no \":\" in the \"Excited State\" line above the last \"Total Energy\"");
+  int state = 0;
+  file.read_from_text(std::string_view(file.line()).substr(0, colon), 2, state);
+  file.rewind();
+  if (!file.find_last(transition_dipoles)) return;
+  file.skip_lines(1);
+  for (int row = 1; row <= state; ++row) file.read_row(1, dipole(1), dipole(2), dipole(3));
+  info = 0;
+}
+
+}  // namespace
+
+// The version is word 3 of the line under the banner's rule, after its first
+// "-": ES64L-G09RevD.01 gives G09RevD.01.
+bool detect(OutputFile& file, const Detection& result) {
+  if (!file.read_line()) file.fail("the file is empty");
+  file.step_back();
+  if (!file.find(banner)) return false;
+  result.set_type("GAUSSIAN LOG");
+  if (!file.find(banner_rule)) return false;
+  file.next_line();
+  const std::string word = file.word_of_line(3);
+  const std::size_t dash = word.find('-');
+  return result.settle("GAUSSIAN LOG", dash == std::string::npos ? word : word.substr(dash + 1), 2);
+}
+
+const FormatReaders readers{.type = "GAUSSIAN LOG",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .natom_oniom_qm = natom_oniom_qm,
+                            .oniom_index = oniom_index,
+                            .nacme = nacme,
+                            .energy2 = energy2};
+
+}  // namespace lib::qm::gaussian_log

@@ -1,0 +1,113 @@
+// Molpro output.
+#include "qm/coupling.hpp"
+#include "qm/force_constants.hpp"
+#include "qm/format_readers.hpp"
+#include "qm/rows.hpp"
+#include "rt/text.hpp"
+
+namespace lib::qm::molpro {
+
+namespace {
+
+constexpr std::string_view banner = "MOLPRO";
+constexpr std::string_view coordinate_table = "ATOMIC COORDINATES";
+constexpr std::string_view xyz_dump = "Dump information in style XYZ to output";
+constexpr std::string_view masses = "Atomic Masses";
+constexpr std::string_view force_constants = "Force Constants";
+constexpr std::string_view energy_difference = "Energy Difference at present geometry";
+constexpr std::string_view coupling_table = "Derivative Coupling before scaling";
+
+// The lower triangle, five columns to a block under a line of column labels.
+constexpr int columns_per_block = 5;
+
+// The table's rows run from the first atom number to the first blank line.
+// A table that runs to the end of the file ends the count there.
+void natom(OutputFile& file, int& natom, int& info) {
+  if (!file.find(coordinate_table) || !file.find_digits_line()) return;
+  int count = 1;
+  while (file.read_line() && !rt::is_blank(file.line())) ++count;
+  natom = count;
+  info = 0;
+}
+
+// Under the heading: a blank line, the column heading, a blank line.
+void find_coordinate_rows(OutputFile& file) {
+  file.require(file.find_in_columns(2, 19, coordinate_table), coordinate_table);
+  file.skip_lines(3);
+}
+
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  find_coordinate_rows(file);
+  read_nat_from_symbol_rows(file, natom, 1, nat);
+  info = 0;
+}
+
+// The geometry comes from the XYZ dump ("put,xyz"): its rows follow a blank
+// line, the atom count and the title, and like every XYZ file it is written
+// in angstrom.
+void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
+  if (!file.find_in_columns(2, 40, xyz_dump)) stop_without_coordinates("Molpro");
+  file.skip_lines(3);
+  read_xyz_rows(file, natom, 1, x);
+  angstrom_to_bohr(x);
+  info = 0;
+}
+
+// Molpro prints the masses it used on the line under their heading (words 3
+// on, after the atom range "1- n"); without them, the standard masses of the
+// symbols of the coordinate table.
+void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (file.find_in_columns(2, 14, masses)) {
+    file.next_line();
+    file.read_from_line(2, mass);
+  } else {
+    file.rewind();
+    find_coordinate_rows(file);
+    read_masses_from_symbol_rows(file, natom, 1, mass);
+  }
+  info = 0;
+}
+
+void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
+  file.rewind();
+  if (!file.find_in_columns(2, 16, force_constants)) stop_without_force_matrix();
+  read_lower_triangle_blocks(file, n3, columns_per_block, 1, fc);
+  fill_upper_from_lower(fc);
+  info = 0;
+}
+
+// The charges are the ones the coordinate table prints (number, symbol,
+// charge, x, y, z) rather than the atomic numbers.
+void nacme(OutputFile& file, const Coupling& c, int& info) {
+  find_coordinate_rows(file);
+  std::string symbol(2, ' ');
+  for (int a = 1; a <= c.natom; ++a) file.read_row(1, rt::chars(symbol, 2), c.charge(a));
+  file.rewind();
+  file.require(file.find_in_columns(2, 38, energy_difference), energy_difference);
+  file.read_from_line(5, c.e_vert);
+  file.require(file.find_in_columns(2, 35, coupling_table), coupling_table);
+  read_xyz_rows(file, c.natom, 0, c.nacme);
+  field_from_coupling_charge_first(file, c);
+  info = 0;
+}
+
+}  // namespace
+
+// "MOLPRO" must stand in columns 62 to 67, where the program banner puts it;
+// elsewhere (a title, a comment) it does not make the file Molpro output.
+bool detect(OutputFile& file, const Detection& result) {
+  if (!file.find_in_columns(62, 67, banner)) return false;
+  result.set_type("MOLPRO");
+  result.info = 3;
+  return true;
+}
+
+const FormatReaders readers{.type = "MOLPRO",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .nacme = nacme};
+
+}  // namespace lib::qm::molpro

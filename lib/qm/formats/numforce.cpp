@@ -1,0 +1,101 @@
+// Output of the numerical-frequency program whose header reads
+// "NUMERICAL FREQUENCY". One coordinate table serves every quantity: atom
+// number, atomic number, mass, x, y, z per row.
+#include "qm/force_constants.hpp"
+#include "qm/format_readers.hpp"
+#include "qm/rows.hpp"
+#include "rt/text.hpp"
+#include "text/text_utilities.hpp"
+
+namespace lib::qm::numforce {
+
+namespace {
+
+constexpr std::string_view header = "NUMERICAL FREQUENCY";
+constexpr std::string_view version_line = "VERSION";
+constexpr std::string_view atom_count = "NAtoms";
+constexpr std::string_view coordinates = "Coordinate";
+constexpr std::string_view force_constants = "Unprojected Force Constant Matrix";
+constexpr std::string_view dipole_derivatives = "Transition dipole moment derivative (Atomic unit)";
+
+void natom(OutputFile& file, int& natom, int& info) {
+  if (!file.find_blank_free(atom_count)) return;
+  file.read_from_line(1, natom);
+  info = 0;
+}
+
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  file.require(file.find_in_columns(2, 11, coordinates), coordinates);
+  file.skip_lines(1);
+  read_integer_rows(file, natom, 1, nat);
+  check_atomic_numbers(natom, nat);
+  info = 0;
+}
+
+// The heading says the unit: "Coordinate Bohr" (two words, the second
+// beginning with B or b) is bohr; any other heading is angstrom.
+bool heading_says_bohr(const std::string& heading) {
+  if (number_of_words(heading) != 2) return false;
+  const std::size_t second = heading.find_first_not_of(' ', heading.find(' ', heading.find_first_not_of(' ')));
+  return heading[second] == 'B' || heading[second] == 'b';
+}
+
+void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
+  if (!file.find(coordinates)) return;
+  const bool bohr = heading_says_bohr(file.line());
+  file.skip_lines(1);
+  read_xyz_rows(file, natom, 3, x);
+  if (!bohr) angstrom_to_bohr(x);
+  info = 0;
+}
+
+void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (!file.find(coordinates)) return;
+  file.skip_lines(1);
+  read_real_rows(file, natom, 2, mass);
+  info = 0;
+}
+
+// Each row of the matrix follows a line of its own (its label) and may run
+// over several lines; the matrix is taken as printed, unsymmetrised.
+void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
+  if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
+  for (int i = 1; i <= n3; ++i) {
+    file.skip_lines(1);
+    file.read_row(0, fc.block(i, 1, 1, n3));
+  }
+  info = 0;
+}
+
+// Under the heading: the dipole at the reference geometry, then one line per
+// atom and axis (atom 1 x, y, z, atom 2 x, ...), each with four label words
+// before the three components.
+void tdipd(OutputFile& file, int natom, rt::View<double, 1> dip0, rt::View<double, 3> tdipd, int& info) {
+  if (!file.find(dipole_derivatives)) return;
+  file.read_row(4, dip0(1), dip0(2), dip0(3));
+  for (int i = 1; i <= natom; ++i)
+    for (int j = 1; j <= 3; ++j) file.read_row(4, tdipd(1, j, i), tdipd(2, j, i), tdipd(3, j, i));
+  info = 0;
+}
+
+}  // namespace
+
+// The version is word 2 of the first "VERSION" line below the header; a file
+// without one keeps the version the caller had.
+bool detect(OutputFile& file, const Detection& result) {
+  if (!file.find_in_columns(2, 20, header)) return false;
+  result.set_type("NUMFORCE");
+  result.info = 3;
+  if (file.find_in_columns(2, 8, version_line)) result.set_version(file.word_of_line(2));
+  return true;
+}
+
+const FormatReaders readers{.type = "NUMFORCE",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .tdipd = tdipd};
+
+}  // namespace lib::qm::numforce

@@ -1,0 +1,121 @@
+// Q-Chem output.
+#include <algorithm>
+
+#include "geometry/constants.hpp"
+#include "qm/coupling.hpp"
+#include "qm/format_readers.hpp"
+#include "qm/rows.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace lib::qm::qchem {
+
+namespace {
+
+constexpr std::string_view banner = "Inc., Pleasanton";
+constexpr std::string_view orientation = "Standard Nuclear Orientation (Angstroms)";
+constexpr std::string_view first_mass_line = "Atom    1 Element";
+constexpr std::string_view final_hessian = "Final Hessian";
+constexpr std::string_view scf_hessian = "Hessian of the SCF Energy";
+constexpr std::string_view couplings = "CIS Derivative Couplings";
+constexpr std::string_view coupling_rows = "with ETF";
+
+// The Hessian is printed in full, six columns to a block.
+constexpr int columns_per_block = 6;
+
+// Under the heading: the column heading and a rule, then one row per atom
+// (number, symbol, x, y, z) up to the closing rule.
+void natom(OutputFile& file, int& natom, int& info) {
+  if (!file.find(orientation)) return;
+  file.skip_lines(2);
+  int count = 0;
+  for (;;) {
+    file.next_line();
+    if (rt::adjustl(file.line()).starts_with("--")) break;
+    ++count;
+  }
+  natom = count;
+  info = 0;
+}
+
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  file.require(file.find(orientation), orientation);
+  file.skip_lines(2);
+  read_nat_from_symbol_rows(file, natom, 1, nat);
+  info = 0;
+}
+
+// An optimisation prints the orientation at every step; the last is final.
+void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
+  if (!file.find_last(orientation)) return;
+  file.skip_lines(2);
+  read_xyz_rows(file, natom, 2, x);
+  angstrom_to_bohr(x);
+  info = 0;
+}
+
+// The vibrational analysis lists "Atom i Element X Has Mass m", one atom per
+// line: the mass is word 7.
+void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (!file.find_blank_free(first_mass_line)) return;
+  file.read_from_line(6, mass(1));
+  for (int i = 2; i <= natom; ++i) {
+    file.next_line();
+    file.read_from_line(6, mass(i));
+  }
+  info = 0;
+}
+
+// An optimisation followed by frequencies prints the Hessian of the SCF
+// energy at every step and the final one once; the final one wins, else the
+// last SCF one.
+void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
+  if (!file.find_last(final_hessian)) {
+    file.rewind();
+    if (!file.find_last(scf_hessian)) {
+      rt::write(rt::stdout_unit, rt::Format("(2x,a,1x,a)"), "Can not find Final Hessian in", file.name());
+      rt::error_exit(rt::exit_data_error);
+    }
+  }
+  file.read_block_matrix(n3, fc, columns_per_block);
+  info = 0;
+}
+
+// The last coupling section; its energy "Ej-Ei = ..." and the coupling rows
+// with the electron-translation factor (label, x, y, z per atom), which
+// Q-Chem prints per angstrom.
+void nacme(OutputFile& file, const Coupling& c, int& info) {
+  file.require(file.find_last(couplings), couplings);
+  const std::string_view energy_marker = c.variant == NacmeVariant::kvx ? "Ej-Ei" : "Ej-Ei=";
+  file.require(file.find(energy_marker), energy_marker);
+  file.read_from_text(after_equals(file.line()), 0, c.e_vert);
+  file.require(file.find(coupling_rows), coupling_rows);
+  file.skip_lines(2);
+  read_xyz_rows(file, c.natom, 1, c.nacme);
+  for (int a = 1; a <= c.natom; ++a)
+    for (int k = 1; k <= 3; ++k) c.nacme(k, a) = c.nacme(k, a) * constants::bohr_to_angstrom;
+  field_from_coupling(file, c);
+  info = 0;
+}
+
+}  // namespace
+
+// "Q-Chem 5.1, Q-Chem, Inc., Pleasanton, CA (2018)": word 2, commas removed.
+bool detect(OutputFile& file, const Detection& result) {
+  if (!file.find(banner)) return false;
+  std::string word = file.word_of_line(2);
+  std::erase(word, ',');
+  return result.settle("QCHEM", word, 0);
+}
+
+const FormatReaders readers{.type = "QCHEM",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .nacme = nacme};
+
+}  // namespace lib::qm::qchem

@@ -1,0 +1,198 @@
+// Turbomole output (aoforce and friends).
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "qm/coupling.hpp"
+#include "qm/format_readers.hpp"
+#include "qm/formats/turbomole_sections.hpp"
+#include "qm/rows.hpp"
+#include "rt/list_output.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace lib::qm::turbomole {
+
+namespace {
+
+constexpr std::string_view banner = "TURBOMOLE V";
+constexpr std::string_view basis_total = "total:";
+constexpr std::string_view coordinate_section = "Atomic coordinate, charge and isotop information";
+constexpr std::string_view coordinate_rows = "atomic coordinates";
+constexpr std::string_view weights = "ATOMIC WEIGHTS";
+constexpr std::string_view force_constants = "CARTESIAN FORCE CONSTANT MATRIX";
+constexpr std::string_view force_block_heading = "ATOM";
+constexpr std::string_view excitation_heading = "excitation";
+constexpr std::string_view excitation_energy = "Excitation energy:";
+constexpr std::string_view coupling_heading = "cartesian nonadiabatic coupling matrix elements";
+
+// aoforce prints the lower triangle six columns to a block; each row of the
+// block holds one value more than the row above it, up to six.
+constexpr int columns_per_block = 6;
+// The coupling rows hold five atoms each.
+constexpr int atoms_per_block = 5;
+// Versions after 6.49 print a blank before each coupling value. The version
+// is compared as a single-precision number, so 6.49 itself counts as newer.
+constexpr double last_old_coupling_layout = static_cast<double>(6.49f);
+
+// Below the section heading: a frame line, then the column heading, the first
+// line that begins with a letter; the rows follow it.
+void find_coordinate_rows_of_section(OutputFile& file) {
+  file.require(file.find_in_columns(17, 64, coordinate_section), coordinate_section);
+  file.skip_lines(1);
+  if (!file.find_letter_line()) file.fail("no column heading under \"" + std::string(coordinate_section) + "\"");
+}
+
+void natom(OutputFile& file, int& natom, int& info) {
+  if (!file.find_blank_free(basis_total)) return;
+  file.read_from_line(1, natom);
+  info = 0;
+}
+
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  find_coordinate_rows_of_section(file);
+  read_nat_from_symbol_rows(file, natom, 3, nat);
+  info = 0;
+}
+
+void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
+  if (!file.find(coordinate_rows)) stop_without_coordinates("TURBOMOLE");
+  read_xyz_rows(file, natom, 0, x);
+  info = 0;
+}
+
+void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (file.find(weights))
+    read_weight_rows(file, natom, mass, info);
+  else
+    masses_from_coordinate_section(file, natom, mass, info);
+}
+
+[[noreturn]] void stop_without_force_constants() {
+  rt::write_line(rt::stdout_unit, "Error!");
+  rt::write_line(rt::stdout_unit, "Can not find force constant matrix in turbomole log file. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// Each block starts after the next line holding "ATOM" and a line of axis
+// labels. A row is the coordinate label in its first nine characters (atom
+// number and symbol, blank but for the first row of an atom), then the axis
+// label ("dx") and a blank, then the values in fields of ten; the label's "d"
+// is looked for only after the first nine characters, so a symbol such as
+// "cd" does not mislead it. A block heading that never comes ends the run
+// like a missing matrix, instead of searching the end of the file for ever.
+void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
+  if (!file.find(force_constants)) stop_without_force_constants();
+  std::array<rt::ReadFormat, columns_per_block> row_format{"(1f10.7)", "(2f10.7)", "(3f10.7)",
+                                                           "(4f10.7)", "(5f10.7)", "(6f10.7)"};
+  for (int ib = 1; ib <= n3; ib += columns_per_block) {
+    if (!file.find(force_block_heading)) stop_without_force_constants();
+    file.skip_lines(1);
+    const int jb = ib;
+    int je = jb;
+    for (int i = ib; i <= n3; ++i) {
+      file.next_line();
+      const std::string_view rest = std::string_view(file.line()).substr(9);
+      const std::size_t d = rest.find('d');
+      const std::size_t values = (d == std::string_view::npos ? 0 : d + 1) + 2;
+      const int count = je - jb + 1;
+      file.read_fields_from_text(values < rest.size() ? rest.substr(values) : std::string_view(),
+                                 row_format[count - 1], fc.block(i, jb, 1, count));
+      for (int j = jb; j <= je; ++j) fc(j, i) = fc(i, j);
+      je = std::min(je + 1, jb + columns_per_block - 1);
+    }
+  }
+  info = 0;
+}
+
+// egrad: the charges of the atom table, the energy of the first excitation
+// and the coupling rows, five atoms to a block (x, y, z rows per block).
+void nacme(OutputFile& file, const Coupling& c, int& info) {
+  if (!file.find(coordinate_section)) {
+    rt::write_line(rt::stdout_unit, "Can not find");
+    rt::write_line(rt::stdout_unit, coordinate_section);
+    rt::write_list(rt::stdout_unit, "in ", file.name());
+    rt::write_line(rt::stdout_unit, "Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
+  file.require(file.find_letter_line(), "column heading under the atom table");
+  // The table's rows are x, y, z, symbol, then either the charge or one more
+  // column before it; the heading word that decides this is where the two
+  // programs differ (see NacmeVariant).
+  const int deciding_word = c.variant == NacmeVariant::kvx ? 5 : 4;
+  const bool charge_after_symbol = rt::trim(file.word_of_line(deciding_word)) == "charge";
+  std::string symbol(2, ' ');
+  std::string passed_over(line_length, ' ');
+  for (int a = 1; a <= c.natom; ++a) {
+    if (charge_after_symbol)
+      file.read_row(3, rt::chars(symbol, 2), c.charge(a));
+    else
+      file.read_row(3, rt::chars(symbol, 2), rt::chars(passed_over, line_length), c.charge(a));
+  }
+  file.require(file.find_in_columns(38, 47, excitation_heading), excitation_heading);
+  file.require(file.find_in_columns(2, 19, excitation_energy), excitation_energy);
+  file.read_from_line(2, c.e_vert);
+  file.require(file.find_in_columns(12, 58, coupling_heading), coupling_heading);
+  file.skip_lines(1);
+
+  int ib = 1;
+  int ie = std::min(atoms_per_block, c.natom);
+  const std::string per_row = std::to_string(ie - ib + 1);
+  const rt::ReadFormat newer_row("(5x," + per_row + "(x,E14.7))");
+  const rt::ReadFormat older_row("(7x," + per_row + "(E14.7))");
+  double version = 0.0;
+  file.read_from_text(c.version, 0, version);
+  const rt::ReadFormat& row = version > last_old_coupling_layout ? newer_row : older_row;
+  for (;;) {
+    file.skip_lines(2);
+    for (int k = 1; k <= 3; ++k) file.read_fields(row, c.nacme.block(k, ib, 1, ie - ib + 1));
+    if (ie == c.natom) break;
+    ib = ie + 1;
+    ie = std::min(ib + atoms_per_block - 1, c.natom);
+  }
+  field_from_coupling(file, c);
+  info = 0;
+}
+
+}  // namespace
+
+void read_weight_rows(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (!file.find_digits_line()) return;
+  file.step_back();
+  read_real_rows(file, natom, 2, mass);
+  info = 0;
+}
+
+void masses_from_coordinate_section(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  file.rewind();
+  find_coordinate_rows_of_section(file);
+  read_masses_from_symbol_rows(file, natom, 3, mass);
+  info = 0;
+}
+
+// The version is the banner's word after "TURBOMOLE" without its "V", with
+// every character but digits and points blanked: V7-2 gives "7 2", which the
+// coupling reader still reads as the number 7.
+bool detect(OutputFile& file, const Detection& result) {
+  if (!file.find(banner)) return false;
+  result.set_type("TURBOMOLE");
+  const std::string& line = file.line();
+  const std::string word = first_word(std::string_view(line).substr(line.find("TURBOMOLE") + 9));
+  if (rt::is_blank(word)) file.fail("no version word after \"TURBOMOLE\"");
+  result.set_version(std::string_view(word).substr(1));
+  for (char& c : result.version)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') c = ' ';
+  result.info = 1;
+  return true;
+}
+
+const FormatReaders readers{.type = "TURBOMOLE",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .nacme = nacme};
+
+}  // namespace lib::qm::turbomole

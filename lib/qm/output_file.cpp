@@ -1,0 +1,102 @@
+#include "qm/output_file.hpp"
+
+#include "file/file.hpp"
+#include "file/line_search.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace lib::qm {
+
+OutputFile::OutputFile(std::string_view fname, std::string_view reader, std::string_view quantity,
+                       bool may_be_missing)
+    : name_(rt::trim(fname)), reader_(reader), quantity_(quantity), line_(line_length, ' ') {
+  const int unit = rt::get_free_fid();
+  if (may_be_missing) {
+    if (!rt::try_open_read(unit, name_)) return;
+  } else if (!rt::try_open_read(unit, name_)) {
+    fail("cannot open the file");
+  }
+  unit_ = unit;
+}
+
+OutputFile::~OutputFile() {
+  if (unit_ >= 0) rt::close(unit_);
+}
+
+bool OutputFile::find(std::string_view marker) { return search_word_free(unit_, marker, line_); }
+
+bool OutputFile::find_in_columns(int first, int last, std::string_view marker) {
+  return search_word(unit_, first, last, marker, line_);
+}
+
+bool OutputFile::find_blank_free(std::string_view marker) { return search_word_del_space(unit_, marker, line_); }
+
+bool OutputFile::find_last(std::string_view marker) { return search_word_free_last(unit_, marker, line_); }
+
+bool OutputFile::find_last_blank_free(std::string_view marker) {
+  return search_word_last_del_space(unit_, marker, line_);
+}
+
+bool OutputFile::find_digits_line() { return search_word_first_number(unit_, line_); }
+
+bool OutputFile::find_letter_line() { return search_word_first_letter(unit_, line_); }
+
+bool OutputFile::find_backward(std::string_view marker) { return search_word_back_free(unit_, marker, line_); }
+
+void OutputFile::require(bool found, std::string_view marker) {
+  if (!found) fail("no line with \"" + std::string(marker) + "\"");
+}
+
+void OutputFile::rewind() { rt::rewind(unit_); }
+
+void OutputFile::step_back() { rt::backspace(unit_); }
+
+bool OutputFile::read_line() { return rt::read_line(unit_, line_, line_length); }
+
+void OutputFile::next_line() {
+  if (!read_line()) fail("the file ends early");
+}
+
+void OutputFile::skip_lines(int n) {
+  for (int k = 0; k < n; ++k) next_line();
+}
+
+void OutputFile::read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers) {
+  rt::ListReader reader = text != nullptr ? rt::ListReader(std::string_view(*text)) : rt::ListReader(unit_);
+  rt::ListStatement statement = reader.statement(false);
+  std::string passed_over(line_length, ' ');
+  for (int k = 0; k < skipped; ++k) statement >> rt::chars(passed_over, line_length);
+  for (const rt::InputItem& receiver : receivers) statement >> receiver;
+  const int status = statement.finish();
+  if (status == rt::iostat_end)
+    fail(text != nullptr ? "too few words in \"" + std::string(rt::trim(*text)) + "\"" : "the file ends early");
+  if (status != rt::iostat_ok) fail(statement.message());
+}
+
+void OutputFile::check_fields(int status, const std::string& message, std::string_view text) const {
+  if (status == rt::iostat_ok) return;
+  if (status == rt::iostat_end) fail("the file ends early");
+  fail(text.empty() ? message : message + " in \"" + std::string(rt::trim(text)) + "\"");
+}
+
+void OutputFile::read_block_matrix(int n, rt::View<double, 2> a, int m) { file::read_block_data(unit_, n, a, m); }
+
+std::string OutputFile::word_of_line(int n) {
+  std::string word(line_length, ' ');
+  read_from_line(n - 1, rt::chars(word, line_length));
+  return word;
+}
+
+void OutputFile::fail(std::string_view what) const {
+  rt::runtime_error(reader_ + ": " + quantity_ + " of '" + name_ + "': " + std::string(what));
+}
+
+std::string first_word(std::string_view text) {
+  std::string word(line_length, ' ');
+  rt::ListReader reader(text);
+  if (reader.read_status(rt::chars(word, line_length)) != rt::iostat_ok) return std::string(line_length, ' ');
+  return word;
+}
+
+}  // namespace lib::qm

@@ -1,0 +1,135 @@
+// One quantum-chemistry output file as a reader sees it: the unit it is open
+// on, the 200-character line buffer that the searches fill, and the reads of
+// words and rows that the layouts are written in.
+//
+// Every failure that ends the program names the reader, the quantity it was
+// after and the file, so that a user with two states and a coupling file
+// knows which file to look at.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "rt/array.hpp"
+#include "rt/fixed_input.hpp"
+#include "rt/list_input.hpp"
+
+namespace lib::qm {
+
+// Lines are read into this many characters; a longer line is cut.
+inline constexpr std::size_t line_length = 200;
+
+class OutputFile {
+public:
+  // Opens fname read-only on a unit from get_free_fid. A file that cannot be
+  // opened ends the program with a run-time error, unless may_be_missing is
+  // set: then opened() is false and nothing else may be called.
+  OutputFile(std::string_view fname, std::string_view reader, std::string_view quantity,
+             bool may_be_missing = false);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool opened() const { return unit_ >= 0; }
+  const std::string& name() const { return name_; }
+  // The last line a search or read_line() left, 200 characters.
+  const std::string& line() const { return line_; }
+
+  // Searches from the current position; the file stands after the line found.
+  // find: the marker anywhere in the line. find_in_columns: characters first
+  // to last of the line equal the marker. find_blank_free: the marker occurs
+  // once blanks are removed from both.
+  bool find(std::string_view marker);
+  bool find_in_columns(int first, int last, std::string_view marker);
+  bool find_blank_free(std::string_view marker);
+  // The last matching line of the whole file.
+  bool find_last(std::string_view marker);
+  bool find_last_blank_free(std::string_view marker);
+  // The next non-blank line whose word 1 is digits only / begins with a letter.
+  bool find_digits_line();
+  bool find_letter_line();
+  // Backwards: the line the next read would return, then the lines above it
+  // in turn, up to line 1. False once line 1 has been tested (or at the end of
+  // the file); the position is then of no use until a rewind.
+  bool find_backward(std::string_view marker);
+
+  // A search the layout cannot do without: a missing marker ends the program
+  // with a message naming the marker, the quantity and the file.
+  void require(bool found, std::string_view marker);
+
+  void rewind();
+  // Steps back one line so that the line just found is read again.
+  void step_back();
+  // Reads the next line into the buffer; false at the end of the file, the
+  // buffer then unchanged.
+  bool read_line();
+  // The same, where the layout needs the line: the end of the file ends the
+  // program.
+  void next_line();
+  void skip_lines(int n);
+
+  // One list-directed read from the unit (a row): passes over skipped words,
+  // then fills the receivers, running on into the following lines when the
+  // row is short. The rest of the last line used is dropped.
+  template <class... Items>
+  void read_row(int skipped, Items&&... receivers) {
+    read_words(nullptr, skipped, {rt::InputItem(std::forward<Items>(receivers))...});
+  }
+  // The same from the line in the buffer alone.
+  template <class... Items>
+  void read_from_line(int skipped, Items&&... receivers) {
+    read_words(&line_, skipped, {rt::InputItem(std::forward<Items>(receivers))...});
+  }
+  // The same from a piece of a line.
+  template <class... Items>
+  void read_from_text(std::string_view text, int skipped, Items&&... receivers) {
+    const std::string piece(text);
+    read_words(&piece, skipped, {rt::InputItem(std::forward<Items>(receivers))...});
+  }
+
+  // Word n (from 1) of the line in the buffer, 200 characters; a line with
+  // fewer words ends the program.
+  std::string word_of_line(int n);
+
+  // One formatted read of the next line(s) from the unit, fields as the
+  // format gives them (a field past the end of the line reads as zero).
+  template <class... Items>
+  void read_fields(const rt::ReadFormat& format, Items&&... receivers) {
+    rt::FixedReader reader(unit_);
+    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), "");
+  }
+  // The same from a piece of a line.
+  template <class... Items>
+  void read_fields_from_text(std::string_view text, const rt::ReadFormat& format, Items&&... receivers) {
+    rt::FixedReader reader(text);
+    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), text);
+  }
+
+  // An n x n matrix printed in blocks of m columns, each block a line of
+  // column numbers and n rows "label values", from the current position
+  // (file::read_block_data).
+  void read_block_matrix(int n, rt::View<double, 2> a, int m);
+
+  // Ends the program with a run-time error about this file.
+  [[noreturn]] void fail(std::string_view what) const;
+
+private:
+  // From the unit when text is null, else from the text.
+  void read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers);
+  // Ends the program unless a formatted read succeeded.
+  void check_fields(int status, const std::string& message, std::string_view text) const;
+
+  int unit_ = -1;
+  std::string name_;
+  std::string reader_;
+  std::string quantity_;
+  std::string line_;
+};
+
+// Word 1 of a text as free-format reading takes it (at most 200 characters;
+// blank when the text holds no word).
+std::string first_word(std::string_view text);
+
+}  // namespace lib::qm

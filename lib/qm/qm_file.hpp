@@ -1,0 +1,139 @@
+// The quantum-chemistry output readers: which program wrote a file, and the
+// atom count, atomic numbers, geometry, masses, force constants, couplings,
+// energies, dipole derivatives and ONIOM layers it holds.
+//
+// Every reader is a pure function of the file (and the atom count it is
+// given): it detects the type with qm_file_type, opens the file on a unit of
+// its own, reads it from the first line with the layout of that type and
+// closes it again; nothing is kept between calls. Lengths come back in bohr
+// (angstrom tables are divided by 0.529177249) and masses in atomic mass
+// units. The layouts live one file per format under formats/.
+//
+// info: 0 when the reader has read its values; -1 when the file's type has no
+// layout for the quantity, or a search that the layout may miss found nothing.
+// Outputs that were not read keep the values they had on entry, so a caller
+// that goes on after info -1 must have set them. A file that cannot be opened,
+// a marker that the layout cannot do without, a file that ends inside a table
+// and a word that is not the number expected end the program with a run-time
+// error (exit 2) naming the reader, the quantity and the file.
+//
+// Texts (file_type, version) keep their declared length, the std::string's
+// size; values are cut or padded with blanks to it. Arrays are indexed from
+// their own lower bounds and must hold at least natom entries (3 x natom).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "math/array_ref.hpp"
+
+namespace lib {
+
+// The fifteen type names, in the order the detection tries them.
+inline constexpr std::string_view qm_type_chemshell = "CHEMSHELL";
+inline constexpr std::string_view qm_type_gaussian_log = "GAUSSIAN LOG";
+inline constexpr std::string_view qm_type_gaussian_fchk = "GAUSSIAN FCHK";
+inline constexpr std::string_view qm_type_molpro = "MOLPRO";
+inline constexpr std::string_view qm_type_turbomole = "TURBOMOLE";
+inline constexpr std::string_view qm_type_numforce = "NUMFORCE";
+inline constexpr std::string_view qm_type_pwscf = "PWOUT";
+inline constexpr std::string_view qm_type_vasp = "VASP";
+inline constexpr std::string_view qm_type_nwchem = "NWCHEM";
+inline constexpr std::string_view qm_type_cif = "CIF";
+inline constexpr std::string_view qm_type_wien2k_potential = "WIEN2K_1";
+inline constexpr std::string_view qm_type_wien2k_bands = "WIEN2K_spe";
+inline constexpr std::string_view qm_type_gamess = "GAMESS_US";
+inline constexpr std::string_view qm_type_qchem = "QCHEM";
+inline constexpr std::string_view qm_type_orca_hessian = "ORCA_HESSIAN";
+
+// Finds which program wrote fname by its markers, in a fixed order, and takes
+// the version text that program prints. file_type and version are changed
+// only by a test that matches; info is the detected group (0 to 4), or -1
+// when the file cannot be opened or no test settles the type. An empty file is
+// a run-time error (exit 2). Prints nothing.
+void qm_file_type(std::string_view fname, std::string& file_type, std::string& version, int& info);
+
+// The number of atoms; 0 (info -1) for a type without a count or a file that
+// lacks the count's marker. No lower limit is applied.
+void qm_file_natom(std::string_view fname, int& natom, int& info);
+
+// The readers below first check natom: below 1 they print "  Error!",
+// "  natom =" with the count in 20 columns and "  Stop!" on standard output
+// and end the program with exit status 1.
+
+// Atomic numbers, nat(1..natom). A symbol that names no element leaves its
+// entry as it was. An atomic number outside 0..118 stops the program (exit 1).
+void qm_file_nat(std::string_view fname, int natom, ArrayRef<int, 1> nat, int& info);
+
+// Cartesian coordinates in bohr, x(1..3, 1..natom). A ChemShell, Molpro or
+// Turbomole file without its coordinate table prints "Error!" and "Can not
+// find coordinate in ... output file, stop!" and ends the program (exit 1).
+void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int& info);
+
+// Atomic masses in atomic mass units, mass(1..natom): the masses the file
+// prints, or, layout by layout, the standard masses of its elements.
+void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, int& info);
+
+// The Cartesian force constants fc(1..3natom, 1..3natom), taken as hartree
+// per bohr squared, from the Hessian layouts of ChemShell, Gaussian formatted
+// checkpoint, Molpro, Turbomole, NWChem, NUMFORCE, ORCA, Q-Chem and GAMESS;
+// a printed triangle is completed to the full symmetric matrix. NWChem prints
+// only the mass-weighted projected matrix, which is turned back with the
+// standard masses of its atoms (times sqrt(m_i m_j) / 1000). Elements that a
+// layout does not reach keep their values; every other type reads nothing.
+// info: 0 when a matrix was read, else -1. A file that holds no Hessian of its
+// layout prints what is missing and ends the program (exit 1); an NWChem log
+// without its mass-weighted Hessian is a run-time error (exit 2).
+void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& info);
+
+// The analysis program (kvx) and the coupling collector (ruvolt) read
+// couplings by the same rules except in three places, which this switch
+// chooses:
+//  - Turbomole: kvx lets word 5 of the atom table's heading decide whether
+//    the charge is row word 5 ("charge") or word 6; ruvolt asks word 4;
+//  - Gaussian: kvx reads the transition field only when its first row has at
+//    least six words, and otherwise falls back on the coupling table with a
+//    warning; ruvolt reads the field rows as they come;
+//  - Q-Chem: kvx finds the energy on the first line with "Ej-Ei", ruvolt on
+//    the first with "Ej-Ei=".
+enum class NacmeVariant { kvx, ruvolt };
+
+// For the first excited state: the non-adiabatic coupling vector per atom
+// nacme(1..3, 1..natom) (per bohr), the transition electric field at each
+// nucleus tranele(1..3, 1..natom) (atomic units) and the vertical excitation
+// energy e_vert (hartree), from a Gaussian log, Molpro, Turbomole, Q-Chem or
+// NWChem output. A file prints one of the two vector sets; the other follows
+// from tranele = nacme * e_vert / Z and nacme = tranele * Z / e_vert with the
+// nuclear charges Z. A conversion that would divide by a zero charge (a dummy
+// atom) or a zero energy prints why and ends the program (exit 1). Every other
+// type leaves the three outputs as they were. info: 0 when read, else -1.
+void qm_file_nacme(std::string_view fname, int natom, ArrayRef<double, 2> nacme, ArrayRef<double, 2> tranele,
+                   double& e_vert, int& info, NacmeVariant variant = NacmeVariant::kvx);
+
+// From a Gaussian log of an excited-state run: energy(1) the last SCF
+// energy, energy(2) the last total energy of the excited state (hartree, as
+// printed), and dipole(1..3) that state's row of the last table of transition
+// dipoles (atomic units). The energies are 0 until read. info is 0 only when
+// the dipole was read; a file that cannot be opened, another type, or a
+// missing energy, state line or table return info -1 (what was read before
+// stays).
+void qm_file_energy2(std::string_view fname, ArrayRef<double, 1> energy, ArrayRef<double, 1> dipole, int& info);
+
+// From a NUMFORCE file: the transition dipole at the reference geometry
+// dip0(1..3) and its derivatives tdipd(k, j, i), component k with respect to
+// coordinate j of atom i (atomic units). info -1 and nothing read without the
+// table or for any other type.
+void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, ArrayRef<double, 3> tdipd,
+                   int& info);
+
+// ONIOM layers of a Gaussian log's molecule specification: nqm the number of
+// high-layer atoms, nqmmm the number of all atoms (its "NAtoms=" count; left
+// as it was without one). Prints the file name and the count.
+void qm_file_natom_oniom_qm(std::string_view fname, int& nqm, int& nqmmm, int& info);
+
+// The positions (1..nqmmm, ascending) of the high-layer atoms in idx(1..nqm).
+// A layer word that is not made of letters prints three lines and ends the
+// program (exit 1); more high-layer atoms than nqm is an index error (exit 2).
+void qm_file_oniom_index(std::string_view fname, int nqm, int nqmmm, ArrayRef<int, 1> idx, int& info);
+
+}  // namespace lib

@@ -1,0 +1,135 @@
+// Atomic numbers: printed numbers, or element symbols looked up without
+// regard to case.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qm/qm_file.hpp"
+#include "qm_test_support.hpp"
+#include "rt/array.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+using qm_test::ending_of;
+using qm_test::fixture;
+using qm_test::nwchem_log;
+
+// What nat holds before the call; entries the file does not give keep it.
+constexpr int preset = -7;
+
+struct NatResult {
+  std::vector<int> nat;
+  int info = 99;
+};
+
+NatResult read_nat(const std::string& file, int natom) {
+  rt::Array<int, 1> nat("nat", natom);
+  nat.fill(preset);
+  NatResult r;
+  lib::qm_file_nat(file, natom, nat, r.info);
+  r.nat.assign(nat.begin(), nat.end());
+  return r;
+}
+
+struct NatCase {
+  const char* what;
+  std::string file;
+  std::vector<int> nat;
+  int info;
+};
+
+// Test names in ctest read as the case's sentence.
+void PrintTo(const NatCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadsAtomicNumbers : public testing::TestWithParam<NatCase> {};
+
+TEST_P(ReadsAtomicNumbers, NumbersAndInfo) {
+  const NatCase& c = GetParam();
+  const NatResult r = read_nat(c.file, static_cast<int>(c.nat.size()));
+  EXPECT_EQ(r.nat, c.nat);
+  EXPECT_EQ(r.info, c.info);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBranch, ReadsAtomicNumbers,
+    testing::Values(
+        NatCase{"ChemShell: symbols of the coordinate block", fixture("chemshell.out"), {6, 8, 1, 1}, 0},
+        NatCase{"Gaussian log: the numbers of the first coordinate table", fixture("gaussian_opt.log"), {8, 1, 1}, 0},
+        NatCase{"Gaussian log without a table: the Mulliken symbols", fixture("gaussian_thermo.log"), {8, 1, 1}, 0},
+        NatCase{"Molpro: the symbols of the coordinate table", fixture("molpro.out"), {8, 1, 1}, 0},
+        NatCase{"Turbomole: lower-case symbols", fixture("turbomole.out"), {8, 1, 1}, 0},
+        NatCase{"Turbomole: a symbol that names no element keeps its entry", fixture("turbomole_noweights.out"),
+                {6, 1, 1, preset}, 0},
+        NatCase{"NWChem: the tags of the first table", nwchem_log("h2co_s0.out"), {6, 8, 1, 1}, 0},
+        NatCase{"NUMFORCE: the printed numbers", fixture("numforce.out"), {8, 1, 1}, 0},
+        NatCase{"ORCA: word 1 of the atom rows", fixture("orca.hess"), {8, 1, 1}, 0},
+        NatCase{"Q-Chem: the symbols of the first orientation", fixture("qchem.out"), {8, 1, 1}, 0},
+        NatCase{"GAMESS: the symbols of the weight table", fixture("gamess.out"), {8, 1, 1}, 0},
+        NatCase{"a checkpoint has no layout for atomic numbers", fixture("gaussian.fchk"), {preset, preset}, -1},
+        NatCase{"nor has a CIF", fixture("nacl.cif"), {preset, preset}, -1},
+        NatCase{"nor has VASP", fixture("vasp.out"), {preset, preset, preset}, -1}),
+    [](const testing::TestParamInfo<NatCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(QmFileNat, SymbolsAreMatchedWithoutCaseAndCutToThreeCharacters) {
+  // An ORCA atom block with "c", "C", "C1" (a label, no element) and "Hxyz"
+  // (cut to "Hxy", no element).
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("labels.hess",
+                                     "$orca_hessian_file\n$atoms\n4\n c 12.0 0 0 0\n C 12.0 0 0 1\n"
+                                     " C1 12.0 0 0 2\n Hxyz 1.0 0 0 3\n");
+  EXPECT_EQ(read_nat(file, 4).nat, (std::vector<int>{6, 6, preset, preset}));
+}
+
+TEST(QmFileNat, AGaussianLogTakesTheFirstTableNotALaterOne) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("two_tables.log", qm_test::read_file(fixture("gaussian_opt.log")) +
+                                                           " Center Atomic Atomic Coordinates (Angstroms)\n"
+                                                           "      1          9           0   0.0 0.0 0.0\n"
+                                                           "      2          9           0   0.0 0.0 1.0\n"
+                                                           "      3          9           0   0.0 0.0 2.0\n");
+  EXPECT_EQ(read_nat(file, 3).nat, (std::vector<int>{8, 1, 1}));
+}
+
+TEST(QmFileNat, RangeCheckOfPrintedNumbers) {
+  // NUMFORCE rows: 0 is a dummy atom and passes; 119 stops the program.
+  test_support::ScratchDir dir;
+  const std::string head = " NUMERICAL FREQUENCY\n VERSION 2.1\n NAtoms 2\n Coordinate Bohr\n No. Z Mass X Y Z\n";
+  const std::string dummy = dir.write("dummy.out", head + " 1 8 16.0 0 0 0\n 2 0 0.0 0 0 1\n");
+  EXPECT_EQ(read_nat(dummy, 2).nat, (std::vector<int>{8, 0}));
+  const std::string beyond = dir.write("beyond.out", head + " 1 8 16.0 0 0 0\n 2 119 0.0 0 0 1\n");
+  EXPECT_EQ(ending_of([&] { read_nat(beyond, 2); }).status, 1);
+}
+
+TEST(QmFileNat, AChemShellFileWithoutItsBlockKeepsAndStillChecksTheCallersNumbers) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("noblock.out", " ChemShell version 3.7.1 (Tcl)\n no coordinates here\n");
+  rt::Array<int, 1> nat("nat", 2);
+  nat.fill(3);
+  int info = 99;
+  lib::qm_file_nat(file, 2, nat, info);
+  EXPECT_EQ(std::vector<int>(nat.begin(), nat.end()), (std::vector<int>{3, 3}));
+  EXPECT_EQ(info, -1);
+  nat.fill(200);
+  EXPECT_EQ(ending_of([&] { lib::qm_file_nat(file, 2, nat, info); }).status, 1);
+}
+
+TEST(QmFileNat, AMissingTableIsARunTimeErrorNamingFileAndMarker) {
+  test_support::ScratchDir dir;
+  const std::vector<std::string> texts = {
+      " Northwest Computational Chemistry Package (NWChem) 7.0.2\n",
+      " Entering Gaussian System\n ****************************\n Gaussian 09:  ES64L-G09RevD.01 x\n",
+      " Q-Chem 5.1, Q-Chem, Inc., Pleasanton, CA (2018)\n",
+  };
+  for (const std::string& text : texts) {
+    const std::string file = dir.write("bare.out", text);
+    const qm_test::Ending end = ending_of([&] { read_nat(file, 2); });
+    EXPECT_EQ(end.status, 2) << text;
+    EXPECT_NE(end.message.find("bare.out"), std::string::npos) << end.message;
+    EXPECT_NE(end.message.find("atomic numbers"), std::string::npos) << end.message;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Cartesian coordinates, returned in bohr: angstrom tables divided by
+// 0.529177249, bohr tables as printed; first or last table as each layout
+// says.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qm/qm_file.hpp"
+#include "qm_test_support.hpp"
+#include "rt/array.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+using qm_test::ending_of;
+using qm_test::fixture;
+using qm_test::nwchem_log;
+
+constexpr double angstrom_per_bohr = 0.529177249;
+constexpr double preset = 42.0;
+
+using Geometry = std::vector<std::vector<double>>;  // one {x, y, z} per atom
+
+Geometry in_bohr(const Geometry& angstrom) {
+  Geometry g = angstrom;
+  for (auto& atom : g)
+    for (double& v : atom) v = v / angstrom_per_bohr;
+  return g;
+}
+
+struct CoordResult {
+  Geometry x;
+  int info = 99;
+};
+
+CoordResult read_coord(const std::string& file, int natom) {
+  rt::Array<double, 2> x("x", 3, natom);
+  x.fill(preset);
+  CoordResult r;
+  lib::qm_file_coord(file, natom, x, r.info);
+  for (int i = 1; i <= natom; ++i) r.x.push_back({x(1, i), x(2, i), x(3, i)});
+  return r;
+}
+
+const Geometry water_bohr = {{0.0, 0.0, -0.1239}, {1.43, 0.0, 0.9833}, {-1.43, 0.0, 0.9833}};
+
+struct CoordCase {
+  const char* what;
+  std::string file;
+  Geometry x;
+};
+
+// Test names in ctest read as the case's sentence.
+void PrintTo(const CoordCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadsCoordinates : public testing::TestWithParam<CoordCase> {};
+
+TEST_P(ReadsCoordinates, GeometryInBohr) {
+  const CoordCase& c = GetParam();
+  const CoordResult r = read_coord(c.file, static_cast<int>(c.x.size()));
+  EXPECT_EQ(r.info, 0);
+  ASSERT_EQ(r.x.size(), c.x.size());
+  for (std::size_t i = 0; i < c.x.size(); ++i)
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(r.x[i][k], c.x[i][k]) << "atom " << i + 1 << " k " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBranch, ReadsCoordinates,
+    testing::Values(
+        CoordCase{"ChemShell prints bohr; a blank line between rows is passed over",
+                  fixture("chemshell.out"),
+                  {{0.0, 0.0, -1.0}, {0.0, 0.0, 1.27}, {0.0, 1.77, -2.12}, {0.0, -1.77, -2.12}}},
+        CoordCase{"Gaussian: the last table, in angstrom", fixture("gaussian_opt.log"),
+                  in_bohr({{0.0, 0.0, 0.119}, {0.0, 0.761, -0.476}, {0.0, -0.761, -0.476}})},
+        CoordCase{"Molpro: the XYZ dump is angstrom",
+                  fixture("molpro.out"),
+                  in_bohr({{0.0, 0.0, -0.0655650612}, {0.7567234661, 0.0, 0.5203399889},
+                           {-0.7567234661, 0.0, 0.5203399889}})},
+        CoordCase{"Turbomole prints bohr", fixture("turbomole.out"), water_bohr},
+        CoordCase{"NWChem: the last table of the S0 log", nwchem_log("h2co_s0.out"),
+                  in_bohr({{0.0, 0.0, -0.52803860},
+                           {0.0, 0.0, 0.67843997},
+                           {0.0, 0.93779286, -1.12270069},
+                           {0.0, -0.93779286, -1.12270069}})},
+        CoordCase{"NWChem: the last table of the cation log", nwchem_log("h2co_cation.out"),
+                  in_bohr({{0.0, 0.0, -0.54566417},
+                           {0.0, 0.0, 0.65415331},
+                           {0.0, 0.97067923, -1.10174457},
+                           {0.0, -0.97067923, -1.10174457}})},
+        CoordCase{"NUMFORCE: a Coordinate Bohr heading", fixture("numforce.out"), water_bohr},
+        CoordCase{"ORCA prints bohr", fixture("orca.hess"), water_bohr},
+        CoordCase{"Q-Chem: the last orientation, in angstrom", fixture("qchem.out"),
+                  in_bohr({{0.0, 0.0, 0.12}, {-0.76, 0.0, -0.48}, {0.76, 0.0, -0.48}})},
+        CoordCase{"VASP: the last POSITION table, in angstrom", fixture("vasp.out"),
+                  in_bohr({{5.0, 5.0, 5.12}, {5.0, 5.761, 4.524}, {5.0, 4.239, 4.524}})},
+        CoordCase{"GAMESS: the bohr table when there is no angstrom one", fixture("gamess.out"), water_bohr},
+        CoordCase{"GAMESS: the last angstrom table when an atom-number row follows its heading",
+                  fixture("gamess_opt.out"),
+                  in_bohr({{0.0, 0.0, -0.06}, {0.7567, 0.0, 0.518}, {-0.7567, 0.0, 0.518}})}),
+    [](const testing::TestParamInfo<CoordCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(QmFileCoord, TheMolproDumpInBohrMatchesTheBohrTableOfTheSameFile) {
+  // The XYZ dump and the ATOMIC COORDINATES table (bohr) of molpro.out print
+  // one geometry; converted, the dump gives the table back.
+  const CoordResult r = read_coord(fixture("molpro.out"), 3);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(r.x[i][k], water_bohr[i][k], 1e-9);
+}
+
+TEST(QmFileCoord, TheNumforceHeadingDecidesTheUnit) {
+  struct Case {
+    const char* heading;
+    bool bohr;
+  };
+  const std::vector<Case> cases = {
+      {" Coordinate Bohr", true},        {" Coordinate bohr", true},   {"   Coordinate   BOHR  ", true},
+      {" Coordinate (Bohr)", false},     {" Coordinate in Bohr", false}, {" Coordinate Angstrom", false},
+      {" Coordinate", false},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string file = dir.write("numforce.out", std::string(" NUMERICAL FREQUENCY\n VERSION 2.1\n") +
+                                                           c.heading + "\n No. Z Mass X Y Z\n 1 8 16.0 1.5 0 0\n");
+    const double expected = c.bohr ? 1.5 : 1.5 / angstrom_per_bohr;
+    EXPECT_DOUBLE_EQ(read_coord(file, 1).x[0][0], expected) << c.heading;
+  }
+}
+
+TEST(QmFileCoord, AGamessAngstromTableWithoutAnAtomNumberRowFallsBackToTheLastBohrTable) {
+  test_support::ScratchDir dir;
+  // The angstrom rows of gamess_opt.out labelled with element names instead
+  // of atom numbers.
+  std::string text = qm_test::read_file(fixture("gamess_opt.out"));
+  const std::vector<std::pair<std::string, std::string>> labels = {
+      {"\n 1           8.0", "\n O           8.0"},
+      {"\n 2           1.0", "\n H           1.0"},
+      {"\n 3           1.0", "\n H           1.0"}};
+  for (const auto& [number, name] : labels)
+    for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number))
+      text.replace(at, name.size(), name);
+  const std::string file = dir.write("gamess_named.out", text);
+  const CoordResult r = read_coord(file, 3);
+  EXPECT_EQ(r.info, 0);
+  EXPECT_EQ(r.x, water_bohr);
+}
+
+TEST(QmFileCoord, LayoutsWithoutTheirTableReportInfoAndKeepTheCoordinates) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  test_support::ScratchDir dir;
+  const std::vector<Case> cases = {
+      {"a Gaussian log without a coordinate table", fixture("gaussian_thermo.log")},
+      {"a checkpoint (no layout)", fixture("gaussian.fchk")},
+      {"a CIF (no layout)", fixture("nacl.cif")},
+      {"a Q-Chem output without orientation", dir.write("q.out", " Q-Chem 5.1, Q-Chem, Inc., Pleasanton\n")},
+      {"an ORCA file without atoms", dir.write("o.hess", "$orca_hessian_file\n$end\n")},
+      {"a VASP output without positions", dir.write("v.out", " vasp.5.4.4 (build)\n")},
+      {"a GAMESS output with neither table", dir.write("g.out", " *  GAMESS VERSION = 2018  *\n")},
+      {"a NUMFORCE file without a Coordinate heading", dir.write("n.out", " NUMERICAL FREQUENCY\n")},
+  };
+  for (const Case& c : cases) {
+    const CoordResult r = read_coord(c.file, 2);
+    EXPECT_EQ(r.info, -1) << c.what;
+    EXPECT_EQ(r.x, (Geometry{{preset, preset, preset}, {preset, preset, preset}})) << c.what;
+  }
+}
+
+TEST(QmFileCoord, AnNwchemLogWithoutItsTableIsARunTimeErrorNamingTheFile) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("nw.out", " Northwest Computational Chemistry Package (NWChem) 7.0.2\n");
+  const qm_test::Ending end = ending_of([&] { read_coord(file, 2); });
+  EXPECT_EQ(end.status, 2);
+  EXPECT_NE(end.message.find("nw.out"), std::string::npos) << end.message;
+  EXPECT_NE(end.message.find("Output coordinates in angstroms"), std::string::npos) << end.message;
+}
+
+TEST(QmFileCoord, StopsWhenTheCoordinateTableOfChemShellMolproOrTurbomoleIsMissing) {
+  test_support::ScratchDir dir;
+  struct Case {
+    std::string file;
+    const char* program;
+  };
+  const std::vector<Case> cases = {
+      // Its heading stands in column 2, not in columns 32 to 48.
+      {fixture("chemshell_turbomole.out"), "ChemShell"},
+      {fixture("molpro_eof.out"), "Molpro"},
+      {dir.write("tm.out", " force : TURBOMOLE V7-2\n"), "TURBOMOLE"},
+  };
+  for (const Case& c : cases) {
+    const test_support::ProcessResult r = qm_test::probe({"coord", c.file, "3"});
+    EXPECT_EQ(r.status, 1) << c.program;
+    EXPECT_EQ(r.out, std::string(" Error!\n Can not find coordinate in ") + c.program + " output file, stop!\n");
+  }
+}
+
+TEST(QmFileCoord, AnAtomCountBelowOneStopsBeforeTheFileIsRead) {
+  for (const char* count : {"0", "-3"}) {
+    const test_support::ProcessResult r = qm_test::probe({"coord", fixture("no_such_file.out"), count});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("  Error!\n  natom =") + std::string(20 - std::string(count).size(), ' ') + count +
+                         "\n  Stop!\n");
+  }
+}
+
+}  // namespace

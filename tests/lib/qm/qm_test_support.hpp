@@ -1,0 +1,51 @@
+// What the reader tests share: fixture paths, the exit status of a reader
+// call that ends the program, and the probe.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "rt/stop.hpp"
+
+namespace qm_test {
+
+// A hand-written fixture of tests/data/qm.
+inline std::string fixture(const std::string& name) { return std::string(QM_DATA_DIR) + "/" + name; }
+
+// The NWChem logs of formaldehyde (tests/data/qc/h2co_nwchem).
+inline std::string nwchem_log(const std::string& name) {
+  return std::string(QC_DATA_DIR) + "/h2co_nwchem/" + name;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// How a call ended: the exit status the program would have, -1 when it
+// returned, and the termination's message.
+struct Ending {
+  int status = -1;
+  std::string message;
+};
+
+template <class Call>
+Ending ending_of(Call call) {
+  try {
+    call();
+  } catch (const rt::Termination& t) {
+    return {t.status(), t.message()};
+  }
+  return {};
+}
+
+inline test_support::ProcessResult probe(const std::vector<std::string>& args) {
+  return test_support::run_process(QM_PROBE, args);
+}
+
+}  // namespace qm_test
