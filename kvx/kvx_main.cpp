@@ -2,8 +2,22 @@
 
 #include <string>
 
+#include "kvx/cal_reorg.hpp"
+#include "kvx/check.hpp"
+#include "kvx/duschinsky.hpp"
 #include "kvx/fixed_text.hpp"
+#include "kvx/frequency_file.hpp"
+#include "kvx/inertial_frame.hpp"
+#include "kvx/isotope.hpp"
+#include "kvx/mode_fixups.hpp"
+#include "kvx/normal_modes.hpp"
+#include "kvx/oniom_index.hpp"
+#include "kvx/point_group_modes.hpp"
+#include "kvx/read_state.hpp"
+#include "kvx/report_geometry.hpp"
+#include "kvx/report_point_group.hpp"
 #include "kvx/state_allocation.hpp"
+#include "kvx/symmetry_enforcement.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -33,7 +47,62 @@ void kvx_main(const std::vector<std::string>& args) {
   set_run_flags(keys);
   copy_settings_to_states(keys, run);
 
-  // Reading, checking and analysing the two states follow here, in run order.
+  // Sizes and Hessian files of the states; the four-point energies.
+  for (int i = 1; i <= 2; ++i) file_class::imaginary_freq_check(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_na(run.state(i));
+  check_atom_counts(run);
+  if (!rt::is_blank(rt::adjustl(keys.finit_final))) {
+    keys.if_cal_reorg = true;
+    cal_reorg(keys, run);
+  }
+
+  // Reading the states.
+  run.natom = run.state(1).natom;
+  run.n3 = run.state(1).n3;
+  for (int i = 1; i <= 2; ++i) file_class::kvx_allocate(run.state(i));
+  for (int i = 1; i <= 2; ++i) get_oniom_index(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i));
+
+  // The coupling and dipole-derivative data of the states come here.
+  copy_selected_force_constants(run, keys.select_state);
+
+  // Input check and frame.
+  check(keys, run.natom);
+  print_coord_origin(run, parameters::fout, 1, "Original Coordinate (Angstrom) for state 1");
+  print_coord_origin(run, parameters::fout, 2, "Original Coordinate (Angstrom) for state 2");
+  if (keys.if_isotope)
+    for (int i = 1; i <= 2; ++i)
+      file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
+  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
+  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian);
+  // The Eckart rotation of state 1 onto state 2 (eckart_rot 2) comes here.
+  print_coord(run, parameters::fout, 1, "Inertial Coordinate (Angstrom) for state 1");
+  print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");
+
+  // Normal modes.
+  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i));
+  print_freq0(run, parameters::fout, 1);
+  print_freq(run, parameters::fout, 1);
+  print_freq0(run, parameters::fout, 2);
+  print_freq(run, parameters::fout, 2);
+
+  // Symmetry-blocked modes replace the plain ones; the report compares them.
+  if (keys.point_group) {
+    for (int i = 1; i <= 2; ++i) file_class::get_point_group(run.state(i));
+    print_point_group(run.state(1), parameters::fout);
+    print_point_group(run.state(2), parameters::fout);
+  }
+
+  // Bonds and internal coordinates come here.
+
+  // Two-state results in Cartesian normal coordinates.
+  file_class::use_same_hessian(run.state, keys.same_hessian);
+  file_class::get_kvx(run.state);
+  file_class::set_positive_diag(run.state, keys.positive_diag);
+  file_class::set_proper_rotation(run.state, keys.proper_rotation);
+
+  // The result files follow here, in run order.
 
   // End.
   file_class::dush_deallocate(run.state(1));

@@ -167,6 +167,10 @@ struct states {
   rt::Array<int, 5> id9{"states%id9"};  // (5, 3, n, 3, n)
   double symm_tol = 0;
   rt::Array<double, 2> trans_symm{"states%trans_symm"};  // (m, m)
+  // The geometry in the frame where trans_symm was found, made by
+  // get_enforce_symm. Later frame steps turn x and the Hessians but not the
+  // basis; the symmetry-blocked modes fit x onto this to turn the basis along.
+  rt::Array<double, 2> x_pgrp{"states%x_pgrp"};  // (3, n)
   rt::Array<std::string, 1> ir_name = kvx::fixed_text_array<1>("states%ir_name", ir_name_len, max_species);
   std::string new_pgrp = kvx::zero_text(pgrp_len);
   rt::Array<std::string, 1> irrep{"states%irrep"};  // (m), 6 characters

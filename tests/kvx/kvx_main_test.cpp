@@ -7,27 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "kvx/cal_reorg.hpp"
 #include "kvx/state_allocation.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
 
 namespace {
 
-// Runs f with standard output captured; returns what it printed and the exit
-// status it ended with (-1 when it returned).
-template <class F>
-std::pair<std::string, int> printed_and_status(F&& f) {
-  int status = -1;
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    status = t.status();
-  }
-  rt::flush(rt::stdout_unit);
-  return {testing::internal::GetCapturedStdout(), status};
-}
+using kvx_test::printed_and_status;
 
 TEST(KvxMain, RunFlagsFollowWhetherTheFileKeysNameAFile) {
   struct Row {
@@ -172,6 +162,86 @@ TEST(KvxMain, SelectStateCopiesTheForceConstantsAsReadAndNothingElse) {
     kvx::copy_selected_force_constants(run, other_value);
     EXPECT_EQ(run.state(1).fc0(1, 1), 1.0);
     EXPECT_EQ(run.state(2).fc0(1, 1), 2.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A Gaussian log of an excited-state calculation that followed state 2: its
+// SCF energy, the total energy of that state and the table of transition
+// dipoles, in the lines the energy reader looks for.
+std::string excited_state_log(const char* scf, const char* total, const char* dipole2) {
+  return std::string(" Entering Gaussian System, Link 0=g16\n"
+                     " ******************************************\n"
+                     " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
+                     " ******************************************\n"
+                     " SCF Done:  E(RB3LYP) =  ") +
+         scf +
+         "     A.U. after   10 cycles\n"
+         " Ground to excited state transition electric dipole moments (Au):\n"
+         "       state          X           Y           Z        Dip. S.      Osc.\n"
+         "         1         0.1000      0.2000      0.2000      0.0900      0.0010\n"
+         "         2    " +
+         dipole2 +
+         "      0.2500      0.0100\n"
+         " Excited State   2:      Singlet-B1     4.0000 eV  309.96 nm  f=0.0100  <S**2>=0.000\n"
+         " Total Energy, E(TD-HF/TD-DFT) =  " +
+         total + "\n Normal termination of Gaussian 16.\n";
+}
+
+TEST(CalReorg, EachStateTakesItsEnergiesAndTheOtherGeometrysDifference) {
+  test_support::ScratchDir dir;
+  dir.write("init.log", excited_state_log("-114.400000000", "-114.250000000", "     0.3000      0.0000      0.4000"));
+  dir.write("final.log", excited_state_log("-114.300000000", "-114.260000000", "     0.0000      0.6000      0.8000"));
+  input_data::InputData k;
+  input_data::init(k);
+  k.finit_final = rt::fit(dir.file("init.log"), 200);
+  parameters::Run run;
+  run.state(2).ffreq = rt::fit(dir.file("final.log"), 200);
+  kvx::cal_reorg(k, run);
+  const file_class::states& s1 = run.state(1);
+  const file_class::states& s2 = run.state(2);
+  EXPECT_EQ(s1.qe(1), -114.4);
+  EXPECT_EQ(s1.qe(2), -114.25);
+  EXPECT_EQ(s2.qe(1), -114.3);
+  EXPECT_EQ(s2.qe(2), -114.26);
+  EXPECT_NEAR(s1.qe_reorg, 0.1, 1e-12) << "ground state at state 2's geometry minus at state 1's";
+  EXPECT_NEAR(s2.qe_reorg, 0.01, 1e-12) << "excited state at state 1's geometry minus at state 2's";
+  EXPECT_EQ(s1.tdpl(1), 0.3);
+  EXPECT_DOUBLE_EQ(s1.tdplr, 0.5);
+  EXPECT_DOUBLE_EQ(s2.tdplr, 1.0);
+}
+
+TEST(CalReorg, AFileWithoutTheExcitedStateDataExits1NamingIt) {
+  test_support::ScratchDir dir;
+  dir.write("init.log", excited_state_log("-114.4", "-114.25", "     0.3000      0.0000      0.4000"));
+  dir.write("ground.log",
+            " Entering Gaussian System, Link 0=g16\n"
+            " ******************************************\n"
+            " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
+            " ******************************************\n"
+            " SCF Done:  E(RB3LYP) =  -114.300000000     A.U. after   10 cycles\n");
+  struct Row {
+    const char* what;
+    std::string init, final_;
+    std::string named;
+  };
+  const std::vector<Row> rows = {
+      {"state 2's log is a ground-state log", dir.file("init.log"), dir.file("ground.log"), dir.file("ground.log")},
+      {"finit_final is missing, read first", dir.file("missing.log"), dir.file("ground.log"),
+       dir.file("missing.log")},
+  };
+  for (const Row& row : rows) {
+    input_data::InputData k;
+    input_data::init(k);
+    k.finit_final = rt::fit(row.init, 200);
+    parameters::Run run;
+    run.state(2).ffreq = rt::fit(row.final_, 200);
+    const auto [out, status] = printed_and_status([&] { kvx::cal_reorg(k, run); });
+    EXPECT_EQ(status, 1) << row.what;
+    EXPECT_EQ(out, " Error in reading energy and transition dipole moment in " + row.named + "\n") << row.what;
   }
 }
 

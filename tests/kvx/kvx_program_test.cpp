@@ -1,31 +1,133 @@
-// The program kvx as a user runs it, each run in its own directory: start-up,
-// the report it opens, and the ways its input ends a run.
+// The program kvx as a user runs it, each run in its own directory: the real
+// example and the hand-made Gaussian pair run to their frequencies, and the
+// ways its input and files end a run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
 
 namespace {
-
-const std::string valid_input = "&kvx\n  ffreq = 's0.log', 's1.log'\n/\n";
 
 bool exists(const test_support::ScratchDir& dir, const std::string& name) {
   return std::filesystem::exists(dir.file(name));
 }
 
-TEST(KvxProgram, AValidInputRunsToTheEndWithAFreshReport) {
+// The frequencies of one block of the report ("Original freq" or
+// "Projected freq" of state mol), as printed (cm-1).
+std::vector<double> frequency_block(const std::string& report, const std::string& title, int mol, int count) {
+  const std::string head = "  " + title + "\n  Mol  " + std::to_string(mol) + "    Frequency (cm^-1)\n";
+  const std::size_t at = report.find(head);
+  std::vector<double> values;
+  if (at == std::string::npos) return values;
+  std::istringstream in(report.substr(at + head.size()));
+  double v = 0.0;
+  while (static_cast<int>(values.size()) < count && in >> v) values.push_back(v);
+  return values;
+}
+
+// The report's section titles, in order.
+std::vector<std::string> section_titles(const std::string& report) {
+  std::vector<std::string> titles;
+  std::istringstream in(report);
+  std::string line, previous;
+  while (std::getline(in, line)) {
+    if (previous == std::string(80, '_')) titles.push_back(line);
+    previous = line;
+  }
+  return titles;
+}
+
+void expect_vibrations(const std::vector<double>& block, const double (&nwchem)[6], double tol, const char* what) {
+  ASSERT_EQ(block.size(), 12u) << what;
+  for (int i = 0; i < 6; ++i) EXPECT_LT(std::fabs(block[i]), 0.01) << what << ", mode " << i + 1;
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(block[6 + i], nwchem[i], tol) << what << ", mode " << i + 7;
+}
+
+TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
+  // The example as shipped in examples/h2co_nwchem, its input included.
   test_support::ScratchDir dir;
-  dir.write("kvx.inp", valid_input);
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
   dir.write("kvx.out", "left over from an earlier run\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp", "ignored", "arguments"}, dir.path());
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  ASSERT_TRUE(exists(dir, "kvx.out"));
+  const std::string report = dir.read("kvx.out");
+  expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
+  expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");
+  const std::vector<std::string> expected = {
+      "  Mol  1    Original Coordinate (Angstrom) for state 1",
+      "  Mol  2    Original Coordinate (Angstrom) for state 2",
+      "  Mol  1    Inertial Coordinate (Angstrom) for state 1",
+      "  Mol  2    Inertial Coordinate (Angstrom) for state 2",
+      "  Original freq", "  Projected freq", "  Original freq", "  Projected freq",
+  };
+  EXPECT_EQ(section_titles(report), expected) << report;
+}
+
+TEST(KvxProgram, TheHandMadeGaussianPairProjectedLikeNWChemGivesItsFrequenciesAndAShortNegativeLineOnlyWarns) {
+  // The logs sit in a subdirectory, their checkpoint files in the working
+  // directory, where the program looks for them. The cation's log gets a
+  // last frequency line of one negative value, as a list whose length is no
+  // multiple of three ends.
+  test_support::ScratchDir dir;
+  std::filesystem::create_directories(dir.file("logs"));
+  kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_s0.log"), "logs/h2co_s0.log");
+  kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_s0.fchk"), "h2co_s0.fchk");
+  kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_cation.fchk"), "h2co_cation.fchk");
+  const std::string short_line = " Frequencies --    -41.7000";
+  dir.write("logs/h2co_cation.log", kvx_test::read_file(kvx_test::gaussian_file("h2co_cation.log")) + short_line + "\n");
+  // NWChem projects the Cartesian Hessian, as proj_hessian 2 does; its
+  // projected frequencies of this Hessian are the ones to meet.
+  dir.write("kvx.inp", "&kvx ffreq = 'logs/h2co_s0.log', 'logs/h2co_cation.log', proj_hessian = 2 /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, " WARNING - Imaginary Frequency Found! - WARNING\n"
+                   " FILE: logs/h2co_cation.log, AT LINE:           58\n " +
+                       short_line + "\n");
+  const std::string report = dir.read("kvx.out");
+  expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
+  expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");
+}
+
+TEST(KvxProgram, AGaussianLogWithoutItsCheckpointFileExits1) {
+  test_support::ScratchDir dir;
+  std::filesystem::create_directories(dir.file("s0"));
+  kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_s0.log"), "s0/h2co_s0.log");
+  kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_s0.fchk"), "s0/h2co_s0.fchk");  // beside the log only
+  kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_cation.out"), "h2co_cation.out");
+  dir.write("kvx.inp", "&kvx ffreq = 's0/h2co_s0.log', 'h2co_cation.out' /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " Error! Can not find Gaussian fchk file!\n Stop!\n");
+  EXPECT_EQ(dir.read("kvx.out"), "") << "stopped before any section";
+}
+
+TEST(KvxProgram, AMissingFrequencyFileExits2NamingIt) {
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "h2co_s0.out");
+  dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'missing.out' /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("missing.out"), std::string::npos) << r.err;
+}
+
+TEST(KvxProgram, FourPointEnergiesThatCannotBeReadStopTheRunBeforeAnySection) {
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "h2co_s0.out");
+  kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_cation.out"), "h2co_cation.out");
+  dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'h2co_cation.out', finit_final = 'td.log' /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " Error in reading energy and transition dipole moment in td.log\n");
   EXPECT_EQ(dir.read("kvx.out"), "");
 }
 

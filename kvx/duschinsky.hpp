@@ -1,0 +1,58 @@
+// The relation of the two states in Cartesian normal coordinates: the
+// Duschinsky matrices, the displacements along each state's own modes, the
+// dimensionless displacements, Huang-Rhys factors and reorganization
+// energies, the zero-point lengths and the mode pairing. These are the
+// numbers the Cartesian result files report.
+//
+// Conventions (C1, C2 the mass-weighted modes of the two states, one per
+// column; Delta the geometry difference x2 - x1 flattened atom by atom and
+// weighted with state 1's sqtmass):
+//   s of state 1 = C1^T C2,    s of state 2 = C2^T C1 (its transpose);
+//   d of state 1 = C1^T Delta, d of state 2 = C2^T (-Delta);
+// so that the normal coordinates of one geometry in the two states obey
+// Q1 = s(1) Q2 + d(1) and Q2 = s(2) Q1 + d(2).
+#pragma once
+
+#include "kvx/states.hpp"
+#include "math/array_ref.hpp"
+#include "rt/array.hpp"
+
+namespace file_class {
+
+// Zero-point length given to the translations and rotations (modes 1 to 6)
+// and to a vibration without a frequency.
+inline constexpr double zptlen_placeholder = 10.0;
+
+// Recomputes every Duschinsky result of both records from the current cm, x,
+// freq and sqtmass; nothing of an earlier call survives. Sizes are state 1's.
+// In this order:
+//   zptlen: 10.0 for modes 1 to 6; from mode 7 on 0.529177249 sqrt(1/|freq|).
+//     A vibration whose frequency is exactly zero has no finite length: it
+//     keeps 10.0 and, when warn_zero_frequency is set, a warning naming the
+//     mode and the state goes to standard output.
+//   test_fc on state 1's modes, then on state 2's (a failure ends the run).
+//   s, d; d0 = d sqrt(|freq|), hr = d0^2 / 2, lam = hr freq (signed);
+//   lamt = sum of lam over all modes, freqt = sum of |freq| from mode 7 on;
+//   d_sign_cart = -1 where d < 0, else +1;
+//   order: mode i of state 1 goes with mode i of state 2 (rows i, i).
+// The fix-ups recompute with warn_zero_frequency off, since the frequencies
+// they see are those the first call has already warned about.
+void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency = true);
+
+}  // namespace file_class
+
+namespace kvx {
+
+// Tolerance of the orthonormality test of the mode matrices.
+inline constexpr double test_fc_tolerance = 1e-12;
+
+// Returns when the n x n matrix c has orthonormal columns within 1e-12
+// (every element of c^T c compared with the identity). Otherwise each failing
+// diagonal element prints one line on standard output,
+//   "  c * c  (   3,   3 ) =       0.100000E+01",
+// in ascending order (a failing off-diagonal element prints nothing), and the
+// run stops with "STOP  Test fc: fc matrix is not orthogonal! Stop!" on
+// standard error and exit status 1. An element that is not a number fails.
+void test_fc(int n, lib::ConstArrayRef<double, 2> c);
+
+}  // namespace kvx

@@ -1,0 +1,129 @@
+#include "kvx/frequency_file.hpp"
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "file/file.hpp"
+#include "file/line_search.hpp"
+#include "qm/qm_file.hpp"
+#include "rt/list_input.hpp"
+#include "rt/list_output.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace file_class {
+
+namespace {
+
+// Gaussian logs are scanned in lines of this length.
+constexpr std::size_t log_line_len = 500;
+
+constexpr std::string_view frequency_marker = " Frequencies --";
+
+std::string trimmed(std::string_view s) { return std::string(rt::trim(s)); }
+
+bool is_gaussian_log(const states& this_) { return rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log; }
+
+// Both set-up operations begin by naming the file's type; for every type but
+// a Gaussian log the frequency file holds the Hessian itself.
+void record_type_and_hessian_file(states& this_) {
+  int info = 0;
+  lib::qm_file_type(trimmed(this_.ffreq), this_.ffreq_type, this_.ffreq_version, info);
+  this_.fhess = rt::fit(rt::trim(this_.ffreq), file_name_len);
+}
+
+// True when one of the (up to three) frequencies after the two words of a
+// " Frequencies --" line is negative. The last line of a list whose length is
+// no multiple of three carries fewer values; only the values present count.
+// A value that is no number is a run-time error naming the file and line.
+bool has_negative_frequency(const states& this_, int line_number, const std::string& line) {
+  rt::ListReader reader(line);
+  rt::ListStatement statement = reader.statement(false);
+  std::string word(log_line_len, ' ');
+  statement >> rt::chars(word, log_line_len) >> rt::chars(word, log_line_len);
+  bool negative = false;
+  for (int k = 0; k < 3; ++k) {
+    // A value a "/" passes over stays NaN, which is not negative.
+    double f = std::numeric_limits<double>::quiet_NaN();
+    statement >> f;
+    if (statement.status() == rt::iostat_end) break;
+    if (statement.status() != rt::iostat_ok)
+      rt::runtime_error(trimmed(this_.ffreq) + ", line " + std::to_string(line_number) + ": " + statement.message());
+    if (f < 0.0) negative = true;
+  }
+  return negative;
+}
+
+void warn_imaginary_frequency(const states& this_, int line_number, const std::string& line) {
+  rt::write_list(rt::stdout_unit, "WARNING - Imaginary Frequency Found! - WARNING");
+  rt::write_list(rt::stdout_unit, "FILE: ", trimmed(this_.ffreq), ", AT LINE: ", line_number);
+  rt::write_list(rt::stdout_unit, rt::trim(line));
+}
+
+// The Gaussian checkpoint file of a log: its base name without the last
+// extension, with ".fchk", in the working directory.
+std::string checkpoint_name(const states& this_) { return trimmed(file::name_main(this_.ffreq)) + ".fchk"; }
+
+bool file_exists(const std::string& name) {
+  int fid = 0;
+  lib::get_free_fid(fid);
+  if (!rt::try_open_read(fid, name)) return false;
+  rt::close(fid);
+  return true;
+}
+
+bool mentions_oniom(const states& this_) {
+  int fid = 0;
+  lib::get_free_fid(fid);
+  rt::open_read(fid, trimmed(this_.ffreq));
+  std::string line(log_line_len, ' ');
+  const bool found = lib::search_word_free_ignorecase(fid, "oniom", line);
+  rt::close(fid);
+  return found;
+}
+
+}  // namespace
+
+void imaginary_freq_check(states& this_) {
+  record_type_and_hessian_file(this_);
+  if (!is_gaussian_log(this_)) return;
+
+  int fid = 0;
+  lib::get_free_fid(fid);
+  rt::open_read(fid, trimmed(this_.ffreq));
+  const int count = lib::number_of_lines(fid);
+  rt::rewind(fid);
+  std::string line(log_line_len, ' ');
+  for (int i = 1; i <= count; ++i) {
+    if (!rt::read_line(fid, line, log_line_len)) break;
+    if (line.find(frequency_marker) == std::string::npos) continue;
+    if (has_negative_frequency(this_, i, line)) warn_imaginary_frequency(this_, i, line);
+  }
+  rt::close(fid);
+}
+
+void get_na(states& this_) {
+  record_type_and_hessian_file(this_);
+  int info = 0;
+  if (is_gaussian_log(this_)) {
+    const std::string fchk = checkpoint_name(this_);
+    if (!file_exists(fchk)) {
+      rt::write_list(rt::stdout_unit, "Error! Can not find Gaussian fchk file!");
+      rt::write_list(rt::stdout_unit, "Stop!");
+      rt::error_exit(rt::exit_data_error);
+    }
+    this_.fhess = rt::fit(fchk, file_name_len);
+    if (mentions_oniom(this_)) this_.ifoniom = true;
+  }
+  if (this_.ifoniom) {
+    lib::qm_file_natom_oniom_qm(trimmed(this_.ffreq), this_.natom, this_.nqmmm, info);
+  } else {
+    lib::qm_file_natom(trimmed(this_.ffreq), this_.natom, info);
+  }
+  this_.n3 = 3 * this_.natom;
+}
+
+}  // namespace file_class

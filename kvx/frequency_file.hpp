@@ -1,0 +1,35 @@
+// The first look at a state's frequency file, before any array of the state
+// exists: warnings about imaginary frequencies a Gaussian log printed, and
+// the file types, the Hessian file, the ONIOM flag and the atom count of the
+// state. Both take ffreq as the main program set it.
+#pragma once
+
+#include "kvx/states.hpp"
+
+namespace file_class {
+
+// Records the type and version of ffreq (ffreq_type, ffreq_version) and sets
+// fhess to ffreq. For a Gaussian log, every line holding " Frequencies --"
+// is checked: when one of the values it carries is negative, three lines go
+// to standard output (list-directed):
+//   " WARNING - Imaginary Frequency Found! - WARNING"
+//   " FILE: <ffreq>, AT LINE: <line number in 11 columns>"
+//   " <the line>"
+// once per offending line. A line may carry fewer than three values (the
+// last line of a list whose length is no multiple of three); the values it
+// carries are checked. A value that is not a number is a run-time error
+// (exit 2).
+void imaginary_freq_check(states& this_);
+
+// Records the type and version of ffreq and chooses the Hessian file: the
+// frequency file itself, except for a Gaussian log, whose Hessian is read
+// from the formatted checkpoint file named after the log (directory part and
+// last extension dropped, ".fchk" appended) in the working directory. A
+// Gaussian log that mentions "oniom" in any letter case makes the state an
+// ONIOM state (ifoniom), whose natom is the high layer's atom count and nqmmm
+// the count of all atoms; otherwise natom is the file's atom count. n3 is
+// 3 natom. A missing checkpoint file prints " Error! Can not find Gaussian
+// fchk file!" and " Stop!" on standard output and exits with status 1.
+void get_na(states& this_);
+
+}  // namespace file_class

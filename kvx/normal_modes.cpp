@@ -1,0 +1,47 @@
+#include "kvx/normal_modes.hpp"
+
+#include <cmath>
+
+#include "geometry/mass_weighting.hpp"
+#include "geometry/projection.hpp"
+#include "math/diag_symm.hpp"
+
+namespace file_class {
+
+void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                             lib::ArrayRef<double, 2> modes) {
+  // The eigensolver's status is not examined: a run goes on with what it
+  // delivered.
+  int info = 0;
+  lib::diag_symm(n3, matrix, freq, modes, info);
+  for (int i = 1; i <= n3; ++i) freq(i) = std::copysign(std::sqrt(std::fabs(freq(i))), freq(i));
+}
+
+void get_proj_hessian(states& this_, int proj_hessian) {
+  int info = 0;
+  if (!this_.ifoniom) {
+    switch (proj_hessian) {
+      case 1:
+        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info);
+        lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
+        break;
+      case 2:
+        lib::project_xhessian_rot(this_.natom, this_.x, this_.massau, this_.fc, info);
+        lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, 1, info);
+        break;
+      case 3:
+        lib::project_mhessian_rot(this_.natom, this_.x, this_.massau, this_.fcm, info);
+        lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
+        break;
+      default:
+        break;
+    }
+  }
+  this_.fcm1 = this_.fcm;
+  this_.fc1 = this_.fc;
+  diagonalise_frequencies(this_.n3, this_.fcm1, this_.freq1, this_.cm1);
+}
+
+void get_freq(states& this_) { diagonalise_frequencies(this_.n3, this_.fcm, this_.freq, this_.cm); }
+
+}  // namespace file_class

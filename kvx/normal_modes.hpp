@@ -1,0 +1,35 @@
+// Normal modes of a state: the projection of translations and rotations out
+// of its Hessian, and the frequencies and mass-weighted modes of its current
+// mass-weighted Hessian. A frequency is the signed square root of an
+// eigenvalue of the mass-weighted Hessian, in hartree; a negative one is an
+// imaginary mode. Modes are numbered in ascending order of eigenvalue.
+#pragma once
+
+#include "kvx/states.hpp"
+#include "math/array_ref.hpp"
+
+namespace file_class {
+
+// Removes the rigid motions of the geometry x from the Hessian, by the
+// method proj_hessian names:
+//   1: projtrm_rot on fcm, fc rebuilt from fcm;
+//   2: project_xhessian_rot on fc, fcm rebuilt from fc;
+//   3: project_mhessian_rot on fcm, fc rebuilt from fcm;
+//   any other value: nothing.
+// An ONIOM state is never projected: its Hessian is a block cut out of a
+// larger system and has no rigid motions of its own. In every case fcm1 and
+// fc1 keep the Hessians as they leave this step, and freq1 and cm1 the
+// frequencies and modes of fcm1.
+void get_proj_hessian(states& this_, int proj_hessian);
+
+// freq and cm: the frequencies and mass-weighted modes (one per column) of
+// fcm, which is left as it is.
+void get_freq(states& this_);
+
+// eval and vector: the eigenvalues and eigenvectors of the symmetric
+// n3 x n3 matrix (diag_symm, ascending, signs fixed), each eigenvalue then
+// replaced by its signed square root. matrix is not changed.
+void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                             lib::ArrayRef<double, 2> modes);
+
+}  // namespace file_class

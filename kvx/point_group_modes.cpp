@@ -1,0 +1,321 @@
+#include "kvx/point_group_modes.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geometry/mass_weighting.hpp"
+#include "math/diag_symm.hpp"
+#include "math/index_sort.hpp"
+#include "math/math.hpp"
+#include "rt/text.hpp"
+
+namespace kvx {
+
+namespace {
+
+// Below this fraction of the largest singular value a direction of the fit
+// counts as absent: the geometry has no extent along it.
+constexpr double no_extent = 1e-6;
+
+double dot(const math::Vec3& a, const math::Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+math::Vec3 scaled(const math::Vec3& a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
+
+math::Vec3 minus(const math::Vec3& a, const math::Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+math::Vec3 unit(const math::Vec3& a) { return scaled(a, 1.0 / std::sqrt(dot(a, a))); }
+
+// Sum over k of u_k v_k^T.
+math::Mat3 outer_sum(const math::Vec3 (&u)[3], const math::Vec3 (&v)[3]) {
+  math::Mat3 q{};
+  for (int k = 0; k < 3; ++k)
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) q(i, j) += u[k][i - 1] * v[k][j - 1];
+  return q;
+}
+
+// The smallest turn that carries the unit vector a onto the unit vector b.
+math::Mat3 smallest_turn(const math::Vec3& a, const math::Vec3& b) {
+  math::Mat3 q{};
+  const math::Vec3 axis = math::v3_cross(a, b);
+  const double s = std::sqrt(dot(axis, axis));
+  const double c = dot(a, b);
+  if (s < 1e-12) {
+    if (c > 0) {
+      for (int i = 1; i <= 3; ++i) q(i, i) = 1.0;
+      return q;
+    }
+    // A half turn about an axis perpendicular to a: the coordinate axis
+    // least along a, with its part along a removed.
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::fabs(a[i]) < std::fabs(a[k])) k = i;
+    math::Vec3 e{};
+    e[k] = 1.0;
+    const math::Vec3 h = unit(minus(e, scaled(a, dot(e, a))));
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) q(i, j) = 2.0 * h[i - 1] * h[j - 1] - (i == j ? 1.0 : 0.0);
+    return q;
+  }
+  // Rodrigues: I + sin K + (1 - cos) K^2 about the unit axis.
+  const math::Vec3 n = scaled(axis, 1.0 / s);
+  math::Mat3 kx{};
+  kx(1, 2) = -n[2];
+  kx(1, 3) = n[1];
+  kx(2, 1) = n[2];
+  kx(2, 3) = -n[0];
+  kx(3, 1) = -n[1];
+  kx(3, 2) = n[0];
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double k2 = 0.0;
+      for (int l = 1; l <= 3; ++l) k2 += kx(i, l) * kx(l, j);
+      q(i, j) = (i == j ? 1.0 : 0.0) + s * kx(i, j) + (1.0 - c) * k2;
+    }
+  return q;
+}
+
+// Weighted centre of x (3, n).
+math::Vec3 centre(int n, const rt::View<const double, 1>& w, const rt::View<const double, 2>& x) {
+  math::Vec3 c{};
+  double total = 0.0;
+  for (int a = 1; a <= n; ++a) {
+    for (int k = 1; k <= 3; ++k) c[k - 1] += w(a) * x(k, a);
+    total += w(a);
+  }
+  return total > 0.0 ? scaled(c, 1.0 / total) : c;
+}
+
+// The nonzero elements of a square matrix, column by column and row by row,
+// each list in rising index. A symmetry-adapted basis has a handful of
+// nonzero elements per row and column, so products with it cost 3N^2 steps
+// rather than 3N^3; the sums still run in rising index, skipping only terms
+// whose basis factor is exactly zero.
+struct SparseMatrix {
+  struct Entry {
+    int index;
+    double value;
+  };
+  std::vector<std::vector<Entry>> by_column;  // [j - 1]: (row, value)
+  std::vector<std::vector<Entry>> by_row;     // [i - 1]: (column, value)
+
+  explicit SparseMatrix(const rt::Array<double, 2>& a) {
+    const int n = static_cast<int>(a.extent(1));
+    by_column.resize(static_cast<std::size_t>(n));
+    by_row.resize(static_cast<std::size_t>(n));
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const double v = a(i, j);
+        if (v == 0.0) continue;
+        by_column[static_cast<std::size_t>(j - 1)].push_back({i, v});
+        by_row[static_cast<std::size_t>(i - 1)].push_back({j, v});
+      }
+  }
+  const std::vector<Entry>& column(int j) const { return by_column[static_cast<std::size_t>(j - 1)]; }
+  const std::vector<Entry>& row(int i) const { return by_row[static_cast<std::size_t>(i - 1)]; }
+};
+
+// One irrep's block of the transformed Hessian, its eigenvalues and
+// eigenvectors; first..last are its basis columns (last < first: empty).
+struct Block {
+  int irrep = 0;
+  int first = 0;
+  int last = -1;
+  rt::Array<double, 2> h;
+  rt::Array<double, 1> e;
+  rt::Array<double, 2> v;
+  int size() const { return last - first + 1; }
+  bool holds(int p) const { return p >= first && p <= last; }
+};
+
+}  // namespace
+
+math::Mat3 frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<double, 2> x_ref,
+                     lib::ConstArrayRef<double, 2> x) {
+  math::Mat3 q{};
+  for (int i = 1; i <= 3; ++i) q(i, i) = 1.0;
+  if (n < 1) return q;
+  const math::Vec3 cr = centre(n, w, x_ref);
+  const math::Vec3 cx = centre(n, w, x);
+
+  // A = sum_a w_a (x_a - cx)(x_ref_a - cr)^T; Q = U V^T from A = U S V^T.
+  rt::Array<double, 2> a("frame_fit%a", 3, 3);
+  for (int at = 1; at <= n; ++at)
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) a(i, j) += w(at) * (x(i, at) - cx[i - 1]) * (x_ref(j, at) - cr[j - 1]);
+  rt::Array<double, 2> ata("frame_fit%ata", 3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 1; k <= 3; ++k) ata(i, j) += a(k, i) * a(k, j);
+  rt::Array<double, 1> lambda("frame_fit%lambda", 3);
+  rt::Array<double, 2> vec("frame_fit%vec", 3, 3);
+  int info = 0;
+  lib::diag_symm(3, ata, lambda, vec, info);
+
+  // Singular directions, largest first: v[0] goes with the largest value.
+  math::Vec3 v[3];
+  math::Vec3 u[3];
+  double sigma[3];
+  for (int k = 0; k < 3; ++k) {
+    const int col = 3 - k;
+    v[k] = {vec(1, col), vec(2, col), vec(3, col)};
+    sigma[k] = std::sqrt(std::fmax(lambda(col), 0.0));
+  }
+  if (!(sigma[0] > 0.0)) return q;
+  int rank = 0;
+  for (int k = 0; k < 3; ++k)
+    if (sigma[k] > no_extent * sigma[0]) ++rank;
+
+  // u_k = A v_k / sigma_k, made orthonormal against the larger ones.
+  for (int k = 0; k < rank; ++k) {
+    math::Vec3 av{};
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) av[i - 1] += a(i, j) * v[k][j - 1];
+    for (int l = 0; l < k; ++l) av = minus(av, scaled(u[l], dot(av, u[l])));
+    u[k] = unit(av);
+  }
+  if (rank == 1) return smallest_turn(v[0], u[0]);
+  if (rank == 2) {
+    v[2] = math::v3_cross(v[0], v[1]);
+    u[2] = math::v3_cross(u[0], u[1]);
+  }
+  return outer_sum(u, v);
+}
+
+rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_) {
+  const int n = this_.natom;
+  if (!this_.x_pgrp.allocated()) return this_.trans_symm;
+  bool moved = false;
+  for (int at = 1; at <= n && !moved; ++at)
+    for (int k = 1; k <= 3; ++k)
+      if (this_.x(k, at) != this_.x_pgrp(k, at)) moved = true;
+  if (!moved) return this_.trans_symm;
+
+  const math::Mat3 q = frame_fit(n, this_.massau, this_.x_pgrp, this_.x);
+  const int n3 = 3 * n;
+  rt::Array<double, 2> basis("basis", n3, n3);
+  if (n3 < 1) return basis;
+  (void)this_.trans_symm(n3, n3);
+  for (int p = 1; p <= n3; ++p)
+    for (int at = 0; at < n; ++at)
+      for (int i = 1; i <= 3; ++i) {
+        double sum = 0.0;
+        for (int j = 1; j <= 3; ++j) sum += q(i, j) * this_.trans_symm.unchecked(3 * at + j, p);
+        basis.unchecked(3 * at + i, p) = sum;
+      }
+  return basis;
+}
+
+}  // namespace kvx
+
+namespace file_class {
+
+void get_point_group(states& this_) {
+  const int n3 = this_.n3;
+  if (n3 < 1) return;
+  const rt::Array<double, 2> basis = kvx::symmetry_basis_in_current_frame(this_);
+  const kvx::SparseMatrix t(basis);
+  (void)this_.fcm(n3, n3);
+  (void)this_.cm(n3, n3);
+
+  this_.irrep.fill(rt::fit("A", irrep_len));
+  rt::Array<double, 1> eigenvalues("eigenvalues", n3);
+
+  // The diagonal blocks of B^T fcm B, irrep by irrep; a column of fcm B at a
+  // time, summed over the basis column's nonzero rows.
+  std::vector<kvx::Block> blocks;
+  rt::Array<double, 1> fcm_b("fcm_b", n3);
+  for (int i = 1; i <= this_.nrep; ++i) {
+    kvx::Block blk;
+    blk.irrep = i;
+    blk.first = this_.nr_lw(i);
+    blk.last = this_.nr_hi(i);
+    // An irrep without vectors has the range (0, 0): no row 0 is ever read.
+    if (blk.first < 1 || blk.last < blk.first) {
+      this_.ns(i) = 0;
+      continue;
+    }
+    const int nb = blk.size();
+    this_.ns(i) = nb;
+    blk.h.allocate(nb, nb);
+    blk.e.allocate(nb);
+    blk.v.allocate(nb, nb);
+    for (int j2 = 1; j2 <= nb; ++j2) {
+      const int q = blk.first + j2 - 1;
+      for (int r = 1; r <= n3; ++r) {
+        double sum = 0.0;
+        for (const auto& [s, tsq] : t.column(q)) sum += this_.fcm.unchecked(r, s) * tsq;
+        fcm_b(r) = sum;
+      }
+      for (int j1 = 1; j1 <= nb; ++j1) {
+        const int p = blk.first + j1 - 1;
+        double sum = 0.0;
+        for (const auto& [r, trp] : t.column(p)) sum += trp * fcm_b(r);
+        blk.h(j1, j2) = sum;
+      }
+    }
+    int info = 0;
+    lib::diag_symm(nb, blk.h, blk.e, blk.v, info);
+    for (int j = 1; j <= nb; ++j) {
+      const int p = blk.first + j - 1;
+      this_.ir_idx(p, i) = p;
+      this_.irrep(p) = rt::fit(this_.ir_name(i), irrep_len);
+      eigenvalues(p) = blk.e(j);
+    }
+    blocks.push_back(std::move(blk));
+  }
+
+  // The block of a basis column, if any.
+  std::vector<const kvx::Block*> block_of(static_cast<std::size_t>(n3) + 1, nullptr);
+  for (const kvx::Block& blk : blocks)
+    for (int p = blk.first; p <= blk.last; ++p) block_of[static_cast<std::size_t>(p)] = &blk;
+
+  // Back to Cartesian coordinates: fcm = B Hb B^T and cm = B V, with Hb and
+  // V block-diagonal.
+  rt::Array<double, 1> hb_bt("hb_bt", n3);
+  for (int s = 1; s <= n3; ++s) {
+    for (int p = 1; p <= n3; ++p) {
+      const kvx::Block* blk = block_of[static_cast<std::size_t>(p)];
+      double sum = 0.0;
+      if (blk != nullptr)
+        for (const auto& [q, tsq] : t.row(s))
+          if (blk->holds(q)) sum += blk->h(p - blk->first + 1, q - blk->first + 1) * tsq;
+      hb_bt(p) = sum;
+    }
+    for (int r = 1; r <= n3; ++r) {
+      double sum = 0.0;
+      for (const auto& [p, trp] : t.row(r)) sum += trp * hb_bt(p);
+      this_.fcm.unchecked(r, s) = sum;
+    }
+  }
+  for (int m = 1; m <= n3; ++m) {
+    const kvx::Block* blk = block_of[static_cast<std::size_t>(m)];
+    for (int r = 1; r <= n3; ++r) {
+      double sum = 0.0;
+      if (blk != nullptr)
+        for (const auto& [p, trp] : t.row(r))
+          if (blk->holds(p)) sum += trp * blk->v(p - blk->first + 1, m - blk->first + 1);
+      this_.cm.unchecked(r, m) = sum;
+    }
+  }
+
+  // All modes in ascending order of eigenvalue, ties as dorder leaves them;
+  // ir_idx then follows each eigenpair to its final mode number.
+  rt::Array<int, 1> idx("idx", n3);
+  lib::dorder(n3, eigenvalues, idx, 1);
+  math::sort_array_d(n3, eigenvalues, idx);
+  math::sort_array_a(n3, this_.irrep, idx);
+  math::sort_matrix_d(n3, this_.cm, idx);
+  rt::Array<int, 1> final_number("final_number", n3);
+  for (int p = 1; p <= n3; ++p) final_number(idx(p)) = p;
+  for (const kvx::Block& blk : blocks)
+    for (int r = blk.first; r <= blk.last; ++r) this_.ir_idx(r, blk.irrep) = final_number(this_.ir_idx(r, blk.irrep));
+
+  lib::sort_vec_large(n3, n3, this_.cm);
+  int info = 0;
+  lib::fc_to_fcm(n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
+  for (int p = 1; p <= n3; ++p) this_.freq(p) = std::copysign(std::sqrt(std::fabs(eigenvalues(p))), eigenvalues(p));
+}
+
+}  // namespace file_class

@@ -1,0 +1,90 @@
+#include "kvx/symmetry_enforcement.hpp"
+
+#include <cmath>
+
+#include "geometry/mass_weighting.hpp"
+#include "kvx/inertial_frame.hpp"
+#include "rt/format.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "symmetry/get_array.hpp"
+#include "symmetry/point_group.hpp"
+
+namespace file_class {
+
+void get_enforce_symm(states& this_, bool enforce_symm) {
+  const int n = this_.natom;
+  lib::point_group1(n, this_.x, this_.nat, this_.mass, this_.trans_symm, this_.nrep, this_.nr_lw, this_.nr_hi,
+                    this_.ir_name, this_.new_pgrp, this_.mirror, this_.id3, this_.id9, this_.symm_tol);
+  this_.x_pgrp = this_.x;
+  if (!enforce_symm || rt::trim(this_.new_pgrp) == "C1") return;
+
+  // Every operation was accepted with each atom's image within symm_tol, so
+  // the geometry's own deviation from its symmetric form is below symm_tol;
+  // get_array3 measures it again as it replaces the geometry.
+  int info = 0;
+  kvx::set_mirror(n, this_.x, this_.fc, this_.mirror, this_.symm_tol);
+  lib::get_array3(n, this_.id3, this_.x, this_.symm_tol, info);
+  lib::get_array9(n, this_.id9, this_.fc, this_.symm_tol, info);
+  if (this_.ifnac) {
+    lib::get_array3(n, this_.id3, this_.x_nac, this_.symm_tol, info);
+    // A coupling vector that follows neither parity stays as it was read.
+    lib::get_array3s(n, this_.id3, this_.nacme_x, this_.symm_tol, info);
+  }
+  lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, 1, info);
+  // The symmetric geometry still lies in the frame of the basis; the frame
+  // step below may turn it (a symmetric top's axes are not unique).
+  this_.x_pgrp = this_.x;
+  get_inertial(this_);
+}
+
+}  // namespace file_class
+
+namespace kvx {
+
+namespace {
+
+// A forbidden coupling too large to be rounding noise: it is left for the
+// user to judge.
+const rt::Format kept_line("(\"Set mirror fc(\",i6,\" ,\",i6,\" ) = \",f15.7,\" > tol(\",f15.7,\" )\")");
+
+}  // namespace
+
+void set_mirror(int n, lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> fc, lib::ConstArrayRef<bool, 1> mirror,
+                double tol) {
+  if (n < 1) return;
+  // Range checks once, for the loops below.
+  (void)x(3, n);
+  (void)fc(3 * n, 3 * n);
+  (void)mirror(3);
+
+  for (int k = 1; k <= 3; ++k) {
+    if (!mirror(k)) continue;
+    for (int a = 1; a <= n; ++a)
+      if (std::fabs(x(k, a)) < tol) x(k, a) = 0.0;
+  }
+
+  for (int k = 1; k <= 3; ++k) {
+    if (!mirror(k)) continue;
+    for (int a = 1; a <= n; ++a) {
+      if (!(std::fabs(x(k, a)) < tol)) continue;
+      for (int c = 1; c <= 3; ++c) {
+        for (int b = 1; b <= n; ++b) {
+          if (!(std::fabs(x(k, b)) < tol)) continue;
+          for (int d = 1; d <= 3; ++d) {
+            // In-plane against out-of-plane: odd under the reflection.
+            if ((c == k) == (d == k)) continue;
+            const int r = 3 * (a - 1) + c;
+            const int s = 3 * (b - 1) + d;
+            if (std::fabs(fc(r, s)) <= tol)
+              fc(r, s) = 0.0;
+            else
+              rt::write(rt::stdout_unit, kept_line, r, s, fc(r, s), tol);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace kvx
