@@ -66,8 +66,9 @@ void qm_file_natom(std::string_view fname, int& natom, int& info);
 void qm_file_nat(std::string_view fname, int natom, ArrayRef<int, 1> nat, int& info);
 
 // Cartesian coordinates in bohr, x(1..3, 1..natom). A ChemShell, Molpro or
-// Turbomole file without its coordinate table prints "Error!" and "Can not
-// find coordinate in ... output file, stop!" and ends the program (exit 1).
+// Turbomole file without its coordinate table prints "Error!", "Can not
+// find coordinate in ... output file, stop!" and a line naming the file and
+// the heading it lacks, and ends the program (exit 1).
 void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int& info);
 
 // Atomic masses in atomic mass units, mass(1..natom): the masses the file
@@ -87,10 +88,8 @@ void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, i
 void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& info);
 
 // The analysis program (kvx) and the coupling collector (ruvolt) read
-// couplings by the same rules except in three places, which this switch
+// couplings by the same rules except in two places, which this switch
 // chooses:
-//  - Turbomole: kvx lets word 5 of the atom table's heading decide whether
-//    the charge is row word 5 ("charge") or word 6; ruvolt asks word 4;
 //  - Gaussian: kvx reads the transition field only when its first row has at
 //    least six words, and otherwise falls back on the coupling table with a
 //    warning; ruvolt reads the field rows as they come;

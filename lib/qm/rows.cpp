@@ -74,9 +74,14 @@ void read_masses_from_symbol_rows(OutputFile& file, int natom, int skipped, rt::
   masses_from_symbols(natom, symbol, mass);
 }
 
-void stop_without_coordinates(std::string_view program) {
+void stop_without_coordinates(std::string_view program, std::string_view fname, std::string_view heading,
+                              std::string_view where) {
   rt::write_list(rt::stdout_unit, "Error!");
   rt::write_list(rt::stdout_unit, "Can not find coordinate in " + std::string(program) + " output file, stop!");
+  // The two lines above name neither the file nor what it lacks.
+  std::string lacks = "The file " + std::string(fname) + " has no line \"" + std::string(heading) + "\"";
+  if (!where.empty()) lacks += " " + std::string(where);
+  rt::write_list(rt::stdout_unit, lacks + "; the geometry is read below that line.");
   rt::error_exit(rt::exit_data_error);
 }
 

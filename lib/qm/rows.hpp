@@ -41,7 +41,10 @@ void read_masses_from_symbol_rows(OutputFile& file, int natom, int skipped, rt::
 
 // The end of a reader whose layout has no coordinate table in the file:
 // "Error!" and "Can not find coordinate in <program> output file, stop!" on
-// standard output, then exit status 1.
-[[noreturn]] void stop_without_coordinates(std::string_view program);
+// standard output, then a line naming the file and the heading it lacks
+// (where, if not empty, says where the heading must stand), then exit
+// status 1.
+[[noreturn]] void stop_without_coordinates(std::string_view program, std::string_view fname,
+                                           std::string_view heading, std::string_view where = "");
 
 }  // namespace lib::qm

@@ -56,7 +56,8 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 }
 
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
-  if (!file.find_in_columns(32, 48, coordinates)) stop_without_coordinates("ChemShell");
+  if (!file.find_in_columns(32, 48, coordinates))
+    stop_without_coordinates("ChemShell", file.name(), coordinates, "in columns 32 to 48");
   file.skip_lines(2);
   read_xyz_rows(file, natom, 3, x);
   info = 0;

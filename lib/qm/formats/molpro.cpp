@@ -1,4 +1,7 @@
 // Molpro output.
+#include <algorithm>
+#include <string>
+
 #include "qm/coupling.hpp"
 #include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
@@ -30,6 +33,24 @@ void natom(OutputFile& file, int& natom, int& info) {
   info = 0;
 }
 
+// A mass line begins with its atom range "first- last"; the dash is the
+// line's first, since masses are never negative. From the text after it,
+// word 1 is the range's last atom and the masses follow.
+std::string_view values_after_range(const std::string& line) {
+  const std::size_t dash = line.find('-');
+  return dash == std::string::npos ? std::string_view() : std::string_view(line).substr(dash + 1);
+}
+
+int last_atom_of_range(OutputFile& file) {
+  const std::string_view rest = values_after_range(file.line());
+  if (rest.empty())
+    file.fail("no atom range \"first- last\" leading the line under \"" + std::string(masses) + "\": \"" +
+              std::string(rt::trim(file.line())) + "\"");
+  int last = 0;
+  file.read_from_text(rest, 0, last);
+  return last;
+}
+
 // Under the heading: a blank line, the column heading, a blank line.
 void find_coordinate_rows(OutputFile& file) {
   file.require(file.find_in_columns(2, 19, coordinate_table), coordinate_table);
@@ -46,20 +67,29 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 // line, the atom count and the title, and like every XYZ file it is written
 // in angstrom.
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
-  if (!file.find_in_columns(2, 40, xyz_dump)) stop_without_coordinates("Molpro");
+  if (!file.find_in_columns(2, 40, xyz_dump)) stop_without_coordinates("Molpro", file.name(), xyz_dump);
   file.skip_lines(3);
   read_xyz_rows(file, natom, 1, x);
   angstrom_to_bohr(x);
   info = 0;
 }
 
-// Molpro prints the masses it used on the line under their heading (words 3
-// on, after the atom range "1- n"); without them, the standard masses of the
-// symbols of the coordinate table.
+// Molpro prints the masses it used under their heading ten to a line, each
+// line led by the range of atoms it holds ("   1- 10", "  11- 20"), so a
+// molecule of more than ten atoms needs more than one line. The range says
+// how many values the line carries; without the heading, the standard masses
+// of the symbols of the coordinate table.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (file.find_in_columns(2, 14, masses)) {
-    file.next_line();
-    file.read_from_line(2, mass);
+    for (int first = 1; first <= natom;) {
+      file.next_line();
+      const int last = std::min(last_atom_of_range(file), natom);
+      if (last < first)
+        file.fail("the line under \"" + std::string(masses) + "\" for atom " + std::to_string(first) +
+                  " holds the range of atoms up to " + std::to_string(last));
+      file.read_from_text(values_after_range(file.line()), 1, segment(mass, first, last));
+      first = last + 1;
+    }
   } else {
     file.rewind();
     find_coordinate_rows(file);

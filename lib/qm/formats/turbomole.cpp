@@ -16,7 +16,11 @@ namespace lib::qm::turbomole {
 
 namespace {
 
+// Older versions write the banner "TURBOMOLE V7-2" (or V5-9-0); 7.4 and later
+// write "TURBOMOLE rev. V7.4.1".
 constexpr std::string_view banner = "TURBOMOLE V";
+constexpr std::string_view revision_banner = "TURBOMOLE rev. V";
+constexpr std::string_view revision_word = "rev.";
 constexpr std::string_view basis_total = "total:";
 constexpr std::string_view coordinate_section = "Atomic coordinate, charge and isotop information";
 constexpr std::string_view coordinate_rows = "atomic coordinates";
@@ -57,7 +61,7 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 }
 
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
-  if (!file.find(coordinate_rows)) stop_without_coordinates("TURBOMOLE");
+  if (!file.find(coordinate_rows)) stop_without_coordinates("TURBOMOLE", file.name(), coordinate_rows);
   read_xyz_rows(file, natom, 0, x);
   info = 0;
 }
@@ -118,10 +122,13 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
   }
   file.require(file.find_letter_line(), "column heading under the atom table");
   // The table's rows are x, y, z, symbol, then either the charge or one more
-  // column before it; the heading word that decides this is where the two
-  // programs differ (see NacmeVariant).
-  const int deciding_word = c.variant == NacmeVariant::kvx ? 5 : 4;
-  const bool charge_after_symbol = rt::trim(file.word_of_line(deciding_word)) == "charge";
+  // column before it. The heading begins with the two words "atomic
+  // coordinates" over the three coordinate columns, so its fourth word names
+  // the column after the symbol: "shells" in the heading Turbomole prints
+  // ("atom shells charge pseudo isotop"), "charge" in the shorter one. Both
+  // programs decide by that word; taking the fifth word instead read the
+  // shells column as the nuclear charge.
+  const bool charge_after_symbol = rt::trim(file.word_of_line(4)) == "charge";
   std::string symbol(2, ' ');
   std::string passed_over(line_length, ' ');
   for (int a = 1; a <= c.natom; ++a) {
@@ -141,8 +148,14 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
   const std::string per_row = std::to_string(ie - ib + 1);
   const rt::ReadFormat newer_row("(5x," + per_row + "(x,E14.7))");
   const rt::ReadFormat older_row("(7x," + per_row + "(E14.7))");
+  // A three-part version such as 7.4.1 is no number; its first two parts are
+  // the version the layout depends on.
+  const std::string_view version_text(c.version);
+  const std::size_t first_point = version_text.find('.');
+  const std::size_t second_point =
+      first_point == std::string_view::npos ? first_point : version_text.find('.', first_point + 1);
   double version = 0.0;
-  file.read_from_text(c.version, 0, version);
+  file.read_from_text(version_text.substr(0, second_point), 0, version);
   const rt::ReadFormat& row = version > last_old_coupling_layout ? newer_row : older_row;
   for (;;) {
     file.skip_lines(2);
@@ -171,14 +184,23 @@ void masses_from_coordinate_section(OutputFile& file, int natom, rt::View<double
   info = 0;
 }
 
-// The version is the banner's word after "TURBOMOLE" without its "V", with
-// every character but digits and points blanked: V7-2 gives "7 2", which the
-// coupling reader still reads as the number 7.
+// The first line that holds either banner. The version is the banner's word
+// after "TURBOMOLE" (after "TURBOMOLE rev.") without its "V", with every
+// character but digits and points blanked: V7-2 gives "7 2", which the
+// coupling reader still reads as the number 7; V7.4.1 gives "7.4.1".
 bool detect(OutputFile& file, const Detection& result) {
-  if (!file.find(banner)) return false;
+  const auto holds_banner = [](const std::string& line) {
+    return line.find(banner) != std::string::npos || line.find(revision_banner) != std::string::npos;
+  };
+  bool found = false;
+  while (!found && file.read_line()) found = holds_banner(file.line());
+  if (!found) return false;
   result.set_type("TURBOMOLE");
   const std::string& line = file.line();
-  const std::string word = first_word(std::string_view(line).substr(line.find("TURBOMOLE") + 9));
+  const std::string_view after = std::string_view(line).substr(line.find("TURBOMOLE") + 9);
+  std::string word = first_word(after);
+  if (rt::trim(word) == revision_word)
+    word = first_word(after.substr(after.find(revision_word) + revision_word.size()));
   if (rt::is_blank(word)) file.fail("no version word after \"TURBOMOLE\"");
   result.set_version(std::string_view(word).substr(1));
   for (char& c : result.version)

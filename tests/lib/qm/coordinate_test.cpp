@@ -179,22 +179,25 @@ TEST(QmFileCoord, AnNwchemLogWithoutItsTableIsARunTimeErrorNamingTheFile) {
   EXPECT_NE(end.message.find("Output coordinates in angstroms"), std::string::npos) << end.message;
 }
 
-TEST(QmFileCoord, StopsWhenTheCoordinateTableOfChemShellMolproOrTurbomoleIsMissing) {
+TEST(QmFileCoord, StopsNamingTheFileAndTheMissingHeadingWhenTheCoordinateTableOfChemShellMolproOrTurbomoleIsMissing) {
   test_support::ScratchDir dir;
   struct Case {
     std::string file;
     const char* program;
+    const char* lacks;  // what the third line says the file lacks
   };
   const std::vector<Case> cases = {
       // Its heading stands in column 2, not in columns 32 to 48.
-      {fixture("chemshell_turbomole.out"), "ChemShell"},
-      {fixture("molpro_eof.out"), "Molpro"},
-      {dir.write("tm.out", " force : TURBOMOLE V7-2\n"), "TURBOMOLE"},
+      {fixture("chemshell_turbomole.out"), "ChemShell", "\"Input Coordinates\" in columns 32 to 48"},
+      {fixture("molpro_eof.out"), "Molpro", "\"Dump information in style XYZ to output\""},
+      {dir.write("tm.out", " force : TURBOMOLE V7-2\n"), "TURBOMOLE", "\"atomic coordinates\""},
   };
   for (const Case& c : cases) {
     const test_support::ProcessResult r = qm_test::probe({"coord", c.file, "3"});
     EXPECT_EQ(r.status, 1) << c.program;
-    EXPECT_EQ(r.out, std::string(" Error!\n Can not find coordinate in ") + c.program + " output file, stop!\n");
+    EXPECT_EQ(r.out, std::string(" Error!\n Can not find coordinate in ") + c.program + " output file, stop!\n" +
+                         " The file " + c.file + " has no line " + c.lacks +
+                         "; the geometry is read below that line.\n");
   }
 }
 

@@ -99,8 +99,7 @@ const Vectors turbomole_nacme = {
     {-0.05678912, 0.04444444, -0.005432109}, {0.006789123, 0.0005555555, 0.04321098},
     {-0.007891234, 0.006666666, -0.003210987}};
 const double turbomole_e = 0.2345678901;
-// The atom table's "shells" and "charge" columns.
-const std::vector<double> turbomole_shells = {4, 4, 2, 2, 2, 2, 2};
+// The atom table's "charge" column.
 const std::vector<double> turbomole_charges = {6, 7, 1, 1, 1, 1, 1};
 
 Vectors qchem_nacme() {
@@ -136,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Turbomole 6.4 reads the older rows", fixture("nacme_turbomole_v64.out"), NacmeVariant::ruvolt,
                    turbomole_e, turbomole_nacme,
                    derived(turbomole_nacme, turbomole_charges, turbomole_e, Order::times_energy_over_charge)},
-        LayoutCase{"Turbomole for kvx: heading word 5 is 'charge', so row word 5 (the shells column) is taken",
+        LayoutCase{"Turbomole for kvx: the charge column, not the shells column before it",
                    fixture("nacme_turbomole_v72.out"), NacmeVariant::kvx, turbomole_e, turbomole_nacme,
-                   derived(turbomole_nacme, turbomole_shells, turbomole_e, Order::times_energy_over_charge)},
+                   derived(turbomole_nacme, turbomole_charges, turbomole_e, Order::times_energy_over_charge)},
         LayoutCase{"Q-Chem: the last section, couplings times 0.529177249, Z from the atomic numbers",
                    fixture("nacme_qchem.out"), NacmeVariant::kvx, 0.30123456, qchem_nacme(),
                    derived(qchem_nacme(), water_z, 0.30123456, Order::times_energy_over_charge)},

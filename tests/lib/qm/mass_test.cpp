@@ -123,13 +123,24 @@ TEST(QmFileMass, AGaussianLogWithFewerAtmWgtLinesThanBlocksIsARunTimeError) {
   EXPECT_NE(end.message.find("gaussian_masses25.log"), std::string::npos) << end.message;
 }
 
-TEST(QmFileMass, MolproMassesMustStandOnTheOneLineUnderTheHeading) {
+TEST(QmFileMass, MolproMassesRunOverAsManyLinesAsTheAtomCountNeeds) {
+  // Molpro prints ten masses to a line, each line led by its atom range; the
+  // real 20-atom output of tests/data/real/molpro has two such lines.
   test_support::ScratchDir dir;
-  const std::string file = dir.write("molpro.out", std::string(41, ' ') + "***  PROGRAM SYSTEM MOLPRO  ***\n" +
+  const std::string banner = std::string(41, ' ') + "***  PROGRAM SYSTEM MOLPRO  ***\n";
+  const std::string file = dir.write("molpro.out", banner +
                                                        " Atomic Masses\n   1-  2   12.011000    1.007940\n"
                                                        "   3-  3    1.007940\n");
   EXPECT_EQ(read_mass(file, 2).mass, (std::vector<double>{12.011, 1.00794}));
-  EXPECT_EQ(ending_of([&] { read_mass(file, 3); }).status, 2);
+  EXPECT_EQ(read_mass(file, 3).mass, (std::vector<double>{12.011, 1.00794, 1.00794}));
+  // A file that ends before every atom has its mass, and a line without its
+  // atom range, are run-time errors naming the file.
+  for (const std::string& broken : {dir.write("short.out", banner + " Atomic Masses\n   1-  2   12.0  1.0\n"),
+                                    dir.write("bare.out", banner + " Atomic Masses\n   12.0  1.0  1.0\n")}) {
+    const qm_test::Ending end = ending_of([&] { read_mass(broken, 3); });
+    EXPECT_EQ(end.status, 2) << broken;
+    EXPECT_NE(end.message.find(broken), std::string::npos) << end.message;
+  }
 }
 
 TEST(QmFileMass, AnNwchemLogWithoutItsTableIsARunTimeError) {

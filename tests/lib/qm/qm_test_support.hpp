@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "process.hpp"
+#include "qm/qm_file.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 
 namespace qm_test {
 
@@ -42,6 +44,25 @@ Ending ending_of(Call call) {
     return {t.status(), t.message()};
   }
   return {};
+}
+
+// What qm_file_type names a file, trimmed, when the caller's type and
+// version texts (100 characters, as a state record holds them) held "as
+// before": a type without a version rule leaves its version so.
+struct Detected {
+  std::string type;
+  std::string version;
+  int info = 99;
+};
+
+inline Detected detected_type(const std::string& file) {
+  std::string file_type = rt::fit("as before", 100);
+  std::string version = rt::fit("as before", 100);
+  Detected d;
+  lib::qm_file_type(file, file_type, version, d.info);
+  d.type = rt::trim(file_type);
+  d.version = rt::trim(version);
+  return d;
 }
 
 inline test_support::ProcessResult probe(const std::vector<std::string>& args) {
