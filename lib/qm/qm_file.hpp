@@ -125,7 +125,7 @@ void qm_file_energy2(std::string_view fname, ArrayRef<double, 1> energy, ArrayRe
 void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, ArrayRef<double, 3> tdipd,
                    int& info);
 
-// ONIOM layers of a Gaussian log's molecule specification: nqm the number of
+// ONIOM layers of a Gaussian log's molecule input: nqm the number of
 // high-layer atoms, nqmmm the number of all atoms (its "NAtoms=" count; left
 // as it was without one). Prints the file name and the count.
 void qm_file_natom_oniom_qm(std::string_view fname, int& nqm, int& nqmmm, int& info);

@@ -1,4 +1,4 @@
-// Gaussian log files, ONIOM layer specifications included.
+// Gaussian log files, ONIOM layer assignments included.
 #include <algorithm>
 #include <initializer_list>
 
@@ -114,17 +114,17 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   info = 0;
 }
 
-// The molecule specification of an ONIOM job follows its "Charge =" lines
+// The molecule input of an ONIOM job follows its "Charge =" lines
 // (one per layer and level). In the new form every atom line ends with the
 // layer letter, after an optional freeze code, so the word count of the
 // first atom line says where the letter stands; in the old form word 2 is a
 // tag that is 0 for the high layer.
-struct LayerSpecification {
+struct LayerAtoms {
   bool old_form = false;
   int words_per_line = 0;
 };
 
-bool find_atom_lines(OutputFile& file, LayerSpecification& spec) {
+bool find_atom_lines(OutputFile& file, LayerAtoms& spec) {
   if (!file.find(charge_line)) return false;
   do file.next_line();
   while (rt::trim(first_word(file.line())) == "Charge");
@@ -138,7 +138,7 @@ bool find_atom_lines(OutputFile& file, LayerSpecification& spec) {
 
 // Reads the next atom line; true for an atom of the high layer. The index
 // reader insists on a layer word made of letters.
-bool read_high_layer(OutputFile& file, const LayerSpecification& spec, bool check_letters) {
+bool read_high_layer(OutputFile& file, const LayerAtoms& spec, bool check_letters) {
   if (spec.old_form) {
     int tag = 0;
     std::string passed(line_length, ' ');
@@ -163,7 +163,7 @@ bool read_high_layer(OutputFile& file, const LayerSpecification& spec, bool chec
 void natom_oniom_qm(OutputFile& file, int& nqm, int& nqmmm, int& info) {
   if (file.find_in_columns(2, 8, atom_count)) file.read_from_line(1, nqmmm);
   file.rewind();
-  LayerSpecification spec;
+  LayerAtoms spec;
   if (!find_atom_lines(file, spec)) return;
   rt::write_list(rt::stdout_unit, "File: ", file.name());
   for (int k = 1; k <= nqmmm; ++k)
@@ -173,7 +173,7 @@ void natom_oniom_qm(OutputFile& file, int& nqm, int& nqmmm, int& info) {
 }
 
 void oniom_index(OutputFile& file, int /*nqm*/, int nqmmm, rt::View<int, 1> idx, int& info) {
-  LayerSpecification spec;
+  LayerAtoms spec;
   if (!find_atom_lines(file, spec)) return;
   int found = 0;
   for (int k = 1; k <= nqmmm; ++k)

@@ -1,4 +1,4 @@
-// ONIOM layers from the molecule specification a Gaussian log echoes.
+// ONIOM layers from the molecule input a Gaussian log echoes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -71,7 +71,7 @@ TEST(QmFileOniomIndex, MoreHighLayerAtomsThanRoomIsAnIndexError) {
   EXPECT_EQ(ending_of([&] { lib::qm_file_oniom_index(fixture("gaussian_oniom6.log"), 2, 6, idx, info); }).status, 2);
 }
 
-TEST(QmFileOniom, FilesWithoutALayerSpecificationReadNothingAndPrintNothing) {
+TEST(QmFileOniom, FilesWithoutLayerAssignmentsReadNothingAndPrintNothing) {
   struct Case {
     const char* what;
     std::string file;
