@@ -66,6 +66,11 @@ void check(input_data::InputData& k, int natom) {
   if (k.if_del_int_coord)
     type_coordinates(k.def_del_int_coord, k.n_del_int_coord, k.def_del_int_type, natom,
                      "Bad def_del_int_coord definition, stop!");
+  // The couplings' mode table and their norm along the modes start at
+  // start_mode, and the modes are numbered from 1.
+  if (k.do_nacme && k.start_mode < 1)
+    stop_input("Error, start_mode is " + std::to_string(k.start_mode) +
+               ", but the modes are numbered from 1. Stop!");
 }
 
 }  // namespace kvx

@@ -12,9 +12,10 @@ namespace kvx {
 // (letter case counts), and gives each added and then each deleted
 // coordinate its type in def_add_int_type / def_del_int_type: "b" a bond
 // (two atoms), "a" an angle (three), "d" a torsion (four), the unused places
-// 0 and the atoms distinct and within 1..natom. The first test that fails
-// ends the run with exit 1: "STOP " and its text on standard error, or for
-// modify_mode and modify_dush three lines on standard output.
+// 0 and the atoms distinct and within 1..natom; then, when a coupling file
+// is given (do_nacme), that start_mode is at least 1. The first test that
+// fails ends the run with exit 1: "STOP " and its text on standard error, or
+// for modify_mode and modify_dush three lines on standard output.
 void check(input_data::InputData& keys, int natom);
 
 }  // namespace kvx

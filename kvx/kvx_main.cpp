@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "kvx/bond_info.hpp"
 #include "kvx/cal_reorg.hpp"
 #include "kvx/check.hpp"
+#include "kvx/coupling_data.hpp"
+#include "kvx/coupling_projection.hpp"
 #include "kvx/duschinsky.hpp"
 #include "kvx/fixed_text.hpp"
 #include "kvx/frequency_file.hpp"
@@ -14,10 +17,13 @@
 #include "kvx/oniom_index.hpp"
 #include "kvx/point_group_modes.hpp"
 #include "kvx/read_state.hpp"
+#include "kvx/report_coupling.hpp"
 #include "kvx/report_geometry.hpp"
 #include "kvx/report_point_group.hpp"
 #include "kvx/state_allocation.hpp"
 #include "kvx/symmetry_enforcement.hpp"
+#include "kvx/write_file_coord.hpp"
+#include "kvx/write_kvx.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -63,7 +69,9 @@ void kvx_main(const std::vector<std::string>& args) {
   for (int i = 1; i <= 2; ++i) get_oniom_index(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i));
 
-  // The coupling and dipole-derivative data of the states come here.
+  // The coupling data, and the state whose geometry they were computed at.
+  if (keys.do_nacme) read_coupling_data(keys, run);
+  // The dipole-derivative data of the states come here.
   copy_selected_force_constants(run, keys.select_state);
 
   // Input check and frame.
@@ -94,7 +102,9 @@ void kvx_main(const std::vector<std::string>& args) {
     print_point_group(run.state(2), parameters::fout);
   }
 
-  // Bonds and internal coordinates come here.
+  // Bonds and internal coordinates.
+  for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
+  // The internal coordinates (set_cart false) come here.
 
   // Two-state results in Cartesian normal coordinates.
   file_class::use_same_hessian(run.state, keys.same_hessian);
@@ -102,7 +112,17 @@ void kvx_main(const std::vector<std::string>& args) {
   file_class::set_positive_diag(run.state, keys.positive_diag);
   file_class::set_proper_rotation(run.state, keys.proper_rotation);
 
+  // The couplings along the modes of the state they belong to.
+  if (keys.do_nacme) {
+    file_class::states& p = run.state(keys.proj_nacme);
+    file_class::proj_nacm(p, p);
+    print_nacm(p, keys.proj_nacme, parameters::fout, run.natom);
+  }
+
   // The result files follow here, in run order.
+  const std::string cart_stem = trimmed(rt::fit(trimmed(rt::adjustl(keys.prefix)) + ".cart", fname_len));
+  write_kvx(run.state, cart_stem, "cart", keys);
+  write_file_coord(run, keys);
 
   // End.
   file_class::dush_deallocate(run.state(1));

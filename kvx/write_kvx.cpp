@@ -1,0 +1,559 @@
+#include "kvx/write_kvx.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "geometry/constants.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace kvx {
+
+namespace {
+
+using file_class::states;
+using Vector = rt::Array<double, 1>;
+using Matrix = rt::Array<double, 2>;
+
+constexpr double wavenumber = constants::hartree_to_wavenumber;
+constexpr double debye = constants::au_to_debye;
+// Width of the rule records.
+constexpr std::size_t nw = 136;
+// Declared length of the file names; a longer name is cut.
+constexpr std::size_t file_name_len = 200;
+
+// ---------------------------------------------------------------------------
+// Record formats of the result file, in the order the records stand.
+
+const rt::Format atom_count_record("(i4,'  # num of atoms ')");
+const rt::Format mode_count_record("(i4,'  # num of modes ')");
+const rt::Format data_begin("('BEGIN_DATA_',i1)");
+const rt::Format description_begin("('  BEGIN_DESCRIPTION_',i1)");
+const rt::Format zpe_record("(a,f15.7,' cm-1')");
+const rt::Format description_end("('  END_DESCRIPTION_',i1)");
+const rt::Format output_begin("('  BEGIN_OUTPUT_',i1)");
+const rt::Format column_header("(2a4,2(a5,a8,3a11,a8),2a5,a9)");
+const rt::Format mode_row("(2i4,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
+const rt::Format energy_pair("(a,2x,2f18.6)");
+const rt::Format energy_single("(a,2x,f18.6)");
+const rt::Format dipole_record("(3f18.6,2x,f18.6)");
+const rt::Format output_end("('  END_OUTPUT_',i1)");
+const rt::Format data_end("('END_DATA_',i1)");
+
+const rt::Format dush_begin("('BEGIN_DUSH_',i1,4x,' Delta DUSH = ',f7.2,' %')");
+const rt::Format dush_information_begin("('  BEGIN_DUSH_INFORMATION',i1)");
+const rt::Format dush_information_end("('  END_DUSH_INFORMATION',i1)");
+const rt::Format dush_data_begin("('  BEGIN_DUSH_DATA_',i1)");
+const rt::Format dush_mode_header("(2x,'MODE',2x,i6)");
+const rt::Format dush_matrix_row("(10(es13.6,1x))");
+const rt::Format dush_data_end("('  END_DUSH_DATA_',i1)");
+const rt::Format orth_test_begin("('  BEGIN_DUSH_ORTH_TEST EPS = ',g16.6)");
+const rt::Format orth_test_line("(2i6,f13.6)");
+const rt::Format dush_end("('END_DUSH_',i1)");
+
+// The resonance-Raman side files.
+const rt::Format rrs_mode_record("(3(2x,f12.6))");
+const rt::Format rrs_matrix_row("(5(2x,d15.8))");
+
+// Shown in messages, where a value may be too wide for its own column.
+const rt::Format message_real("(es16.8)");
+
+// The picture of the two potential curves with their displacements, the
+// relations it stands for and the legend of the mode table.
+constexpr std::array<std::string_view, 12> picture = {
+    "                2         2",
+    "                 2       2",
+    "                  2     2",
+    "              D2  |2   2",
+    "                  | 222",
+    "                  |  |",
+    "                  |  |",
+    "             1    |  | 1",
+    "              1   |  |1",
+    "               1  |  1",
+    "                1 | 1  D1",
+    "                 111",
+};
+constexpr std::array<std::string_view, 4> relations = {
+    "    Q1 = S(1 <- 2) Q2 + D2",
+    "    Q1 = S2        Q2 + D2",
+    "    Q2 = S(2 <- 1) Q1 + D1",
+    "    Q2 = S1        Q1 + D1",
+};
+constexpr std::array<std::string_view, 8> legend = {
+    "    n              : index of mode, from 1 to 3n",
+    "    m              : index of mode, from 1 to 3n-6",
+    "    sym            : irreducible representation",
+    "    freq   (cm-1 ) : frequency",
+    "    D      (a.u. ) : displacement of mode",
+    "    delta  ( 1   ) : dimensionless projection, delta = D * SQRT(freq)",
+    "    HR     ( 1   ) : Huang-Rhys factor, HR = 0.5 * delta^2 ",
+    "    lam    (cm-1 ) : reorganization energy, lam = HR * \\hbar * freq",
+};
+
+// ---------------------------------------------------------------------------
+// Which displacement set and which Duschinsky matrices a kind writes.
+
+struct Selection {
+  Vector states::*d;
+  Vector states::*d0;
+  Vector states::*hr;
+  Vector states::*lam;
+  double states::*lamt;
+  Matrix states::*s;
+};
+
+Selection select_kind(std::string_view wtype) {
+  const std::string_view kind = rt::trim(wtype);
+  Selection sel{};
+  if (kind == "cart")
+    sel = {&states::d, &states::d0, &states::hr, &states::lam, &states::lamt, &states::s};
+  else
+    sel = {&states::d_c, &states::d0_c, &states::hr_c, &states::lam_c, &states::lamt_c, &states::s};
+  if (kind == "diso")
+    sel.s = &states::s_o;
+  else if (kind == "disc")
+    sel.s = &states::s_c;
+  else if (kind != "cart" && kind != "dint")
+    rt::runtime_error("write_kvx: unknown result kind " + rt::quoted(wtype) + " (cart, dint, diso or disc)");
+  return sel;
+}
+
+// ---------------------------------------------------------------------------
+// The working data of one call: the selected set side by side, the pairing,
+// the Duschinsky matrices in pairing order and what is derived from them.
+
+struct WorkingData {
+  int n3 = 0;
+  Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
+  Vector local_lamt{"local_lamt", 2};
+  rt::Array<int, 1> j1{"j1"}, j2{"j2"};
+  rt::Array<double, 3> s_order{"s_order"}, sabs_order{"sabs_order"};
+  Matrix s_orth{"s_orth"};
+  double delta_s = 0.0;
+  Vector e00{"e00", 3};
+};
+
+WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
+  const states& g = this_(1);
+  const states& e = this_(2);
+  WorkingData w;
+  const int n3 = g.n3;
+  w.n3 = n3;
+
+  w.local_d.allocate(n3, 2);
+  w.local_d0.allocate(n3, 2);
+  w.local_hr.allocate(n3, 2);
+  w.local_lam.allocate(n3, 2);
+  for (int p = 1; p <= 2; ++p) {
+    const states& st = this_(p);
+    for (int i = 1; i <= n3; ++i) {
+      w.local_d(i, p) = (st.*sel.d)(i);
+      w.local_d0(i, p) = (st.*sel.d0)(i);
+      w.local_hr(i, p) = (st.*sel.hr)(i);
+      w.local_lam(i, p) = (st.*sel.lam)(i);
+    }
+    w.local_lamt(p) = st.*sel.lamt;
+  }
+
+  // The zero-point energies come from the Cartesian frequencies in every
+  // file of the family.
+  w.e00(1) = 0.5 * g.freqt;
+  w.e00(2) = 0.5 * e.freqt;
+  w.e00(3) = w.e00(2) - w.e00(1);
+
+  w.j1.allocate(n3);
+  w.j2.allocate(n3);
+  for (int i = 1; i <= n3; ++i) {
+    w.j1(i) = g.order(i, 1);
+    w.j2(i) = e.order(i, 1);
+  }
+
+  const Matrix& s1 = g.*sel.s;
+  const Matrix& s2 = e.*sel.s;
+  w.s_order.allocate(n3, n3, 2);
+  w.sabs_order.allocate(n3, n3, 2);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) {
+      w.s_order(i, j, 1) = s1(w.j1(i), w.j2(j));
+      w.sabs_order(i, j, 1) = std::fabs(w.s_order(i, j, 1));
+    }
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) {
+      w.s_order(i, j, 2) = s2(w.j2(i), w.j1(j));
+      w.sabs_order(i, j, 2) = std::fabs(w.s_order(i, j, 2));
+    }
+  return w;
+}
+
+// O = A^T A over the columns of sheet 1, and the deviation of its diagonal
+// part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
+// O(i,j) to the bit and one triangle is summed; the columns are contiguous,
+// so the k loop runs unchecked.
+void test_orthogonality(WorkingData& w) {
+  const int n3 = w.n3;
+  w.s_orth.allocate(n3, n3);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = i; j <= n3; ++j) {
+      const double* ai = &w.s_order(1, i, 1);
+      const double* aj = &w.s_order(1, j, 1);
+      double sum = 0.0;
+      for (int k = 0; k < n3; ++k) sum += ai[k] * aj[k];
+      w.s_orth(i, j) = sum;
+      w.s_orth(j, i) = sum;
+    }
+
+  // Without a vibration (n3 <= 6) nothing can change: the deviation is 0
+  // rather than the 0/0 of the sum over no modes.
+  if (n3 > 6) {
+    double diagonal = 0.0;
+    for (int i = 7; i <= n3; ++i) diagonal += std::fabs(w.s_order(i, i, 1));
+    w.delta_s = 1.0 - diagonal / static_cast<double>(n3 - 6);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The mode table: one row per pairing row, made and checked before any file
+// is opened.
+
+struct ModeRow {
+  int n = 0, m = 0;
+  std::string sym1;
+  double freq1 = 0, d1 = 0, delta1 = 0, hr1 = 0, lam1 = 0;
+  std::string sym2;
+  double freq2 = 0, d2 = 0, delta2 = 0, hr2 = 0, lam2 = 0;
+  int g = 0, e = 0;
+  double sge = 0;
+  std::string text;  // the record as the row format writes it
+
+  std::array<rt::Item, 17> items() const {
+    return {rt::Item::of(n),      rt::Item::of(m),      rt::Item::of(sym1), rt::Item::of(freq1), rt::Item::of(d1),
+            rt::Item::of(delta1), rt::Item::of(hr1),    rt::Item::of(lam1), rt::Item::of(sym2),  rt::Item::of(freq2),
+            rt::Item::of(d2),     rt::Item::of(delta2), rt::Item::of(hr2),  rt::Item::of(lam2),  rt::Item::of(g),
+            rt::Item::of(e),      rt::Item::of(sge)};
+  }
+};
+
+struct Column {
+  std::string_view name;
+  std::string_view edit;
+  std::size_t width;
+};
+constexpr std::array<Column, 17> mode_columns = {{
+    {"n", "I4", 4},       {"m", "I4", 4},        {"sym1", "A5", 5},   {"freq1", "F8.2", 8}, {"D1", "F12.5", 12},
+    {"delta1", "F10.5", 10}, {"HR1", "F11.5", 11}, {"lam1", "F8.2", 8}, {"sym2", "A5", 5},   {"freq2", "F8.2", 8},
+    {"D2", "F12.5", 12},  {"delta2", "F10.5", 10}, {"HR2", "F11.5", 11}, {"lam2", "F8.2", 8}, {"g", "I5", 5},
+    {"e", "I5", 5},       {"S(g,e)", "F9.4", 9},
+}};
+
+std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w) {
+  const states& g = this_(1);
+  const states& e = this_(2);
+  std::vector<ModeRow> rows;
+  rows.reserve(static_cast<std::size_t>(w.n3 > 0 ? w.n3 : 0));
+  for (int i = 1; i <= w.n3; ++i) {
+    const int j1 = w.j1(i), j2 = w.j2(i);
+    ModeRow r;
+    r.n = i;
+    r.m = i <= 6 ? 0 : i - 6;
+    r.sym1 = std::string(rt::trim(g.irrep(j1)));
+    r.freq1 = g.freq(j1) * wavenumber;
+    r.d1 = w.local_d(j1, 1);
+    r.delta1 = w.local_d0(j1, 1);
+    r.hr1 = w.local_hr(j1, 1);
+    r.lam1 = w.local_lam(j1, 1) * wavenumber;
+    r.sym2 = std::string(rt::trim(e.irrep(j2)));
+    r.freq2 = e.freq(j2) * wavenumber;
+    r.d2 = w.local_d(j2, 2);
+    r.delta2 = w.local_d0(j2, 2);
+    r.hr2 = w.local_hr(j2, 2);
+    r.lam2 = w.local_lam(j2, 2) * wavenumber;
+    r.g = j1;
+    r.e = j2;
+    r.sge = w.s_order(i, i, 1);
+    const std::array<rt::Item, 17> items = r.items();
+    r.text = rt::format_items_to_string(mode_row, items);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::string value_text(const rt::Item& item) {
+  switch (item.type()) {
+    case rt::Item::Type::text: return rt::quoted(item.text(0));
+    case rt::Item::Type::int32:
+    case rt::Item::Type::int64: return std::to_string(item.integer(0));
+    default: {
+      const std::string written = rt::adjustl(rt::format_to_string(message_real, item.real(0)));
+      return std::string(rt::trim(written));
+    }
+  }
+}
+
+// The spectrum program splits a row on blanks, so each field must hold one
+// word with at least one blank before it (the first field starts the line).
+// A number too wide for its field is all asterisks, and one that fills it
+// exactly runs into its neighbour; either way the row would not read back,
+// and the run stops before a file is written.
+void require_readable_rows(const std::vector<ModeRow>& rows, const std::string& dat_name) {
+  for (const ModeRow& r : rows) {
+    const std::string& text = r.text;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < mode_columns.size(); ++k) {
+      const Column& col = mode_columns[k];
+      const std::string_view field = std::string_view(text).substr(at, col.width);
+      at += col.width;
+      const std::size_t word = field.find_first_not_of(' ');
+      const bool one_word = word != std::string_view::npos && field.find(' ', word) == std::string_view::npos;
+      // n starts the line and needs no blank before it; it only must not
+      // overflow. Every later field that overflows has no blank either.
+      const bool separated = k == 0 ? one_word && field[word] != '*' : word != 0;
+      if (one_word && separated) continue;
+      rt::write_line(rt::stdout_unit,
+                     "Error! " + dat_name + ", row " + std::to_string(r.n) + " of the mode table (mode " +
+                         std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
+                         std::string(col.name) + " = " + value_text(r.items()[k]) + " does not fit its " +
+                         std::string(col.edit) + " column as one word with a blank before it.");
+      rt::write_line(rt::stdout_unit,
+                     "The spectrum program could not read this row back, so no file of the family is written. Stop!");
+      rt::error_exit(rt::exit_data_error);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+// One record of a sequential unformatted file: the item between two 4-byte
+// byte counts, in the machine's byte order.
+template <class T>
+void write_unformatted(int unit, T value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const std::int32_t length = static_cast<std::int32_t>(sizeof(T));
+  char bytes[2 * sizeof(std::int32_t) + sizeof(T)];
+  std::memcpy(bytes, &length, sizeof length);
+  std::memcpy(bytes + sizeof length, &value, sizeof value);
+  std::memcpy(bytes + sizeof length + sizeof value, &length, sizeof length);
+  rt::write_text(unit, std::string_view(bytes, sizeof bytes));
+}
+
+void write_rule(int unit, char c) { rt::write_line(unit, std::string(nw, c)); }
+
+// Each file of the family takes the first free unit right before it opens,
+// and is written under a temporary name until it is closed.
+int open_on_free_unit(const std::string& name) {
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, name, rt::WriteMode::atomic);
+  return unit;
+}
+
+// The units of one call; -1 for a companion that is not written.
+struct Units {
+  int dat = -1;
+  int bin = -1;
+  int rrs1 = -1;
+  int rrs2 = -1;
+};
+
+// What the writers of one call read.
+struct Family {
+  const states& g;
+  const states& e;
+  const input_data::InputData& keys;
+  const WorkingData& w;
+  const std::vector<ModeRow>& rows;
+  Units u;
+};
+
+std::vector<double> matrix_row(const WorkingData& w, int i, int p, int first) {
+  std::vector<double> row;
+  for (int j = first; j <= w.n3; ++j) row.push_back(w.s_order(i, j, p));
+  return row;
+}
+
+void write_basic_info(const Family& f) {
+  rt::write_line(f.u.dat, "BEGIN_BASIC_INFO");
+  rt::write(f.u.dat, atom_count_record, f.g.natom);
+  rt::write(f.u.dat, mode_count_record, f.g.n3);
+  if (f.u.bin >= 0) write_unformatted<std::int32_t>(f.u.bin, f.g.n3);
+  rt::write_line(f.u.dat, "END_BASIC_INFO");
+  rt::write_line(f.u.dat, "");
+}
+
+void write_description(const Family& f) {
+  rt::write(f.u.dat, data_begin, 1);
+  rt::write(f.u.dat, description_begin, 1);
+  rt::write_line(f.u.dat, "");
+  // Free-form records: one blank, then the text.
+  for (std::string_view line : picture) {
+    rt::write_text(f.u.dat, " ");
+    rt::write_line(f.u.dat, line);
+  }
+  rt::write_line(f.u.dat, "");
+  for (std::string_view line : relations) rt::write_line(f.u.dat, line);
+  for (std::string_view line : legend) rt::write_line(f.u.dat, line);
+  rt::write(f.u.dat, zpe_record, "    ZPE1 (Ground ) : ", f.w.e00(1) * wavenumber);
+  rt::write(f.u.dat, zpe_record, "    ZPE2 (Excited) : ", f.w.e00(2) * wavenumber);
+  rt::write(f.u.dat, zpe_record, "    ZPE2 - ZPE1    : ", f.w.e00(3) * wavenumber);
+  rt::write(f.u.dat, description_end, 1);
+}
+
+// Per row: the side-file record with the Cartesian d0 of state 2 before the
+// row, the ".bin" records after it, then the row's dimensionless
+// displacement of the selected set (".rrs1" for the six external modes,
+// ".rrs2" for the vibrations).
+void write_mode_row(const Family& f, const ModeRow& r) {
+  const int i = r.n, j1 = r.g, j2 = r.e;
+  if (f.u.rrs1 >= 0) rt::write(f.u.rrs1, rrs_mode_record, r.freq1, r.freq2, f.e.d0(j2));
+
+  rt::write_line(f.u.dat, r.text);
+
+  if (f.u.bin >= 0) {
+    // The table's row without delta, in the file's units.
+    for (double v : {r.freq1, r.d1, r.hr1, r.lam1, r.freq2, r.d2, r.hr2, r.lam2}) write_unformatted(f.u.bin, v);
+    write_unformatted<std::int32_t>(f.u.bin, j1);
+    write_unformatted<std::int32_t>(f.u.bin, j2);
+  }
+
+  if (f.u.rrs1 >= 0) {
+    const double delta2 = std::sqrt(std::fabs(f.e.freq(j2))) * f.w.local_d(j2, 2);
+    rt::write(i <= 6 ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, delta2);
+  }
+}
+
+void write_energy_block(const Family& f) {
+  const states& g = f.g;
+  const states& e = f.e;
+  rt::write(f.u.dat, energy_pair, "  energy (state 1)                   (au):", g.qe(1), g.qe(2));
+  rt::write(f.u.dat, energy_pair, "  energy (state 2)                   (au):", e.qe(1), e.qe(2));
+  write_rule(f.u.dat, '-');
+  rt::write(f.u.dat, energy_pair, "  Total reorganization energy (QM) (cm-1):", g.qe_reorg * wavenumber,
+            e.qe_reorg * wavenumber);
+  rt::write(f.u.dat, energy_single, "  Adiabatic energy                 (cm-1):", (e.qe(2) - g.qe(1)) * wavenumber);
+  write_rule(f.u.dat, '-');
+  rt::write_line(f.u.dat, "  Transition dipole moment (1) (Debye) (x, y, z, norm)");
+  rt::write(f.u.dat, dipole_record, g.tdpl(1) * debye, g.tdpl(2) * debye, g.tdpl(3) * debye, g.tdplr * debye);
+  rt::write_line(f.u.dat, "  Transition dipole moment (2) (Debgy) (x, y, z, norm)");
+  rt::write(f.u.dat, dipole_record, e.tdpl(1) * debye, e.tdpl(2) * debye, e.tdpl(3) * debye, e.tdplr * debye);
+}
+
+void write_output(const Family& f) {
+  rt::write(f.u.dat, output_begin, 1);
+  write_rule(f.u.dat, '=');
+  rt::write(f.u.dat, column_header, "n", "m", "sym1", "freq1", "D1", "delta1", "HR1", "lam1", "sym2", "freq2", "D2",
+            "delta2", "HR2", "lam2", "g", "e", "S(g,e)");
+  write_rule(f.u.dat, '-');
+  for (const ModeRow& r : f.rows) write_mode_row(f, r);
+  write_rule(f.u.dat, '-');
+  const char* total_label = f.keys.print_level == 0 ? "  Total reorganization energy      (cm-1):"
+                                                    : "  Total reorganization energy (NM) (cm-1):";
+  rt::write(f.u.dat, energy_pair, total_label, f.w.local_lamt(1) * wavenumber, f.w.local_lamt(2) * wavenumber);
+  write_rule(f.u.dat, '-');
+  if (f.keys.if_cal_reorg) write_energy_block(f);
+  write_rule(f.u.dat, '-');
+  rt::write(f.u.dat, output_end, 1);
+  rt::write(f.u.dat, data_end, 1);
+  rt::write_line(f.u.dat, "");
+}
+
+// Block 1 holds S(g,e) (sheet 1), block 2 S(e,g) (sheet 2); both show the
+// deviation and the orthogonality test of sheet 1.
+void write_dush_block(const Family& f, int p) {
+  const WorkingData& w = f.w;
+  const int dat = f.u.dat;
+  rt::write(dat, dush_begin, p, 100.0 * w.delta_s);
+  rt::write(dat, dush_information_begin, p);
+  rt::write_line(dat, p == 1 ? "  Qg = S(g,e) Qe + Dg" : "  Qe = S(e,g) Qg + De");
+  rt::write(dat, dush_information_end, p);
+  rt::write(dat, dush_data_begin, p);
+  write_rule(dat, '-');
+  for (int i = 1; i <= w.n3; ++i) {
+    const std::vector<double> row = matrix_row(w, i, p, 1);
+    if (p == 2 && f.u.rrs1 >= 0) {
+      rt::write(f.u.rrs1, rrs_matrix_row, row);
+      if (i >= 7) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, 7));
+    }
+    rt::write(dat, dush_mode_header, i);
+    rt::write(dat, dush_matrix_row, row);
+    if (f.u.bin >= 0)
+      for (double v : row) write_unformatted(f.u.bin, v);
+  }
+  write_rule(dat, '-');
+  rt::write(dat, dush_data_end, p);
+
+  const double eps = f.keys.eps_test_orth;
+  rt::write(dat, orth_test_begin, eps);
+  for (int i = 1; i <= w.n3; ++i)
+    for (int j = 1; j <= w.n3; ++j) {
+      const double o = w.s_orth(i, j);
+      const bool listed = i == j ? std::fabs(std::fabs(o) - 1.0) > eps : std::fabs(o) > eps;
+      if (listed) rt::write(dat, orth_test_line, i, j, o);
+    }
+  rt::write_line(dat, "  END_DUSH_ORTH_TEST");
+  rt::write(dat, dush_end, p);
+}
+
+// The absolute Duschinsky matrices as plain tables, one matrix row per record.
+void write_abs(const std::string& name, const WorkingData& w) {
+  const int unit = open_on_free_unit(name);
+  // The row format holds n3 fields, so it is built from n3 (at least one
+  // field, as a format needs; a record without modes is never written).
+  const rt::Format abs_row = rt::Format::repeat(w.n3 > 1 ? w.n3 : 1, "2x,f9.5");
+  for (int p = 1; p <= 2; ++p) {
+    rt::write_line(unit, p == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
+    for (int i = 1; i <= w.n3; ++i) {
+      std::vector<double> row;
+      for (int j = 1; j <= w.n3; ++j) row.push_back(w.sabs_order(i, j, p));
+      rt::write(unit, abs_row, row);
+    }
+  }
+  rt::close(unit);
+}
+
+}  // namespace
+
+void write_kvx(const rt::Array<states, 1>& this_, std::string_view fname, std::string_view wtype,
+               const input_data::InputData& keys) {
+  const Selection sel = select_kind(wtype);
+  const std::string stem(rt::trim(fname));
+  const auto name = [&](std::string_view ext) {
+    return std::string(rt::trim(rt::fit(stem + std::string(ext), file_name_len)));
+  };
+  const std::string dat_name = name(".dat"), bin_name = name(".bin"), abs_name = name(".abs");
+  const std::string rrs1_name = name(".rrs1"), rrs2_name = name(".rrs2");
+
+  WorkingData w = prepare(this_, sel);
+  const std::vector<ModeRow> rows = mode_rows(this_, w);
+  require_readable_rows(rows, dat_name);
+  test_orthogonality(w);
+
+  Family f{this_(1), this_(2), keys, w, rows, {}};
+  if (keys.if_rrs) {
+    f.u.rrs1 = open_on_free_unit(rrs1_name);
+    f.u.rrs2 = open_on_free_unit(rrs2_name);
+  }
+  f.u.dat = open_on_free_unit(dat_name);
+  if (keys.if_output_bin) f.u.bin = open_on_free_unit(bin_name);
+
+  write_basic_info(f);
+  write_description(f);
+  write_output(f);
+  write_dush_block(f, 1);
+  write_dush_block(f, 2);
+
+  rt::close(f.u.dat);
+  if (f.u.bin >= 0) rt::close(f.u.bin);
+  if (f.u.rrs1 >= 0) rt::close(f.u.rrs1);
+  if (f.u.rrs2 >= 0) rt::close(f.u.rrs2);
+
+  write_abs(abs_name, w);
+}
+
+}  // namespace kvx

@@ -1,0 +1,45 @@
+// The result-file family of one coordinate treatment: the result file
+// (stem ".dat"), which the spectrum program corvane reads through its key
+// dsfile, and its companions ".abs" (always), ".bin" (if_output_bin) and
+// ".rrs1"/".rrs2" (if_rrs), which are outputs for the user alone.
+//
+// The result file is a hand-off between programs, so its layout is fixed to
+// the byte: corvane finds "BEGIN_BASIC_INFO" and the atom count on the next
+// line, then the line with "BEGIN_OUTPUT_1" in columns 3-16, skips nine
+// lines and splits each of the 3N - 6 mode rows on blanks. A row therefore
+// reads back only when every field keeps a blank before it.
+#pragma once
+
+#include <string_view>
+
+#include "kvx/input_data.hpp"
+#include "kvx/states.hpp"
+#include "rt/array.hpp"
+
+namespace kvx {
+
+// Writes fname.dat and fname.abs (fname without its trailing blanks), with
+// keys.if_output_bin also fname.bin and with keys.if_rrs also fname.rrs1 and
+// fname.rrs2, from the pair this_ (state 1, state 2; sizes of state 1):
+//   wtype "cart": displacements d, d0, hr, lam, lamt and the matrices s;
+//   "dint": the internal-coordinate set d_c, d0_c, hr_c, lam_c, lamt_c with s;
+//   "diso": the internal-coordinate set with s_o; "disc": with s_c.
+// Frequencies, labels, pairing (order(:, 1) of each state), zero-point
+// energies (freqt) and the energy block (keys.if_cal_reorg: qe, qe_reorg,
+// tdpl, tdplr) are the same for every kind. The records are listed in
+// write_kvx.cpp, one format per record kind.
+//
+// Before any file is opened every row of the mode table is checked: a field
+// that would not fit its column, or that would fill it and so run into the
+// field before it (m from 1000 on, a frequency of 10000 cm-1 or more or of
+// -1000 cm-1 or less, a large lam, ...), or a species label that is not one
+// word, prints on standard output the file, the row, both mode numbers and
+// the field, and ends the run with exit status 1; no file of the family is
+// written then. Each file is written under a temporary name and renamed when
+// complete. With n3 <= 6 there is no vibration to compare and the
+// "Delta DUSH" of the Duschinsky blocks reads 0.00. Another wtype is a
+// run-time error (exit 2).
+void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
+               const input_data::InputData& keys);
+
+}  // namespace kvx

@@ -1,0 +1,249 @@
+// kvx on real frequency outputs of Gaussian 16 and 09, Q-Chem, GAMESS,
+// Turbomole and NWChem (tests/data/real, from cclib's regression data), each
+// file given as both states. The expected frequencies are the ones each
+// program printed; the tolerance is what an independent re-read of the same
+// file reproduced (tests/data/real/README.md) plus 0.01 cm-1 for the report's
+// two decimals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kvx/duschinsky.hpp"
+#include "kvx/inertial_frame.hpp"
+#include "kvx/normal_modes.hpp"
+#include "kvx/symmetry_enforcement.hpp"
+#include "process.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+
+namespace {
+
+std::string real(const std::string& name) { return std::string(KVX_REAL_DATA) + "/" + name; }
+
+struct RealState {
+  const char* what;
+  const char* folder;      // under tests/data/real
+  const char* ffreq;       // the frequency file
+  const char* checkpoint;  // what a Gaussian log needs beside it in the working directory, or ""
+  double recheck;          // the re-read's largest difference from the printed frequencies, cm-1
+  // The vibrations the program printed, cm-1, ascending; an imaginary one
+  // as a negative number.
+  std::vector<double> printed;
+  // Text of the frequency file replaced before the run (none when empty).
+  const char* old_text = "";
+  const char* new_text = "";
+};
+
+void PrintTo(const RealState& c, std::ostream* os) { *os << c.what; }
+
+int atom_count(const RealState& c) { return static_cast<int>(c.printed.size() + 6) / 3; }
+
+// Copies the frequency file (edited if the case says so) and its checkpoint
+// into dir.
+void stage(const test_support::ScratchDir& dir, const RealState& c) {
+  const std::string folder = std::string(c.folder) + "/";
+  std::string text = kvx_test::read_file(real(folder + c.ffreq));
+  if (*c.old_text != '\0') {
+    const std::size_t at = text.find(c.old_text);
+    ASSERT_NE(at, std::string::npos) << c.old_text;
+    text.replace(at, std::string(c.old_text).size(), c.new_text);
+  }
+  dir.write(c.ffreq, text);
+  if (*c.checkpoint != '\0') kvx_test::copy_into(dir, real(folder + c.checkpoint), c.checkpoint);
+}
+
+// The values of a frequency block of the report ("Original freq" or
+// "Projected freq" of state mol), as printed (cm-1).
+std::vector<double> frequency_block(const std::string& report, const std::string& title, int mol) {
+  const std::string head = "  " + title + "\n  Mol  " + std::to_string(mol) + "    Frequency (cm^-1)\n";
+  const std::size_t at = report.find(head);
+  std::vector<double> values;
+  if (at == std::string::npos) return values;
+  std::istringstream in(report.substr(at + head.size()));
+  std::string line;
+  while (std::getline(in, line) && line.find('_') == std::string::npos) {
+    std::istringstream numbers(line);
+    double v = 0.0;
+    while (numbers >> v) values.push_back(v);
+  }
+  return values;
+}
+
+// The block without its six values nearest zero (translations and rotations,
+// which the projection leaves at zero), in their order.
+std::vector<double> vibrations(const std::vector<double>& block, std::vector<double>& removed) {
+  std::vector<std::size_t> order(block.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return std::fabs(block[a]) < std::fabs(block[b]); });
+  std::vector<bool> skip(block.size(), false);
+  for (std::size_t k = 0; k < 6 && k < order.size(); ++k) {
+    skip[order[k]] = true;
+    removed.push_back(block[order[k]]);
+  }
+  std::vector<double> rest;
+  for (std::size_t i = 0; i < block.size(); ++i)
+    if (!skip[i]) rest.push_back(block[i]);
+  return rest;
+}
+
+class KvxOnRealOutput : public testing::TestWithParam<RealState> {};
+
+// Turbomole 5.9's frequencies, for its output under either banner.
+const std::vector<double> turbomole_printed = {
+    53.33,   88.32,   146.85,  171.70,  251.75,  289.44,  396.93,  409.13,  450.64,  472.11,  561.47,
+    633.09,  654.41,  681.46,  719.56,  780.18,  841.47,  859.88,  862.54,  927.69,  927.81,  979.25,
+    995.71,  1044.13, 1067.83, 1067.94, 1072.20, 1079.74, 1173.62, 1229.47, 1261.63, 1268.21, 1355.12,
+    1360.19, 1387.27, 1390.29, 1478.36, 1523.24, 1532.72, 1595.21, 1641.01, 1688.67, 1756.71, 1756.96,
+    3322.41, 3323.14, 3360.77, 3360.82, 3370.96, 3374.04, 3389.97, 3392.90, 3474.66, 3474.67};
+
+TEST_P(KvxOnRealOutput, RunsWithTheFileAsBothStatesAndGivesTheFrequenciesTheProgramPrinted) {
+  const RealState& c = GetParam();
+  test_support::ScratchDir dir;
+  stage(dir, c);
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + c.ffreq + "', '" + c.ffreq + "'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+
+  const std::string report = dir.read("kvx.out");
+  const std::size_t n3 = static_cast<std::size_t>(3 * atom_count(c));
+  const double tolerance = c.recheck + 0.01;
+  const auto imaginary = static_cast<std::size_t>(
+      std::count_if(c.printed.begin(), c.printed.end(), [](double f) { return f < 0.0; }));
+  for (int mol = 1; mol <= 2; ++mol) {
+    const std::vector<double> projected = frequency_block(report, "Projected freq", mol);
+    ASSERT_EQ(projected.size(), n3) << "state " << mol << "\n" << report;
+    std::vector<double> removed;
+    const std::vector<double> vib = vibrations(projected, removed);
+    for (double zero : removed) EXPECT_LE(std::fabs(zero), 0.005) << "state " << mol;
+    for (std::size_t m = 0; m < vib.size(); ++m)
+      EXPECT_NEAR(vib[m], c.printed[m], tolerance) << "state " << mol << ", vibration " << m + 1;
+
+    // An imaginary mode is the lowest, as a negative number, before the
+    // projection as well as after it.
+    const std::vector<double> original = frequency_block(report, "Original freq", mol);
+    ASSERT_EQ(original.size(), n3) << "state " << mol;
+    for (std::size_t m = 0; m < imaginary; ++m) {
+      EXPECT_NEAR(projected[m], c.printed[m], tolerance) << "state " << mol << ", mode " << m + 1;
+      EXPECT_NEAR(original[m], c.printed[m], 1.0) << "state " << mol << ", mode " << m + 1;
+    }
+  }
+}
+
+TEST_P(KvxOnRealOutput, IdenticalStatesGiveTheIdentityDuschinskyMatrixAndNoDisplacement) {
+  // The Duschinsky step on two states built from the same file by the run's
+  // own steps, in the run's order (no result file carries them yet). The
+  // file is read once; state 2 starts as a copy of state 1 as read.
+  const RealState& c = GetParam();
+  test_support::ScratchDir dir;
+  stage(dir, c);
+  const kvx_test::InDirectory in(dir.path());
+  rt::Array<file_class::states, 1> pair("state", 2);
+  pair(1) = kvx_test::read_state(c.ffreq);
+  pair(2) = pair(1);
+  for (int i = 1; i <= 2; ++i) file_class::get_inertial(pair(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(pair(i), false);
+  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(pair(i), 1);
+  for (int i = 1; i <= 2; ++i) file_class::get_freq(pair(i));
+  file_class::get_kvx(pair);
+
+  const int n3 = 3 * atom_count(c);
+  ASSERT_EQ(pair(1).n3, n3);
+  for (int st = 1; st <= 2; ++st) {
+    for (int i = 1; i <= n3; ++i) {
+      for (int j = 1; j <= n3; ++j) {
+        const double expected = i == j ? 1.0 : 0.0;
+        EXPECT_NEAR(std::fabs(pair(st).s(i, j)), expected, 1e-10) << "state " << st << ", s(" << i << "," << j << ")";
+      }
+      EXPECT_LE(std::fabs(pair(st).d(i)), 1e-12) << "state " << st << ", d(" << i << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryUsableFile, KvxOnRealOutput,
+    testing::Values(
+        RealState{"Gaussian 16 divinylbenzene, Hessian from the checkpoint", "gaussian", "dvb_ir.out", "dvb_ir.fchk",
+                  0.0001,
+                  {53.1981,   84.7415,   149.4005,  179.3403,  263.3734,  298.4125,  407.5760,  424.1455,  467.7542,
+                   486.7028,  578.5256,  656.3315,  673.6048,  706.3769,  735.1513,  810.2004,  862.7014,  895.2722,
+                   897.2895,  980.3970,  980.5050,  1019.6139, 1038.1332, 1073.4696, 1101.5128, 1106.0043, 1106.1583,
+                   1109.9487, 1204.9400, 1262.9307, 1284.8921, 1296.1971, 1351.4086, 1398.7635, 1420.6926, 1426.7905,
+                   1515.0584, 1565.6748, 1575.3215, 1641.3151, 1691.3872, 1740.0942, 1814.4584, 1815.3382, 3396.4292,
+                   3397.1474, 3437.7395, 3437.7857, 3447.2135, 3450.7344, 3467.0890, 3470.0274, 3548.3199, 3548.3320}},
+        RealState{"Gaussian 09 methanol, masses from the thermochemistry table", "gaussian", "ch3oh-freq.g09",
+                  "ch3oh-freq.fchk", 0.0088,
+                  {346.5014, 1065.7930, 1096.0795, 1182.9649, 1399.9145, 1510.4163, 1524.7326, 1541.1958, 2998.2225,
+                   3041.2131, 3133.0276, 3755.2028}},
+        RealState{"Q-Chem divinylbenzene", "qchem", "dvb_ir.out", "", 0.015,
+                  {47.24,   80.80,   152.36,  178.92,  262.67,  301.86,  408.38,  425.37,  470.34,
+                   485.60,  578.67,  659.05,  672.02,  709.27,  735.87,  811.22,  861.59,  897.07,
+                   898.60,  981.66,  981.78,  1020.65, 1039.06, 1072.60, 1102.69, 1108.72, 1108.88,
+                   1110.63, 1203.80, 1263.09, 1285.19, 1295.91, 1350.01, 1399.73, 1420.63, 1426.69,
+                   1514.75, 1565.29, 1574.86, 1639.28, 1689.70, 1737.77, 1815.59, 1816.58, 3399.68,
+                   3400.40, 3438.13, 3438.17, 3458.77, 3462.27, 3477.87, 3480.80, 3552.24, 3552.26}},
+        RealState{"Q-Chem water away from its minimum: only the projection reproduces Q-Chem", "qchem",
+                  "water_ir.out", "", 0.016, {1860.10, 3939.13, 4272.66}},
+        RealState{"GAMESS divinylbenzene", "gamess", "dvb_ir.out", "", 0.053,
+                  {47.87,   81.18,   152.30,  183.71,  266.07,  300.25,  407.11,  422.26,  467.26,
+                   491.20,  580.26,  656.61,  669.77,  705.49,  736.57,  809.79,  862.58,  891.17,
+                   894.22,  979.89,  979.99,  1015.16, 1033.91, 1069.07, 1104.86, 1107.61, 1107.77,
+                   1112.40, 1199.63, 1256.51, 1281.74, 1296.04, 1348.24, 1395.13, 1428.03, 1432.07,
+                   1510.05, 1569.61, 1579.35, 1636.51, 1689.86, 1735.40, 1816.76, 1817.98, 3394.75,
+                   3395.47, 3433.64, 3433.69, 3448.46, 3451.95, 3471.76, 3474.72, 3546.78, 3546.79}},
+        RealState{"GAMESS ammonia at its planar transition state: the imaginary mode is negative", "gamess",
+                  "nh3_ts_ir.out", "", 0.014, {-825.18, 1691.24, 1691.29, 3639.72, 3639.78, 3661.48}},
+        RealState{"Turbomole 5.9 divinylbenzene", "turbomole", "aoforce.out", "", 0.0094, turbomole_printed},
+        RealState{"the same Turbomole output under the banner of version 7.4 and later", "turbomole", "aoforce.out",
+                  "", 0.0094, turbomole_printed, "TURBOMOLE V5-9-0", "TURBOMOLE rev. V7.4.1"},
+        RealState{"NWChem divinylbenzene, Hessian mass-weighted and projected as printed", "nwchem", "dvb_ir.out", "",
+                  0.0078,
+                  {49.01,   81.56,   151.70,  181.04,  265.73,  300.97,  407.92,  424.39,  468.98,
+                   487.92,  578.84,  657.33,  673.47,  707.33,  735.11,  810.68,  862.52,  895.31,
+                   896.43,  980.90,  980.97,  1017.73, 1036.48, 1073.56, 1102.04, 1107.66, 1107.69,
+                   1110.62, 1203.74, 1260.97, 1284.27, 1296.19, 1350.01, 1398.54, 1422.11, 1427.49,
+                   1514.54, 1565.41, 1575.24, 1639.65, 1690.93, 1738.51, 1814.83, 1815.80, 3394.04,
+                   3394.77, 3432.83, 3432.83, 3447.88, 3451.35, 3471.32, 3474.29, 3546.60, 3546.65}}),
+    [](const testing::TestParamInfo<RealState>& info) { return "file" + std::to_string(info.index); });
+
+struct UnusableState {
+  const char* what;
+  const char* folder;
+  const char* ffreq;
+  std::string out;  // what the run prints on standard output
+};
+
+void PrintTo(const UnusableState& c, std::ostream* os) { *os << c.what; }
+
+class KvxOnUnusableRealOutput : public testing::TestWithParam<UnusableState> {};
+
+TEST_P(KvxOnUnusableRealOutput, StopsWithStatusOneSayingWhatIsMissing) {
+  const UnusableState& c = GetParam();
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, real(std::string(c.folder) + "/" + c.ffreq), c.ffreq);
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + c.ffreq + "', '" + c.ffreq + "'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFilesThatCannotBeAState, KvxOnUnusableRealOutput,
+    testing::Values(
+        UnusableState{"a Gaussian TD-DFT log without its checkpoint", "gaussian", "dvb_td.out",
+                      " Error! Can not find Gaussian fchk file!\n Stop!\n"},
+        // The masses, ten to a line, are read; the geometry is what it lacks.
+        UnusableState{"a Molpro output without an XYZ dump of its geometry", "molpro", "dvb_ir.out",
+                      " Error!\n Can not find coordinate in Molpro output file, stop!\n The file dvb_ir.out has no line"
+                      " \"Dump information in style XYZ to output\"; the geometry is read below that line.\n"}),
+    [](const testing::TestParamInfo<UnusableState>& info) { return "file" + std::to_string(info.index); });
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The result files and viewer files of the real example (examples/h2co_nwchem,
+// formaldehyde S0 and its cation), written by the kvx program as a user runs
+// it and read back by the rules of their readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "result_file_fixtures.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+#include "xyz_reader.hpp"
+
+namespace {
+
+using kvx_test::lines_of;
+
+void copy_example(const test_support::ScratchDir& dir) {
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  std::string s;
+  while (in >> s) w.push_back(s);
+  return w;
+}
+
+TEST(ResultFilesProgram, TheExampleWritesAResultFileWhoseReorganizationEnergiesAddUp) {
+  test_support::ScratchDir dir;
+  copy_example(dir);
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(kvx_test::file_names(dir.path()),
+            (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.cart.abs", "kvx.cart.dat", "kvx.dx.v.xyz",
+                                      "kvx.dx.x.com", "kvx.dx.x.xyz", "kvx.inp", "kvx.out", "kvx.vib1.xyz",
+                                      "kvx.vib2.xyz"}));
+
+  const std::vector<std::string> l = lines_of(dir.read("kvx.cart.dat"));
+  const int table = kvx_test::line_index(l, "  BEGIN_OUTPUT_1");
+  ASSERT_GE(table, 0);
+  // HR times the frequency, summed over the vibrations 7-12, against the
+  // printed total. The tolerance is what the printed digits allow: HR to
+  // 0.5e-5, the frequency to 0.005 cm-1, and the external modes' lam, each
+  // printed as 0.00 in magnitude, below 0.005 cm-1.
+  double sum[2] = {0, 0}, tolerance[2] = {0.5e-6 + 6 * 0.005, 0.5e-6 + 6 * 0.005};
+  for (int i = 1; i <= 12; ++i) {
+    const std::vector<std::string> w = words(l[static_cast<std::size_t>(table + 3 + i)]);
+    ASSERT_EQ(w.size(), 17u) << "row " << i;
+    for (int s = 0; s < 2; ++s) {
+      const double freq = std::stod(w[static_cast<std::size_t>(3 + 6 * s)]);
+      const double hr = std::stod(w[static_cast<std::size_t>(6 + 6 * s)]);
+      if (i <= 6) {
+        EXPECT_LT(std::fabs(std::stod(w[static_cast<std::size_t>(7 + 6 * s)])), 0.005) << "lam of external mode " << i;
+        continue;
+      }
+      sum[s] += hr * freq;
+      tolerance[s] += 0.5e-5 * std::fabs(freq) + 0.005 * hr;
+    }
+  }
+  const std::vector<std::string> total = words(l[static_cast<std::size_t>(table + 3 + 12 + 2)]);
+  ASSERT_EQ(total.size(), 6u);
+  EXPECT_EQ(total[0] + " " + total[1], "Total reorganization");
+  for (int s = 0; s < 2; ++s) {
+    const double printed = std::stod(total[static_cast<std::size_t>(4 + s)]);
+    EXPECT_LT(tolerance[s], 0.1);
+    EXPECT_NEAR(sum[s], printed, tolerance[s]) << "state " << s + 1;
+    EXPECT_GT(printed, 100.0) << "the cation's geometry differs: the reorganization energy is not small";
+  }
+
+  // Read as the spectrum program reads it: the modes in their own order and
+  // the frequencies NWChem printed.
+  int natom = 0;
+  const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"), &natom);
+  EXPECT_EQ(natom, 4);
+  ASSERT_EQ(rows.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(rows[k].g, static_cast<int>(k) + 7);
+    EXPECT_EQ(rows[k].e, static_cast<int>(k) + 7);
+    EXPECT_NEAR(rows[k].freq[0], kvx_test::s0_projected[k], 0.05) << "mode " << k + 7;
+    EXPECT_NEAR(rows[k].freq[1], kvx_test::d0_projected[k], 0.05) << "mode " << k + 7;
+  }
+}
+
+TEST(ResultFilesProgram, TheExampleWritesViewerFilesThatLoadAsXyz) {
+  test_support::ScratchDir dir;
+  copy_example(dir);
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  // One frame per mode (3N = 12) of the 4 atoms, one scale for the file.
+  const char* element[4] = {"C", "O", "H", "H"};
+  for (const char* name : {"kvx.vib1.xyz", "kvx.vib2.xyz"}) {
+    const kvx_test::XyzFile f = kvx_test::read_xyz(dir.read(name));
+    ASSERT_EQ(f.frames.size(), 12u) << name;
+    for (const kvx_test::XyzFrame& frame : f.frames) {
+      ASSERT_EQ(frame.atoms.size(), 4u) << name;
+      EXPECT_EQ(frame.comment.substr(0, 8), " freq = ") << name;
+      for (std::size_t a = 0; a < 4; ++a) {
+        EXPECT_EQ(frame.atoms[a].label, element[a]) << name;
+        EXPECT_EQ(frame.atoms[a].extra.size(), 3u) << name;
+      }
+    }
+    EXPECT_EQ(f.largest_extra_text, "2.0000000000") << name;
+  }
+  // Modes 7-12 show the frequencies NWChem printed for S0.
+  const kvx_test::XyzFile vib1 = kvx_test::read_xyz(dir.read("kvx.vib1.xyz"));
+  for (std::size_t k = 0; k < 6; ++k)
+    EXPECT_NEAR(std::stod(vib1.frames[6 + k].comment.substr(8, 11)), kvx_test::s0_projected[k], 0.05);
+
+  const kvx_test::XyzFile overlay = kvx_test::read_xyz(dir.read("kvx.dx.x.xyz"));
+  ASSERT_EQ(overlay.frames.size(), 1u);
+  std::vector<std::string> overlay_labels;
+  for (const auto& atom : overlay.frames[0].atoms) overlay_labels.push_back(atom.label);
+  EXPECT_EQ(overlay_labels, (std::vector<std::string>{"c", "o", "h", "h", "SI", "S", "LI", "LI"}));
+
+  const kvx_test::XyzFile displacement = kvx_test::read_xyz(dir.read("kvx.dx.v.xyz"));
+  ASSERT_EQ(displacement.frames.size(), 1u);
+  ASSERT_EQ(displacement.frames[0].atoms.size(), 4u);
+  EXPECT_EQ(displacement.largest_extra_text, "1.000000");
+
+  // The Gaussian overlay: the five header records, both geometries, an
+  // empty record and a connectivity row per atom of each; carbon is bonded
+  // to the oxygen and both hydrogens in both states.
+  const std::vector<std::string> com = lines_of(dir.read("kvx.dx.x.com"));
+  ASSERT_EQ(com.size(), 5u + 8u + 1u + 8u);
+  EXPECT_EQ(com[0], "# hf geom=connectivity");
+  EXPECT_EQ(com[13], "");
+  EXPECT_EQ(com[14], "  1    2  1.0   3  1.0   4  1.0");
+  EXPECT_EQ(com[18], "  5    6  1.0   7  1.0   8  1.0");
+}
+
+TEST(ResultFilesProgram, TheCompanionKeysAddTheBinaryAndResonanceRamanFiles) {
+  test_support::ScratchDir dir;
+  copy_example(dir);
+  dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'h2co_cation.out', if_output_bin = .true., if_rrs = .true. /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  // 1 + 10 * 12 + 2 * 12^2 records; each row's frequencies as in the table.
+  const std::vector<std::string> b = kvx_test::unformatted_records(dir.file("kvx.cart.bin"));
+  ASSERT_EQ(b.size(), 409u);
+  EXPECT_EQ(kvx_test::as_integer(b[0]), 12);
+  const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
+  ASSERT_EQ(rows.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::size_t rec = 1 + 10 * (6 + k);
+    EXPECT_NEAR(kvx_test::as_real(b[rec]), rows[k].freq[0], 0.005);
+    EXPECT_NEAR(kvx_test::as_real(b[rec + 1]), rows[k].d[0], 0.5e-5);
+    EXPECT_NEAR(kvx_test::as_real(b[rec + 4]), rows[k].freq[1], 0.005);
+    EXPECT_NEAR(kvx_test::as_real(b[rec + 5]), rows[k].d[1], 0.5e-5);
+    EXPECT_EQ(kvx_test::as_integer(b[rec + 8]), rows[k].g);
+    EXPECT_EQ(kvx_test::as_integer(b[rec + 9]), rows[k].e);
+  }
+  // .rrs1: 2 records for rows 1-6, 1 for rows 7-12, then 12 rows of S(e,g)
+  // in 5, 5 and 2 values; .rrs2: rows 7-12, then their S(e,g) over columns
+  // 7-12 in 5 and 1 values.
+  EXPECT_EQ(lines_of(dir.read("kvx.cart.rrs1")).size(), 12u + 6u + 12u * 3u);
+  EXPECT_EQ(lines_of(dir.read("kvx.cart.rrs2")).size(), 6u + 6u * 2u);
+}
+
+}  // namespace
