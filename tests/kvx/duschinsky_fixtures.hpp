@@ -4,6 +4,8 @@
 // form of the mass-weighted Hessian (no eigenvectors involved).
 #pragma once
 
+#include "lapack_oracle.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,25 +50,10 @@ inline Matrix identity(int n) {
 
 using test_matrices::random_symmetric;
 
-// Eigenvalues (ascending) and eigenvectors (columns) of a symmetric matrix,
-// by LAPACK's dsyev.
-inline std::pair<std::vector<double>, Matrix> eigen(const Matrix& a) {
-  const int n = static_cast<int>(a.extent(1));
-  Matrix v = a;
-  std::vector<double> w(static_cast<std::size_t>(n));
-  int info = 0;
-  double query = 0.0;
-  lapack::dsyev('V', 'L', n, v.data(), n, w.data(), &query, -1, info);
-  std::vector<double> work(static_cast<std::size_t>(query));
-  lapack::dsyev('V', 'L', n, v.data(), n, w.data(), work.data(), static_cast<int>(work.size()), info);
-  EXPECT_EQ(info, 0);
-  return {w, v};
-}
-
 // The state's fcm := a, cm := its eigenvectors and freq := the signed square
 // roots of its eigenvalues, the way the normal-mode step leaves a state.
 inline void set_hessian_and_modes(file_class::states& st, const Matrix& a) {
-  const auto [w, v] = eigen(a);
+  const auto [w, v] = test_support::lapack_eigen(a);
   st.fcm = a;
   st.cm = v;
   for (int i = 1; i <= st.n3; ++i) {

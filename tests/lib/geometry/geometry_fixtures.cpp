@@ -1,5 +1,7 @@
 #include "geometry_fixtures.hpp"
 
+#include "lapack_oracle.hpp"
+
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -168,19 +170,7 @@ double det3(const math::Mat3& a) {
          a(1, 3) * (a(2, 1) * a(3, 2) - a(2, 2) * a(3, 1));
 }
 
-std::vector<double> lapack_eigenvalues(const Matrix& a) {
-  const int n = static_cast<int>(a.extent(1));
-  Matrix work_matrix = a;
-  std::vector<double> w(static_cast<std::size_t>(n));
-  int info = 0;
-  double query = 0.0;
-  lapack::dsyev('N', 'L', n, work_matrix.data(), n, w.data(), &query, -1, info);
-  std::vector<double> work(static_cast<std::size_t>(query));
-  lapack::dsyev('N', 'L', n, work_matrix.data(), n, w.data(), work.data(),
-                static_cast<int>(work.size()), info);
-  if (info != 0) throw std::runtime_error("dsyev failed");
-  return w;
-}
+std::vector<double> lapack_eigenvalues(const Matrix& a) { return test_support::lapack_eigen(a, false).first; }
 
 std::vector<std::vector<double>> rigid_vectors(const Vector& mass, const Matrix& x,
                                                bool mass_weighted) {
