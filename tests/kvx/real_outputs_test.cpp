@@ -19,6 +19,7 @@
 #include "kvx/normal_modes.hpp"
 #include "kvx/symmetry_enforcement.hpp"
 #include "process.hpp"
+#include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
@@ -135,6 +136,23 @@ TEST_P(KvxOnRealOutput, RunsWithTheFileAsBothStatesAndGivesTheFrequenciesTheProg
       EXPECT_NEAR(projected[m], c.printed[m], tolerance) << "state " << mol << ", mode " << m + 1;
       EXPECT_NEAR(original[m], c.printed[m], 1.0) << "state " << mol << ", mode " << m + 1;
     }
+  }
+
+  // The result file, read as the spectrum program reads it: the same
+  // vibrations in both states and no displacement between identical states.
+  // (Its rows start at mode 7; at a transition state the imaginary mode is
+  // mode 1, so the rows are not the printed vibrations there.)
+  int atoms = 0;
+  const auto rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"), &atoms);
+  EXPECT_EQ(atoms, atom_count(c));
+  ASSERT_EQ(rows.size(), n3 - 6);
+  for (std::size_t m = 0; m < rows.size(); ++m) {
+    if (imaginary == 0) {
+      EXPECT_NEAR(rows[m].freq[0], c.printed[m], tolerance) << "vibration " << m + 1;
+    }
+    EXPECT_EQ(rows[m].freq[0], rows[m].freq[1]) << "vibration " << m + 1;
+    EXPECT_EQ(std::fabs(rows[m].d[0]), 0.0) << "vibration " << m + 1;
+    EXPECT_EQ(std::fabs(rows[m].d[1]), 0.0) << "vibration " << m + 1;
   }
 }
 
