@@ -5,8 +5,6 @@
 // every call.
 #pragma once
 
-#include <array>
-
 #include "rt/array.hpp"
 
 namespace lib {
@@ -16,19 +14,8 @@ template <class T, int R>
 class ConstArrayRef : public rt::View<const T, R> {
 public:
   ConstArrayRef(const rt::View<const T, R>& v) : rt::View<const T, R>(v) {}
-  ConstArrayRef(const rt::View<T, R>& v) : rt::View<const T, R>(as_const(v)) {}
+  ConstArrayRef(const rt::View<T, R>& v) : rt::View<const T, R>(v) {}
   ConstArrayRef(const rt::Array<T, R>& a) : rt::View<const T, R>(a.view()) {}
-
-private:
-  static rt::View<const T, R> as_const(const rt::View<T, R>& v) {
-    std::array<rt::Bounds, R> bounds{};
-    std::array<rt::index_t, R> strides{};
-    for (int d = 0; d < R; ++d) {
-      bounds[d] = rt::Bounds{v.lbound(d + 1), v.ubound(d + 1)};
-      strides[d] = v.stride(d + 1);
-    }
-    return rt::View<const T, R>(v.data(), bounds, strides, v.name());
-  }
 };
 
 // An array the routine writes (and may read).

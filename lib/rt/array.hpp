@@ -65,6 +65,17 @@ public:
     }
   }
 
+  // A view of writable elements is also a read-only view of them.
+  template <class U>
+    requires std::is_same_v<T, const U>
+  View(const View<U, R>& v) : first_(v.data()), name_(v.name()) {
+    for (int d = 0; d < R; ++d) {
+      lower_[d] = v.lbound(d + 1);
+      extent_[d] = v.extent(d + 1);
+      strides_[d] = v.stride(d + 1);
+    }
+  }
+
   template <class... I>
   T& operator()(I... i) const {
     static_assert(sizeof...(I) == R, "wrong number of indices");
