@@ -220,7 +220,7 @@ TEST(WriteKvx, EnergyBlockStandsBetweenTheRulesOnlyWithFourPointEnergies) {
       const int total = 41 + 12 + 1;
       const std::string label = print_level == 0 ? "  Total reorganization energy      (cm-1):"
                                                  : "  Total reorganization energy (NM) (cm-1):";
-      // lamt of the pair, by the spec's sum, in cm-1.
+      // lamt of the pair, summed by hand over the modes, in cm-1.
       EXPECT_EQ(l[total], label + "          143.991124        101.501507");
       EXPECT_EQ(l[total + 1], rule);
       std::vector<std::string> after;

@@ -1,4 +1,4 @@
-// The point-group search on the Part's cases, real molecules and the
+// The point-group search on hand-built molecules, real molecules and the
 // tolerance rules.
 #include <gtest/gtest.h>
 
