@@ -36,8 +36,10 @@ enum class WriteMode {
 // reserved: open it right away.
 int get_free_fid();
 
-// Opens an existing file for reading; a missing or unreadable file is a
-// run-time error (exit 2). The file is never created.
+// Opens an existing regular file for reading; a missing or unreadable file,
+// and anything that is not a regular file (a directory, a device such as
+// /dev/zero, a pipe), is a run-time error (exit 2). The file is never
+// created.
 void open_read(int unit, const std::string& path);
 // The same, returning false instead of ending the program.
 bool try_open_read(int unit, const std::string& path);
@@ -62,8 +64,12 @@ void close_all(bool commit);
 // the end of the file or on a read error, leaving line as it was.
 bool read_record(int unit, std::string& line);
 // Reads the next line cut or padded with blanks to len characters (the rest
-// of a longer line is skipped). On failure buf is left as it was.
+// of a longer line is skipped, never held in memory). On failure buf is left
+// as it was.
 bool read_line(int unit, std::string& buf, std::size_t len);
+// Moves past the next line without keeping any of it; length is the line's
+// length without its line end. False at the end of the file.
+bool skip_record(int unit, std::size_t& length);
 void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.
