@@ -35,8 +35,9 @@ namespace kvx {
 // -1000 cm-1 or less, a large lam, ...), or a species label that is not one
 // word, prints on standard output the file, the row, both mode numbers and
 // the field, and ends the run with exit status 1; no file of the family is
-// written then. Each file is written under a temporary name and renamed when
-// complete. With n3 <= 6 there is no vibration to compare and the
+// written then. The family is written as one unit: each file under a
+// temporary name, and only when every one is complete are they all renamed
+// into place, so a failed run leaves the whole earlier family. With n3 <= 6 there is no vibration to compare and the
 // "Delta DUSH" of the Duschinsky blocks reads 0.00. Another wtype is a
 // run-time error (exit 2).
 void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,

@@ -291,6 +291,59 @@ void close_and_delete(int unit) {
   if (!atomic) std::remove(path.c_str());
 }
 
+int FileGroup::open(const std::string& path) {
+  const int unit = get_free_fid();
+  open_write(unit, path, WriteMode::atomic);
+  units_.push_back(unit);
+  return unit;
+}
+
+void FileGroup::commit() {
+  // Every member is closed first; a member that could not be written
+  // discards the whole group, so no target changes.
+  struct Finished {
+    std::string temp_path;
+    std::string path;
+  };
+  std::vector<Finished> finished;
+  std::string failed;
+  for (int unit : units_) {
+    auto it = table().find(unit);
+    if (it == table().end()) continue;
+    Unit& u = it->second;
+    const bool written = release_stream(u);
+    if (!written && failed.empty()) failed = u.path;
+    finished.push_back({u.temp_path, u.path});
+    table().erase(it);
+  }
+  units_.clear();
+  // A directory in a member's place is the one target a rename is refused
+  // for in a directory we may write; it is found before anything moves.
+  std::string why;
+  for (const Finished& f : finished) {
+    std::error_code ec;
+    if (!failed.empty()) break;
+    if (std::filesystem::is_directory(f.path, ec)) {
+      failed = f.path;
+      why = ": it is a directory";
+    }
+  }
+  if (!failed.empty()) {
+    for (const Finished& f : finished) std::remove(f.temp_path.c_str());
+    runtime_error("cannot write file '" + failed + "'" + why);
+  }
+  for (std::size_t k = 0; k < finished.size(); ++k) {
+    if (std::rename(finished[k].temp_path.c_str(), finished[k].path.c_str()) == 0) continue;
+    const std::string why = std::strerror(errno);
+    for (std::size_t rest = k; rest < finished.size(); ++rest) std::remove(finished[rest].temp_path.c_str());
+    runtime_error("cannot write file '" + finished[k].path + "': " + why);
+  }
+}
+
+FileGroup::~FileGroup() {
+  for (int unit : units_) close_and_delete(unit);
+}
+
 void close_all(bool commit) {
   std::vector<int> numbers;
   for (const auto& [n, u] : table()) numbers.push_back(n);

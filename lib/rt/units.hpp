@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -46,6 +47,30 @@ bool try_open_read(int unit, const std::string& path);
 // Opens a file for writing; failure is a run-time error (exit 2).
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
+
+// Result files that belong together, such as a result file and its
+// companions. Each member is written under a temporary name like any atomic
+// file; commit closes them all and, only when every one of them was written
+// in full, renames them into place one after the other. A failure while any
+// member is written therefore leaves every earlier file of the group as it
+// was, and a group that goes out of scope uncommitted (a run that stops)
+// discards its members.
+class FileGroup {
+public:
+  FileGroup() = default;
+  ~FileGroup();
+  FileGroup(const FileGroup&) = delete;
+  FileGroup& operator=(const FileGroup&) = delete;
+
+  // Opens path for writing on the first free unit and returns the unit.
+  int open(const std::string& path);
+  // A member that could not be written is a run-time error (exit 2), with
+  // no member renamed.
+  void commit();
+
+private:
+  std::vector<int> units_;
+};
 
 bool is_open(int unit);
 // The path the unit was opened with (empty for an unopened unit).

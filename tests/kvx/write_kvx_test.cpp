@@ -437,6 +437,26 @@ TEST(WriteKvx, ReplacesAnEarlierFamilyWhole) {
   EXPECT_EQ(kvx_test::file_names(dir.path()), (std::vector<std::string>{"kvx.cart.abs", "kvx.cart.dat"}));
 }
 
+TEST(WriteKvx, AFamilyThatCannotBeCompletedLeavesTheEarlierFamilyWhole) {
+  // The ".abs" of this run cannot take its place (a directory stands
+  // there), so the new ".dat", complete by then, must not replace the old
+  // one either: the family changes as one or not at all.
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", "an earlier result\n");
+  dir.write("kvx.cart.bin", "an earlier binary\n");
+  std::filesystem::create_directory(dir.file("kvx.cart.abs"));
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.if_output_bin = true;
+  const auto [printed, status] = kvx_test::printed_and_status(
+      [&] { kvx::write_kvx(kvx_test::reference_pair(), dir.file("kvx.cart"), "cart", keys); });
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(dir.read("kvx.cart.dat"), "an earlier result\n");
+  EXPECT_EQ(dir.read("kvx.cart.bin"), "an earlier binary\n");
+  EXPECT_EQ(kvx_test::file_names(dir.path()),
+            (std::vector<std::string>{"kvx.cart.abs", "kvx.cart.bin", "kvx.cart.dat"}));
+  EXPECT_EQ(rt::get_free_fid(), 100);
+}
+
 // --- Rows the spectrum program could not split --------------------------------
 
 struct OverflowCase {

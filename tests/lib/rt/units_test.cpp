@@ -269,4 +269,61 @@ TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("scratch")));
 }
 
+// The files of a group appear together or not at all.
+class FileGroupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : {"r.dat", "r.abs", "r.bin"}) dir_.write(name, std::string("old ") + name + "\n");
+  }
+  void expect_old_files() {
+    for (const char* name : {"r.dat", "r.abs", "r.bin"})
+      EXPECT_EQ(dir_.read(name), std::string("old ") + name + "\n");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+    EXPECT_EQ(files, 3) << "no temporary is left behind";
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(FileGroupTest, MembersReplaceTheirFilesOnlyWhenTheGroupIsCommitted) {
+  rt::FileGroup group;
+  for (const char* name : {"r.dat", "r.abs", "r.bin"})
+    rt::write_line(group.open(dir_.file(name)), std::string("new ") + name);
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) EXPECT_EQ(dir_.read(name), std::string("old ") + name + "\n");
+  group.commit();
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) EXPECT_EQ(dir_.read(name), std::string("new ") + name + "\n");
+}
+
+TEST_F(FileGroupTest, AStopWhileALaterMemberIsWrittenLeavesEveryEarlierFile) {
+  try {
+    rt::FileGroup group;
+    rt::write_line(group.open(dir_.file("r.dat")), "complete");
+    rt::write_line(group.open(dir_.file("r.abs")), "half of it");
+    rt::runtime_error("the writer failed");
+  } catch (const rt::Termination&) {
+  }
+  expect_old_files();
+}
+
+TEST_F(FileGroupTest, AMemberThatCannotTakeItsPlaceStopsTheWholeGroup) {
+  // The last member's target is a directory: the first two, complete, stay
+  // unrenamed as well.
+  std::filesystem::remove(dir_.file("r.bin"));
+  std::filesystem::create_directory(dir_.file("r.bin"));
+  rt::FileGroup group;
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) rt::write_line(group.open(dir_.file(name)), "new");
+  try {
+    group.commit();
+    FAIL();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), 2);
+    EXPECT_NE(t.text().find("r.bin"), std::string::npos) << t.text();
+  }
+  EXPECT_EQ(dir_.read("r.dat"), "old r.dat\n");
+  EXPECT_EQ(dir_.read("r.abs"), "old r.abs\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 3);
+}
+
 }  // namespace
