@@ -244,7 +244,8 @@ TEST(GetNa, AnAtomCountTheFileCannotBackStopsTheRunBeforeAnyArrayExists) {
   const std::vector<Case> cases = {
       {"a file of no known type", "a.out", "a table of numbers\n 1 2 3\n", "",
        "The type of the frequency file a.out was not recognised."},
-      {"the list of programs read", "a.out", "a table of numbers\n", "", "Gaussian (log with its fchk file), Turbomole"},
+      {"the list of programs read", "a.out", "a table of numbers\n", "",
+       "Gaussian (log with its fchk file), Turbomole"},
       {"2147483647 atoms, whose 3 natom overflows", "a.log", log_with_count("2147483647"), checkpoint(2),
        "a.log (GAUSSIAN LOG) gives an atom count of 2147483647."},
       {"a negative count", "a.log", log_with_count("-4"), checkpoint(2), "gives an atom count of -4."},
