@@ -297,13 +297,18 @@ std::string value_text(const rt::Item& item) {
   }
 }
 
-// The spectrum program splits a row on blanks, so each field must hold one
-// word with at least one blank before it (the first field starts the line).
-// A number too wide for its field is all asterisks, and one that fills it
-// exactly runs into its neighbour; either way the row would not read back,
-// and the run stops before a file is written.
+// The spectrum program skips the rows of the six external modes and reads
+// each vibration's row (7..n3) in free form, its first 16 fields. So each
+// field must hold one word with at least one blank before it (the first
+// field starts the line). A number too wide for its field is all asterisks,
+// and one that fills it exactly runs into its neighbour; either way the row
+// would not read back, and the run stops before a file is written. S(g,e)
+// is not read, but it must still begin with a blank, or its digits would
+// join the value of e. What the reader never looks at (an imaginary mode
+// among rows 1-6, say) is written as it stands.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::string& dat_name) {
   for (const ModeRow& r : rows) {
+    if (r.n <= 6) continue;
     const std::string& text = r.text;
     std::size_t at = 0;
     for (std::size_t k = 0; k < mode_columns.size(); ++k) {
