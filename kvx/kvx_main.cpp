@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "geometry/mass_weighting.hpp"
 #include "kvx/bond_info.hpp"
 #include "kvx/cal_reorg.hpp"
 #include "kvx/check.hpp"
@@ -225,6 +226,10 @@ void copy_selected_force_constants(parameters::Run& run, int select_state) {
   file_class::states& to = run.state(3 - select_state);
   to.fc0 = from.fc0;
   to.fc = from.fc;
+  // The mass-weighted Hessian is the master copy that the frame step rebuilds
+  // fc from: it must follow, with the receiving state's own masses.
+  int info = 0;
+  lib::fc_to_fcm(to.n3, to.sqtmass, to.fc, to.fcm, 1, info);
 }
 
 }  // namespace kvx

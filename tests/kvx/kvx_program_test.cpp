@@ -227,4 +227,35 @@ TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// select_state 1 hands state 1's force constants to state 2, which then
+// works from them with its own masses and geometry: its vibrations become
+// those of the neutral molecule (NWChem's, up to the projection at the
+// cation's geometry), in every run. The isotope step, which rebuilds the
+// mass-weighted Hessian from the force constants, changes nothing when its
+// mass lists keep their defaults, with or without the key.
+TEST(KvxProgram, SelectStateHandsOverTheForceConstantsWithOrWithoutIsotopes) {
+  const auto run = [](const std::string& keys) {
+    test_support::ScratchDir dir;
+    for (const char* name : {"h2co_s0.out", "h2co_cation.out"})
+      kvx_test::copy_into(dir, kvx_test::nwchem_file(name), name);
+    dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'h2co_cation.out'" + keys + " /\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 0) << keys << "\n" << r.out << r.err;
+    return std::pair(dir.read("kvx.out"), dir.read("kvx.cart.dat"));
+  };
+  const auto [plain_report, plain] = run("");
+  const auto [isotope_report, isotope] = run(", if_isotope = .true.");
+  const auto [selected_report, selected] = run(", select_state = 1");
+  const auto [both_report, both] = run(", select_state = 1, if_isotope = .true.");
+  EXPECT_EQ(isotope, plain);
+  EXPECT_EQ(both, selected);
+  EXPECT_EQ(both_report, selected_report);
+  expect_vibrations(frequency_block(plain_report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "cation");
+  expect_vibrations(frequency_block(selected_report, "Projected freq", 2, 12), kvx_test::s0_projected, 0.5,
+                    "cation with the neutral's force constants");
+  // State 1 is left as it was.
+  EXPECT_EQ(frequency_block(selected_report, "Projected freq", 1, 12),
+            frequency_block(plain_report, "Projected freq", 1, 12));
+}
+
 }  // namespace
