@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "corvane/constants.hpp"
+#include "corvane/fc_tables.hpp"
+#include "corvane/francon.hpp"
 #include "corvane/input.hpp"
 #include "corvane/mode_tables.hpp"
 #include "corvane/modes.hpp"
@@ -98,9 +100,11 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   if (rank0) {
     output_dush(run.keys, run.vib);
     output_cal_dush(run.keys, run.vib, run.cal);
+    get_factorial(run.keys.maxvib, run.factorial);
+    get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
+    output_fc(run.keys, run.cal, run.fc);
   }
-  // The Franck-Condon tables, the distributed enumeration and the spectra
-  // follow here.
+  // The run checks, the distributed enumeration and the spectra follow here.
   if (rank0) rt::close(run.keys.ilog);
 }
 
