@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kvx/legacy/records.hpp"
+#include "math/vec3.hpp"
 #include "matrices.hpp"
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
@@ -79,6 +81,25 @@ private:
 };
 
 using test_matrices::from_rows;
+
+// The rotation by angle (radians) about axis 1, 2 or 3, turning a vector
+// counter-clockwise seen from the axis's tip.
+inline math::Mat3 turn(double angle, int axis) {
+  math::Mat3 r;
+  const int p = axis % 3 + 1, q = p % 3 + 1;
+  r(axis, axis) = 1;
+  r(p, p) = r(q, q) = std::cos(angle);
+  r(q, p) = std::sin(angle);
+  r(p, q) = -std::sin(angle);
+  return r;
+}
+
+inline Matrix as_matrix(const math::Mat3& m) {
+  Matrix a("a", 3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) a(i, j) = m(i, j);
+  return a;
+}
 
 // A 3 x n geometry from its atoms' coordinates.
 inline Matrix geometry(std::initializer_list<std::initializer_list<double>> atoms) {

@@ -23,15 +23,7 @@ void expect_near(const Matrix& a, const Matrix& b, double tol) {
     for (int i = 1; i <= b.extent(1); ++i) EXPECT_NEAR(a(i, j), b(i, j), tol) << "(" << i << "," << j << ")";
 }
 
-Matrix rotation_about(double angle, int axis) {
-  Matrix r("r", 3, 3);
-  const int p = axis % 3 + 1, q = p % 3 + 1;
-  r(axis, axis) = 1;
-  r(p, p) = r(q, q) = std::cos(angle);
-  r(q, p) = std::sin(angle);
-  r(p, q) = -std::sin(angle);
-  return r;
-}
+Matrix rotation_about(double angle, int axis) { return legacy_test::as_matrix(legacy_test::turn(angle, axis)); }
 
 TEST(LegacyProducts, TheTwoByTwoTable) {
   const Matrix b = from_rows(2, {1, 2, 3, 4});
