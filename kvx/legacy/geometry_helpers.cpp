@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "kvx/legacy/small_routines.hpp"
+#include "math/swap.hpp"
 #include "rt/list_output.hpp"
 #include "rt/units.hpp"
 
@@ -70,11 +71,6 @@ void c2x(ConstArrayRef<double, 2> x1, ArrayRef<double, 2> x2, int n, ArrayRef<do
   }
 }
 
-void swaparray(int n, ArrayRef<double, 1> a, ArrayRef<double, 1> b) {
-  if (n <= 0) return;
-  lib::require_size(a, n);
-  lib::require_size(b, n);
-  for (int i = 1; i <= n; ++i) std::swap(a.unchecked(i), b.unchecked(i));
-}
+void swaparray(int n, ArrayRef<double, 1> a, ArrayRef<double, 1> b) { lib::swap(a, b, n); }
 
 }  // namespace legacy
