@@ -163,7 +163,8 @@ void readnormmode_gaussian(Modes& m, int nfile) {
                                rt::chars(word, record_length), m.aredm(first), m.aredm(first + 1), m.aredm(first + 2));
     for (int i = 0; i < 3; ++i) skip_word_record();
     for (int i = 1; i <= m.natm; ++i) {
-      auto statement = rt::ListReader(nfile).statement();
+      rt::ListReader reader(nfile);
+      auto statement = reader.statement();
       statement >> rt::chars(word, record_length) >> rt::chars(word, record_length);
       for (int k = first; k < first + gaussian_block; ++k)
         for (int x = 1; x <= 3; ++x) statement >> m.lcarti(3 * (i - 1) + x, k);
