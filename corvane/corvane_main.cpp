@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "corvane/constants.hpp"
 #include "corvane/exchange.hpp"
@@ -12,6 +13,9 @@
 #include "corvane/modes.hpp"
 #include "corvane/run_checks.hpp"
 #include "corvane/run_data.hpp"
+#include "corvane/spec_file.hpp"
+#include "corvane/spectrum.hpp"
+#include "corvane/stick_files.hpp"
 #include "corvane/transitions.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -104,12 +108,64 @@ void franck_condon_phase(Run& run) {
   run.node.blocks = run.keys.blocksize > longest / np ? longest : np * run.keys.blocksize;
 }
 
+// Rank 0's output of one transition type while its blocks are gathered: the
+// stick files, written block by block in product-state order, and the
+// broadened spectrum, accumulated block by block. The spectrum's grid comes
+// first, from the type's lowest and highest transition energies.
+class TypeOutput {
+public:
+  TypeOutput(Run& run, TransitionEvaluator& evaluator, int type)
+      : files_(run.vib.prefix(type), run.cal.cal_nmode, evaluator.npoints(), evaluator.largest_excited(),
+               run.cal.sorder, evaluator.largest_quantum()),
+        type_(type) {
+    ClassSpec& s = run.vib.spec(type);
+    s.dw = run.keys.dw;
+    double lowest = 0.0, highest = 0.0;
+    if (evaluator.energy_range(lowest, highest)) {
+      s.wmax = highest + spectrum_margin;
+      s.wmin = lowest - spectrum_margin;
+      set_grid(s);
+      broadening_.emplace(run.keys.degauss, s);
+    } else {
+      s.n = 0;
+      mod_class::allocate_spec(s);
+    }
+  }
+
+  void add_block(const Run& run) {
+    const TranData& t = run.tran;
+    const std::int64_t n = run.node.nblock;
+    files_.add(n, t.tot_tran_vj.data(), t.tot_tran_ene.data(), t.tot_tran_fc2.data(), t.tot_tran_spec.data());
+    if (broadening_) broadening_->add(n, t.tot_tran_ene.data(), t.tot_tran_spec.data());
+  }
+
+  // Ends the stick files and normalises the spectrum; a type without states
+  // or without any intensity says so in the log.
+  void finish(const InputFile& keys) {
+    files_.close();
+    const char* name = type_ == 1 ? "emission" : "absorption";
+    if (!broadening_)
+      rt::write_line(keys.ilog, std::string("  No ") + name + " product state: the " + name +
+                                    " spectrum has no grid points.");
+    else if (!broadening_->finish())
+      rt::write_line(keys.ilog, std::string("  Every ") + name + " intensity is 0: the normalised " + name +
+                                    " spectrum is 0.");
+  }
+
+private:
+  StickFiles files_;
+  std::optional<Broadening> broadening_;
+  int type_;
+};
+
 // The product states of one type, block by block: every rank evaluates its
-// share, rank 0 gathers the block.
+// share, rank 0 gathers the block and passes it to the type's output.
 void evaluate_type(Run& run, int type, double& emirate) {
   NodeInfo& node = run.node;
   TranData& tran = run.tran;
   TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
+  std::optional<TypeOutput> output;
+  if (node.myid == 0) output.emplace(run, evaluator, type);
   const std::int64_t npoints = run.fc.npoints(type);
   for (node.startblock = 1; node.startblock <= npoints; node.startblock = node.endblock + 1) {
     node.endblock = npoints - node.startblock < node.blocks ? npoints : node.startblock + node.blocks - 1;
@@ -124,9 +180,11 @@ void evaluate_type(Run& run, int type, double& emirate) {
       tran.nod_rate = evaluator.evaluate(node.str_num(me), node.cal_num(me), tran.nod_tran_vj.data(),
                                          tran.nod_tran_ene.data(), tran.nod_tran_fc2.data(), tran.nod_tran_spec.data());
     gather_block(run, type == 1, emirate);
+    if (output) output->add_block(run);
     mpi::barrier();
   }
   mpi::barrier();
+  if (output) output->finish(run.keys);
   mpi::barrier();
 }
 
@@ -200,7 +258,10 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   const Clock::time_point start = Clock::now();
   double emirate = 0.0;
   for (int type = 1; type <= 2; ++type) evaluate_type(run, type, emirate);
-  if (rank0) write_closing_lines(run, emirate, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  if (rank0) {
+    write_spec(run.vib.spec(1), run.vib.spec(2), run.keys);
+    write_closing_lines(run, emirate, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
 
   deallocate_mpi_variable(run);
   deallocate_nodes(run);

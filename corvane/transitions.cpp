@@ -226,6 +226,16 @@ int TransitionEvaluator::largest_excited() const {
   return count;
 }
 
+int TransitionEvaluator::largest_quantum() const {
+  if (npoints_ <= 0) return 0;
+  int largest = 0;
+  for (int i = 0; i < n_; ++i) {
+    const int* v = level_vj_.data() + static_cast<std::size_t>(i) * levels_;
+    largest = std::max(largest, *std::max_element(v, v + nj_[static_cast<std::size_t>(i)]));
+  }
+  return largest;
+}
+
 void get_trans(int myid, int k, Run& run) {
   TranData& t = run.tran;
   const std::int64_t count = run.node.cal_num(myid);

@@ -54,6 +54,8 @@ public:
   // The largest number of modes excited (quantum number above 0) in one
   // product state: the modes with a kept level above 0.
   int largest_excited() const;
+  // The highest quantum number of any kept level.
+  int largest_quantum() const;
 
 private:
   // The transition energy and intensity of a state from E and F.

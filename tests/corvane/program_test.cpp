@@ -5,7 +5,9 @@
 // the timing lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,6 +28,15 @@ double value_after(const std::string& log, const std::string& label) {
   return std::stod(log.substr(at + label.size()));
 }
 
+// A real as an E field writes it: a three-digit exponent drops its "E"
+// ("9.613677508-109").
+double fortran_real(std::string field) {
+  const std::size_t sign = field.find_last_of("+-");
+  if (field.find('E') == std::string::npos && sign != std::string::npos && sign > field.find_first_not_of(" -"))
+    field.insert(sign, "E");
+  return std::stod(field);
+}
+
 struct Job {
   test_support::ScratchDir dir;
   test_support::ProcessResult result;
@@ -42,9 +53,14 @@ struct Job {
 
 std::string formaldehyde() { return corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"); }
 
+// The files a run writes besides its log.
+const char* const spectrum_files[] = {"spec.sums.emi.dirac.dat", "spec.sums.emi.dat", "spec.sums.abs.dirac.dat",
+                                      "spec.sums.abs.dat", "spec.sums.spec.dat"};
+
 TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
   std::string reference;
   double reference_lifetime = 0;
+  std::vector<std::string> reference_files;
   for (int ranks : {1, 2, 4})
     for (const char* blocksize : {"1", "7", "10000"}) {
       const Job job(formaldehyde(), {"maxvib = 3", "ead = 3.5 eV", std::string("blocksize = ") + blocksize}, ranks);
@@ -55,12 +71,17 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
       const double lifetime = value_after(run, "  Lifetime      is: ");
       ASSERT_GT(lifetime, 0.0) << run;
       run = std::regex_replace(run, std::regex("Emission rate is:.*|Lifetime      is:.*"), "");
+      std::vector<std::string> files;
+      for (const char* name : spectrum_files) files.push_back(job.dir.read(name));
       if (reference.empty()) {
         reference = run;
         reference_lifetime = lifetime;
+        reference_files = files;
         continue;
       }
       EXPECT_EQ(run, reference) << ranks << " ranks, blocksize " << blocksize;
+      for (std::size_t f = 0; f < files.size(); ++f)
+        EXPECT_TRUE(files[f] == reference_files[f]) << spectrum_files[f] << ": " << ranks << " ranks, blocksize " << blocksize;
       EXPECT_NEAR(lifetime, reference_lifetime, 1e-12 * reference_lifetime) << ranks << " ranks, blocksize " << blocksize;
     }
 }
@@ -129,12 +150,59 @@ TEST(CorvaneProgram, TheErrorCountAndTheTimingLinesCloseTheLog) {
   EXPECT_EQ(three.log.find("Total time"), std::string::npos);
 }
 
-TEST(CorvaneProgram, NoEmissionIntensityGivesAZeroRateAndAnInfiniteLifetime) {
+TEST(CorvaneProgram, NoEmissionStateGivesAZeroRateAnInfiniteLifetimeAndAnEmptySpectrum) {
   // e00 below every level: emission keeps no level at all.
-  const Job job(formaldehyde(), {"ead = -1 eV"}, 0);
+  const Job job(formaldehyde(), {"ead = -1 eV"}, 2);
   ASSERT_EQ(job.result.status, 0) << job.result.err;
   EXPECT_NE(job.log.find("  Emission rate is:        0.0000000E+00 au\n"), std::string::npos) << job.log;
   EXPECT_NE(job.log.find("  Lifetime      is:             Infinity ns\n"), std::string::npos) << job.log;
+  EXPECT_NE(job.log.find("  No emission product state: the emission spectrum has no grid points.\n"), std::string::npos);
+  // The stick files hold their headers; every row of the spectrum table has
+  // the emission block in dashes.
+  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat")).size(), 2u);
+  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dat")).size(), 3u);
+  const auto table = corvane_test::lines_of(job.dir.read("spec.sums.spec.dat"));
+  ASSERT_GT(table.size(), 100u);
+  for (std::size_t i = 1; i < table.size(); ++i) ASSERT_EQ(table[i].substr(table[i].size() - 2), "--") << i;
+}
+
+TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
+  const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "if_cal_isc = .true."}, 2);
+  ASSERT_EQ(job.result.status, 0) << job.result.err;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(job.dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "log", "spec.sums.abs.dat",
+                                             "spec.sums.abs.dirac.dat", "spec.sums.emi.dat", "spec.sums.emi.dirac.dat",
+                                             "spec.sums.isc.dat", "spec.sums.spec.dat"}));
+  // Intersystem crossing: the intensities are the bare Franck-Condon
+  // factors, so every stick row shows the same number twice.
+  const auto sticks = corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat"));
+  for (std::size_t i = 2; i < sticks.size(); ++i) ASSERT_EQ(sticks[i].substr(68, 15), sticks[i].substr(83, 15)) << i;
+  // The broadened emission block of the spectrum file ends where the
+  // largest line is 1000 cm-1 from it; its normalised column peaks at 1.
+  const auto table = corvane_test::lines_of(job.dir.read("spec.sums.spec.dat"));
+  double largest = 0;
+  for (std::size_t i = 1; i < table.size(); ++i)
+    if (table[i].substr(table[i].size() - 2) != "--") largest = std::max(largest, fortran_real(table[i].substr(206)));
+  EXPECT_EQ(largest, 1.0);
+}
+
+TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"kvx.inp", "corvane.inp", "h2co_s0.out", "h2co_cation.out"})
+    dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
+  const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(kvx.status, 0) << kvx.err;
+  const auto run = corvane_test::run_corvane(dir, "corvane.inp", 2, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* name : spectrum_files) EXPECT_TRUE(corvane_test::exists(dir, name)) << name;
+  const std::string log = dir.read("log");
+  // e00 = ead + ZPE(cation) - ZPE(neutral) = 0.393858470698 hartree
+  // (86441.94 cm-1) - 547.54 cm-1 (the zero-point energies that
+  // kvx.cart.dat lists) = 85894.40 cm-1.
+  EXPECT_NEAR(value_after(log, "  Frequency(0-0)                        is "), 85894.40, 0.02) << log;
+  EXPECT_GT(value_after(log, "  Emission rate is: "), 0.0);
 }
 
 }  // namespace
