@@ -1,0 +1,141 @@
+#include "kvx/kvx_cart/vibrational_analysis.hpp"
+
+#include "file/line_search.hpp"
+#include "geometry/elements.hpp"
+#include "rt/fixed_input.hpp"
+#include "rt/list_input.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace kvx_cart {
+
+namespace {
+
+// The reader keeps the first 80 characters of each record.
+constexpr std::size_t record_length = 80;
+constexpr int last_element = 103;
+constexpr int modes_per_block = 6;
+
+const rt::ReadFormat frequency_format("(20x,6f9.2)");
+const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
+
+void next_record(int unit, std::string& line) {
+  if (!rt::read_line(unit, line, record_length))
+    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
+}
+
+bool columns_hold(const std::string& line, int b, int e, std::string_view word) {
+  return rt::same_text(line.substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)), word);
+}
+
+// Entries first..last of v as a view of their own.
+template <class T>
+rt::View<T, 1> entries(const rt::View<T, 1>& v, int first, int last) {
+  if (last < first) return rt::View<T, 1>(v.data(), {rt::Bounds{1, 0}}, {v.stride(1)}, v.name());
+  v(last);
+  return rt::View<T, 1>(&v(first), {rt::Bounds{1, last - first + 1}}, {v.stride(1)}, v.name());
+}
+
+// The search of one marker of the scan; not finding it ends the run.
+void find_marker(int unit, std::string_view name, int i, int j, std::string_view marker, std::string& line) {
+  if (searchword(unit, i, j, marker, line)) return;
+  rt::write_line(rt::stdout_unit, "   Can not find '" + std::string(marker) + "' in file " + std::string(name));
+  rt::write_line(rt::stdout_unit, "   STOP !");
+  rt::error_exit(rt::exit_data_error);
+}
+
+}  // namespace
+
+void open_existing(int unit, std::string_view name) {
+  const std::string path(rt::trim(name));
+  if (rt::try_open_read(unit, path)) return;
+  rt::write_line(rt::stdout_unit, " Sorry, there is no file '" + path + "'! Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+bool searchword(int fid, int i, int j, std::string_view word, std::string& line) {
+  if (!rt::read_line(fid, line, line.size()))
+    rt::runtime_error("end of file in '" + rt::unit_path(fid) + "' while searching for \"" + std::string(word) +
+                      "\"");
+  if (columns_hold(line, i, j, word)) return true;
+  return lib::search_word(fid, i, j, word, line);
+}
+
+int getsymbol(std::string_view string) {
+  const std::string two = rt::fit(string, 2);
+  for (int z = 1; z <= last_element; ++z)
+    if (two == rt::to_lower(rt::fit(lib::element_symbols[static_cast<std::size_t>(z)], 2))) return z;
+  rt::write_line(rt::stdout_unit, " atomic number assignment from element symbol failed");
+  rt::stop("turbomole symb lookup", rt::exit_data_error);
+}
+
+int getsymbol_exact(std::string& symbol) { return getsymbol(symbol); }
+
+void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
+               lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq,
+               lib::ArrayRef<std::string, 1> symm, int& nr, lib::ArrayRef<std::string, 1> nmrep) {
+  const std::string name(rt::trim(fforce));
+  open_existing(iforce, name);
+  std::string line(record_length, ' ');
+
+  find_marker(iforce, name, 7, 31, "symmetry operations found", line);
+  rt::read_list(line, nr);
+  find_marker(iforce, name, 19, 33, "representations", line);
+  rt::read_list(line.substr(36), rt::chars(entries<std::string>(nmrep, 1, nr), 3));
+  find_marker(iforce, name, 13, 26, "ATOMIC WEIGHTS", line);
+
+  next_record(iforce, line);
+  next_record(iforce, line);
+  std::string word(record_length, ' ');
+  for (int a = 1; a <= natom; ++a) {
+    next_record(iforce, line);
+    rt::read_list(line, rt::chars(word, record_length), rt::chars(word, record_length), mass(a));
+  }
+
+  for (int i = 1; i <= n3; ++i) symm(i) = "   ";
+  bool first = true;
+  const auto starts_block = [&] { return columns_hold(line, 6, 14, "frequency"); };
+  const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
+  // From the current "frequency" record: the frequencies, the labels two
+  // records below (not for the first block), and the reduced masses n3 + 12
+  // records below.
+  const auto read_block = [&](int ib, int ie) {
+    rt::read_formatted(line, frequency_format, entries<double>(freq, ib, ie));
+    next_record(iforce, line);
+    next_record(iforce, line);
+    if (!first) rt::read_list(line, rt::chars(word, record_length), rt::chars(entries<std::string>(symm, ib, ie), 3));
+    first = false;
+    for (int k = 0; k < n3 + 10; ++k) next_record(iforce, line);
+    rt::read_formatted(line, reduced_mass_format, entries<double>(redmas, ib, ie));
+  };
+
+  const int nline = n3 / modes_per_block;
+  int iline = 0;
+  next_record(iforce, line);
+  if (n3 % modes_per_block == 0) {
+    while (!all_done() && iline != nline) {
+      if (starts_block()) {
+        ++iline;
+        read_block(modes_per_block * iline - 5, modes_per_block * iline);
+        if (iline == nline) break;
+      }
+      next_record(iforce, line);
+    }
+  } else {
+    while (!all_done()) {
+      if (starts_block()) {
+        ++iline;
+        if (iline > nline) {
+          read_block(modes_per_block * iline - 5, modes_per_block * iline - 3);
+          break;
+        }
+        read_block(modes_per_block * iline - 5, modes_per_block * iline);
+      }
+      next_record(iforce, line);
+    }
+  }
+  rt::close(iforce);
+}
+
+}  // namespace kvx_cart
