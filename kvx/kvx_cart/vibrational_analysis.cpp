@@ -1,12 +1,12 @@
 #include "kvx/kvx_cart/vibrational_analysis.hpp"
 
-#include "file/line_search.hpp"
 #include "geometry/elements.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/list_input.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
+#include "tools/turbomole/dipole/turbomole_files.hpp"
 
 namespace kvx_cart {
 
@@ -15,7 +15,6 @@ namespace {
 // The reader keeps the first 80 characters of each record.
 constexpr std::size_t record_length = 80;
 constexpr int last_element = 103;
-constexpr int modes_per_block = 6;
 
 const rt::ReadFormat frequency_format("(20x,6f9.2)");
 const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
@@ -23,10 +22,6 @@ const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
 void next_record(int unit, std::string& line) {
   if (!rt::read_line(unit, line, record_length))
     rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
-}
-
-bool columns_hold(const std::string& line, int b, int e, std::string_view word) {
-  return rt::same_text(line.substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)), word);
 }
 
 // Entries first..last of v as a view of their own.
@@ -54,12 +49,10 @@ void open_existing(int unit, std::string_view name) {
   rt::error_exit(rt::exit_data_error);
 }
 
+// The same search as the tools' searchline, with the unit's file named in
+// the end-of-file error.
 bool searchword(int fid, int i, int j, std::string_view word, std::string& line) {
-  if (!rt::read_line(fid, line, line.size()))
-    rt::runtime_error("end of file in '" + rt::unit_path(fid) + "' while searching for \"" + std::string(word) +
-                      "\"");
-  if (columns_hold(line, i, j, word)) return true;
-  return lib::search_word(fid, i, j, word, line);
+  return turbomole::searchline(fid, rt::unit_path(fid), i, j, word, line);
 }
 
 int getsymbol(std::string_view string) {
@@ -95,12 +88,10 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 
   for (int i = 1; i <= n3; ++i) symm(i) = "   ";
   bool first = true;
-  const auto starts_block = [&] { return columns_hold(line, 6, 14, "frequency"); };
-  const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
-  // From the current "frequency" record: the frequencies, the labels two
-  // records below (not for the first block), and the reduced masses n3 + 12
-  // records below.
-  const auto read_block = [&](int ib, int ie) {
+  // From each "frequency" record: the frequencies, the labels two records
+  // below (not for the first block), and the reduced masses n3 + 12 records
+  // below.
+  turbomole::for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
     rt::read_formatted(line, frequency_format, entries<double>(freq, ib, ie));
     next_record(iforce, line);
     next_record(iforce, line);
@@ -108,33 +99,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
     first = false;
     for (int k = 0; k < n3 + 10; ++k) next_record(iforce, line);
     rt::read_formatted(line, reduced_mass_format, entries<double>(redmas, ib, ie));
-  };
-
-  const int nline = n3 / modes_per_block;
-  int iline = 0;
-  next_record(iforce, line);
-  if (n3 % modes_per_block == 0) {
-    while (!all_done() && iline != nline) {
-      if (starts_block()) {
-        ++iline;
-        read_block(modes_per_block * iline - 5, modes_per_block * iline);
-        if (iline == nline) break;
-      }
-      next_record(iforce, line);
-    }
-  } else {
-    while (!all_done()) {
-      if (starts_block()) {
-        ++iline;
-        if (iline > nline) {
-          read_block(modes_per_block * iline - 5, modes_per_block * iline - 3);
-          break;
-        }
-        read_block(modes_per_block * iline - 5, modes_per_block * iline);
-      }
-      next_record(iforce, line);
-    }
-  }
+  });
   rt::close(iforce);
 }
 
