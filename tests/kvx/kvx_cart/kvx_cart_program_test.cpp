@@ -1,9 +1,8 @@
 // kvx_cart run as a user runs it, in a directory of its own, on the
 // Turbomole files of divinylbenzene (data/make_dvb.py): both states alike,
 // state 2 turned or mirrored as a whole, and state 2 displaced along two
-// normal modes by known amounts. kvx.dus is read back with the rules of the
-// spectrum program's reader (the reader written from those rules for the
-// analysis program's result files, tests/kvx/result_file_fixtures.hpp).
+// normal modes by known amounts. kvx.dus is read back by the spectrum
+// program's own reader of result files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "corvane/constants.hpp"
+#include "corvane/input.hpp"
+#include "corvane/modes.hpp"
 #include "process.hpp"
-#include "result_file_fixtures.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -55,6 +58,43 @@ void run(CartRun& r, const std::string& variant, const std::string& extra = "") 
   r.result = test_support::run_process(
       KVX_CART_PROGRAM, {}, r.dir.path(),
       "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' " + extra + " /\n");
+}
+
+// One vibration of kvx.dus as the spectrum program takes it: frequencies in
+// cm-1 (its hartree times 219474.6307, sign dropped), displacements, and the
+// two mode numbers.
+struct ReadRow {
+  double freq[2] = {0, 0};
+  double d[2] = {0, 0};
+  int g = 0, e = 0;
+};
+
+// The atom count and the 3N - 6 vibrations of the result file, read by the
+// spectrum program's reader with its default keys (its log in dir).
+std::vector<ReadRow> read_like_the_spectrum_program(const ScratchDir& dir, int* atoms = nullptr) {
+  corvane::Run run;
+  int iunit = 0;
+  corvane::init(run.keys, run.vib, run.fc, iunit);
+  run.keys.dsfile = rt::fit(dir.file("kvx.dus"), corvane::file_name_len);
+  corvane::read_atom(corvane::result_unit, run.keys.dsfile, run.vib.natom);
+  if (atoms != nullptr) *atoms = run.vib.natom;
+  run.vib.nmode = 3 * run.vib.natom - 6;
+  corvane::allocate_before_dush(run);
+  rt::open_write(run.keys.ilog, dir.file("spectrum.log"), rt::WriteMode::replace);
+  corvane::read_dush(corvane::result_unit, run.keys, run.vib, run.cal);
+  rt::close(run.keys.ilog);
+  std::vector<ReadRow> rows;
+  for (int i = 1; i <= run.vib.nmode; ++i) {
+    ReadRow r;
+    for (int k = 1; k <= 2; ++k) {
+      r.freq[k - 1] = run.vib.freq(i, k) * 219474.6307;
+      r.d[k - 1] = run.vib.d(i, k);
+    }
+    r.g = run.vib.idx_g(i);
+    r.e = run.vib.idx_e(i);
+    rows.push_back(r);
+  }
+  return rows;
 }
 
 std::vector<std::vector<double>> matrix_file(const std::string& text, int block) {
@@ -115,13 +155,13 @@ TEST(KvxCartProgram, TheSameFilesForBothStatesGiveUnitMatricesAndNoDisplacement)
   EXPECT_EQ(r.result.out, "");
 
   int atoms = 0;
-  const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(r.dir.file("kvx.dus"), &atoms);
+  const std::vector<ReadRow> rows = read_like_the_spectrum_program(r.dir, &atoms);
   EXPECT_EQ(atoms, natom);
   ASSERT_EQ(rows.size(), 54u);
   for (int m = 0; m < 54; ++m) {
-    const kvx_test::ReadRow& row = rows[static_cast<std::size_t>(m)];
-    EXPECT_EQ(row.freq[0], printed_freq[m]) << "mode " << m + 7;
-    EXPECT_EQ(row.freq[1], printed_freq[m]) << "mode " << m + 7;
+    const ReadRow& row = rows[static_cast<std::size_t>(m)];
+    EXPECT_NEAR(row.freq[0], printed_freq[m], 1e-9) << "mode " << m + 7;
+    EXPECT_NEAR(row.freq[1], printed_freq[m], 1e-9) << "mode " << m + 7;
     EXPECT_EQ(std::abs(row.d[0]), 0.0) << "mode " << m + 7;
     EXPECT_EQ(std::abs(row.d[1]), 0.0) << "mode " << m + 7;
     EXPECT_EQ(row.g, m + 7);
@@ -209,10 +249,10 @@ TEST(KvxCartProgram, ATurnedOrMirroredStateTwoGivesAnOrthogonalSAndNoDisplacemen
     ASSERT_EQ(r.result.status, 0) << variant << r.result.err;
     for (int b = 1; b <= 2; ++b)
       EXPECT_LT(max_off_orthogonality(matrix_file(r.dir.read("kvx.mth"), b)), 2e-4) << variant << " matrix " << b;
-    const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(r.dir.file("kvx.dus"));
+    const std::vector<ReadRow> rows = read_like_the_spectrum_program(r.dir);
     ASSERT_EQ(rows.size(), 54u) << variant;
     double dg = 0.0, de = 0.0;
-    for (const kvx_test::ReadRow& row : rows) {
+    for (const ReadRow& row : rows) {
       dg += row.d[0] * row.d[0];
       de += row.d[1] * row.d[1];
     }
@@ -228,9 +268,9 @@ TEST(KvxCartProgram, AStateTwoDisplacedAlongTwoModesGivesThoseDisplacements) {
   CartRun r;
   run(r, "disp");
   ASSERT_EQ(r.result.status, 0) << r.result.err;
-  const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(r.dir.file("kvx.dus"));
+  const std::vector<ReadRow> rows = read_like_the_spectrum_program(r.dir);
   ASSERT_EQ(rows.size(), 54u);
-  for (const kvx_test::ReadRow& row : rows) {
+  for (const ReadRow& row : rows) {
     const double expected = row.g == 7 ? 5.0 : row.g == 20 ? -3.0 : 0.0;
     EXPECT_NEAR(row.d[0], expected, 0.02) << "mode " << row.g;
     EXPECT_NEAR(row.d[1], -expected, 0.02) << "mode " << row.g;
