@@ -16,6 +16,7 @@
 #include "kvx/fixed_text.hpp"
 #include "kvx/frequency_file.hpp"
 #include "kvx/inertial_frame.hpp"
+#include "kvx/int_coord_run.hpp"
 #include "kvx/isotope.hpp"
 #include "kvx/mode_fixups.hpp"
 #include "kvx/normal_modes.hpp"
@@ -111,7 +112,7 @@ void kvx_main(const std::vector<std::string>& args) {
 
   // Bonds and internal coordinates.
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
-  // The internal coordinates (set_cart false) come here.
+  if (!keys.set_cart) set_up_int_coords(keys, run);
   if (keys.eckart_rot == 1) eckart_alignment(keys, run);
 
   // Two-state results in Cartesian normal coordinates.
