@@ -4,6 +4,7 @@
 #include <string>
 
 #include "geometry/constants.hpp"
+#include "kvx/kvx_ord.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
@@ -71,15 +72,6 @@ void set_mode_results(states& st, int n3, const rt::Array<double, 1>& delta) {
   }
 }
 
-// The default pairing: mode i of state 1 with mode i of state 2.
-void pair_modes_in_order(states& st1, states& st2, int n3) {
-  for (states* st : {&st1, &st2})
-    for (int i = 1; i <= n3; ++i) {
-      st->order(i, 1) = i;
-      st->order(i, 2) = i;
-    }
-}
-
 }  // namespace
 
 void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
@@ -110,7 +102,8 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
   set_mode_results(st1, n3, delta);
   set_mode_results(st2, n3, minus_delta);
 
-  pair_modes_in_order(st1, st2, n3);
+  kvx::kvx_ord(n3, st1.freq, st2.freq, st1.s, st1.irrep, st2.irrep, st1.order, st2.order, st1.nrep, st1.ir_name,
+               st1.pairing);
 }
 
 }  // namespace file_class

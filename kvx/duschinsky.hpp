@@ -34,7 +34,8 @@ inline constexpr double zptlen_placeholder = 10.0;
 //   s, d; d0 = d sqrt(|freq|), hr = d0^2 / 2, lam = hr freq (signed);
 //   lamt = sum of lam over all modes, freqt = sum of |freq| from mode 7 on;
 //   d_sign_cart = -1 where d < 0, else +1;
-//   order: mode i of state 1 goes with mode i of state 2 (rows i, i).
+//   order: the pairing of the modes, kvx::kvx_ord with state 1's pairing keys
+//     (mode i with mode i unless its sort_mode is 1, 2 or 3).
 // The fix-ups recompute with warn_zero_frequency off, since the frequencies
 // they see are those the first call has already warned about.
 void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency = true);

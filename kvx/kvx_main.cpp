@@ -193,6 +193,7 @@ void copy_settings_to_states(const input_data::InputData& keys, parameters::Run&
     file_class::states& st = run.state(i);
     st.ffreq = keys.ffreq(i);
     st.start_mode = keys.start_mode;
+    st.pairing = {keys.sort_mode, keys.if_symm, keys.n3all};
     st.symm_tol = keys.symm_tol;
     // The same coupling and dipole files serve both states; which state they
     // belong to is found when they are read.

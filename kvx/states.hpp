@@ -19,6 +19,7 @@
 #include <string>
 
 #include "kvx/fixed_text.hpp"
+#include "kvx/kvx_ord.hpp"
 #include "rt/array.hpp"
 
 namespace file_class {
@@ -43,6 +44,7 @@ struct states {
   int natom = 0;       // atoms treated (ONIOM: the high layer only)
   int nqmmm = 0;       // ONIOM: atoms of the whole system
   int start_mode = 0;  // first mode of the coupling norm in the normal-mode basis
+  kvx::PairingKeys pairing;  // how the Duschinsky results pair the modes (state 1's copy is read)
 
   // Energies and scalar results (hartree unless stated).
   double e_vert = 0;   // vertical excitation energy of the coupling data

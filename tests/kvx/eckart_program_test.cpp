@@ -1,14 +1,16 @@
 // The Eckart step in whole runs: the results of a state pair must not depend
 // on how either input was turned or shifted. Shown on the real NWChem
-// formaldehyde pair (each state rigidly turned and shifted in memory) and on
-// a real Gaussian divinylbenzene run written a second time in another
-// orientation (data/eckart, made by make_turned_copy.py): the two runs give
-// the reorganization energy of a molecule with itself, 0, where without the
-// Eckart step the displacements come out as large as the molecule.
+// formaldehyde and naphthalene pairs (each state rigidly turned and shifted
+// in memory) and on a real Gaussian divinylbenzene run written a second time
+// in another orientation (data/eckart, made by make_turned_copy.py): the two
+// runs give the reorganization energy of a molecule with itself, 0, where
+// without the Eckart step the displacements come out as large as the
+// molecule.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvx/duschinsky.hpp"
@@ -80,15 +82,22 @@ void expect_same_results(const rt::Array<file_class::states, 1>& a, const rt::Ar
 }
 
 TEST(EckartRuns, TurningOrShiftingEitherRealInputChangesNoResult) {
-  const file_class::states s0 = kvx_test::read_state(kvx_test::nwchem_file("h2co_s0.out"));
-  const file_class::states d0 = kvx_test::read_state(kvx_test::nwchem_file("h2co_cation.out"));
-  const auto untouched = analyse(s0, d0);
-  for (const kvx_test::M3& r : {kvx_test::turning(), kvx_test::turning(2.9, 0.4, 1.3)}) {
-    file_class::states turned_s0 = s0, turned_d0 = d0;
-    kvx_test::turn_and_shift(turned_s0, r);
-    kvx_test::turn_and_shift(turned_d0, r, {-2.0, 0.5, 7.5});
-    expect_same_results(untouched, analyse(turned_s0, d0), "state 1 turned");
-    expect_same_results(untouched, analyse(s0, turned_d0), "state 2 turned");
+  const std::string naphthalene = std::string(KVX_NAPHTHALENE_DATA) + "/";
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {kvx_test::nwchem_file("h2co_s0.out"), kvx_test::nwchem_file("h2co_cation.out")},
+      {naphthalene + "naph_s0_321g.out", naphthalene + "naph_s0_sto3g.out"},
+  };
+  for (const auto& [first, second] : pairs) {
+    const file_class::states s0 = kvx_test::read_state(first);
+    const file_class::states d0 = kvx_test::read_state(second);
+    const auto untouched = analyse(s0, d0);
+    for (const kvx_test::M3& r : {kvx_test::turning(), kvx_test::turning(2.9, 0.4, 1.3)}) {
+      file_class::states turned_s0 = s0, turned_d0 = d0;
+      kvx_test::turn_and_shift(turned_s0, r);
+      kvx_test::turn_and_shift(turned_d0, r, {-2.0, 0.5, 7.5});
+      expect_same_results(untouched, analyse(turned_s0, d0), first + ", state 1 turned");
+      expect_same_results(untouched, analyse(s0, turned_d0), first + ", state 2 turned");
+    }
   }
 }
 
@@ -96,7 +105,8 @@ struct RunResult {
   int status;
   std::string out;
   std::vector<kvx_test::ReadRow> rows;
-  std::string total;  // the line of the total reorganization energy
+  std::string total;   // the line of the total reorganization energy
+  std::string report;  // kvx.out
 };
 
 RunResult run_pair(const std::string& second, int eckart_rot) {
@@ -108,7 +118,7 @@ RunResult run_pair(const std::string& second, int eckart_rot) {
   dir.write("kvx.inp", "&kvx ffreq = 'dvb_ir.out', '" + second + "', eckart_rot = " + std::to_string(eckart_rot) +
                            " /\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  RunResult result{r.status, r.out, {}, ""};
+  RunResult result{r.status, r.out, {}, "", dir.read("kvx.out")};
   if (r.status != 0) return result;
   result.rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
   for (const std::string& line : kvx_test::lines_of(dir.read("kvx.cart.dat")))
@@ -133,11 +143,29 @@ TEST(EckartRuns, AGaussianRunInAnotherOrientationIsTheSameMoleculeAgain) {
   }
   EXPECT_TRUE(turned.total.starts_with("  Total reorganization energy      (cm-1):            0.00000")) << turned.total;
 
+  // With eckart_rot 1 the step comes after the modes and the internal
+  // coordinates, and turns state 1's modes with it: the same pair again.
+  const RunResult late = run_pair("dvb_ir_turned.out", 1);
+  ASSERT_EQ(late.status, 0) << late.out;
+  ASSERT_EQ(late.rows.size(), 54u);
+  for (std::size_t k = 0; k < late.rows.size(); ++k) {
+    EXPECT_NEAR(late.rows[k].freq[0], same.rows[k].freq[0], 0.011) << "row " << k + 7;
+    EXPECT_LT(std::fabs(late.rows[k].d[0]), 1e-3) << "row " << k + 7;
+  }
+  EXPECT_TRUE(late.total.starts_with("  Total reorganization energy      (cm-1):            0.00000")) << late.total;
+  // Where the Eckart blocks stand in the report.
+  const auto at = [](const std::string& report, const std::string& text) { return report.find(text); };
+  const std::string eckart = "Eckart   Coordinate (Angstrom) for state 1";
+  EXPECT_LT(at(turned.report, eckart), at(turned.report, "Inertial Coordinate (Angstrom) for state 1"));
+  EXPECT_GT(at(late.report, eckart), at(late.report, "Projected freq"));
+  EXPECT_NE(at(late.report, eckart), std::string::npos);
+
   // Without it the two orientations meet as they are: displacements of the
-  // size of the molecule, which no result file can hold.
+  // size of the molecule, which no result file can hold; and no Eckart block.
   const RunResult unaligned = run_pair("dvb_ir_turned.out", 0);
   EXPECT_EQ(unaligned.status, 1);
   EXPECT_NE(unaligned.out.find("does not fit its"), std::string::npos) << unaligned.out;
+  EXPECT_EQ(at(unaligned.report, "Do Eckart rotation"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// The mode pairing on a real pair: naphthalene at two levels of theory
+// (NWChem RHF/3-21G and RHF/STO-3G, tests/data/qc/naphthalene_nwchem), whose
+// modes come in different orders in places. The pairing decides which rows
+// of the result file go together, so every layout must list each mode of
+// each state exactly once; and a shuffle of state 2's modes must come back
+// as the same pairs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kvx/duschinsky.hpp"
+#include "kvx/inertial_frame.hpp"
+#include "kvx/normal_modes.hpp"
+#include "kvx/symmetry_enforcement.hpp"
+#include "process.hpp"
+#include "result_file_fixtures.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+
+namespace {
+
+const std::string naphthalene = KVX_NAPHTHALENE_DATA;
+
+struct PairRun {
+  int status;
+  std::string out;
+  std::vector<kvx_test::ReadRow> rows;
+};
+
+PairRun run_kvx(const std::string& keys) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"naph_s0_321g.out", "naph_s0_sto3g.out"}) kvx_test::copy_into(dir, naphthalene + "/" + name, name);
+  dir.write("kvx.inp", "&kvx ffreq = 'naph_s0_321g.out', 'naph_s0_sto3g.out', " + keys + " /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  PairRun run{r.status, r.out, {}};
+  if (r.status == 0) run.rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
+  return run;
+}
+
+std::vector<int> sorted_modes(const std::vector<kvx_test::ReadRow>& rows, bool state1) {
+  std::vector<int> v;
+  for (const kvx_test::ReadRow& r : rows) v.push_back(state1 ? r.g : r.e);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(ModePairingRuns, EveryLayoutListsEachVibrationOfEachStateOnce) {
+  std::vector<int> vibrations(48);
+  std::iota(vibrations.begin(), vibrations.end(), 7);
+  const std::vector<std::string> settings = {
+      "sort_mode = 1",
+      "sort_mode = 2",
+      "sort_mode = 3",
+      "sort_mode = 1, point_group = .true., if_symm = .true.",
+      "sort_mode = 3, point_group = .true., if_symm = .true.",
+  };
+  for (const std::string& keys : settings) {
+    const PairRun run = run_kvx(keys);
+    ASSERT_EQ(run.status, 0) << keys << "\n" << run.out;
+    ASSERT_EQ(run.rows.size(), 48u) << keys;
+    EXPECT_EQ(sorted_modes(run.rows, true), vibrations) << keys;
+    EXPECT_EQ(sorted_modes(run.rows, false), vibrations) << keys;
+    if (keys == "sort_mode = 1") {
+      for (std::size_t k = 0; k < run.rows.size(); ++k) EXPECT_EQ(run.rows[k].g, static_cast<int>(k) + 7);
+    }
+  }
+}
+
+// The run's steps up to the Duschinsky results, as the main program takes
+// them.
+rt::Array<file_class::states, 1> analysed_pair() {
+  const input_data::InputData keys = kvx_test::default_keys();
+  rt::Array<file_class::states, 1> pair("state", 2);
+  for (int i = 1; i <= 2; ++i) {
+    pair(i) = kvx_test::read_state(naphthalene + (i == 1 ? "/naph_s0_321g.out" : "/naph_s0_sto3g.out"));
+    file_class::get_inertial(pair(i));
+    file_class::get_enforce_symm(pair(i), keys.enforce_symm);
+    file_class::get_proj_hessian(pair(i), keys.proj_hessian);
+    file_class::get_freq(pair(i));
+  }
+  return pair;
+}
+
+TEST(ModePairingRuns, AShuffleOfState2sModesComesBackAsTheSamePairs) {
+  rt::Array<file_class::states, 1> plain = analysed_pair();
+  plain(1).pairing.sort_mode = 1;
+  file_class::get_kvx(plain, false);
+  const int n3 = plain(1).n3;
+
+  // State 2's vibrations renumbered: new mode k is old mode perm[k - 7].
+  std::vector<int> perm(static_cast<std::size_t>(n3 - 6));
+  std::iota(perm.begin(), perm.end(), 7);
+  std::mt19937 gen(42);
+  std::shuffle(perm.begin(), perm.end(), gen);
+  rt::Array<file_class::states, 1> shuffled = analysed_pair();
+  const file_class::states before = shuffled(2);
+  for (int k = 7; k <= n3; ++k) {
+    const int old = perm[static_cast<std::size_t>(k - 7)];
+    shuffled(2).freq(k) = before.freq(old);
+    for (int r = 1; r <= n3; ++r) shuffled(2).cm(r, k) = before.cm(r, old);
+  }
+  shuffled(1).pairing.sort_mode = 1;
+  file_class::get_kvx(shuffled, false);
+
+  for (int row = 1; row <= n3; ++row) {
+    EXPECT_EQ(shuffled(1).order(row, 1), plain(1).order(row, 1)) << "row " << row;
+    const int e = shuffled(2).order(row, 1);
+    EXPECT_EQ(e <= 6 ? e : perm[static_cast<std::size_t>(e - 7)], plain(2).order(row, 1)) << "row " << row;
+  }
+}
+
+}  // namespace
