@@ -132,27 +132,25 @@ TEST(EckartRuns, AGaussianRunInAnotherOrientationIsTheSameMoleculeAgain) {
   ASSERT_EQ(same.status, 0) << same.out;
   EXPECT_EQ(same.total, "  Total reorganization energy      (cm-1):            0.000000          0.000000");
 
-  // The second run turned and shifted: after the Eckart step the same, up
-  // to the rounding of the six-decimal coordinate table.
+  // The turned copy against the untouched one: the same frequencies up to
+  // the rounding of the six-decimal coordinate table, no displacement.
+  const auto expect_the_molecule_again = [&](const RunResult& r, const char* what) {
+    ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
+    ASSERT_EQ(r.rows.size(), 54u) << what;
+    for (std::size_t k = 0; k < r.rows.size(); ++k) {
+      for (int st = 0; st < 2; ++st)
+        EXPECT_NEAR(r.rows[k].freq[st], same.rows[k].freq[st], 0.011) << what << ", row " << k + 7;
+      EXPECT_LT(std::fabs(r.rows[k].d[0]), 1e-3) << what << ", row " << k + 7;
+    }
+    EXPECT_TRUE(r.total.starts_with("  Total reorganization energy      (cm-1):            0.00000")) << what << r.total;
+  };
+  // The Eckart step after the projection (the default) ...
   const RunResult turned = run_pair("dvb_ir_turned.out", 2);
-  ASSERT_EQ(turned.status, 0) << turned.out;
-  ASSERT_EQ(turned.rows.size(), 54u);
-  for (std::size_t k = 0; k < turned.rows.size(); ++k) {
-    EXPECT_NEAR(turned.rows[k].freq[1], same.rows[k].freq[1], 0.011) << "row " << k + 7;
-    EXPECT_LT(std::fabs(turned.rows[k].d[0]), 1e-3) << "row " << k + 7;
-  }
-  EXPECT_TRUE(turned.total.starts_with("  Total reorganization energy      (cm-1):            0.00000")) << turned.total;
-
-  // With eckart_rot 1 the step comes after the modes and the internal
-  // coordinates, and turns state 1's modes with it: the same pair again.
+  expect_the_molecule_again(turned, "eckart_rot 2");
+  // ... or after the modes and the internal coordinates, turning state 1's
+  // modes with it.
   const RunResult late = run_pair("dvb_ir_turned.out", 1);
-  ASSERT_EQ(late.status, 0) << late.out;
-  ASSERT_EQ(late.rows.size(), 54u);
-  for (std::size_t k = 0; k < late.rows.size(); ++k) {
-    EXPECT_NEAR(late.rows[k].freq[0], same.rows[k].freq[0], 0.011) << "row " << k + 7;
-    EXPECT_LT(std::fabs(late.rows[k].d[0]), 1e-3) << "row " << k + 7;
-  }
-  EXPECT_TRUE(late.total.starts_with("  Total reorganization energy      (cm-1):            0.00000")) << late.total;
+  expect_the_molecule_again(late, "eckart_rot 1");
   // Where the Eckart blocks stand in the report.
   const auto at = [](const std::string& report, const std::string& text) { return report.find(text); };
   const std::string eckart = "Eckart   Coordinate (Angstrom) for state 1";
