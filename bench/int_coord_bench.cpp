@@ -1,7 +1,10 @@
 // Times the internal-coordinate treatment of one state on molecules built
 // here: pentacene (36 atoms) and two 200-atom molecules made by repeating a
 // unit, a chain (polyethylene C66H134) and a ribbon of fused rings. For each:
-// the bonds and the redundant set (stretches, bends, torsions).
+// the bonds and the redundant set (stretches, bends, torsions), then the
+// G matrix step (G = B M^-1 B^T, its diagonalisation by the suite's own
+// eigensolver, the non-redundant transforms), with the diagonalisation of G
+// timed alone beside it.
 //
 //   int_coord_bench
 #include <chrono>
@@ -16,8 +19,12 @@
 #include "kvx/bond_info.hpp"
 #include "kvx/input_data.hpp"
 #include "kvx/int_coord.hpp"
+#include "kvx/int_gmatrix.hpp"
+#include "math/diag_symm.hpp"
+#include "rt/units.hpp"
 #include "kvx/state_allocation.hpp"
 #include "kvx/states.hpp"
+#include "rt/stop.hpp"
 #include "rt/text.hpp"
 
 namespace {
@@ -101,25 +108,52 @@ file_class::states state_of(const std::vector<Atom>& m) {
   return st;
 }
 
-void run(const char* name, const std::vector<Atom>& m) {
+// gcut as the key sets it: the default 1e-8 drops real internal motions of
+// long flexible chains and ribbons, whose smallest G eigenvalues fall to
+// about 1e-9 (polyethylene C66H134: 9.0e-10, 4.4e-09, 6.8e-09; the ribbon of
+// 33 rings: 2.1e-09, 4.4e-09; the redundant ones are below 1e-17).
+void run(const char* name, const std::vector<Atom>& m, double gcut = 1e-8) {
   input_data::InputData keys;
   input_data::init(keys);
+  keys.gcut = gcut;
   file_class::states st = state_of(m);
   auto t0 = Clock::now();
   file_class::get_bond_info(st, keys);
   file_class::get_int_coord(st, keys);
   const double set = seconds_since(t0);
-  std::printf("%-28s %5d %6d %5d %5d %5d %5d %10.4f\n", name, st.natom, st.nr, st.nb, st.na + st.nl,
-              st.nt + st.nlt, st.nit, set);
+
+  file_class::int_allocate(st);
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, "/dev/null", rt::WriteMode::replace);
+  t0 = Clock::now();
+  try {
+    kvx::get_int_gmatrix(st, keys, unit);
+  } catch (const rt::Termination&) {
+    std::printf("%-30s the G step stopped: the count is neither 3N-6 nor 3N-5\n", name);
+    rt::close(unit);
+    return;
+  }
+  const double gstep = seconds_since(t0);
+  rt::close(unit);
+
+  rt::Array<double, 1> e("e", st.nr);
+  rt::Array<double, 2> v("v", st.nr, st.nr);
+  int info = 0;
+  t0 = Clock::now();
+  lib::diag_symm(st.nr, st.bmbt, e, v, info);
+  const double diag = seconds_since(t0);
+
+  std::printf("%-30s %5d %6d %5d %5d %5d %5d %4d %10.4f %10.4f %10.4f\n", name, st.natom, st.nr, st.nb,
+              st.na + st.nl, st.nt + st.nlt, st.nit, st.nv, set, gstep, diag);
 }
 
 }  // namespace
 
 int main() {
-  std::printf("%-28s %5s %6s %5s %5s %5s %5s %10s\n", "molecule", "atoms", "nr", "str", "bend", "tors", "impr",
-              "set/s");
+  std::printf("%-30s %5s %6s %5s %5s %5s %5s %4s %10s %10s %10s\n", "molecule", "atoms", "nr", "str", "bend",
+              "tors", "impr", "m", "set/s", "G step/s", "diag G/s");
   run("pentacene", acene(5));
-  run("polyethylene C66H134", polyethylene(66));
-  run("33 fused rings C134H68", acene(33));
+  run("polyethylene C66H134 (1e-12)", polyethylene(66), 1e-12);
+  run("33 fused rings C134H68 (1e-12)", acene(33), 1e-12);
   return 0;
 }
