@@ -14,23 +14,19 @@
 
 namespace kvx {
 
-namespace {
-
-void write_g_block(int fout, double gcut, int n3, int m, const rt::Array<double, 1>& e, int nr) {
+void write_g_block(int fout, double gcut, int n3, int count, std::span<const double> eigenvalues) {
   static const rt::Format cut_line("(2x,'G cut                              = ',es11.2)");
   static const rt::Format count_line("(2x,a,i10)");
-  static const rt::Format eigenvalues("(10es15.6)");
+  static const rt::Format values("(10es15.6)");
   rt::write(fout, cut_line, gcut);
   rt::write(fout, count_line, "3N-6                               = ", n3 - 6);
-  rt::write(fout, count_line, "nber non-redundant internal coords = ", m);
+  rt::write(fout, count_line, "nber non-redundant internal coords = ", count);
   rt::write_line(fout, "");
   rt::write_line(fout, "  G eigenvalues:");
   rt::write_line(fout, "");
-  rt::write(fout, eigenvalues, std::span<const double>(e.data(), static_cast<std::size_t>(nr)));
+  rt::write(fout, values, eigenvalues);
   rt::write_line(fout, "");
 }
-
-}  // namespace
 
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout) {
   const int natom = this_.natom;
@@ -57,7 +53,7 @@ void get_int_gmatrix(file_class::states& this_, const input_data::InputData& key
     if (std::fabs(e(i)) > keys.gcut) kept.push_back(i);
   const int m = static_cast<int>(kept.size());
 
-  write_g_block(fout, keys.gcut, n3, m, e, nr);
+  write_g_block(fout, keys.gcut, n3, m, std::span<const double>(e.data(), static_cast<std::size_t>(nr)));
   if (m != n3 - 6 && m != n3 - 5) {
     for (const char* line : {"Warning! nv is incorrect", "Try to set set_cart = t", "or set", "check_gmatrix_stop = f"})
       rt::write_line(fout, std::string("  ") + line);

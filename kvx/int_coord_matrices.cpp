@@ -36,38 +36,30 @@ void multiply(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Arra
   }
 }
 
+namespace {
+
+// The transpose of the first rows x cols block of a.
+rt::Array<double, 2> transposed(const rt::Array<double, 2>& a, int rows, int cols) {
+  require_shape(a, rows, cols);
+  rt::Array<double, 2> t = work_matrix("transposed factor", cols, rows);
+  const rt::index_t lda = a.extent(1);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) t.data()[j + static_cast<rt::index_t>(i) * cols] = a.data()[i + j * lda];
+  return t;
+}
+
+}  // namespace
+
+// The transposed factor is copied out, so that the product runs column by
+// column as above, with the same terms in the same order.
 void multiply_transposed_left(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                               rt::Array<double, 2>& c) {
-  require_shape(a, p, m);
-  require_shape(b, p, n);
-  require_shape(c, m, n);
-  const rt::index_t lda = a.extent(1), ldb = b.extent(1), ldc = c.extent(1);
-  for (int j = 0; j < n; ++j) {
-    const double* bj = b.data() + j * ldb;
-    for (int i = 0; i < m; ++i) {
-      const double* ai = a.data() + i * lda;
-      double sum = 0.0;
-      for (int l = 0; l < p; ++l) sum = sum + ai[l] * bj[l];
-      c.data()[i + j * ldc] = sum;
-    }
-  }
+  multiply(m, n, p, transposed(a, p, m), b, c);
 }
 
 void multiply_transposed_right(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                                rt::Array<double, 2>& c) {
-  require_shape(a, m, p);
-  require_shape(b, n, p);
-  require_shape(c, m, n);
-  const rt::index_t lda = a.extent(1), ldb = b.extent(1), ldc = c.extent(1);
-  for (int j = 0; j < n; ++j) std::fill(c.data() + j * ldc, c.data() + j * ldc + m, 0.0);
-  for (int l = 0; l < p; ++l) {
-    const double* al = a.data() + l * lda;
-    for (int j = 0; j < n; ++j) {
-      const double bjl = b.data()[j + l * ldb];
-      double* cj = c.data() + j * ldc;
-      for (int i = 0; i < m; ++i) cj[i] = cj[i] + al[i] * bjl;
-    }
-  }
+  multiply(m, n, p, a, transposed(b, n, p), c);
 }
 
 }  // namespace kvx

@@ -1,10 +1,14 @@
 #include "kvx/int_coord_run.hpp"
 
+#include <string>
+
 #include "kvx/check_int_coord.hpp"
 #include "kvx/int_coord.hpp"
 #include "kvx/int_gmatrix.hpp"
 #include "kvx/print_int_coord.hpp"
 #include "kvx/state_allocation.hpp"
+#include "kvx/write_kvx.hpp"
+#include "rt/text.hpp"
 
 namespace kvx {
 
@@ -19,6 +23,12 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
 
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
   check_int_coord(run.state, keys, parameters::fout);
+  const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));
+  write_kvx(run.state, prefix + ".dint", "dint", keys);
+  if (keys.dushin_int) {
+    write_kvx(run.state, prefix + ".diso", "diso", keys);
+    write_kvx(run.state, prefix + ".disc", "disc", keys);
+  }
   for (int i = 1; i <= 2; ++i) file_class::int_deallocate(run.state(i));
 }
 

@@ -13,8 +13,10 @@ namespace kvx {
 // the optional projection of fc (key proj_f0).
 void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run);
 
-// Run step 10, after the Cartesian result files: the comparison of the two
-// states' coordinates, then the release of the G-matrix arrays.
+// Run step 10, after the Cartesian result files: the internal-coordinate
+// analysis of the two states (check_int_coord), the result files kvx.dint
+// and, with dushin_int, kvx.diso and kvx.disc, then the release of the
+// G-matrix arrays. A run that check_int_coord ends writes none of them.
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run);
 
 }  // namespace kvx

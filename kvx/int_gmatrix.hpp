@@ -4,6 +4,8 @@
 // a diagnostic no step of a run calls.
 #pragma once
 
+#include <span>
+
 #include "kvx/input_data.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
@@ -24,6 +26,11 @@ namespace kvx {
 // keys.check_gmatrix_stop, "Stop!" and the end of the run (exit 1); then the
 // check line of the square roots of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
+
+// The block of the report: the cut (ES11.2), 3N-6 and the count (I10), an
+// empty line, "G eigenvalues:", an empty line, the eigenvalues ten to a line
+// (ES15.6) and an empty line.
+void write_g_block(int fout, double gcut, int n3, int count, std::span<const double> eigenvalues);
 
 }  // namespace kvx
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "int_coord_fixtures.hpp"
+#include "int_duschinsky_fixtures.hpp"
 #include "kvx/check_int_coord.hpp"
 #include "kvx/state_allocation.hpp"
 #include "rt/stop.hpp"
@@ -77,6 +78,12 @@ file_class::states hand_state(const std::vector<Row>& rows, double chlorine_x) {
     for (int p = 1; p <= 4; ++p) st.intdef(p, i) = r.atoms[p - 1];
     for (int k = 1; k <= 6; ++k) st.br(k, i) = r.b[k - 1];
   }
+  // What the later half reads: no non-redundant coordinate, the rigid-mode
+  // zero-point lengths of six modes, unit masses.
+  file_class::int_allocate(st);
+  st.nv = 0;
+  st.zptlen.fill(10.0);
+  st.sqtmass.fill(1.0);
   return st;
 }
 
@@ -194,8 +201,8 @@ TEST(CheckIntCoord, TheLinearEstimateApproachesTheChangeQuadratically) {
         moved[a].y += eps * direction[3 * a + 1];
         moved[a].z += eps * direction[3 * a + 2];
       }
-      auto pair = pair_of(kvx_test::int_coord_state(m), kvx_test::int_coord_state(moved));
-      compare(pair);
+      auto pair = kvx_test::analysed_pair(m, moved);
+      ASSERT_EQ(compare(pair).status, -1);
       const file_class::states& st1 = pair(1);
       double worst = 0.0;
       for (int i = 1; i <= st1.nr; ++i) {

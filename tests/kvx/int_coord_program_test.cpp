@@ -2,6 +2,9 @@
 // formaldehyde pair (neutral S0 and cation D0).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,12 +14,31 @@
 
 namespace {
 
-// Runs kvx on the example pair with the extra keys in the group.
-test_support::ProcessResult run_example(const test_support::ScratchDir& dir, const std::string& extra_keys) {
-  for (const char* f : {"h2co_s0.out", "h2co_cation.out"})
-    kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + f, f);
-  dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.out'\n" + extra_keys + "/\n");
+// A pair of NWChem frequency outputs: folder under tests/data/qc, state 1's
+// and state 2's file.
+struct RealPair {
+  const char* what;
+  const char* folder;
+  const char* state1;
+  const char* state2;
+};
+
+void PrintTo(const RealPair& p, std::ostream* os) { *os << p.what; }
+
+const RealPair formaldehyde = {"formaldehyde and its cation", "h2co_nwchem", "h2co_s0.out", "h2co_cation.out"};
+
+// Runs kvx on the pair with the extra keys in the group.
+test_support::ProcessResult run_pair(const test_support::ScratchDir& dir, const RealPair& pair,
+                                     const std::string& extra_keys) {
+  for (const char* f : {pair.state1, pair.state2})
+    kvx_test::copy_into(dir, std::string(KVX_QC_DATA) + "/" + pair.folder + "/" + f, f);
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + pair.state1 + "', '" + pair.state2 + "'\n" + extra_keys +
+                           "/\n");
   return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+}
+
+test_support::ProcessResult run_example(const test_support::ScratchDir& dir, const std::string& extra_keys) {
+  return run_pair(dir, formaldehyde, extra_keys);
 }
 
 // Positions of each occurrence of text in report.
@@ -63,6 +85,102 @@ TEST(KvxIntCoords, SetCartSkipsTheWholeTreatment) {
   EXPECT_EQ(report.find("internal coordinates"), std::string::npos);
   EXPECT_EQ(report.find("G cut"), std::string::npos);
   EXPECT_EQ(report.find("Large changes"), std::string::npos);
+}
+
+// The lines of a file.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+class KvxIntCoordFiles : public testing::TestWithParam<RealPair> {};
+
+TEST_P(KvxIntCoordFiles, WritesAllFourResultFilesThatAgreeWithTheCartesianOneWhereTheyMust) {
+  // The internal files differ from kvx.cart.dat only in the displacement
+  // columns D, delta, HR and lam of the mode rows and in the total
+  // reorganization energy; kvx.dint.dat keeps the Cartesian Duschinsky
+  // blocks, kvx.diso.dat and kvx.disc.dat have their own (and with them the
+  // diagonal element S(g,e) of each mode row). A mode that the
+  // molecule's symmetry keeps from moving (D printed 0.00000) is still in
+  // the internal treatment, and the other way round.
+  const RealPair& pair = GetParam();
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, pair, "  dushin_int = t\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto cart = lines_of(dir.read("kvx.cart.dat"));
+  const auto dint = lines_of(dir.read("kvx.dint.dat"));
+  const auto diso = lines_of(dir.read("kvx.diso.dat"));
+  const auto disc = lines_of(dir.read("kvx.disc.dat"));
+  for (const char* companion : {"kvx.dint.abs", "kvx.diso.abs", "kvx.disc.abs"})
+    EXPECT_TRUE(std::filesystem::exists(dir.file(companion))) << companion;
+  ASSERT_EQ(cart.size(), dint.size());
+  int rows = 0, moving = 0;
+  for (std::size_t k = 0; k < cart.size(); ++k) {
+    const auto c = words_of(cart[k]);
+    const auto d = words_of(dint[k]);
+    if (c.size() == 17 && d.size() == 17 && cart[k].find("freq1") == std::string::npos) {
+      ++rows;
+      for (int w : {0, 1, 2, 3, 8, 9, 14, 15, 16}) EXPECT_EQ(c[w], d[w]) << "line " << k + 1 << ", word " << w + 1;
+      for (int w : {4, 10}) {
+        const bool still = std::stod(c[w]) == 0.0;
+        EXPECT_EQ(still, std::stod(d[w]) == 0.0) << "line " << k + 1 << ", word " << w + 1;
+        moving += !still;
+      }
+    } else if (cart[k].find("Total reorganization energy") == std::string::npos) {
+      EXPECT_EQ(cart[k], dint[k]) << "line " << k + 1;
+    }
+  }
+  EXPECT_GT(rows, 0);
+  EXPECT_GT(moving, 0);
+  // Up to the Duschinsky blocks the three internal files are one, but for
+  // the diagonal Duschinsky element closing each mode row.
+  for (const auto* other : {&diso, &disc})
+    for (std::size_t k = 0; k < dint.size() && dint[k].rfind("BEGIN_DUSH_1", 0) != 0; ++k) {
+      auto a = words_of((*other)[k]), b = words_of(dint[k]);
+      if (a.size() == 17 && b.size() == 17) {
+        a.pop_back();
+        b.pop_back();
+        EXPECT_EQ(a, b) << "line " << k + 1;
+      } else {
+        EXPECT_EQ((*other)[k], dint[k]) << "line " << k + 1;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NWChemPairs, KvxIntCoordFiles,
+                         testing::Values(formaldehyde, RealPair{"water and its cation", "h2o_nwchem", "h2o_s0.out",
+                                                                "h2o_cation.out"}),
+                         [](const testing::TestParamInfo<RealPair>& info) {
+                           return std::string(info.param.folder);
+                         });
+
+TEST(KvxIntCoords, ListsTheBondChangesNWChemsGeometriesShow) {
+  // NWChem's optimised geometries: O-H 0.96874 A in the neutral water and
+  // 1.01291 A in the cation (sqrt(0.76155392^2 + 0.59873523^2) and
+  // sqrt(0.82782201^2 + 0.58369015^2)); the bend opens from 103.65 to 109.63
+  // degrees (0.10427 rad).
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"water", "h2o_nwchem", "h2o_s0.out", "h2o_cation.out"}, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = dir.read("kvx.out");
+  EXPECT_NE(report.find("Large changes in internal coords:\n"
+                        " zd    1 1    O  1    H  2                   0.969   1.013   0.044\n"
+                        " zd    2 1    O  1    H  3                   0.969   1.013   0.044\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    3      3  57.2958"), std::string::npos);
+  const std::size_t bend = report.find("    3      3  57.2958");
+  EXPECT_NEAR(std::stod(report.substr(bend + 30, 9)), 0.10427, 1e-5);
 }
 
 }  // namespace

@@ -176,6 +176,20 @@ file_class::states unit_diatomic() {
   return st;
 }
 
+// The G block of the diatomic (cut 1.00E+00 as printed), with the count m
+// and the check line(s) given.
+std::string g_block(const std::string& m, const std::string& check) {
+  return "  G cut                              =    1.00E+00\n"
+         "  3N-6                               =          0\n"
+         "  nber non-redundant internal coords =          " + m + "\n"
+         "\n"
+         "  G eigenvalues:\n"
+         "\n"
+         "   1.000000E+00\n"
+         "\n"
+         "Check on Eigenvals of non-red overlap matrix:\n" + check;
+}
+
 TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLaidOut) {
   // With the cut at the eigenvalue the one stretch is dropped (0 = 3N - 6 of
   // two atoms); just below it, it is kept (1 = 3N - 5). Neither warns. G1 of
@@ -185,33 +199,13 @@ TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLa
   file_class::states at_cut = unit_diatomic();
   Reported r = reported([&](int unit) { kvx::get_int_gmatrix(at_cut, keys, unit); });
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.report,
-            "  G cut                              =    1.00E+00\n"
-            "  3N-6                               =          0\n"
-            "  nber non-redundant internal coords =          0\n"
-            "\n"
-            "  G eigenvalues:\n"
-            "\n"
-            "   1.000000E+00\n"
-            "\n"
-            "Check on Eigenvals of non-red overlap matrix:\n"
-            "\n");
+  EXPECT_EQ(r.report, g_block("0", "\n"));
   EXPECT_EQ(at_cut.nv, 0);
 
   keys.gcut = std::nextafter(1.0, 0.0);
   file_class::states below = unit_diatomic();
   r = reported([&](int unit) { kvx::get_int_gmatrix(below, keys, unit); });
-  EXPECT_EQ(r.report,
-            "  G cut                              =    1.00E+00\n"
-            "  3N-6                               =          0\n"
-            "  nber non-redundant internal coords =          1\n"
-            "\n"
-            "  G eigenvalues:\n"
-            "\n"
-            "   1.000000E+00\n"
-            "\n"
-            "Check on Eigenvals of non-red overlap matrix:\n"
-            "  1.00000000\n");
+  EXPECT_EQ(r.report, g_block("1", "  1.00000000\n"));
   EXPECT_EQ(below.nv, 1);
   // The stretch's mass-weighted direction: (1, 0, 0, -1, 0, 0) / sqrt(2).
   EXPECT_NEAR(below.bm(1, 1), std::sqrt(0.5), 1e-15);
