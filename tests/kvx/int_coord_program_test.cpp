@@ -158,8 +158,10 @@ TEST_P(KvxIntCoordFiles, WritesAllFourResultFilesThatAgreeWithTheCartesianOneWhe
 }
 
 INSTANTIATE_TEST_SUITE_P(NWChemPairs, KvxIntCoordFiles,
-                         testing::Values(formaldehyde, RealPair{"water and its cation", "h2o_nwchem", "h2o_s0.out",
-                                                                "h2o_cation.out"}),
+                         testing::Values(formaldehyde,
+                                         RealPair{"water and its cation", "h2o_nwchem", "h2o_s0.out", "h2o_cation.out"},
+                                         RealPair{"naphthalene and its cation", "naph_nwchem", "naph_s0.out",
+                                                  "naph_cation.out"}),
                          [](const testing::TestParamInfo<RealPair>& info) {
                            return std::string(info.param.folder);
                          });
