@@ -261,7 +261,8 @@ file_class::states straight_state(const Molecule& m) {
 TEST(CheckIntCoord, AStraightMoleculeUsesAllItsNonRedundantCoordinates) {
   // 3N - 5 = 4 non-redundant coordinates; with one of them left out some
   // vibration would lose its displacement.
-  const Molecule bent = kvx_test::displaced(kvx_test::carbon_dioxide, {0.3, 0.1, 0.2, -0.2, -0.4, -0.3, 0.1, 0.3, 0.5}, 1e-3);
+  const Molecule bent =
+      kvx_test::displaced(kvx_test::carbon_dioxide, {0.3, 0.1, 0.2, -0.2, -0.4, -0.3, 0.1, 0.3, 0.5}, 1e-3);
   StatePair pair = kvx_test::analysed_pair(straight_state(kvx_test::carbon_dioxide), straight_state(bent));
   ASSERT_EQ(pair(1).nv, 4);
   test_support::ScratchDir dir;
@@ -308,6 +309,47 @@ TEST(ProjReorgEne, ATwoAtomMoleculeHasNoVibrationFromMode7On) {
             expected_head({"   1      N ", "   2      N "}) + sums + rule +
                 "\n     1     1   |   1   2   0   0 |   0.0200 |     0.0000     0.0000     0.0000 |     0.0000     "
                 "0.0000     0.0000 ||       0.0000\n" +
+                rule + "\n" + sums);
+}
+
+// Signed zeros are rounding noise of an exactly zero part: " -0.0000" reads
+// as "  0.0000".
+std::string without_negative_zeros(std::string text) {
+  for (std::size_t at = text.find(" -0.0000"); at != std::string::npos; at = text.find(" -0.0000", at))
+    text.replace(at, 8, "  0.0000");
+  return text;
+}
+
+TEST(ProjReorgEne, WaterInItsValenceForceFieldGivesEachCoordinateHalfItsForceConstantTimesItsChangeSquared) {
+  // Water's three coordinates are non-redundant and its Hessian is
+  // sum_r k_r b_r b_r^T (k = 0.5 hartree per squared angstrom for the
+  // stretches, 0.1 hartree per squared radian for the bend), so both
+  // states' force constants over the coordinates are 219474.6307 k on the
+  // diagonal and zero elsewhere. O-H 0.96 -> 1.00 and 0.96 -> 0.98 angstrom,
+  // H-O-H 104.5 -> 110 degrees (0.0959931 rad):
+  //   0.5 x 0.04^2 / 2 x 219474.6307 = 87.78985, 0.5 x 0.02^2 / 2 x ... =
+  //   21.94746, 0.1 x 0.0959931^2 / 2 x ... = 101.11939; sum 210.85671.
+  const double deg = 3.141592653589793 / 180.0;
+  auto water_with = [deg](double r1, double r2, double angle) {
+    return Molecule{
+        {8, 0.0, 0.0, 0.0}, {1, r1, 0.0, 0.0}, {1, r2 * std::cos(angle * deg), r2 * std::sin(angle * deg), 0.0}};
+  };
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.proj_reorg = true;
+  StatePair pair = kvx_test::analysed_pair(water_with(0.96, 0.96, 104.5), water_with(1.00, 0.98, 110.0), keys);
+  test_support::ScratchDir dir;
+  ASSERT_EQ(analyse(pair, keys, dir).second, -1);
+  const std::string sums =
+      "  sum:         |                 |          |   210.8567     0.0000   210.8567 |   210.8567     0.0000   "
+      "210.8567 ||     421.7134\n";
+  EXPECT_EQ(without_negative_zeros(dir.read("proj_reorg.dat")),
+            expected_head({"   1      O ", "   2      H ", "   3      H "}) + sums + rule +
+                "\n     1     3   |   2   1   3   0 |   0.0960 |   101.1194     0.0000   101.1194 |   101.1194     "
+                "0.0000   101.1194 ||     202.2388\n"
+                "     2     1   |   1   2   0   0 |   0.0400 |    87.7899     0.0000    87.7899 |    87.7899     "
+                "0.0000    87.7899 ||     175.5797\n"
+                "     3     1   |   1   3   0   0 |   0.0200 |    21.9475     0.0000    21.9475 |    21.9475     "
+                "0.0000    21.9475 ||      43.8949\n" +
                 rule + "\n" + sums);
 }
 
