@@ -275,6 +275,23 @@ TEST(CheckIntCoord, AStraightMoleculeUsesAllItsNonRedundantCoordinates) {
           << "state " << p << ", mode " << i;
 }
 
+TEST(CheckIntCoord, ASetSmallerThan3NMinus6WithTheCountCheckOffStaysWithinItsCoordinates) {
+  // Straight H-C-C-H has five coordinates for 3N - 6 = 6; with
+  // check_gmatrix_stop false the run goes on over the five it has.
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.check_gmatrix_stop = false;
+  keys.proj_reorg = true;
+  const Molecule longer = {{1, -1.70, 0.0, 0.0}, {6, -0.62, 0.0, 0.0}, {6, 0.62, 0.0, 0.0}, {1, 1.70, 0.0, 0.0}};
+  StatePair pair = kvx_test::analysed_pair(kvx_test::acetylene, longer, keys);
+  ASSERT_EQ(pair(1).nr, 5);
+  ASSERT_EQ(pair(1).nv, 5);
+  test_support::ScratchDir dir;
+  const auto [printed, status] = analyse(pair, keys, dir);
+  EXPECT_EQ(status, -1) << printed;
+  for (int p = 1; p <= 2; ++p)
+    for (int i = 1; i <= 12; ++i) EXPECT_TRUE(std::isfinite(pair(p).d_c(i))) << "state " << p << ", mode " << i;
+}
+
 // --- proj_reorg.dat ----------------------------------------------------------
 
 const std::string rule(132, '-');
