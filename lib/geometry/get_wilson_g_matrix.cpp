@@ -30,11 +30,11 @@ void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArray
     for (int i = 1; i <= m; ++i) rows[(i - 1) * len + (k - 1)] = b.unchecked(b0 + i, b1 + k);
 
   const rt::index_t g0 = g.lbound(1) - 1, g1 = g.lbound(2) - 1;
-  const double* w = &inverse_mass.unchecked(1);
+  const double* w = inverse_mass.data();
   for (int i = 1; i <= m; ++i) {
-    const double* bi = &rows[(i - 1) * len];
+    const double* bi = rows.data() + (i - 1) * len;
     for (int j = 1; j <= i; ++j) {
-      const double* bj = &rows[(j - 1) * len];
+      const double* bj = rows.data() + (j - 1) * len;
       double gij = 0.0;
       for (std::size_t k = 0; k < len; ++k) gij = gij + w[k] * (bi[k] * bj[k]);
       g.unchecked(g0 + i, g1 + j) = gij;
