@@ -85,7 +85,7 @@ TEST(EckartRuns, TurningOrShiftingEitherRealInputChangesNoResult) {
   const std::string naphthalene = std::string(KVX_NAPHTHALENE_DATA) + "/";
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {kvx_test::nwchem_file("h2co_s0.out"), kvx_test::nwchem_file("h2co_cation.out")},
-      {naphthalene + "naph_s0_321g.out", naphthalene + "naph_s0_sto3g.out"},
+      {naphthalene + "naph_s0.out", naphthalene + "naph_cation.out"},
   };
   for (const auto& [first, second] : pairs) {
     const file_class::states s0 = kvx_test::read_state(first);

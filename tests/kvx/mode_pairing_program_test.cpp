@@ -1,9 +1,8 @@
-// The mode pairing on a real pair: naphthalene at two levels of theory
-// (NWChem RHF/3-21G and RHF/STO-3G, tests/data/qc/naphthalene_nwchem), whose
-// modes come in different orders in places. The pairing decides which rows
-// of the result file go together, so every layout must list each mode of
-// each state exactly once; and a shuffle of state 2's modes must come back
-// as the same pairs.
+// The mode pairing on a real pair: naphthalene and its cation (NWChem,
+// tests/data/qc/naph_nwchem), whose modes come in different orders in many
+// places. The pairing decides which rows of the result file go together, so
+// every layout must list each mode of each state exactly once; and a shuffle
+// of state 2's modes must come back as the same pairs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,8 +32,8 @@ struct PairRun {
 
 PairRun run_kvx(const std::string& keys) {
   test_support::ScratchDir dir;
-  for (const char* name : {"naph_s0_321g.out", "naph_s0_sto3g.out"}) kvx_test::copy_into(dir, naphthalene + "/" + name, name);
-  dir.write("kvx.inp", "&kvx ffreq = 'naph_s0_321g.out', 'naph_s0_sto3g.out', " + keys + " /\n");
+  for (const char* name : {"naph_s0.out", "naph_cation.out"}) kvx_test::copy_into(dir, naphthalene + "/" + name, name);
+  dir.write("kvx.inp", "&kvx ffreq = 'naph_s0.out', 'naph_cation.out', " + keys + " /\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
   PairRun run{r.status, r.out, {}};
   if (r.status == 0) run.rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
@@ -76,7 +75,7 @@ rt::Array<file_class::states, 1> analysed_pair() {
   const input_data::InputData keys = kvx_test::default_keys();
   rt::Array<file_class::states, 1> pair("state", 2);
   for (int i = 1; i <= 2; ++i) {
-    pair(i) = kvx_test::read_state(naphthalene + (i == 1 ? "/naph_s0_321g.out" : "/naph_s0_sto3g.out"));
+    pair(i) = kvx_test::read_state(naphthalene + (i == 1 ? "/naph_s0.out" : "/naph_cation.out"));
     file_class::get_inertial(pair(i));
     file_class::get_enforce_symm(pair(i), keys.enforce_symm);
     file_class::get_proj_hessian(pair(i), keys.proj_hessian);
