@@ -17,6 +17,11 @@ namespace lib {
 void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
                ArrayRef<double, 2> vector, int& info);
 
+// The eigenvalues alone, for a caller that uses no eigenvector: eval as
+// diag_symm gives it, bit for bit, and info likewise, at the cost of the
+// reduction alone (no transformation is formed and no vector rotated).
+void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info);
+
 // The sign rule: in each of the n columns of c (m rows), the first element of
 // largest magnitude is made non-negative by negating the column where it is
 // negative. A column without a nonzero element stays as it is; a NaN never
