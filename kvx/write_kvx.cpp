@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
+#include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -195,20 +196,11 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
 
 // O = A^T A over the columns of sheet 1, and the deviation of its diagonal
 // part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
-// O(i,j) to the bit and one triangle is summed; the columns are contiguous,
-// so the k loop runs unchecked.
+// O(i,j) to the bit and one triangle is summed (gram_product).
 void test_orthogonality(WorkingData& w) {
   const int n3 = w.n3;
   w.s_orth.allocate(n3, n3);
-  for (int i = 1; i <= n3; ++i)
-    for (int j = i; j <= n3; ++j) {
-      const double* ai = &w.s_order(1, i, 1);
-      const double* aj = &w.s_order(1, j, 1);
-      double sum = 0.0;
-      for (int k = 0; k < n3; ++k) sum += ai[k] * aj[k];
-      w.s_orth(i, j) = sum;
-      w.s_orth(j, i) = sum;
-    }
+  if (n3 > 0) lib::gram_product(n3, n3, &w.s_order(1, 1, 1), n3, w.s_orth.data(), n3);
 
   // Without a vibration (n3 <= 6) nothing can change: the deviation is 0
   // rather than the 0/0 of the sum over no modes.
