@@ -92,7 +92,9 @@ void get_hess(states& this_) {
   int info = 0;
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, 1, info);
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc0, this_.fcm0, 1, info);
-  diagonalise_frequencies(this_.n3, this_.fcm0, this_.freq0, this_.cm0);
+  // Only the frequencies of the Hessian as read are reported; its modes,
+  // cm0, are read by no step and are not formed.
+  frequencies_only(this_.n3, this_.fcm0, this_.freq0);
 }
 
 }  // namespace file_class
