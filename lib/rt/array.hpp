@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,6 +42,46 @@ namespace detail {
 [[noreturn]] void not_allocated(std::string_view name);
 [[noreturn]] void already_allocated(std::string_view name);
 [[noreturn]] void shape_too_large(std::string_view name, index_t wanted, index_t available);
+
+// The storage of an array. Numbers and other plain types come zeroed from
+// calloc: a large block is then fresh pages from the system, which take
+// memory only when first written, so an array that a run allocates but never
+// writes costs address space, not memory.
+template <class T>
+struct Storage {
+  static constexpr bool plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+  struct Release {
+    void operator()(T* p) const noexcept {
+      if constexpr (plain) {
+        std::free(p);
+      } else {
+        delete[] p;
+      }
+    }
+  };
+  using Pointer = std::unique_ptr<T[], Release>;
+
+  // n elements (at least one), value-initialised: zero for numbers.
+  static Pointer zeroed(std::size_t n) {
+    if constexpr (plain) {
+      void* p = std::calloc(std::max<std::size_t>(n, 1), sizeof(T));
+      if (p == nullptr) throw std::bad_alloc();
+      return Pointer(static_cast<T*>(p));
+    } else {
+      return Pointer(new T[std::max<std::size_t>(n, 1)]());
+    }
+  }
+  // n elements (at least one) that the caller fills at once.
+  static Pointer unfilled(std::size_t n) {
+    if constexpr (plain) {
+      void* p = std::malloc(std::max<std::size_t>(n, 1) * sizeof(T));
+      if (p == nullptr) throw std::bad_alloc();
+      return Pointer(static_cast<T*>(p));
+    } else {
+      return Pointer(new T[std::max<std::size_t>(n, 1)]);
+    }
+  }
+};
 
 inline Bounds to_bounds(Bounds b) { return b; }
 template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
@@ -230,7 +272,7 @@ public:
     bounds_ = {detail::to_bounds(extents)...};
     size_ = 1;
     for (const Bounds& b : bounds_) size_ *= std::max<index_t>(0, b.upper - b.lower + 1);
-    store_.reset(new T[static_cast<std::size_t>(size_ > 0 ? size_ : 1)]());
+    store_ = detail::Storage<T>::zeroed(static_cast<std::size_t>(size_));
     allocated_ = true;
   }
 
@@ -359,12 +401,12 @@ private:
       store_.reset();
       return;
     }
-    store_.reset(new T[static_cast<std::size_t>(size_ > 0 ? size_ : 1)]());
+    store_ = detail::Storage<T>::unfilled(static_cast<std::size_t>(size_));
     std::copy(other.store_.get(), other.store_.get() + size_, store_.get());
   }
 
   std::string name_;
-  std::unique_ptr<T[]> store_;
+  typename detail::Storage<T>::Pointer store_;
   index_t size_ = 0;
   std::array<Bounds, R> bounds_{};
   bool allocated_ = false;
