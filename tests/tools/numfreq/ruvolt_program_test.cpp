@@ -1,0 +1,294 @@
+// ruvolt run as a user runs it, in PES-0 of a copy of a synthetic scan
+// (data/, written by make_scans.py): the results against C^T M^-1/2 J M^-1/2 C
+// computed here from the scan's known Hessian, masses and coupling Jacobian,
+// with LAPACK's eigenvectors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lapack_oracle.hpp"
+#include "process.hpp"
+#include "rt/array.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessResult;
+using test_support::ScratchDir;
+
+constexpr double amu_to_electron_mass = 1822.88853;
+constexpr double hartree_to_wavenumber = 219474.6307;
+constexpr const char* result_names[] = {"dRkl_abs.dat", "dRkl_abs_diag.dat", "dRkl.dat", "dRkl_diag.dat",
+                                        "nacme.dat"};
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What make_scans.py put into the scan (truth.txt).
+struct Truth {
+  int natom = 0;
+  std::vector<double> mass;
+  rt::Array<double, 2> hessian{"hessian"};
+  rt::Array<double, 2> jacobian{"jacobian"};
+  std::vector<double> nac0;
+};
+
+Truth read_truth(const std::string& path) {
+  std::istringstream in(read_text(path));
+  Truth t;
+  std::string word;
+  in >> word >> t.natom >> word;
+  const int n3 = 3 * t.natom;
+  t.mass.resize(static_cast<std::size_t>(t.natom));
+  for (double& m : t.mass) in >> m;
+  t.hessian.allocate(n3, n3);
+  t.jacobian.allocate(n3, n3);
+  in >> word;
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) in >> t.hessian(i, j);
+  in >> word;
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) in >> t.jacobian(i, j);
+  in >> word;
+  t.nac0.resize(static_cast<std::size_t>(n3));
+  for (double& v : t.nac0) in >> v;
+  EXPECT_TRUE(static_cast<bool>(in)) << path;
+  return t;
+}
+
+struct Expected {
+  std::vector<double> frequency;  // cm-1
+  rt::Array<double, 2> drkl{"drkl"};
+  std::vector<double> nacme_q;
+};
+
+Expected expected_results(const Truth& t) {
+  const int n3 = 3 * t.natom;
+  std::vector<double> root_mass(static_cast<std::size_t>(n3));
+  for (int i = 0; i < n3; ++i) root_mass[static_cast<std::size_t>(i)] = std::sqrt(amu_to_electron_mass * t.mass[static_cast<std::size_t>(i / 3)]);
+  const auto rm = [&](int i) { return root_mass[static_cast<std::size_t>(i - 1)]; };
+
+  rt::Array<double, 2> weighted("weighted hessian", n3, n3);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) weighted(i, j) = t.hessian(i, j) / rm(i) / rm(j);
+  auto [eval, c] = test_support::lapack_eigen(weighted);
+  // The modes' sign: each column's element of largest magnitude positive.
+  for (int m = 1; m <= n3; ++m) {
+    int largest = 1;
+    for (int i = 2; i <= n3; ++i)
+      if (std::abs(c(i, m)) > std::abs(c(largest, m))) largest = i;
+    if (c(largest, m) < 0)
+      for (int i = 1; i <= n3; ++i) c(i, m) = -c(i, m);
+  }
+  // Distinct eigenvalues, or the modes (and so the expectation) would not be
+  // defined.
+  for (int m = 1; m < n3; ++m)
+    EXPECT_GT(eval[static_cast<std::size_t>(m)] - eval[static_cast<std::size_t>(m - 1)], 1e-3 * std::abs(eval.back()));
+
+  Expected e;
+  for (const double w : eval) e.frequency.push_back(std::copysign(std::sqrt(std::abs(w)), w) * hartree_to_wavenumber);
+  rt::Array<double, 2> jc("J C", n3, n3);
+  for (int j = 1; j <= n3; ++j)
+    for (int l = 1; l <= n3; ++l)
+      for (int i = 1; i <= n3; ++i) jc(j, l) += t.jacobian(j, i) / rm(j) / rm(i) * c(i, l);
+  e.drkl.allocate(n3, n3);
+  for (int m = 1; m <= n3; ++m)
+    for (int l = 1; l <= n3; ++l)
+      for (int j = 1; j <= n3; ++j) e.drkl(m, l) += c(j, m) * jc(j, l);
+  for (int m = 1; m <= n3; ++m) {
+    double sum = 0.0;
+    for (int i = 1; i <= n3; ++i) sum += t.nac0[static_cast<std::size_t>(i - 1)] / rm(i) * c(i, m);
+    e.nacme_q.push_back(sum);
+  }
+  return e;
+}
+
+double field(const std::string& line, std::size_t first, std::size_t width) {
+  return std::strtod(line.substr(first, width).c_str(), nullptr);
+}
+
+// A value printed in es15.6 (seven significant digits) against the
+// expectation; with the threshold, one of magnitude at most 1e-8 is 0.
+void expect_scientific(double printed, double expected, bool threshold, const std::string& where) {
+  if (threshold && printed == 0.0) {
+    EXPECT_LE(std::abs(expected), 1e-8 * (1 + 1e-9)) << where;
+    return;
+  }
+  EXPECT_NEAR(printed, expected, 5.0001e-7 * std::abs(printed) + 1e-20) << where;
+}
+
+// Copies a scan of data/ into a scratch directory and runs ruvolt in its
+// PES-0, after change() has had its way with the copy.
+struct RuvoltRun {
+  ScratchDir dir;
+  ProcessResult result;
+  std::string scan() const { return dir.file("PES-0"); }
+};
+
+void run_ruvolt(RuvoltRun& run, const std::string& scan, const std::function<void(const std::string&)>& change = {}) {
+  fs::copy(std::string(NUMFREQ_SCAN_DATA) + "/" + scan, run.dir.path(), fs::copy_options::recursive);
+  if (change) change(run.dir.path());
+  run.result = test_support::run_process(RUVOLT_PROGRAM, {}, run.scan());
+}
+
+void expect_results(const std::string& scan) {
+  SCOPED_TRACE(scan);
+  RuvoltRun run;
+  run_ruvolt(run, scan);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.out, "");
+  EXPECT_EQ(run.result.err, "");
+
+  const Truth truth = read_truth(std::string(NUMFREQ_SCAN_DATA) + "/" + scan + "/truth.txt");
+  const Expected e = expected_results(truth);
+  const int n3 = 3 * truth.natom;
+
+  for (const bool magnitude : {false, true}) {
+    const std::string name = magnitude ? "dRkl_abs.dat" : "dRkl.dat";
+    const std::vector<std::string> lines = lines_of(read_text(run.scan() + "/" + name));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(n3)) << name;
+    for (int m = 1; m <= n3; ++m) {
+      const std::string& line = lines[static_cast<std::size_t>(m - 1)];
+      ASSERT_EQ(line.size(), static_cast<std::size_t>(15 * n3)) << name << " row " << m;
+      for (int l = 1; l <= n3; ++l) {
+        const double want = magnitude ? std::abs(e.drkl(m, l)) : e.drkl(m, l);
+        expect_scientific(field(line, static_cast<std::size_t>(15 * (l - 1)), 15), want, true,
+                          name + " (" + std::to_string(m) + ", " + std::to_string(l) + ")");
+      }
+    }
+  }
+
+  for (const bool magnitude : {false, true}) {
+    const std::string name = magnitude ? "dRkl_abs_diag.dat" : "dRkl_diag.dat";
+    const std::vector<std::string> lines = lines_of(read_text(run.scan() + "/" + name));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(n3)) << name;
+    for (int m = 1; m <= n3; ++m) {
+      const std::string& line = lines[static_cast<std::size_t>(m - 1)];
+      ASSERT_EQ(line.size(), 36u) << name;
+      EXPECT_EQ(field(line, 0, 8), m);
+      EXPECT_NEAR(field(line, 8, 11), e.frequency[static_cast<std::size_t>(m - 1)], 0.005 + 1e-9) << name << " " << m;
+      const double want = magnitude ? std::abs(e.drkl(m, m)) : e.drkl(m, m);
+      expect_scientific(field(line, 21, 15), want, false, name + " " + std::to_string(m));
+    }
+  }
+
+  const std::vector<std::string> lines = lines_of(read_text(run.scan() + "/nacme.dat"));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(n3));
+  for (int m = 1; m <= n3; ++m) {
+    const std::string& line = lines[static_cast<std::size_t>(m - 1)];
+    ASSERT_EQ(line.size(), 51u);
+    EXPECT_NEAR(field(line, 8, 11), e.frequency[static_cast<std::size_t>(m - 1)], 0.005 + 1e-9) << m;
+    EXPECT_NEAR(field(line, 21, 15), e.nacme_q[static_cast<std::size_t>(m - 1)], 5.0001e-8) << "nacme.dat " << m;
+    EXPECT_NEAR(field(line, 36, 15), e.drkl(m, m), 5.0001e-8) << "nacme.dat " << m;
+  }
+}
+
+TEST(Ruvolt, SixAtomsReadTwoCouplingBlocksAndANewerReferenceFile) { expect_results("six_atoms"); }
+
+TEST(Ruvolt, OneAtomReadsABlockOfOneAndAnOlderReferenceFile) { expect_results("one_atom"); }
+
+TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
+  // Steps of 0.01 to 0.05 bohr, some uneven, listed plus or minus first,
+  // the last entry on the minus side: the Jacobian is the same J.
+  expect_results("mixed_steps");
+}
+
+void replace_in(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = read_text(path);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from << " in " << path;
+  text.replace(at, from.size(), to);
+  write_text(path, text);
+}
+
+struct Failure {
+  const char* says;
+  const char* scan;
+  std::function<void(const std::string&)> change;
+  int status;
+  const char* message_part;  // in standard output for status 1, standard error for 2
+};
+
+class RuvoltFails : public testing::TestWithParam<Failure> {};
+
+TEST_P(RuvoltFails, WritesNoResultAndKeepsAnEarlierOne) {
+  const Failure& c = GetParam();
+  RuvoltRun run;
+  run_ruvolt(run, c.scan, [&](const std::string& dir) {
+    write_text(dir + "/PES-0/dRkl.dat", "an earlier result\n");
+    c.change(dir);
+  });
+  EXPECT_EQ(run.result.status, c.status) << c.says << "\n" << run.result.out << run.result.err;
+  const std::string& said = c.status == 1 ? run.result.out : run.result.err;
+  EXPECT_NE(said.find(c.message_part), std::string::npos) << c.says << "\n" << said;
+  EXPECT_EQ(read_text(run.scan() + "/dRkl.dat"), "an earlier result\n") << c.says;
+  for (const char* name : result_names) {
+    if (std::string(name) != "dRkl.dat") {
+      EXPECT_FALSE(fs::exists(run.scan() + "/" + name)) << c.says << " " << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ruvolt, RuvoltFails,
+    testing::Values(
+        Failure{"an output without the coupling block", "one_atom",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-001-x-000.020.log", "cartesian nonadiabatic coupling",
+                             "cartesian gradient of the energy");
+                },
+                1,
+                " Can not find 'cartesian nonadiabatic coupling matrix elements' in the file "
+                "'coord-001-x-000.020'.\n Stop\n"},
+        Failure{"an output whose second block of atoms is missing", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-003-y+000.020.log", "  ATOM         6 h", "");
+                },
+                1, " Can not find 'ATOM' in the file 'coord-003-y+000.020'.\n Stop\n"},
+        Failure{"a list entry whose side has no partner", "one_atom",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/files.out", "number of files : 7", "number of files : 6");
+                },
+                1, "has no partner with the positive step of atom 1 along z"},
+        Failure{"a list entry outside the working directory", "one_atom",
+                [](const std::string& dir) { replace_in(dir + "/PES-0/files.out", "coord-001-y-000.020", "'../egrad'"); },
+                1, "entry 4 of files.out, '../egrad', is not a displaced-geometry name"},
+        Failure{"a missing displaced output", "one_atom",
+                [](const std::string& dir) { fs::remove(dir + "/PES-0/coord-001-z+000.020.log"); }, 2,
+                "coord-001-z+000.020.log"},
+        Failure{"a coupling row with too few numbers", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-002-x+000.020.log", "  dz   0.1230000D-01", "  dz");
+                },
+                2, "coord-002-x+000.020.log"},
+        Failure{"no ground-state output", "one_atom",
+                [](const std::string& dir) { fs::remove(dir + "/gs-for.out"); }, 2, "gs-for.out"},
+        Failure{"no list", "one_atom", [](const std::string& dir) { fs::remove(dir + "/PES-0/files.out"); }, 2,
+                "files.out"}),
+    [](const testing::TestParamInfo<Failure>& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace

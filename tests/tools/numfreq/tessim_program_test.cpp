@@ -1,0 +1,245 @@
+// tessim run as a user runs it, each case in a directory of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_process;
+using test_support::ScratchDir;
+
+// Water with a two-letter symbol, a D exponent and a flag after the symbol
+// (ignored), as a Turbomole coord file writes them.
+constexpr const char* water =
+    "$coord\n"
+    "    0.00000000000000      0.00000000000000     -0.12390000000000      o\n"
+    "    1.43d0                0.00000000000000      0.98330000000000      cl   f\n"
+    "   -1.43000000000000      0.0                   0.98330000000000      h\n"
+    "$user-defined bonds\n"
+    "$end\n";
+
+// The files tessim writes for water, the reference file by hand: each
+// coordinate in f20.14 and two blanks, the symbol right-aligned in five.
+constexpr const char* water_reference =
+    "$coord\n"
+    "    0.00000000000000      0.00000000000000     -0.12390000000000     o \n"
+    "    1.43000000000000      0.00000000000000      0.98330000000000     cl\n"
+    "   -1.43000000000000      0.00000000000000      0.98330000000000     h \n";
+
+struct TessimRun {
+  ScratchDir dir;
+  test_support::ProcessResult result;
+};
+
+// Runs tessim in a fresh directory holding the coordinate file and an input
+// file with the given group; PES-0 is made unless told otherwise.
+void run_tessim(TessimRun& run, const std::string& group, const std::string& coord = water, bool make_scan_dir = true,
+                const std::string& type = "turbomole") {
+  run.dir.write("coord", coord);
+  run.dir.write("input", group);
+  if (make_scan_dir) fs::create_directory(run.dir.file("PES-0"));
+  run.result = run_process(TESSIM_PROGRAM, {type, "input"}, run.dir.path());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Tessim, ThreeAtomsGiveTheReferenceEighteenDisplacedFilesAndTheList) {
+  TessimRun run;
+  run_tessim(run, "&control fcoord='coord' /\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.out, "");
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.dir.read("coord-0.com"), water_reference);
+
+  const std::vector<std::string> expected_names = {
+      "coord-0",
+      "coord-001-x-000.020", "coord-001-x+000.020", "coord-001-y-000.020", "coord-001-y+000.020",
+      "coord-001-z-000.020", "coord-001-z+000.020", "coord-002-x-000.020", "coord-002-x+000.020",
+      "coord-002-y-000.020", "coord-002-y+000.020", "coord-002-z-000.020", "coord-002-z+000.020",
+      "coord-003-x-000.020", "coord-003-x+000.020", "coord-003-y-000.020", "coord-003-y+000.020",
+      "coord-003-z-000.020", "coord-003-z+000.020"};
+  std::string list = "number of files : 19\n";
+  for (const std::string& n : expected_names) list += n + "\n";
+  EXPECT_EQ(run.dir.read("PES-0/files.out"), list);
+  EXPECT_EQ(entries(run.dir.file("PES-0")).size(), 19u);  // 18 geometries and the list
+
+  // Each displaced file is the reference with one number moved by the
+  // single-precision 0.02, 0.019999999552965164 bohr: 0.0 - that step
+  // prints as -0.01999999955297 and 1.43 + it as 1.44999999955297.
+  const std::vector<std::string> reference = lines_of(water_reference);
+  const std::vector<std::string> x_minus = lines_of(run.dir.read("PES-0/coord-001-x-000.020.com"));
+  ASSERT_EQ(x_minus.size(), 4u);
+  EXPECT_EQ(x_minus[1], "   -0.01999999955297      0.00000000000000     -0.12390000000000     o ");
+  EXPECT_EQ(x_minus[2], reference[2]);
+  EXPECT_EQ(x_minus[3], reference[3]);
+  const std::vector<std::string> x_plus = lines_of(run.dir.read("PES-0/coord-002-x+000.020.com"));
+  EXPECT_EQ(x_plus[2], "    1.44999999955297      0.00000000000000      0.98330000000000     cl");
+  const std::vector<std::string> z_minus = lines_of(run.dir.read("PES-0/coord-003-z-000.020.com"));
+  EXPECT_EQ(z_minus[3], "   -1.43000000000000      0.00000000000000      0.96330000044703     h ");
+
+  for (std::size_t e = 1; e < expected_names.size(); ++e) {
+    const std::vector<std::string> lines = lines_of(run.dir.read("PES-0/" + expected_names[e] + ".com"));
+    ASSERT_EQ(lines.size(), 4u) << expected_names[e];
+    EXPECT_EQ(lines[0], "$coord");
+    int differing = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].size(), 71u) << expected_names[e];
+      differing += lines[i] != reference[i];
+    }
+    EXPECT_EQ(differing, 1) << expected_names[e];
+  }
+}
+
+TEST(Tessim, ANegativeStepWritesThePlusNameFirstWithTheMatchingDisplacement) {
+  TessimRun run;
+  run_tessim(run, "&control fcoord='coord', dx=-0.05, caltype='ex', ffreq='f' /\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  const std::vector<std::string> list = lines_of(run.dir.read("PES-0/files.out"));
+  ASSERT_EQ(list.size(), 20u);
+  EXPECT_EQ(list[2], "coord-001-x+000.050");
+  EXPECT_EQ(list[3], "coord-001-x-000.050");
+  EXPECT_EQ(lines_of(run.dir.read("PES-0/coord-001-x+000.050.com"))[1].substr(0, 20), "    0.05000000000000");
+  EXPECT_EQ(lines_of(run.dir.read("PES-0/coord-001-x-000.050.com"))[1].substr(0, 20), "   -0.05000000000000");
+}
+
+TEST(Tessim, NoAtomsGiveTheBareReferenceAndACountOfOne) {
+  TessimRun run;
+  run_tessim(run, "&control fcoord='coord' /\n", "$coord\n$end\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.dir.read("coord-0.com"), "$coord\n");
+  EXPECT_EQ(run.dir.read("PES-0/files.out"), "number of files : 1\ncoord-0\n");
+}
+
+TEST(Tessim, ACoordinateFileWithoutAClosingGroupEndsItsAtomsAtTheEndOfTheFile) {
+  TessimRun run;
+  run_tessim(run, "&control fcoord='coord' /\n", "$coord\n  1.0 2.0 3.0 n\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.dir.read("coord-0.com"),
+            "$coord\n    1.00000000000000      2.00000000000000      3.00000000000000     n \n");
+  EXPECT_EQ(lines_of(run.dir.read("PES-0/files.out")).front(), "number of files : 7");
+}
+
+TEST(Tessim, NeverCreatesTheScanDirectoryAndWritesNothingWithoutIt) {
+  TessimRun run;
+  run_tessim(run, "&control fcoord='coord' /\n", water, false);
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_NE(run.result.out.find("PES-0"), std::string::npos) << run.result.out;
+  EXPECT_FALSE(fs::exists(run.dir.file("PES-0")));
+  EXPECT_FALSE(fs::exists(run.dir.file("coord-0.com")));
+}
+
+struct Refused {
+  const char* says;
+  std::string group;
+  std::string coord;
+  std::string type;
+  const char* message_part;
+};
+
+class TessimRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(TessimRefuses, WithStatus1BeforeWritingAnything) {
+  const Refused& c = GetParam();
+  TessimRun run;
+  run_tessim(run, c.group, c.coord, true, c.type);
+  EXPECT_EQ(run.result.status, 1) << c.says << "\n" << run.result.out << run.result.err;
+  EXPECT_NE(run.result.out.find(c.message_part), std::string::npos) << c.says << "\n" << run.result.out;
+  EXPECT_FALSE(fs::exists(run.dir.file("coord-0.com"))) << c.says;
+  EXPECT_TRUE(entries(run.dir.file("PES-0")).empty()) << c.says;
+}
+
+std::string many_atoms(int n) {
+  std::string coord = "$coord\n";
+  for (int i = 0; i < n; ++i) coord += "  0.0 0.0 " + std::to_string(i) + ".0 h\n";
+  return coord + "$end\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tessim, TessimRefuses,
+    testing::Values(
+        Refused{"a step of zero would give a zero step to divide by", "&control fcoord='coord', dx=0 /\n", water,
+                "turbomole", "dx = 0"},
+        Refused{"a step below 0.0005 prints as 000.000", "&control fcoord='coord', dx=0.0004 /\n", water,
+                "turbomole", "0.0005 <= |dx| < 999.9995"},
+        Refused{"so does a small negative one", "&control fcoord='coord', dx=-0.0004999 /\n", water, "turbomole",
+                "0.0005 <= |dx| < 999.9995"},
+        Refused{"999.9995 needs an eighth character", "&control fcoord='coord', dx=999.9995 /\n", water,
+                "turbomole", "0.0005 <= |dx| < 999.9995"},
+        Refused{"more than 999 atoms do not fit the atom field", "&control fcoord='coord' /\n", many_atoms(1000),
+                "turbomole", "holds 1000 atoms; the names hold atom numbers up to 999"},
+        Refused{"another program type", "&control fcoord='coord' /\n", water, "gaussian",
+                "program type not handled: gaussian"},
+        Refused{"the type is compared with its case", "&control fcoord='coord' /\n", water, "Turbomole",
+                "program type not handled: Turbomole"},
+        Refused{"no coordinate file named", "&control dx=0.01 /\n", water, "turbomole",
+                "does not name the coordinate file (fcoord)"}),
+    [](const testing::TestParamInfo<Refused>& info) { return "case" + std::to_string(info.index); });
+
+TEST(Tessim, TheSmallestStepThatFitsIsTaken) {
+  TessimRun run;
+  run_tessim(run, "&control fcoord='coord', dx=0.0005 /\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  const std::vector<std::string> list = lines_of(run.dir.read("PES-0/files.out"));
+  ASSERT_EQ(list.size(), 20u);
+  EXPECT_EQ(list[2], "coord-001-x-000.001");
+  EXPECT_EQ(list.back(), "coord-003-z+000.001");
+}
+
+struct Failed {
+  const char* says;
+  std::string group;
+  std::string coord;
+  std::vector<std::string> args;
+};
+
+class TessimFails : public testing::TestWithParam<Failed> {};
+
+TEST_P(TessimFails, WithARunTimeError) {
+  const Failed& c = GetParam();
+  ScratchDir dir;
+  dir.write("coord", c.coord);
+  dir.write("input", c.group);
+  fs::create_directory(dir.file("PES-0"));
+  const test_support::ProcessResult result = run_process(TESSIM_PROGRAM, c.args, dir.path());
+  EXPECT_EQ(result.status, 2) << c.says << "\n" << result.out << result.err;
+  EXPECT_NE(result.err.find("Error"), std::string::npos) << c.says << "\n" << result.err;
+  EXPECT_FALSE(fs::exists(dir.file("coord-0.com"))) << c.says;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tessim, TessimFails,
+    testing::Values(
+        Failed{"one argument only", "&control fcoord='coord' /\n", water, {"turbomole"}},
+        Failed{"a missing input file", "", water, {"turbomole", "no-such-input"}},
+        Failed{"an input file without the group", "&other fcoord='coord' /\n", water, {"turbomole", "input"}},
+        Failed{"an unknown key", "&control fcoord='coord', step=0.1 /\n", water, {"turbomole", "input"}},
+        Failed{"a missing coordinate file", "&control fcoord='missing' /\n", water, {"turbomole", "input"}},
+        Failed{"an empty coordinate file", "&control fcoord='coord' /\n", "", {"turbomole", "input"}},
+        Failed{"an atom line without its symbol", "&control fcoord='coord' /\n", "$coord\n 0.0 0.0 0.0\n$end\n",
+               {"turbomole", "input"}},
+        Failed{"an atom line with a word for a number", "&control fcoord='coord' /\n",
+               "$coord\n 0.0 zero 0.0 h\n$end\n", {"turbomole", "input"}}),
+    [](const testing::TestParamInfo<Failed>& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace

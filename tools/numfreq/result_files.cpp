@@ -1,0 +1,75 @@
+#include "tools/numfreq/result_files.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "rt/format.hpp"
+#include "rt/units.hpp"
+#include "tools/numfreq/constants.hpp"
+
+namespace numfreq {
+
+namespace {
+
+const rt::Format diagonal_row("(i8,f11.2,2x,es15.6)");
+const rt::Format mode_coupling_row("(i8,f11.2,2x,f15.7,f15.7)");
+
+double shown(double value, bool magnitude) { return magnitude ? std::abs(value) : value; }
+
+}  // namespace
+
+void write_derivative_matrix(const std::string& path, lib::ConstArrayRef<double, 2> drkl, bool magnitude) {
+  const int n3 = static_cast<int>(drkl.extent(1));
+  lib::require_size(drkl, n3, n3);
+  const rt::index_t r0 = drkl.lbound(1) - 1, c0 = drkl.lbound(2) - 1;
+  const rt::Format row_format = rt::Format::repeat(n3, "es15.6");
+  std::vector<double> row(static_cast<std::size_t>(n3));
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, path, rt::WriteMode::atomic);
+  for (int m = 1; m <= n3; ++m) {
+    for (int l = 1; l <= n3; ++l) {
+      const double value = drkl.unchecked(r0 + m, c0 + l);
+      // A positive zero, so that no "-0.000000E+00" appears.
+      row[static_cast<std::size_t>(l - 1)] =
+          std::abs(value) <= constants::zero_threshold ? 0.0 : shown(value, magnitude);
+    }
+    rt::write(unit, row_format, row);
+  }
+  rt::close(unit);
+}
+
+void write_derivative_diagonal(const std::string& path, lib::ConstArrayRef<double, 1> freq,
+                               lib::ConstArrayRef<double, 2> drkl, bool magnitude) {
+  const int n3 = static_cast<int>(drkl.extent(1));
+  lib::require_size(freq, n3);
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, path, rt::WriteMode::atomic);
+  for (int m = 1; m <= n3; ++m)
+    rt::write(unit, diagonal_row, m, freq(freq.lbound(1) + m - 1) * constants::hartree_to_wavenumber,
+              shown(drkl(drkl.lbound(1) + m - 1, drkl.lbound(2) + m - 1), magnitude));
+  rt::close(unit);
+}
+
+void write_mode_couplings(const std::string& path, lib::ConstArrayRef<double, 1> freq,
+                          lib::ConstArrayRef<double, 1> nacme_q_n3, lib::ConstArrayRef<double, 2> drkl) {
+  const int n3 = static_cast<int>(drkl.extent(1));
+  lib::require_size(freq, n3);
+  lib::require_size(nacme_q_n3, n3);
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, path, rt::WriteMode::atomic);
+  for (int m = 1; m <= n3; ++m)
+    rt::write(unit, mode_coupling_row, m, freq(freq.lbound(1) + m - 1) * constants::hartree_to_wavenumber,
+              nacme_q_n3(nacme_q_n3.lbound(1) + m - 1), drkl(drkl.lbound(1) + m - 1, drkl.lbound(2) + m - 1));
+  rt::close(unit);
+}
+
+void write_result_files(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double, 1> nacme_q_n3,
+                        lib::ConstArrayRef<double, 2> drkl) {
+  write_derivative_matrix("dRkl_abs.dat", drkl, true);
+  write_derivative_diagonal("dRkl_abs_diag.dat", freq, drkl, true);
+  write_derivative_matrix("dRkl.dat", drkl, false);
+  write_derivative_diagonal("dRkl_diag.dat", freq, drkl, false);
+  write_mode_couplings("nacme.dat", freq, nacme_q_n3, drkl);
+}
+
+}  // namespace numfreq

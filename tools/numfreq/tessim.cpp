@@ -1,0 +1,126 @@
+#include "tools/numfreq/tessim.hpp"
+
+#include <filesystem>
+
+#include "rt/format.hpp"
+#include "rt/list_input.hpp"
+#include "rt/list_output.hpp"
+#include "rt/namelist.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "tools/numfreq/displaced_name.hpp"
+
+namespace numfreq {
+
+namespace {
+
+constexpr std::string_view handled_type = "turbomole";
+constexpr const char* reference_file = "coord-0.com";
+constexpr std::size_t text_length = 200;
+constexpr std::size_t symbol_length = 2;
+
+const rt::Format atom_row("(3(f20.14,2x),a5)");
+
+[[noreturn]] void refuse(const std::string& message) {
+  rt::write_line(rt::stdout_unit, message);
+  rt::error_exit(rt::exit_data_error);
+}
+
+// What the names can hold: refused before anything is written, since a
+// step or atom number outside the fields gives names that collide or that
+// ruvolt cannot decode.
+void check_scan(const Control& control, const Geometry& geometry) {
+  if (!step_fits_name(control.dx))
+    refuse("tessim: the step dx = " + std::string(rt::trim(rt::adjustl(rt::list_to_string(control.dx)))) +
+           " bohr does not fit the step field of the names (000.001 to 999.999): 0.0005 <= |dx| < 999.9995 is "
+           "needed.");
+  if (geometry.natom > largest_named_atom)
+    refuse("tessim: '" + std::string(rt::trim(control.fcoord)) + "' holds " + std::to_string(geometry.natom) +
+           " atoms; the names hold atom numbers up to " + std::to_string(largest_named_atom) + ".");
+  if (!std::filesystem::is_directory(scan_directory))
+    refuse("tessim: the directory " + std::string(scan_directory) +
+           " does not exist in the working directory; create it before the scan.");
+}
+
+}  // namespace
+
+Control read_control(const std::string& path) {
+  Control control;
+  rt::Namelist group("control");
+  group.add("fcoord", control.fcoord, text_length)
+      .add("dx", control.dx)
+      .add("caltype", control.caltype, text_length)
+      .add("ffreq", control.ffreq, text_length);
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, path);
+  group.read(unit);
+  rt::close(unit);
+  return control;
+}
+
+Geometry read_coord(const std::string& fcoord) {
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, fcoord);
+  std::string line;
+  if (!rt::read_record(unit, line)) rt::runtime_error("tessim: the coordinate file '" + fcoord + "' is empty");
+  std::vector<std::string> rows;
+  while (rt::read_record(unit, line) && (line.empty() || line[0] != '$')) rows.push_back(line);
+  rt::close(unit);
+
+  Geometry g;
+  g.natom = static_cast<int>(rows.size());
+  g.x.allocate(3, g.natom);
+  g.symbol.assign(rows.size(), std::string(symbol_length, ' '));
+  for (int i = 1; i <= g.natom; ++i) {
+    rt::ListReader reader(rows[static_cast<std::size_t>(i - 1)]);
+    if (reader.read_status(g.x(1, i), g.x(2, i), g.x(3, i),
+                           rt::chars(g.symbol[static_cast<std::size_t>(i - 1)], symbol_length)) != rt::iostat_ok)
+      rt::runtime_error("tessim: atom line " + std::to_string(i) + " of '" + fcoord +
+                        "' does not hold x, y, z and an element symbol: " +
+                        rt::quoted(rows[static_cast<std::size_t>(i - 1)]));
+  }
+  return g;
+}
+
+void write_coord(const std::string& path, const rt::Array<double, 2>& x, const std::vector<std::string>& symbol) {
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, path, rt::WriteMode::atomic);
+  rt::write_line(unit, "$coord");
+  for (int i = 1; i <= static_cast<int>(symbol.size()); ++i)
+    rt::write(unit, atom_row, x(1, i), x(2, i), x(3, i), symbol[static_cast<std::size_t>(i - 1)]);
+  rt::close(unit);
+}
+
+void tessim_main(const std::vector<std::string>& args) {
+  if (args.size() < 2)
+    rt::runtime_error("tessim needs two arguments: the program type (turbomole) and the input file that holds "
+                      "the group &control");
+  const Control control = read_control(args[1]);
+  if (rt::trim(args[0]) != handled_type) refuse("program type not handled: " + std::string(rt::trim(args[0])));
+  if (rt::is_blank(control.fcoord))
+    refuse("tessim: the group &control of '" + args[1] + "' does not name the coordinate file (fcoord).");
+  const Geometry geometry = read_coord(std::string(rt::trim(control.fcoord)));
+  check_scan(control, geometry);
+
+  const std::string directory = std::string(scan_directory) + "/";
+  std::vector<std::string> names{std::string(reference_name)};
+  write_coord(reference_file, geometry.x, geometry.symbol);
+  rt::Array<double, 2> x1 = geometry.x;
+  std::string fname(text_length, ' ');
+  for (int iat = 1; iat <= geometry.natom; ++iat) {
+    for (int ix = 1; ix <= 3; ++ix) {
+      for (const double sign : {-1.0, 1.0}) {
+        const double step = sign * control.dx;
+        number_filename_x(fname, name_prefix, iat, ix, step, step_width, step_decimals);
+        names.emplace_back(rt::trim(fname));
+        x1(ix, iat) = step + geometry.x(ix, iat);
+        write_coord(directory + names.back() + ".com", x1, geometry.symbol);
+        x1(ix, iat) = geometry.x(ix, iat);
+      }
+    }
+  }
+  write_file_list(directory + std::string(file_list_name), names);
+}
+
+}  // namespace numfreq

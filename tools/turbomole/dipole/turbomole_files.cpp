@@ -1,0 +1,234 @@
+#include "tools/turbomole/dipole/turbomole_files.hpp"
+
+#include <string>
+
+#include "file/line_search.hpp"
+#include "geometry/elements.hpp"
+#include "rt/fixed_input.hpp"
+#include "rt/format.hpp"
+#include "rt/list_input.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "text/string.hpp"
+#include "text/text_utilities.hpp"
+
+namespace turbomole {
+
+namespace {
+
+// getcoordnatom and getreduce look at the first 80 characters of a record.
+constexpr std::size_t record_length = 80;
+// The element table ends with lawrencium.
+constexpr int last_element = 103;
+// The vibrational analysis prints six modes to a block; the reduced masses
+// stand 3N + 12 records below the block's frequencies.
+constexpr int modes_per_block = 6;
+constexpr int records_to_reduced_masses = 12;
+
+const rt::ReadFormat mode_row_format("(5x,5f15.10)");
+const rt::ReadFormat frequency_format("(20x,6f9.2)");
+const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
+const rt::Format coordinate_row("(3(f20.14,2x),a6)");
+const rt::Format step_format("(f20.10)");
+
+// Reads the next record into buf (cut or padded to its length); the end of
+// the file is a run-time error.
+void next_record(int unit, std::string& buf) {
+  if (!rt::read_line(unit, buf, buf.size()))
+    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
+}
+
+void skip_records(int unit, int count) {
+  std::string discarded(record_length, ' ');
+  for (int i = 0; i < count; ++i) next_record(unit, discarded);
+}
+
+// True when columns b to e of line hold word (the shorter side padded).
+bool columns_hold(const std::string& line, int b, int e, std::string_view word) {
+  return rt::same_text(std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)),
+                       word);
+}
+
+// Entries first to last of a vector, as a view of their own (bounds 1..n).
+rt::View<double, 1> entries(const rt::View<double, 1>& v, int first, int last) {
+  if (last < first) return rt::View<double, 1>(v.data(), {rt::Bounds{1, 0}}, {v.stride(1)}, v.name());
+  v(last);
+  return rt::View<double, 1>(&v(first), {rt::Bounds{1, last - first + 1}}, {v.stride(1)}, v.name());
+}
+
+// Entry z of the element table: the symbol in small letters, padded to two.
+std::string syml(int z) { return rt::to_lower(rt::fit(lib::element_symbols[static_cast<std::size_t>(z)], 2)); }
+
+}  // namespace
+
+void open_existing(int unit, std::string_view name) {
+  const std::string path(rt::trim(name));
+  if (rt::try_open_read(unit, path)) return;
+  rt::write_line(rt::stdout_unit, "");
+  rt::write_line(rt::stdout_unit, " Sorry, there is no file '" + path + "'! Stop!");
+  rt::write_line(rt::stdout_unit, "");
+  rt::error_exit(rt::exit_data_error);
+}
+
+bool searchline(int ifn, std::string_view fn, int b, int e, std::string_view word, std::string& line) {
+  // The first record must exist; from the second on the end of the file only
+  // ends the search.
+  if (!rt::read_line(ifn, line, line.size()))
+    rt::runtime_error("end of file in '" + std::string(rt::trim(rt::adjustl(fn))) + "' while searching for \"" +
+                      std::string(word) + "\"");
+  rt::backspace(ifn);
+  return lib::search_word(ifn, b, e, word, line);
+}
+
+int getsymbol(std::string& string) {
+  lib::lowercase(string);
+  const std::string two = rt::fit(string, 2);
+  for (int z = 1; z <= last_element; ++z)
+    if (two == syml(z)) return z;
+  rt::write_line(rt::stdout_unit, " atomic number assignment from element symbol failed");
+  rt::stop("turbomole symb lookup", rt::exit_data_error);
+}
+
+void getcoordnatom(int icoord, std::string_view fcoord, int& natom) {
+  open_existing(icoord, fcoord);
+  std::string line(record_length, ' ');
+  next_record(icoord, line);
+  next_record(icoord, line);
+  natom = 0;
+  while (line[0] != '$') {
+    next_record(icoord, line);
+    ++natom;
+  }
+  rt::close(icoord);
+}
+
+void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<double, 2> x,
+              lib::ArrayRef<std::string, 1> symbol, lib::ArrayRef<int, 1> nat, SymbolLookup lookup) {
+  open_existing(icoord, fcoord);
+  skip_records(icoord, 1);
+  for (int a = 1; a <= natom; ++a) {
+    rt::ListReader(icoord).read(x(1, a), x(2, a), x(3, a), rt::chars(symbol(a), 2));
+    nat(a) = lookup(symbol(a));
+  }
+  rt::close(icoord);
+}
+
+void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::ArrayRef<double, 3> disp) {
+  open_existing(imodes, fmodes);
+  skip_records(imodes, 1);
+  for (int a = 1; a <= natom; ++a)
+    for (int c = 1; c <= 3; ++c) {
+      if (n3 > 0) disp(n3, c, a);
+      const rt::View<double, 1> row(n3 > 0 ? &disp(1, c, a) : disp.data(), {rt::Bounds{1, n3}}, {disp.stride(1)},
+                                    disp.name());
+      rt::FixedReader(imodes).read(mode_row_format, row);
+    }
+  rt::close(imodes);
+}
+
+void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
+               lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq) {
+  open_existing(iforce, fforce);
+  std::string line(record_length, ' ');
+  if (!lib::search_word(iforce, 13, 26, "ATOMIC WEIGHTS", line))
+    rt::runtime_error("end of file in '" + rt::unit_path(iforce) + "': no \"ATOMIC WEIGHTS\"");
+  skip_records(iforce, 2);
+  std::string number(record_length, ' ');
+  std::string element(record_length, ' ');
+  for (int a = 1; a <= natom; ++a)
+    rt::ListReader(iforce).read(rt::chars(number, record_length), rt::chars(element, record_length), mass(a));
+
+  const auto starts_block = [&] { return columns_hold(line, 6, 14, "frequency"); };
+  const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
+  // The current record holds the block's frequencies; the reduced masses
+  // stand n3 + 12 records below it.
+  const auto read_block = [&](int ib, int ie) {
+    rt::FixedReader(line).read(frequency_format, entries(freq, ib, ie));
+    for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
+    rt::FixedReader(line).read(reduced_mass_format, entries(redmas, ib, ie));
+  };
+
+  const int nline = n3 / modes_per_block;
+  int iline = 0;
+  next_record(iforce, line);
+  if (n3 % modes_per_block == 0) {
+    // The scan ends with the last block, without waiting for the end marker.
+    while (!all_done() && iline != nline) {
+      if (starts_block()) {
+        ++iline;
+        read_block(modes_per_block * iline - 5, modes_per_block * iline);
+        if (iline == nline) break;
+      }
+      next_record(iforce, line);
+    }
+  } else {
+    // The last block holds the three modes n3 - 2 to n3.
+    while (!all_done()) {
+      if (starts_block()) {
+        ++iline;
+        if (iline > nline) {
+          read_block(modes_per_block * iline - 5, modes_per_block * iline - 3);
+          break;
+        }
+        read_block(modes_per_block * iline - 5, modes_per_block * iline);
+      }
+      next_record(iforce, line);
+    }
+  }
+  rt::close(iforce);
+}
+
+void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<double, 1> redmas) {
+  open_existing(iredmas, fredmas);
+  skip_records(iredmas, 1);
+  rt::ListReader(iredmas).read(lib::leading(rt::View<double, 1>(redmas), n3));
+  rt::close(iredmas);
+}
+
+std::string getfile(std::string_view pre, std::string_view pos, int m, int n, double delta) {
+  const std::string cdelta = rt::adjustl(real2chr(delta));
+  const int w = string::len_number(n);
+  const std::string digits = rt::format_to_string(rt::Format("(i" + std::to_string(w) + "." + std::to_string(w) + ")"), m);
+  const std::string mid = rt::fit(std::string(pre) + digits + "_", record_length);
+  std::string fp(rt::trim(rt::adjustl(mid)));
+  fp += rt::trim(cdelta);
+  fp += rt::trim(rt::adjustl(pos));
+  return fp;
+}
+
+void writecoord(int icoord, std::string_view fcoord, int natom, lib::ConstArrayRef<double, 2> x,
+                lib::ConstArrayRef<std::string, 1> symbol) {
+  rt::open_write(icoord, std::string(rt::trim(fcoord)), rt::WriteMode::atomic);
+  rt::write_line(icoord, "$coord");
+  for (int a = 1; a <= natom; ++a)
+    rt::write(icoord, coordinate_row, x(1, a), x(2, a), x(3, a), rt::fit(symbol(a), 2));
+  rt::write_line(icoord, "$user-defined bonds");
+  rt::write_line(icoord, "$end");
+  rt::close(icoord);
+}
+
+int strpos(std::string_view string, std::string_view find) {
+  const std::string_view s = rt::trim(string);
+  const std::string_view f = rt::trim(find);
+  if (s.size() < f.size()) {
+    rt::write_line(rt::stdout_unit, " The length of string " + std::string(rt::trim(rt::adjustl(string))) +
+                                        " is short than " + std::string(rt::trim(rt::adjustl(find))) + " . Error!");
+    rt::write_line(rt::stdout_unit, " STOP!");
+    rt::error_exit(rt::exit_data_error);
+  }
+  for (std::size_t i = 0; i < s.size() && i + f.size() <= s.size(); ++i)
+    if (s.substr(i, f.size()) == f) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+std::string real2chr(double a) {
+  const std::string tmp = rt::adjustl(rt::format_to_string(step_format, a));
+  std::size_t i = rt::len_trim(tmp);
+  const int start = strpos(tmp, ".");
+  if (start > 0)
+    while (i > static_cast<std::size_t>(start) && (tmp[i - 1] == '0' || tmp[i - 1] == ' ')) --i;
+  return tmp.substr(0, i);
+}
+
+}  // namespace turbomole

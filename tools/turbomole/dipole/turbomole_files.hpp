@@ -1,0 +1,108 @@
+// The Turbomole file routines of the dipole-derivative tools: readers of the
+// coordinate file ("$coord"), the normal-mode file, the printed output of a
+// force-constant and vibrational-analysis run and a plain list of reduced
+// masses; the writer of coordinate files; the element lookup and the names
+// of displaced-geometry files.
+//
+// Each file routine opens its file on the unit its caller passes, reads or
+// writes it from the start and closes it before it returns; searchline alone
+// works on a unit its caller opened and leaves it open. No routine keeps
+// state between calls. File names are used without their trailing blanks.
+//
+// Layouts (records are text lines, counted from 1):
+//  - coordinate file: "$coord", one atom per record in free format (x, y, z
+//    in bohr, then the element symbol, of which two characters are kept,
+//    anything after it ignored), then a record beginning with "$";
+//  - normal-mode file: a data-group line, then the 3N rows of the mode matrix
+//    (atom 1 x, y, z, atom 2 x, ...), each row starting on a new record and
+//    holding its 3N values five to a record in "(5x,5f15.10)";
+//  - vibrational-analysis output: the masses under "ATOMIC WEIGHTS", then
+//    blocks of six modes, each opened by its "frequency" record with the
+//    reduced masses 3N + 12 records further on.
+//
+// A missing input file prints "Sorry, there is no file '<name>'! Stop!"
+// between two empty lines and ends the program with status 1. A file that
+// ends too early, or a number that cannot be read, is a run-time error
+// (status 2) naming the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "math/array_ref.hpp"
+
+namespace turbomole {
+
+// An element lookup behind getcoord: the atomic number of a two-character
+// symbol, which it may change in place (getsymbol lowercases it).
+using SymbolLookup = int (*)(std::string& symbol);
+
+// Opens the existing file name (without its trailing blanks) for reading on
+// unit; a file that cannot be opened is the missing-file stop above.
+void open_existing(int unit, std::string_view name);
+
+// Reads the next record of the open unit ifn into line (cut or padded to
+// line's length), then further records while line(b:e) differs from word
+// (the shorter side padded with blanks). True: line holds the match and the
+// unit stands after it. False: a later read met the end of the file. When
+// the unit is at its end already, the first read is a run-time end-of-file
+// error naming fn. Columns b to e must lie within line.
+bool searchline(int ifn, std::string_view fn, int b, int e, std::string_view word, std::string& line);
+
+// The atomic number of the two-character symbol, which is lowercased in
+// place and compared exactly with the 103 lowercase symbols hydrogen ("h ")
+// to lawrencium ("lr"). No match: " atomic number assignment from element
+// symbol failed" on standard output and "STOP turbomole symb lookup", exit 1.
+int getsymbol(std::string& string);
+
+// The atom count of a coordinate file: the number of records between record
+// 1 and the next record that begins with "$" (blank records count).
+void getcoordnatom(int icoord, std::string_view fcoord, int& natom);
+
+// The natom atom records of a coordinate file: x(1:3, a) in bohr, symbol(a)
+// (two characters, as lookup leaves them: lowercased by getsymbol) and
+// nat(a) = lookup(symbol(a)).
+void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<double, 2> x,
+              lib::ArrayRef<std::string, 1> symbol, lib::ArrayRef<int, 1> nat, SymbolLookup lookup = getsymbol);
+
+// The mode matrix of a normal-mode file: disp(k, c, a) is the coefficient of
+// component c of atom a in mode k (row 3(a-1)+c, column k of the file's
+// matrix); disp is n3 x 3 x natom.
+void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::ArrayRef<double, 3> disp);
+
+// Masses (amu), frequencies (cm-1) and reduced masses (amu) from the printed
+// vibrational analysis. The scan ends after the last block of modes, or at
+// "force : all done"; entries of blocks it does not reach keep their values.
+void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
+               lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq);
+
+// The n3 reduced masses (amu) of a reduced-mass file: record 1 is skipped,
+// the values follow in free format.
+void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<double, 1> redmas);
+
+// The name of a displaced geometry: pre, m zero-padded to as many digits as
+// n has, "_", real2chr(delta), pos ("p" and ".coord" with m = 1, n = 36 and
+// delta = 0.05 give p01_0.05.coord). Leading and trailing blanks of each
+// piece are dropped; a negative m does not fit its digits and gives
+// asterisks.
+std::string getfile(std::string_view pre, std::string_view pos, int m, int n, double delta);
+
+// Creates or replaces a coordinate file: "$coord", one record
+// "(3(f20.14,2x),a6)" per atom (x, y, z in bohr, the symbol right-aligned),
+// "$user-defined bonds", "$end". The file appears whole when it is closed.
+// A name that cannot be created is a run-time error (exit 2).
+void writecoord(int icoord, std::string_view fcoord, int natom, lib::ConstArrayRef<double, 2> x,
+                lib::ConstArrayRef<std::string, 1> symbol);
+
+// The first position (from 1) at which find, without its trailing blanks,
+// occurs in string without its trailing blanks; -1 when there is none. A
+// string shorter than find prints "The length of string <string> is short
+// than <find> . Error!" and "STOP!" and ends the program with status 1.
+int strpos(std::string_view string, std::string_view find);
+
+// a written with "(f20.10)", left-adjusted, without the trailing zeros after
+// the decimal point (the point stays): 0.05 -> "0.05", 1.0 -> "1.",
+// 4e-11 -> "0.". A value too wide for the field gives its asterisks.
+std::string real2chr(double a);
+
+}  // namespace turbomole
