@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -43,17 +44,31 @@ namespace detail {
 [[noreturn]] void already_allocated(std::string_view name);
 [[noreturn]] void shape_too_large(std::string_view name, index_t wanted, index_t available);
 
+// Large blocks of plain storage straight from the system: zeroed, aligned to
+// and advised for 2 MB pages (fewer page faults and TLB misses on the large
+// matrices), memory taken only where first written. Returns null where the
+// system offers no such mapping (or under AddressSanitizer, which then keeps
+// watching the array), leaving the caller to calloc; unmap_large releases.
+inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
+void* map_large(std::size_t bytes, std::size_t& mapped);
+void unmap_large(void* p, std::size_t mapped) noexcept;
+
 // The storage of an array. Numbers and other plain types come zeroed from
-// calloc: a large block is then fresh pages from the system, which take
-// memory only when first written, so an array that a run allocates but never
-// writes costs address space, not memory.
+// the system (map_large, else calloc): a large block is then fresh pages,
+// which take memory only when first written, so an array that a run
+// allocates but never writes costs address space, not memory.
 template <class T>
 struct Storage {
   static constexpr bool plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
   struct Release {
+    std::size_t mapped = 0;  // bytes of a map_large block, 0 for the heap
     void operator()(T* p) const noexcept {
       if constexpr (plain) {
-        std::free(p);
+        if (mapped > 0) {
+          unmap_large(p, mapped);
+        } else {
+          std::free(p);
+        }
       } else {
         delete[] p;
       }
@@ -63,20 +78,23 @@ struct Storage {
 
   // n elements (at least one), value-initialised: zero for numbers.
   static Pointer zeroed(std::size_t n) {
+    n = std::max<std::size_t>(n, 1);
     if constexpr (plain) {
-      void* p = std::calloc(std::max<std::size_t>(n, 1), sizeof(T));
+      if (n <= std::numeric_limits<std::size_t>::max() / sizeof(T) && n * sizeof(T) >= large_block_bytes) {
+        std::size_t mapped = 0;
+        if (void* p = map_large(n * sizeof(T), mapped)) return Pointer(static_cast<T*>(p), Release{mapped});
+      }
+      void* p = std::calloc(n, sizeof(T));
       if (p == nullptr) throw std::bad_alloc();
       return Pointer(static_cast<T*>(p));
     } else {
-      return Pointer(new T[std::max<std::size_t>(n, 1)]());
+      return Pointer(new T[n]());
     }
   }
   // n elements (at least one) that the caller fills at once.
   static Pointer unfilled(std::size_t n) {
     if constexpr (plain) {
-      void* p = std::malloc(std::max<std::size_t>(n, 1) * sizeof(T));
-      if (p == nullptr) throw std::bad_alloc();
-      return Pointer(static_cast<T*>(p));
+      return zeroed(n);
     } else {
       return Pointer(new T[std::max<std::size_t>(n, 1)]);
     }
@@ -89,6 +107,17 @@ Bounds to_bounds(I extent) {
   return Bounds{1, static_cast<index_t>(extent)};
 }
 }  // namespace detail
+
+// Work storage of n plain elements, zeroed, from the same source as an
+// array's (large blocks in 2 MB pages): for a kernel's scratch that is not
+// indexed as a Fortran array.
+template <class T>
+using Buffer = typename detail::Storage<T>::Pointer;
+template <class T>
+Buffer<T> zeroed_buffer(std::size_t n) {
+  static_assert(detail::Storage<T>::plain, "buffers hold plain elements");
+  return detail::Storage<T>::zeroed(n);
+}
 
 template <class T, int R>
 class View {
