@@ -148,12 +148,12 @@ void test_fc(int n, lib::ConstArrayRef<double, 2> c) {
   // (j, i) below the diagonal is the same sum as (i, j), so every element is
   // tested through its upper-triangle twin.
   constexpr int strip = 256;
-  std::vector<double> p(static_cast<std::size_t>(n) * strip);
+  const rt::Buffer<double> p = rt::zeroed_buffer<double>(static_cast<std::size_t>(n) * strip);
   bool failed = false;
   for (int j0 = 1; j0 <= n; j0 += strip) {
     const int width = std::min(strip, n - j0 + 1);
     const int rows = j0 + width - 1;
-    lib::product_tn(rows, width, n, first, ld, first + (j0 - 1) * ld, ld, p.data(), rows);
+    lib::product_tn(rows, width, n, first, ld, first + (j0 - 1) * ld, ld, p.get(), rows);
     for (int j = j0; j < j0 + width; ++j)
       for (int i = 1; i <= j; ++i) {
         const double v = p[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - j0) * rows];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "math/simd.hpp"
+#include "rt/array.hpp"
 
 // Both kernels are rearranged for the cache, never for the arithmetic: every
 // element receives the same operations, on the same operands, in the same
@@ -210,7 +211,7 @@ idx packed_offset(idx i) { return (i - 1) * (i - 2) / 2; }
 // i) = zi(k) / (scale h) above the diagonal and the row vectors scale zi(k)
 // into packed, as the published procedure leaves them in z(k, i) and z(i, k).
 // Without vectors only d and e are formed.
-void reduce(idx lda, idx n, const double* a, double* d, double* e, const Matrix& Z, std::vector<double>* packed) {
+void reduce(idx lda, idx n, const double* a, double* d, double* e, const Matrix& Z, double* packed) {
   copy_rows(lda, n, a, Z);
   std::vector<double> work(3 * static_cast<std::size_t>(n));
   double* zi = work.data();
@@ -254,7 +255,7 @@ void reduce(idx lda, idx n, const double* a, double* d, double* e, const Matrix&
     const double hh = f / (h + h);
     for (idx j = 0; j < l; ++j) e[j] = e[j] - hh * zi[j];
     if (packed) {
-      double* v = packed->data() + packed_offset(i);
+      double* v = packed + packed_offset(i);
       for (idx k = 0; k < l; ++k) {
         row[k] = zi[k] / (scale * h);
         v[k] = scale * zi[k];
@@ -321,7 +322,7 @@ void accumulate_block(const Matrix& Z, idx n, idx J, idx nb, const std::vector<c
   }
 }
 
-void accumulate(idx n, double* d, const Matrix& Z, const std::vector<double>& packed) {
+void accumulate(idx n, double* d, const Matrix& Z, const double* packed) {
   // Which steps transform, then the diagonal of the tridiagonal matrix.
   std::vector<char> reflects(static_cast<std::size_t>(n));
   for (idx i = 1; i <= n; ++i) {
@@ -334,7 +335,7 @@ void accumulate(idx n, double* d, const Matrix& Z, const std::vector<double>& pa
     const idx nb = std::min(B, n - J + 1);
     std::fill(zt.begin(), zt.end(), 0.0);
     for (idx q = 0; q < nb; ++q) zt[(J + q - 1) * B + q] = 1.0;
-    accumulate_block(Z, n, J, nb, reflects, packed.data(), zt.data());
+    accumulate_block(Z, n, J, nb, reflects, packed, zt.data());
     for (idx q = 0; q < nb; ++q) {
       double* col = Z.column(J + q);
       for (idx k = 0; k < n; ++k) col[k] = zt[k * B + q];
@@ -370,33 +371,71 @@ private:
   std::vector<Sweep> sweeps_;
 };
 
-// Rows k0..k0+31 of z through every logged sweep, four vectors of eight rows
-// at a time. For each row and rotation i, with h the current z(k, i+1):
-// z(k, i+1) = s z(k, i) + c h and z(k, i) = c z(k, i) - s h.
+// Rows k0..k0+31 of z (four vectors of eight rows) through a group of up to
+// four consecutive sweeps at once. For each row and rotation i of a sweep,
+// with h the current z(k, i+1): z(k, i+1) = s z(k, i) + c h and
+// z(k, i) = c z(k, i) - s h; h is carried from one rotation to the next.
+//
+// The sweeps run as a pipeline down the columns, sweep t one column above
+// sweep t-1: at each step column i0 enters sweep 0, and what sweep t hands
+// on (its finished column i0 + t + 1) enters sweep t+1 at once, so that a
+// column is loaded and stored once for the whole group. Outside its range a
+// sweep hands on its carried column and carries the incoming one, changing
+// nothing. Each element still receives every rotation, in sweep order and
+// within a sweep in the published order.
+template <int Sweeps>
+[[gnu::always_inline]] inline void rotate_group(double* z, idx ld, const idx* sweep, const double* cs,
+                                                const double* sn) {
+  idx top = 0, bottom = 0;  // the highest m and the lowest l of the group
+  for (int t = 0; t < Sweeps; ++t) {
+    top = t == 0 ? sweep[1] : std::max(top, sweep[3 * t + 1]);
+    bottom = t == 0 ? sweep[0] : std::min(bottom, sweep[3 * t]);
+  }
+  // Sweep t starts at column top + t, above every range. Columns above top
+  // (and below 1) only pass through and are never stored, so they enter as
+  // zeros.
+  v8 x[Sweeps][4] = {};
+  const idx last_step = top + Sweeps - bottom;
+  for (idx step = 0; step <= last_step; ++step) {
+    const idx i0 = top - step;
+    v8 a[4];
+    for (int q = 0; q < 4; ++q) a[q] = i0 >= 1 ? simd::load(z + (i0 - 1) * ld + 8 * q) : v8{};
+    for (int t = 0; t < Sweeps; ++t) {
+      const idx l = sweep[3 * t], m = sweep[3 * t + 1], i = i0 + t;
+      if (l <= i && i < m) {
+        const idx r = sweep[3 * t + 2] + (m - 1 - i);
+        const v8 c = simd::splat(cs[r]), s = simd::splat(sn[r]);
+        for (int q = 0; q < 4; ++q) {
+          const v8 h = x[t][q];
+          x[t][q] = c * a[q] - s * h;
+          a[q] = s * a[q] + c * h;
+        }
+      } else {
+        for (int q = 0; q < 4; ++q) std::swap(a[q], x[t][q]);
+      }
+    }
+    const idx done = i0 + Sweeps;  // the column the last sweep has finished
+    if (done >= bottom && done <= top)
+      for (int q = 0; q < 4; ++q) simd::store(z + (done - 1) * ld + 8 * q, a[q]);
+  }
+}
+
 KVX_SIMD_KERNEL
 void rotate_rows(double* z, idx ld, idx nsweeps, const idx* sweep, const double* cs, const double* sn) {
-  for (idx t = 0; t < nsweeps; ++t) {
-    const idx l = sweep[3 * t], m = sweep[3 * t + 1], first = sweep[3 * t + 2];
-    double* cm = z + (m - 1) * ld;
-    v8 x0 = simd::load(cm), x1 = simd::load(cm + 8), x2 = simd::load(cm + 16), x3 = simd::load(cm + 24);
-    for (idx i = m - 1, r = first; i >= l; --i, ++r) {
-      double* ci = z + (i - 1) * ld;
-      const v8 c = simd::splat(cs[r]), s = simd::splat(sn[r]);
-      const v8 a0 = simd::load(ci), a1 = simd::load(ci + 8), a2 = simd::load(ci + 16), a3 = simd::load(ci + 24);
-      simd::store(ci + ld, s * a0 + c * x0);
-      simd::store(ci + ld + 8, s * a1 + c * x1);
-      simd::store(ci + ld + 16, s * a2 + c * x2);
-      simd::store(ci + ld + 24, s * a3 + c * x3);
-      x0 = c * a0 - s * x0;
-      x1 = c * a1 - s * x1;
-      x2 = c * a2 - s * x2;
-      x3 = c * a3 - s * x3;
-    }
-    double* cl = z + (l - 1) * ld;
-    simd::store(cl, x0);
-    simd::store(cl + 8, x1);
-    simd::store(cl + 16, x2);
-    simd::store(cl + 24, x3);
+  idx t = 0;
+  for (; t + 4 <= nsweeps; t += 4) rotate_group<4>(z, ld, sweep + 3 * t, cs, sn);
+  switch (nsweeps - t) {
+    case 3:
+      rotate_group<3>(z, ld, sweep + 3 * t, cs, sn);
+      break;
+    case 2:
+      rotate_group<2>(z, ld, sweep + 3 * t, cs, sn);
+      break;
+    case 1:
+      rotate_group<1>(z, ld, sweep + 3 * t, cs, sn);
+      break;
+    default:
+      break;
   }
 }
 
@@ -519,9 +558,9 @@ void tred2e(int nm, int n, const double* a, double* d, double* e, double* z) {
   if (n < 1) return;
   const idx N = n;
   const Matrix Z{z, nm};
-  std::vector<double> packed(static_cast<std::size_t>(packed_offset(N + 1)));
-  reduce(nm, N, a, d, e, Z, &packed);
-  accumulate(N, d, Z, packed);
+  const rt::Buffer<double> packed = rt::zeroed_buffer<double>(static_cast<std::size_t>(packed_offset(N + 1)));
+  reduce(nm, N, a, d, e, Z, packed.get());
+  accumulate(N, d, Z, packed.get());
 }
 
 void tred2e_values(int nm, int n, const double* a, double* d, double* e, double* work) {

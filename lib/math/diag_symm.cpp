@@ -49,15 +49,15 @@ void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
   const bool same = in == out && matrix.stride(1) == vector.stride(1) && matrix.stride(2) == vector.stride(2);
   const bool disjoint = in.second <= out.first || out.second <= in.first;
   const bool in_place = vector.stride(1) == 1 && vector.stride(2) >= N && (same || disjoint);
-  std::vector<double> work;
+  rt::Buffer<double> work;
   double* z = nullptr;
   idx ld = N;
   if (in_place) {
     z = &vector.unchecked(vector.lbound(1), vector.lbound(2));
     ld = vector.stride(2);
   } else {
-    work.resize(static_cast<std::size_t>(N * N));
-    z = work.data();
+    work = rt::zeroed_buffer<double>(static_cast<std::size_t>(N * N));
+    z = work.get();
   }
   if (!(in_place && same)) copy_lower(N, matrix, z, ld);
 
@@ -78,10 +78,10 @@ void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1
   matrix(matrix.lbound(1) + n - 1, matrix.lbound(2) + n - 1);
   eval(eval.lbound(1) + n - 1);
   const idx N = n;
-  std::vector<double> work(static_cast<std::size_t>(N * N)), d(static_cast<std::size_t>(N)),
-      e(static_cast<std::size_t>(N));
-  copy_lower(N, matrix, work.data(), N);
-  tred2e_values(n, n, work.data(), d.data(), e.data(), work.data());
+  const rt::Buffer<double> work = rt::zeroed_buffer<double>(static_cast<std::size_t>(N * N));
+  std::vector<double> d(static_cast<std::size_t>(N)), e(static_cast<std::size_t>(N));
+  copy_lower(N, matrix, work.get(), N);
+  tred2e_values(n, n, work.get(), d.data(), e.data(), work.get());
   tql2e_values(n, d.data(), e.data(), info);
   for (idx i = 0; i < N; ++i) eval.unchecked(eval.lbound(1) + i) = d[i];
 }
