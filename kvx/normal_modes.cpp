@@ -52,9 +52,9 @@ void get_proj_hessian(states& this_, int proj_hessian) {
         break;
     }
   }
-  this_.fcm1 = this_.fcm;
-  this_.fc1 = this_.fc;
-  frequencies_only(this_.n3, this_.fcm1, this_.freq1);
+  // The snapshot of the Hessians at this point (fcm1, fc1) and its modes
+  // (cm1) are read by no later step and are not kept; their frequencies are.
+  frequencies_only(this_.n3, this_.fcm, this_.freq1);
 }
 
 void get_freq(states& this_) { diagonalise_frequencies(this_.n3, this_.fcm, this_.freq, this_.cm); }

@@ -17,9 +17,10 @@ namespace file_class {
 //   3: project_mhessian_rot on fcm, fc rebuilt from fcm;
 //   any other value: nothing.
 // An ONIOM state is never projected: its Hessian is a block cut out of a
-// larger system and has no rigid motions of its own. In every case fcm1 and
-// fc1 keep the Hessians as they leave this step, and freq1 the frequencies
-// of fcm1 (its modes, cm1, are read by no step and are not formed).
+// larger system and has no rigid motions of its own. In every case freq1
+// keeps the frequencies of fcm as it leaves this step. The copies of the
+// Hessians at this point (fcm1, fc1) and their modes (cm1) are read by no
+// later step, so they are not formed: each would hold an n3 x n3 matrix.
 void get_proj_hessian(states& this_, int proj_hessian);
 
 // freq and cm: the frequencies and mass-weighted modes (one per column) of
