@@ -231,13 +231,28 @@ std::vector<Term> force_field(const Geometry& g, const std::vector<Vec3>& r) {
   return terms;
 }
 
-// A reproducible scatter in [-1, 1) (splitmix64).
+// A reproducible scatter in [-1, 1) from a key (splitmix64).
 double scatter(std::uint64_t n) {
   std::uint64_t z = n * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E5ULL;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   z = z ^ (z >> 31);
   return 2.0 * static_cast<double>(z >> 11) * 0x1.0p-53 - 1.0;
+}
+
+// A key that terms related by a symmetry of the flake share: the kind of
+// term (its force constant and atom count) and the distance of its atoms'
+// centre from the flake's centre, to 1e-3 angstrom. Scattering the force
+// constants by it keeps state 2's Hessian as symmetric as its geometry, so
+// that a run with the point-group step goes through.
+std::uint64_t symmetric_key(const Geometry& g, const Term& t) {
+  Vec3 c{};
+  for (const auto& [a, b] : t.b)
+    for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] += g.x[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
+  const double distance = std::sqrt(dot(c, c)) / static_cast<double>(t.b.size());
+  const auto rounded = static_cast<std::uint64_t>(std::llround(1000.0 * distance));
+  const auto kind = static_cast<std::uint64_t>(std::llround(1e6 * t.k)) * 8 + t.b.size();
+  return rounded * 1000003ULL + kind;
 }
 
 Molecule build_state(const Geometry& g, double scale, bool excited) {
@@ -253,8 +268,7 @@ Molecule build_state(const Geometry& g, double scale, bool excited) {
     }
   std::vector<Term> terms = force_field(g, r);
   if (excited)
-    for (std::size_t t = 0; t < terms.size(); ++t)
-      terms[t].k *= force_scale * (1.0 + force_scatter * scatter(t + 1000003ULL * static_cast<std::uint64_t>(n)));
+    for (Term& t : terms) t.k *= force_scale * (1.0 + force_scatter * scatter(symmetric_key(g, t)));
 
   const std::size_t n3 = 3 * static_cast<std::size_t>(n);
   m.fc.assign(n3 * n3, 0.0);

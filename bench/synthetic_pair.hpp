@@ -9,8 +9,9 @@
 // Wilson B row at the state's geometry: a minimum by construction, free of
 // translations and rotations. State 2 is state 1 expanded by 0.2 % about its
 // centre, with every force constant scaled by 0.95 and a deterministic
-// +-3 % scatter, so that the pair has displacements, Huang-Rhys factors and a
-// Duschinsky matrix that is not the identity.
+// +-3 % scatter that keeps the flake's symmetry, so that the pair has
+// displacements, Huang-Rhys factors and a Duschinsky matrix that is not the
+// identity, and a run with the point-group step goes through.
 #pragma once
 
 #include <string>
