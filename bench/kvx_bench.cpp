@@ -50,7 +50,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string> phase_names = {"reading",    "frame and projection", "normal modes", "point groups",
-                                              "Duschinsky", "writing"};
+                                              "internal coordinates", "Duschinsky", "writing"};
 
 // ---------------------------------------------------------------------------
 // The child: one run of the analysis in the case directory, reporting each

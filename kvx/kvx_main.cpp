@@ -119,6 +119,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   }
 
   // Bonds and internal coordinates.
+  phase("internal coordinates");
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
   if (!keys.set_cart) set_up_int_coords(keys, run);
 

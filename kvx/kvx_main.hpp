@@ -20,8 +20,8 @@ namespace kvx {
 void kvx_main(const std::vector<std::string>& args);
 
 // Told the name of each phase of a run as the phase begins ("reading",
-// "frame and projection", "normal modes", "point groups", "Duschinsky",
-// "writing"), so that a benchmark can time them.
+// "frame and projection", "normal modes", "point groups", "internal
+// coordinates", "Duschinsky", "writing"), so that a benchmark can time them.
 using PhaseMark = std::function<void(std::string_view)>;
 // The same run, marking its phases.
 void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark);

@@ -23,8 +23,11 @@ std::string blank_free_word(std::string_view word) {
   return std::string(rt::trim(w));
 }
 
-bool contains_blank_free(std::string_view line, std::string_view compact_word) {
-  std::string compact(line);
+// Whether line holds compact_word once its blanks are taken out; compact is
+// the caller's work space, kept from line to line so that no line makes a
+// new string.
+bool contains_blank_free(std::string_view line, std::string_view compact_word, std::string& compact) {
+  compact.assign(line);
   del_space(compact);
   return contains(compact, compact_word);
 }
@@ -85,12 +88,17 @@ bool search_word_free(int fid, std::string_view word, std::string& line) {
 
 bool search_word_free_ignorecase(int fid, std::string_view cword, std::string& cline) {
   const std::string small_word = string::strlowcase(cword);
-  return search_forward(fid, cline, [&](const std::string& l) { return contains(string::strlowcase(l), small_word); });
+  std::string small_line;
+  return search_forward(fid, cline, [&](const std::string& l) {
+    rt::to_lower_into(l, small_line);
+    return contains(small_line, small_word);
+  });
 }
 
 bool search_word_del_space(int fid, std::string_view word, std::string& line) {
   const std::string compact_word = blank_free_word(word);
-  return search_forward(fid, line, [&](const std::string& l) { return contains_blank_free(l, compact_word); });
+  std::string compact;
+  return search_forward(fid, line, [&](const std::string& l) { return contains_blank_free(l, compact_word, compact); });
 }
 
 bool search_word_first_letter(int fid, std::string& line) {
@@ -120,7 +128,8 @@ bool search_word_free_last(int fid, std::string_view word, std::string& line) {
 
 bool search_word_last_del_space(int fid, std::string_view word, std::string& line) {
   const std::string compact_word = blank_free_word(word);
-  const auto matches = [&](const std::string& l) { return contains_blank_free(l, compact_word); };
+  std::string compact;
+  const auto matches = [&](const std::string& l) { return contains_blank_free(l, compact_word, compact); };
   rt::rewind(fid);
   std::string work(line.size(), ' ');
   int count = 0;

@@ -37,10 +37,15 @@ bool same_text(std::string_view a, std::string_view b) {
 }
 
 std::string to_lower(std::string_view s) {
-  std::string out(s);
+  std::string out;
+  to_lower_into(s, out);
+  return out;
+}
+
+void to_lower_into(std::string_view s, std::string& out) {
+  out.assign(s);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string to_upper(std::string_view s) {

@@ -22,6 +22,8 @@ std::string adjustr(std::string_view s);
 bool same_text(std::string_view a, std::string_view b);
 // Small letters for A-Z; every other character unchanged.
 std::string to_lower(std::string_view s);
+// to_lower(s) into out, reusing out's storage (no new string per call).
+void to_lower_into(std::string_view s, std::string& out);
 std::string to_upper(std::string_view s);
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // s between apostrophes, as messages show names and values.
