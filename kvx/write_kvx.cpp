@@ -15,6 +15,7 @@
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
+#include "text/column_words.hpp"
 
 namespace kvx {
 
@@ -248,6 +249,7 @@ struct Column {
 // The records whose integer fields depend on the molecule's size.
 struct Layout {
   std::array<Column, 17> columns;
+  std::array<std::size_t, 17> widths;
   rt::Format mode_row;
   rt::Format column_header;
   rt::Format atom_count_record;
@@ -282,8 +284,11 @@ Layout layout_for(int natom, int n3) {
   columns[1].name = "m";
   columns[14].name = "g";
   columns[15].name = "e";
+  std::array<std::size_t, 17> widths{};
+  for (std::size_t k = 0; k < columns.size(); ++k) widths[k] = columns[k].width;
   return Layout{
       columns,
+      widths,
       rt::Format("(i" + n + ",i" + m + ",2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i" + ge + ",f9.4)"),
       rt::Format("(a" + n + ",a" + m + ",2(a5,a8,3a11,a8),2a" + ge + ",a9)"),
       rt::Format(with_width("(i", fw.atoms) + ",'  # num of atoms ')"),
@@ -349,23 +354,14 @@ std::string value_text(const rt::Item& item) {
 void require_readable_rows(const std::vector<ModeRow>& rows, const Layout& layout, const std::string& dat_name) {
   for (const ModeRow& r : rows) {
     if (r.n <= 6) continue;
-    const std::string& text = r.text;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < layout.columns.size(); ++k) {
-      const Column& col = layout.columns[k];
-      const std::string_view field = std::string_view(text).substr(at, col.width);
-      at += col.width;
-      const std::size_t word = field.find_first_not_of(' ');
-      const bool one_word = word != std::string_view::npos && field.find(' ', word) == std::string_view::npos;
-      // n starts the line and needs no blank before it; it only must not
-      // overflow. Every later field that overflows has no blank either.
-      const bool separated = k == 0 ? one_word && field[word] != '*' : word != 0;
-      if (one_word && separated) continue;
+    const int k = lib::first_unreadable_field(r.text, layout.widths);
+    if (k >= 0) {
+      const Column& col = layout.columns[static_cast<std::size_t>(k)];
       rt::write_line(rt::stdout_unit,
                      "Error! " + dat_name + ", row " + std::to_string(r.n) + " of the mode table (mode " +
                          std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
-                         std::string(col.name) + " = " + value_text(r.items()[k]) + " does not fit its " +
-                         std::string(col.edit) + " column as one word with a blank before it.");
+                         std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
+                         " does not fit its " + col.edit + " column as one word with a blank before it.");
       rt::write_line(rt::stdout_unit,
                      "The spectrum program could not read this row back, so no file of the family is written. Stop!");
       rt::error_exit(rt::exit_data_error);

@@ -1,5 +1,7 @@
 #include "rt/text.hpp"
 
+#include <cstring>
+
 namespace rt {
 
 std::string fit(std::string_view s, std::size_t len) {
@@ -34,6 +36,11 @@ bool same_text(std::string_view a, std::string_view b) {
   if (a.substr(0, common) != b.substr(0, common)) return false;
   const std::string_view rest = a.size() > b.size() ? a.substr(common) : b.substr(common);
   return len_trim(rest) == 0;
+}
+
+bool contains(std::string_view text, std::string_view word) {
+  if (word.empty()) return true;
+  return ::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
 }
 
 std::string to_lower(std::string_view s) {

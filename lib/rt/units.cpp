@@ -34,16 +34,24 @@ using Content = std::shared_ptr<const std::string>;
 // could keep the same time; an older file that is changed later gets a
 // later time. Entries beyond the budget are dropped oldest first (a unit
 // still reading one keeps its own reference).
+FileStamp stamp_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool settled(const struct stat& st) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return st.st_mtim.tv_sec + 2 < now.tv_sec;
+}
+
 class ContentCache {
 public:
-  static bool settled(const struct stat& st) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return st.st_mtim.tv_sec + 2 < now.tv_sec;
-  }
   Content find(const struct stat& st) {
+    const FileStamp stamp = stamp_of(st);
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (same_file(it->st, st)) {
+      if (it->stamp == stamp) {
         Entry hit = std::move(*it);
         entries_.erase(it);
         entries_.push_back(std::move(hit));
@@ -59,19 +67,15 @@ public:
       entries_.erase(entries_.begin());
     }
     held_ += size;
-    entries_.push_back({st, std::move(content)});
+    entries_.push_back({stamp_of(st), std::move(content)});
   }
 
 private:
   static constexpr std::size_t budget = std::size_t{64} << 20;
   struct Entry {
-    struct stat st;
+    FileStamp stamp;
     Content content;
   };
-  static bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-  }
   std::vector<Entry> entries_;
   std::size_t held_ = 0;
 };
@@ -242,7 +246,7 @@ bool open_input(const std::string& path, Content& content, std::string& why) {
   ::close(fd);
   if (!loaded) return false;
   content = std::make_shared<const std::string>(std::move(text));
-  if (ContentCache::settled(st)) content_cache().add(st, content);
+  if (settled(st)) content_cache().add(st, content);
   return true;
 }
 
@@ -259,6 +263,12 @@ bool attach_input(int unit, const std::string& path, std::string& why) {
 }
 
 }  // namespace
+
+std::optional<FileStamp> settled_file_stamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !settled(st)) return std::nullopt;
+  return stamp_of(st);
+}
 
 bool try_open_read(int unit, const std::string& path) {
   std::string why;

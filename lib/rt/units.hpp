@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,20 @@ void close_all(bool commit);
 // dropped, and a last line without a line end still counts). Returns false at
 // the end of the file or on a read error, leaving line as it was.
 bool read_record(int unit, std::string& line);
+// What identifies the present content of a file, for results kept from one
+// opening of an unchanged file to the next: device, inode, size and
+// modification time.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, seconds = 0, nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the regular file at path; none when it cannot be looked at or
+// was changed within the last seconds (the file system's clock is coarse, so
+// a rewrite of the same length right after might keep the same time, while a
+// later change of an older file gives it a later one).
+std::optional<FileStamp> settled_file_stamp(const std::string& path);
+
 // Reads the next line cut or padded with blanks to len characters (the rest
 // of a longer line is skipped). On failure buf is left
 // as it was.

@@ -4,8 +4,10 @@
 // by the spectrum program's rules and by the unformatted record rule.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -602,6 +604,30 @@ TEST(WriteKvx, MoreThan335AtomsWidenTheVibrationNumberAndReadBack) {
       ASSERT_EQ(rows[k].e, static_cast<int>(k) + 7) << c.natom << " atoms, row " << k + 7;
     }
   }
+}
+
+// A result file written by a whole run (the benchmark's 800-atom pair, say),
+// named in KVX_READBACK_FILE, read back by the spectrum program's rules:
+// 3N - 6 rows, each pairing a vibration of state 1 with one of state 2, every
+// mode named once. Skipped when the variable is not set.
+TEST(WriteKvx, AResultFileNamedInTheEnvironmentReadsBack) {
+  const char* path = std::getenv("KVX_READBACK_FILE");
+  if (path == nullptr) GTEST_SKIP() << "KVX_READBACK_FILE not set";
+  int natom = 0;
+  const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(path, &natom);
+  ASSERT_GT(natom, 2);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(3 * natom - 6));
+  std::vector<int> seen_g(static_cast<std::size_t>(3 * natom + 1), 0), seen_e = seen_g;
+  for (const kvx_test::ReadRow& r : rows) {
+    ASSERT_TRUE(r.g >= 1 && r.g <= 3 * natom && r.e >= 1 && r.e <= 3 * natom) << r.g << " " << r.e;
+    ++seen_g[static_cast<std::size_t>(r.g)];
+    ++seen_e[static_cast<std::size_t>(r.e)];
+    EXPECT_GT(r.freq[0], 0.0);
+    EXPECT_GT(r.freq[1], 0.0);
+  }
+  EXPECT_EQ(std::count(seen_g.begin(), seen_g.end(), 1), 3 * natom - 6);
+  EXPECT_EQ(std::count(seen_e.begin(), seen_e.end(), 1), 3 * natom - 6);
+  std::printf("%s: %d atoms, %zu vibration rows read back\n", path, natom, rows.size());
 }
 
 }  // namespace
