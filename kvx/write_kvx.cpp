@@ -132,7 +132,11 @@ struct WorkingData {
   Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
   Vector local_lamt{"local_lamt", 2};
   rt::Array<int, 1> j1{"j1"}, j2{"j2"};
-  rt::Array<double, 3> s_order{"s_order"}, sabs_order{"sabs_order"};
+  // Sheet 1, S1 in pairing order, is kept whole for the orthogonality
+  // product; sheet 2 and the absolute values of both are read from the
+  // states' own matrices as they are written (sheet()).
+  Matrix s1_order{"s1_order"};
+  const Matrix* s2 = nullptr;
   Matrix s_orth{"s_orth"};
   double delta_s = 0.0;
   Vector e00{"e00", 3};
@@ -174,20 +178,17 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
   }
 
   const Matrix& s1 = g.*sel.s;
-  const Matrix& s2 = e.*sel.s;
-  w.s_order.allocate(n3, n3, 2);
-  w.sabs_order.allocate(n3, n3, 2);
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= n3; ++j) {
-      w.s_order(i, j, 1) = s1(w.j1(i), w.j2(j));
-      w.sabs_order(i, j, 1) = std::fabs(w.s_order(i, j, 1));
-    }
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= n3; ++j) {
-      w.s_order(i, j, 2) = s2(w.j2(i), w.j1(j));
-      w.sabs_order(i, j, 2) = std::fabs(w.s_order(i, j, 2));
-    }
+  w.s2 = &(e.*sel.s);
+  w.s1_order.allocate(n3, n3);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) w.s1_order(i, j) = s1(w.j1(i), w.j2(j));
   return w;
+}
+
+// Element (i, j) of Duschinsky sheet p in pairing order: S1(j1(i), j2(j))
+// for sheet 1, S2(j2(i), j1(j)) for sheet 2.
+double sheet(const WorkingData& w, int i, int j, int p) {
+  return p == 1 ? w.s1_order(i, j) : (*w.s2)(w.j2(i), w.j1(j));
 }
 
 // O = A^T A over the columns of sheet 1, and the deviation of its diagonal
@@ -196,13 +197,13 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
 void test_orthogonality(WorkingData& w) {
   const int n3 = w.n3;
   w.s_orth.allocate(n3, n3);
-  if (n3 > 0) lib::gram_product(n3, n3, &w.s_order(1, 1, 1), n3, w.s_orth.data(), n3);
+  if (n3 > 0) lib::gram_product(n3, n3, w.s1_order.data(), n3, w.s_orth.data(), n3);
 
   // Without a vibration (n3 <= 6) nothing can change: the deviation is 0
   // rather than the 0/0 of the sum over no modes.
   if (n3 > 6) {
     double diagonal = 0.0;
-    for (int i = 7; i <= n3; ++i) diagonal += std::fabs(w.s_order(i, i, 1));
+    for (int i = 7; i <= n3; ++i) diagonal += std::fabs(w.s1_order(i, i));
     w.delta_s = 1.0 - diagonal / static_cast<double>(n3 - 6);
   }
 }
@@ -322,7 +323,7 @@ std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingD
     r.lam2 = w.local_lam(j2, 2) * wavenumber;
     r.g = j1;
     r.e = j2;
-    r.sge = w.s_order(i, i, 1);
+    r.sge = w.s1_order(i, i);
     const std::array<rt::Item, 17> items = r.items();
     r.text = rt::format_items_to_string(layout.mode_row, items);
     rows.push_back(std::move(r));
@@ -408,7 +409,7 @@ struct Family {
 
 std::vector<double> matrix_row(const WorkingData& w, int i, int p, int first) {
   std::vector<double> row;
-  for (int j = first; j <= w.n3; ++j) row.push_back(w.s_order(i, j, p));
+  for (int j = first; j <= w.n3; ++j) row.push_back(sheet(w, i, j, p));
   return row;
 }
 
@@ -543,7 +544,7 @@ void write_abs(int unit, const WorkingData& w) {
     rt::write_line(unit, p == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
     for (int i = 1; i <= w.n3; ++i) {
       std::vector<double> row;
-      for (int j = 1; j <= w.n3; ++j) row.push_back(w.sabs_order(i, j, p));
+      for (int j = 1; j <= w.n3; ++j) row.push_back(std::fabs(sheet(w, i, j, p)));
       rt::write(unit, abs_row, row);
     }
   }
