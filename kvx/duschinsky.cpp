@@ -1,10 +1,13 @@
 #include "kvx/duschinsky.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "geometry/constants.hpp"
 #include "kvx/kvx_ord.hpp"
+#include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
@@ -38,16 +41,25 @@ void set_zero_point_lengths(states& st, int state_number, int n3, bool warn_zero
 void transpose_product(int n, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                        rt::Array<double, 2>& s) {
   if (n < 1) return;
-  // Range checks once, for the loops below.
+  // Range checks once, for the kernel below.
   (void)a(n, n);
   (void)b(n, n);
   (void)s(n, n);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= n; ++i) {
-      double sum = 0.0;
-      for (int k = 1; k <= n; ++k) sum += a.unchecked(k, i) * b.unchecked(k, j);
-      s.unchecked(i, j) = sum;
-    }
+  lib::product_tn(n, n, n, a.data(), a.extent(1), b.data(), b.extent(1), s.data(), s.extent(1));
+}
+
+// t = s^T over n x n. With s = a^T b, this is b^T a bit for bit: the same
+// products (a product does not depend on the order of its factors) summed in
+// the same order.
+void transpose_into(int n, const rt::Array<double, 2>& s, rt::Array<double, 2>& t) {
+  if (n < 1) return;
+  (void)s(n, n);
+  (void)t(n, n);
+  constexpr int tile = 32;
+  for (int jj = 1; jj <= n; jj += tile)
+    for (int ii = 1; ii <= n; ii += tile)
+      for (int j = jj; j < std::min(jj + tile, n + 1); ++j)
+        for (int i = ii; i < std::min(ii + tile, n + 1); ++i) t.unchecked(i, j) = s.unchecked(j, i);
 }
 
 // The per-mode results of one state from its modes cm and the mass-weighted
@@ -87,7 +99,7 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
   kvx::test_fc(n3, st2.cm);
 
   transpose_product(n3, st1.cm, st2.cm, st1.s);
-  transpose_product(n3, st2.cm, st1.cm, st2.s);
+  transpose_into(n3, st1.s, st2.s);
 
   // Both states are weighted with state 1's masses: the displacement is one
   // vector seen from the two ends.
@@ -113,22 +125,42 @@ namespace kvx {
 void test_fc(int n, lib::ConstArrayRef<double, 2> c) {
   static const rt::Format diagonal_line("(a8,' (',i4,',',i4,' ) = ',e18.6)");
   lib::require_size(c, n, n);
-  const rt::index_t r0 = c.lbound(1), c0 = c.lbound(2);
+  if (n < 1) return;
+  // The kernel reads columns with unit stride; any other view is copied.
+  rt::Array<double, 2> copy("c");
+  const double* first = &c.unchecked(c.lbound(1), c.lbound(2));
+  std::ptrdiff_t ld = c.stride(2);
+  if (c.stride(1) != 1 || ld < n) {
+    copy.allocate(n, n);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) copy.unchecked(i, j) = c.unchecked(c.lbound(1) + i - 1, c.lbound(2) + j - 1);
+    first = copy.data();
+    ld = n;
+  }
+  // c^T c a strip of columns at a time, rows 1..j of column j: the element
+  // (j, i) below the diagonal is the same sum as (i, j), so every element is
+  // tested through its upper-triangle twin.
+  constexpr int strip = 256;
+  const rt::Buffer<double> p = rt::zeroed_buffer<double>(static_cast<std::size_t>(n) * strip);
   bool failed = false;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
-      double p = 0.0;
-      for (int k = 1; k <= n; ++k) p += c.unchecked(r0 + k - 1, c0 + i - 1) * c.unchecked(r0 + k - 1, c0 + j - 1);
-      // Written as "not within" so that a NaN fails too.
-      if (i == j) {
-        if (!(std::fabs(p - 1.0) <= test_fc_tolerance)) {
-          rt::write(rt::stdout_unit, diagonal_line, "c * c ", i, i, p);
+  for (int j0 = 1; j0 <= n; j0 += strip) {
+    const int width = std::min(strip, n - j0 + 1);
+    const int rows = j0 + width - 1;
+    lib::product_tn(rows, width, n, first, ld, first + (j0 - 1) * ld, ld, p.get(), rows);
+    for (int j = j0; j < j0 + width; ++j)
+      for (int i = 1; i <= j; ++i) {
+        const double v = p[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - j0) * rows];
+        // Written as "not within" so that a NaN fails too.
+        if (i == j) {
+          if (!(std::fabs(v - 1.0) <= test_fc_tolerance)) {
+            rt::write(rt::stdout_unit, diagonal_line, "c * c ", i, i, v);
+            failed = true;
+          }
+        } else if (!(std::fabs(v) <= test_fc_tolerance)) {
           failed = true;
         }
-      } else if (!(std::fabs(p) <= test_fc_tolerance)) {
-        failed = true;
       }
-    }
+  }
   if (failed) rt::stop(" Test fc: fc matrix is not orthogonal! Stop!", rt::exit_data_error);
 }
 

@@ -163,7 +163,7 @@ void imaginary_freq_check(states& this_) {
   std::string line(log_line_len, ' ');
   for (int i = 1; i <= count; ++i) {
     if (!rt::read_line(fid, line, log_line_len)) break;
-    if (line.find(frequency_marker) == std::string::npos) continue;
+    if (!rt::contains(line, frequency_marker)) continue;
     if (has_negative_frequency(this_, i, line)) warn_imaginary_frequency(this_, i, line);
   }
   rt::close(fid);

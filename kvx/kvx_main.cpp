@@ -46,7 +46,12 @@ std::string trimmed(std::string_view s) { return std::string(rt::trim(s)); }
 
 }  // namespace
 
-void kvx_main(const std::vector<std::string>& args) {
+void kvx_main(const std::vector<std::string>& args) { kvx_main_with_phases(args, {}); }
+
+void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark) {
+  const auto phase = [&mark](std::string_view name) {
+    if (mark) mark(name);
+  };
   input_data::InputData keys;
   parameters::Run run;
 
@@ -62,6 +67,7 @@ void kvx_main(const std::vector<std::string>& args) {
   copy_settings_to_states(keys, run);
 
   // Sizes and Hessian files of the states; the four-point energies.
+  phase("reading");
   for (int i = 1; i <= 2; ++i) file_class::imaginary_freq_check(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_na(run.state(i));
   check_atom_counts(run);
@@ -83,6 +89,7 @@ void kvx_main(const std::vector<std::string>& args) {
   copy_selected_force_constants(run, keys.select_state);
 
   // Input check and frame.
+  phase("frame and projection");
   check(keys, run.natom);
   print_coord_origin(run, parameters::fout, 1, "Original Coordinate (Angstrom) for state 1");
   print_coord_origin(run, parameters::fout, 2, "Original Coordinate (Angstrom) for state 2");
@@ -97,6 +104,7 @@ void kvx_main(const std::vector<std::string>& args) {
   print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");
 
   // Normal modes.
+  phase("normal modes");
   for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i));
   print_freq0(run, parameters::fout, 1);
   print_freq(run, parameters::fout, 1);
@@ -104,6 +112,7 @@ void kvx_main(const std::vector<std::string>& args) {
   print_freq(run, parameters::fout, 2);
 
   // Symmetry-blocked modes replace the plain ones; the report compares them.
+  phase("point groups");
   if (keys.point_group) {
     for (int i = 1; i <= 2; ++i) file_class::get_point_group(run.state(i));
     print_point_group(run.state(1), parameters::fout);
@@ -111,11 +120,13 @@ void kvx_main(const std::vector<std::string>& args) {
   }
 
   // Bonds and internal coordinates.
+  phase("internal coordinates");
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
   if (!keys.set_cart) set_up_int_coords(keys, run);
   if (keys.eckart_rot == 1) eckart_alignment(keys, run);
 
   // Two-state results in Cartesian normal coordinates.
+  phase("Duschinsky");
   file_class::use_same_hessian(run.state, keys.same_hessian);
   file_class::get_kvx(run.state);
   file_class::set_positive_diag(run.state, keys.positive_diag);
@@ -129,6 +140,7 @@ void kvx_main(const std::vector<std::string>& args) {
   }
 
   // The result files follow here, in run order.
+  phase("writing");
   const std::string cart_stem = trimmed(rt::fit(trimmed(rt::adjustl(keys.prefix)) + ".cart", fname_len));
   write_kvx(run.state, cart_stem, "cart", keys);
   write_file_coord(run, keys);

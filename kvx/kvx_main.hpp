@@ -5,6 +5,7 @@
 // operation.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ void kvx_main(const std::vector<std::string>& args);
 // both geometries are printed under "Eckart   Coordinate (Angstrom) for
 // state i".
 void eckart_alignment(const input_data::InputData& keys, parameters::Run& run);
+
+// Told the name of each phase of a run as the phase begins ("reading",
+// "frame and projection", "normal modes", "point groups", "internal
+// coordinates", "Duschinsky", "writing"), so that a benchmark can time them.
+using PhaseMark = std::function<void(std::string_view)>;
+// The same run, marking its phases.
+void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark);
 
 // Both frequency files must be named: a run without them has nothing to
 // analyse. Otherwise a message naming the key on standard output and exit 1.

@@ -8,13 +8,28 @@
 
 namespace file_class {
 
+namespace {
+
+// Each eigenvalue replaced by its signed square root.
+void signed_roots(int n3, lib::ArrayRef<double, 1> freq) {
+  for (int i = 1; i <= n3; ++i) freq(i) = std::copysign(std::sqrt(std::fabs(freq(i))), freq(i));
+}
+
+}  // namespace
+
 void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
                              lib::ArrayRef<double, 2> modes) {
   // The eigensolver's status is not examined: a run goes on with what it
   // delivered.
   int info = 0;
   lib::diag_symm(n3, matrix, freq, modes, info);
-  for (int i = 1; i <= n3; ++i) freq(i) = std::copysign(std::sqrt(std::fabs(freq(i))), freq(i));
+  signed_roots(n3, freq);
+}
+
+void frequencies_only(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq) {
+  int info = 0;
+  lib::eigenvalues_symm(n3, matrix, freq, info);
+  signed_roots(n3, freq);
 }
 
 void get_proj_hessian(states& this_, int proj_hessian) {
@@ -37,9 +52,9 @@ void get_proj_hessian(states& this_, int proj_hessian) {
         break;
     }
   }
-  this_.fcm1 = this_.fcm;
-  this_.fc1 = this_.fc;
-  diagonalise_frequencies(this_.n3, this_.fcm1, this_.freq1, this_.cm1);
+  // The snapshot of the Hessians at this point (fcm1, fc1) and its modes
+  // (cm1) are read by no later step and are not kept; their frequencies are.
+  frequencies_only(this_.n3, this_.fcm, this_.freq1);
 }
 
 void get_freq(states& this_) { diagonalise_frequencies(this_.n3, this_.fcm, this_.freq, this_.cm); }

@@ -17,9 +17,10 @@ namespace file_class {
 //   3: project_mhessian_rot on fcm, fc rebuilt from fcm;
 //   any other value: nothing.
 // An ONIOM state is never projected: its Hessian is a block cut out of a
-// larger system and has no rigid motions of its own. In every case fcm1 and
-// fc1 keep the Hessians as they leave this step, and freq1 and cm1 the
-// frequencies and modes of fcm1.
+// larger system and has no rigid motions of its own. In every case freq1
+// keeps the frequencies of fcm as it leaves this step. The copies of the
+// Hessians at this point (fcm1, fc1) and their modes (cm1) are read by no
+// later step, so they are not formed: each would hold an n3 x n3 matrix.
 void get_proj_hessian(states& this_, int proj_hessian);
 
 // freq and cm: the frequencies and mass-weighted modes (one per column) of
@@ -31,5 +32,10 @@ void get_freq(states& this_);
 // replaced by its signed square root. matrix is not changed.
 void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
                              lib::ArrayRef<double, 2> modes);
+
+// The same frequencies, bit for bit, without the eigenvectors, for the
+// frequency lists that no mode goes with (the "Original" and projected
+// frequencies of the report).
+void frequencies_only(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq);
 
 }  // namespace file_class

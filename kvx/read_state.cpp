@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "geometry/bonds.hpp"
 #include "geometry/constants.hpp"
@@ -52,11 +53,13 @@ void take_high_layer(states& this_, const FileData& file) {
     for (int i = 1; i <= this_.n3; ++i) this_.fc(i, k) = file.fc(this_.iqm3(i), this_.iqm3(k));
 }
 
-void take_all(states& this_, const FileData& file) {
-  this_.nat = file.nat;
-  this_.mass = file.mass;
-  this_.x = file.x;
-  this_.fc = file.fc;
+// The work arrays have the state's own shapes here, so they are handed
+// over rather than copied.
+void take_all(states& this_, FileData& file) {
+  this_.nat = std::move(file.nat);
+  this_.mass = std::move(file.mass);
+  this_.x = std::move(file.x);
+  this_.fc = std::move(file.fc);
 }
 
 }  // namespace
@@ -92,7 +95,9 @@ void get_hess(states& this_) {
   int info = 0;
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, 1, info);
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc0, this_.fcm0, 1, info);
-  diagonalise_frequencies(this_.n3, this_.fcm0, this_.freq0, this_.cm0);
+  // Only the frequencies of the Hessian as read are reported; its modes,
+  // cm0, are read by no step and are not formed.
+  frequencies_only(this_.n3, this_.fcm0, this_.freq0);
 }
 
 }  // namespace file_class

@@ -93,7 +93,9 @@ struct states {
   rt::Array<double, 2> x_dip{"states%x_dip"};  // (3, n)
 
   // Hessians and modes, all (m, m). fcm is the master copy; fc is rebuilt
-  // from it by the frame step.
+  // from it by the frame step. c0, cm0, cm1, cmr2, fc1 and fcm1 are
+  // allocated but, read by no step, never written (an array never written
+  // takes no memory).
   rt::Array<double, 2> fc{"states%fc"};
   rt::Array<double, 2> fc0{"states%fc0"};
   rt::Array<double, 2> fc1{"states%fc1"};

@@ -1,5 +1,6 @@
 #include "kvx/write_kvx.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
+#include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
+#include "text/column_words.hpp"
 
 namespace kvx {
 
@@ -32,15 +35,11 @@ constexpr std::size_t file_name_len = 200;
 // ---------------------------------------------------------------------------
 // Record formats of the result file, in the order the records stand.
 
-const rt::Format atom_count_record("(i4,'  # num of atoms ')");
-const rt::Format mode_count_record("(i4,'  # num of modes ')");
 const rt::Format data_begin("('BEGIN_DATA_',i1)");
 const rt::Format description_begin("('  BEGIN_DESCRIPTION_',i1)");
 const rt::Format zpe_record("(a,f15.7,' cm-1')");
 const rt::Format description_end("('  END_DESCRIPTION_',i1)");
 const rt::Format output_begin("('  BEGIN_OUTPUT_',i1)");
-const rt::Format column_header("(2a4,2(a5,a8,3a11,a8),2a5,a9)");
-const rt::Format mode_row("(2i4,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
 const rt::Format energy_pair("(a,2x,2f18.6)");
 const rt::Format energy_single("(a,2x,f18.6)");
 const rt::Format dipole_record("(3f18.6,2x,f18.6)");
@@ -51,11 +50,9 @@ const rt::Format dush_begin("('BEGIN_DUSH_',i1,4x,' Delta DUSH = ',f7.2,' %')");
 const rt::Format dush_information_begin("('  BEGIN_DUSH_INFORMATION',i1)");
 const rt::Format dush_information_end("('  END_DUSH_INFORMATION',i1)");
 const rt::Format dush_data_begin("('  BEGIN_DUSH_DATA_',i1)");
-const rt::Format dush_mode_header("(2x,'MODE',2x,i6)");
 const rt::Format dush_matrix_row("(10(es13.6,1x))");
 const rt::Format dush_data_end("('  END_DUSH_DATA_',i1)");
 const rt::Format orth_test_begin("('  BEGIN_DUSH_ORTH_TEST EPS = ',g16.6)");
-const rt::Format orth_test_line("(2i6,f13.6)");
 const rt::Format dush_end("('END_DUSH_',i1)");
 
 // The resonance-Raman side files.
@@ -135,7 +132,11 @@ struct WorkingData {
   Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
   Vector local_lamt{"local_lamt", 2};
   rt::Array<int, 1> j1{"j1"}, j2{"j2"};
-  rt::Array<double, 3> s_order{"s_order"}, sabs_order{"sabs_order"};
+  // Sheet 1, S1 in pairing order, is kept whole for the orthogonality
+  // product; sheet 2 and the absolute values of both are read from the
+  // states' own matrices as they are written (sheet()).
+  Matrix s1_order{"s1_order"};
+  const Matrix* s2 = nullptr;
   Matrix s_orth{"s_orth"};
   double delta_s = 0.0;
   Vector e00{"e00", 3};
@@ -177,44 +178,32 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
   }
 
   const Matrix& s1 = g.*sel.s;
-  const Matrix& s2 = e.*sel.s;
-  w.s_order.allocate(n3, n3, 2);
-  w.sabs_order.allocate(n3, n3, 2);
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= n3; ++j) {
-      w.s_order(i, j, 1) = s1(w.j1(i), w.j2(j));
-      w.sabs_order(i, j, 1) = std::fabs(w.s_order(i, j, 1));
-    }
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= n3; ++j) {
-      w.s_order(i, j, 2) = s2(w.j2(i), w.j1(j));
-      w.sabs_order(i, j, 2) = std::fabs(w.s_order(i, j, 2));
-    }
+  w.s2 = &(e.*sel.s);
+  w.s1_order.allocate(n3, n3);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) w.s1_order(i, j) = s1(w.j1(i), w.j2(j));
   return w;
+}
+
+// Element (i, j) of Duschinsky sheet p in pairing order: S1(j1(i), j2(j))
+// for sheet 1, S2(j2(i), j1(j)) for sheet 2.
+double sheet(const WorkingData& w, int i, int j, int p) {
+  return p == 1 ? w.s1_order(i, j) : (*w.s2)(w.j2(i), w.j1(j));
 }
 
 // O = A^T A over the columns of sheet 1, and the deviation of its diagonal
 // part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
-// O(i,j) to the bit and one triangle is summed; the columns are contiguous,
-// so the k loop runs unchecked.
+// O(i,j) to the bit and one triangle is summed (gram_product).
 void test_orthogonality(WorkingData& w) {
   const int n3 = w.n3;
   w.s_orth.allocate(n3, n3);
-  for (int i = 1; i <= n3; ++i)
-    for (int j = i; j <= n3; ++j) {
-      const double* ai = &w.s_order(1, i, 1);
-      const double* aj = &w.s_order(1, j, 1);
-      double sum = 0.0;
-      for (int k = 0; k < n3; ++k) sum += ai[k] * aj[k];
-      w.s_orth(i, j) = sum;
-      w.s_orth(j, i) = sum;
-    }
+  if (n3 > 0) lib::gram_product(n3, n3, w.s1_order.data(), n3, w.s_orth.data(), n3);
 
   // Without a vibration (n3 <= 6) nothing can change: the deviation is 0
   // rather than the 0/0 of the sum over no modes.
   if (n3 > 6) {
     double diagonal = 0.0;
-    for (int i = 7; i <= n3; ++i) diagonal += std::fabs(w.s_order(i, i, 1));
+    for (int i = 7; i <= n3; ++i) diagonal += std::fabs(w.s1_order(i, i));
     w.delta_s = 1.0 - diagonal / static_cast<double>(n3 - 6);
   }
 }
@@ -241,19 +230,76 @@ struct ModeRow {
   }
 };
 
+// The integer fields of the result file are as wide as their largest value
+// needs: a molecule of more than 335 atoms has vibrations numbered from 1000
+// on, which would fill m's I4 column and join n. Each field keeps its
+// standard width while the value fits with a blank before it (the first
+// field of a record needs none), so the file of a smaller molecule is the
+// same to the byte.
+int integer_width(int standard, long long largest, bool first_on_line) {
+  const int digits = static_cast<int>(std::to_string(largest).size());
+  return std::max(standard, first_on_line ? digits : digits + 1);
+}
+
 struct Column {
   std::string_view name;
-  std::string_view edit;
+  std::string edit;
   std::size_t width;
 };
-constexpr std::array<Column, 17> mode_columns = {{
-    {"n", "I4", 4},       {"m", "I4", 4},        {"sym1", "A5", 5},   {"freq1", "F8.2", 8}, {"D1", "F12.5", 12},
-    {"delta1", "F10.5", 10}, {"HR1", "F11.5", 11}, {"lam1", "F8.2", 8}, {"sym2", "A5", 5},   {"freq2", "F8.2", 8},
-    {"D2", "F12.5", 12},  {"delta2", "F10.5", 10}, {"HR2", "F11.5", 11}, {"lam2", "F8.2", 8}, {"g", "I5", 5},
-    {"e", "I5", 5},       {"S(g,e)", "F9.4", 9},
-}};
 
-std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w) {
+// The records whose integer fields depend on the molecule's size.
+struct Layout {
+  std::array<Column, 17> columns;
+  std::array<std::size_t, 17> widths;
+  rt::Format mode_row;
+  rt::Format column_header;
+  rt::Format atom_count_record;
+  rt::Format mode_count_record;
+  rt::Format dush_mode_header;
+  rt::Format orth_test_line;
+};
+
+// text followed by the number width ("I" and 5 make "I5").
+std::string with_width(std::string_view text, int width) {
+  std::string out(text);
+  out += std::to_string(width);
+  return out;
+}
+
+Layout layout_for(int natom, int n3) {
+  const ResultFieldWidths fw = result_field_widths(natom, n3);
+  const std::string n = std::to_string(fw.n), m = std::to_string(fw.m), ge = std::to_string(fw.ge);
+  const auto integer = [](int width) { return Column{"", with_width("I", width), static_cast<std::size_t>(width)}; };
+  const auto fixed = [](std::string_view name, std::string_view edit, std::size_t width) {
+    return Column{name, std::string(edit), width};
+  };
+  std::array<Column, 17> columns = {
+      integer(fw.n),                   integer(fw.m),                   fixed("sym1", "A5", 5),
+      fixed("freq1", "F8.2", 8),       fixed("D1", "F12.5", 12),        fixed("delta1", "F10.5", 10),
+      fixed("HR1", "F11.5", 11),       fixed("lam1", "F8.2", 8),        fixed("sym2", "A5", 5),
+      fixed("freq2", "F8.2", 8),       fixed("D2", "F12.5", 12),        fixed("delta2", "F10.5", 10),
+      fixed("HR2", "F11.5", 11),       fixed("lam2", "F8.2", 8),        integer(fw.ge),
+      integer(fw.ge),                  fixed("S(g,e)", "F9.4", 9),
+  };
+  columns[0].name = "n";
+  columns[1].name = "m";
+  columns[14].name = "g";
+  columns[15].name = "e";
+  std::array<std::size_t, 17> widths{};
+  for (std::size_t k = 0; k < columns.size(); ++k) widths[k] = columns[k].width;
+  return Layout{
+      columns,
+      widths,
+      rt::Format("(i" + n + ",i" + m + ",2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i" + ge + ",f9.4)"),
+      rt::Format("(a" + n + ",a" + m + ",2(a5,a8,3a11,a8),2a" + ge + ",a9)"),
+      rt::Format(with_width("(i", fw.atoms) + ",'  # num of atoms ')"),
+      rt::Format(with_width("(i", fw.modes) + ",'  # num of modes ')"),
+      rt::Format(with_width("(2x,'MODE',2x,i", fw.mode_header) + ")"),
+      rt::Format(with_width("(2i", fw.orth) + ",f13.6)"),
+  };
+}
+
+std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w, const Layout& layout) {
   const states& g = this_(1);
   const states& e = this_(2);
   std::vector<ModeRow> rows;
@@ -277,9 +323,9 @@ std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingD
     r.lam2 = w.local_lam(j2, 2) * wavenumber;
     r.g = j1;
     r.e = j2;
-    r.sge = w.s_order(i, i, 1);
+    r.sge = w.s1_order(i, i);
     const std::array<rt::Item, 17> items = r.items();
-    r.text = rt::format_items_to_string(mode_row, items);
+    r.text = rt::format_items_to_string(layout.mode_row, items);
     rows.push_back(std::move(r));
   }
   return rows;
@@ -306,26 +352,17 @@ std::string value_text(const rt::Item& item) {
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
 // among rows 1-6, say) is written as it stands.
-void require_readable_rows(const std::vector<ModeRow>& rows, const std::string& dat_name) {
+void require_readable_rows(const std::vector<ModeRow>& rows, const Layout& layout, const std::string& dat_name) {
   for (const ModeRow& r : rows) {
     if (r.n <= 6) continue;
-    const std::string& text = r.text;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < mode_columns.size(); ++k) {
-      const Column& col = mode_columns[k];
-      const std::string_view field = std::string_view(text).substr(at, col.width);
-      at += col.width;
-      const std::size_t word = field.find_first_not_of(' ');
-      const bool one_word = word != std::string_view::npos && field.find(' ', word) == std::string_view::npos;
-      // n starts the line and needs no blank before it; it only must not
-      // overflow. Every later field that overflows has no blank either.
-      const bool separated = k == 0 ? one_word && field[word] != '*' : word != 0;
-      if (one_word && separated) continue;
+    const int k = lib::first_unreadable_field(r.text, layout.widths);
+    if (k >= 0) {
+      const Column& col = layout.columns[static_cast<std::size_t>(k)];
       rt::write_line(rt::stdout_unit,
                      "Error! " + dat_name + ", row " + std::to_string(r.n) + " of the mode table (mode " +
                          std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
-                         std::string(col.name) + " = " + value_text(r.items()[k]) + " does not fit its " +
-                         std::string(col.edit) + " column as one word with a blank before it.");
+                         std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
+                         " does not fit its " + col.edit + " column as one word with a blank before it.");
       rt::write_line(rt::stdout_unit,
                      "The spectrum program could not read this row back, so no file of the family is written. Stop!");
       rt::error_exit(rt::exit_data_error);
@@ -366,19 +403,20 @@ struct Family {
   const input_data::InputData& keys;
   const WorkingData& w;
   const std::vector<ModeRow>& rows;
+  const Layout& layout;
   Units u;
 };
 
 std::vector<double> matrix_row(const WorkingData& w, int i, int p, int first) {
   std::vector<double> row;
-  for (int j = first; j <= w.n3; ++j) row.push_back(w.s_order(i, j, p));
+  for (int j = first; j <= w.n3; ++j) row.push_back(sheet(w, i, j, p));
   return row;
 }
 
 void write_basic_info(const Family& f) {
   rt::write_line(f.u.dat, "BEGIN_BASIC_INFO");
-  rt::write(f.u.dat, atom_count_record, f.g.natom);
-  rt::write(f.u.dat, mode_count_record, f.g.n3);
+  rt::write(f.u.dat, f.layout.atom_count_record, f.g.natom);
+  rt::write(f.u.dat, f.layout.mode_count_record, f.g.n3);
   if (f.u.bin >= 0) write_unformatted<std::int32_t>(f.u.bin, f.g.n3);
   rt::write_line(f.u.dat, "END_BASIC_INFO");
   rt::write_line(f.u.dat, "");
@@ -444,7 +482,7 @@ void write_energy_block(const Family& f) {
 void write_output(const Family& f) {
   rt::write(f.u.dat, output_begin, 1);
   write_rule(f.u.dat, '=');
-  rt::write(f.u.dat, column_header, "n", "m", "sym1", "freq1", "D1", "delta1", "HR1", "lam1", "sym2", "freq2", "D2",
+  rt::write(f.u.dat, f.layout.column_header, "n", "m", "sym1", "freq1", "D1", "delta1", "HR1", "lam1", "sym2", "freq2", "D2",
             "delta2", "HR2", "lam2", "g", "e", "S(g,e)");
   write_rule(f.u.dat, '-');
   for (const ModeRow& r : f.rows) write_mode_row(f, r);
@@ -477,7 +515,7 @@ void write_dush_block(const Family& f, int p) {
       rt::write(f.u.rrs1, rrs_matrix_row, row);
       if (i >= 7) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, 7));
     }
-    rt::write(dat, dush_mode_header, i);
+    rt::write(dat, f.layout.dush_mode_header, i);
     rt::write(dat, dush_matrix_row, row);
     if (f.u.bin >= 0)
       for (double v : row) write_unformatted(f.u.bin, v);
@@ -491,7 +529,7 @@ void write_dush_block(const Family& f, int p) {
     for (int j = 1; j <= w.n3; ++j) {
       const double o = w.s_orth(i, j);
       const bool listed = i == j ? std::fabs(std::fabs(o) - 1.0) > eps : std::fabs(o) > eps;
-      if (listed) rt::write(dat, orth_test_line, i, j, o);
+      if (listed) rt::write(dat, f.layout.orth_test_line, i, j, o);
     }
   rt::write_line(dat, "  END_DUSH_ORTH_TEST");
   rt::write(dat, dush_end, p);
@@ -506,13 +544,25 @@ void write_abs(int unit, const WorkingData& w) {
     rt::write_line(unit, p == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
     for (int i = 1; i <= w.n3; ++i) {
       std::vector<double> row;
-      for (int j = 1; j <= w.n3; ++j) row.push_back(w.sabs_order(i, j, p));
+      for (int j = 1; j <= w.n3; ++j) row.push_back(std::fabs(sheet(w, i, j, p)));
       rt::write(unit, abs_row, row);
     }
   }
 }
 
 }  // namespace
+
+ResultFieldWidths result_field_widths(int natom, int n3) {
+  ResultFieldWidths w;
+  w.n = integer_width(4, n3, true);
+  w.m = integer_width(4, n3 > 6 ? n3 - 6 : 0, false);
+  w.ge = integer_width(5, n3, false);
+  w.atoms = integer_width(4, natom, true);
+  w.modes = integer_width(4, n3, true);
+  w.mode_header = integer_width(6, n3, true);
+  w.orth = integer_width(6, n3, false);
+  return w;
+}
 
 void write_kvx(const rt::Array<states, 1>& this_, std::string_view fname, std::string_view wtype,
                const input_data::InputData& keys) {
@@ -525,15 +575,16 @@ void write_kvx(const rt::Array<states, 1>& this_, std::string_view fname, std::s
   const std::string rrs1_name = name(".rrs1"), rrs2_name = name(".rrs2");
 
   WorkingData w = prepare(this_, sel);
-  const std::vector<ModeRow> rows = mode_rows(this_, w);
-  require_readable_rows(rows, dat_name);
+  const Layout layout = layout_for(this_(1).natom, w.n3);
+  const std::vector<ModeRow> rows = mode_rows(this_, w, layout);
+  require_readable_rows(rows, layout, dat_name);
   test_orthogonality(w);
 
   // The family is one unit: every member is written in full before any of
   // them replaces an earlier file, so a failed run never leaves a new ".dat"
   // beside an old ".abs".
   rt::FileGroup family;
-  Family f{this_(1), this_(2), keys, w, rows, {}};
+  Family f{this_(1), this_(2), keys, w, rows, layout, {}};
   if (keys.if_rrs) {
     f.u.rrs1 = family.open(rrs1_name);
     f.u.rrs2 = family.open(rrs2_name);

@@ -7,7 +7,10 @@
 // the byte: corvane finds "BEGIN_BASIC_INFO" and the atom count on the next
 // line, then the line with "BEGIN_OUTPUT_1" in columns 3-16, skips nine
 // lines and splits each of the 3N - 6 mode rows on blanks. A row therefore
-// reads back only when every field keeps a blank before it.
+// reads back only when every field keeps a blank before it: integer fields
+// are widened for large molecules (result_field_widths), and a row whose
+// real or label would not fit its column stops the run before a file is
+// written.
 #pragma once
 
 #include <string_view>
@@ -17,6 +20,20 @@
 #include "rt/array.hpp"
 
 namespace kvx {
+
+// Widths of the integer fields of the result file for a molecule of natom
+// atoms and n3 modes: the standard widths (row number n and vibration
+// number m I4, mode numbers g and e I5, the header's counts I4, the MODE
+// number of a Duschinsky row I6, the index pair of the orthogonality test
+// 2I6) while every value fits with a blank before it (the first field of a
+// record needs none), wider where it would not. Below 336 atoms every field
+// has its standard width.
+struct ResultFieldWidths {
+  int n = 4, m = 4, ge = 5;
+  int atoms = 4, modes = 4;
+  int mode_header = 6, orth = 6;
+};
+ResultFieldWidths result_field_widths(int natom, int n3);
 
 // Writes fname.dat and fname.abs (fname without its trailing blanks), with
 // keys.if_output_bin also fname.bin and with keys.if_rrs also fname.rrs1 and

@@ -12,10 +12,6 @@ namespace {
 
 bool read_into(int fid, std::string& line) { return rt::read_line(fid, line, line.size()); }
 
-bool contains(std::string_view line, std::string_view word) {
-  return line.find(word) != std::string_view::npos;
-}
-
 // The word the blank-free searches look for: the trimmed word without blanks.
 std::string blank_free_word(std::string_view word) {
   std::string w(word);
@@ -23,10 +19,13 @@ std::string blank_free_word(std::string_view word) {
   return std::string(rt::trim(w));
 }
 
-bool contains_blank_free(std::string_view line, std::string_view compact_word) {
-  std::string compact(line);
+// Whether line holds compact_word once its blanks are taken out; compact is
+// the caller's work space, kept from line to line so that no line makes a
+// new string.
+bool contains_blank_free(std::string_view line, std::string_view compact_word, std::string& compact) {
+  compact.assign(line);
   del_space(compact);
-  return contains(compact, compact_word);
+  return rt::contains(compact, compact_word);
 }
 
 // The first word of a line as the free-format reader takes a text value (at
@@ -80,17 +79,22 @@ bool search_word(int fid, int i, int j, std::string_view word, std::string& line
 }
 
 bool search_word_free(int fid, std::string_view word, std::string& line) {
-  return search_forward(fid, line, [&](const std::string& l) { return contains(l, word); });
+  return search_forward(fid, line, [&](const std::string& l) { return rt::contains(l, word); });
 }
 
 bool search_word_free_ignorecase(int fid, std::string_view cword, std::string& cline) {
   const std::string small_word = string::strlowcase(cword);
-  return search_forward(fid, cline, [&](const std::string& l) { return contains(string::strlowcase(l), small_word); });
+  std::string small_line;
+  return search_forward(fid, cline, [&](const std::string& l) {
+    rt::to_lower_into(l, small_line);
+    return rt::contains(small_line, small_word);
+  });
 }
 
 bool search_word_del_space(int fid, std::string_view word, std::string& line) {
   const std::string compact_word = blank_free_word(word);
-  return search_forward(fid, line, [&](const std::string& l) { return contains_blank_free(l, compact_word); });
+  std::string compact;
+  return search_forward(fid, line, [&](const std::string& l) { return contains_blank_free(l, compact_word, compact); });
 }
 
 bool search_word_first_letter(int fid, std::string& line) {
@@ -108,7 +112,7 @@ bool search_word_first_number(int fid, std::string& line) {
 }
 
 bool search_word_free_last(int fid, std::string_view word, std::string& line) {
-  const auto matches = [&](const std::string& l) { return contains(l, word); };
+  const auto matches = [&](const std::string& l) { return rt::contains(l, word); };
   rt::rewind(fid);
   int count = 0;
   while (read_into(fid, line))
@@ -120,7 +124,8 @@ bool search_word_free_last(int fid, std::string_view word, std::string& line) {
 
 bool search_word_last_del_space(int fid, std::string_view word, std::string& line) {
   const std::string compact_word = blank_free_word(word);
-  const auto matches = [&](const std::string& l) { return contains_blank_free(l, compact_word); };
+  std::string compact;
+  const auto matches = [&](const std::string& l) { return contains_blank_free(l, compact_word, compact); };
   rt::rewind(fid);
   std::string work(line.size(), ' ');
   int count = 0;
@@ -143,7 +148,7 @@ bool search_word_back_free(int fid, std::string_view word, std::string& line) {
     rt::backspace(fid);
     rt::backspace(fid);
     if (!read) return false;
-    if (contains(line, word)) return true;
+    if (rt::contains(line, word)) return true;
     if (testing_line_one) return false;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/projection.hpp"
 #include "geometry/rigid_projection.hpp"
+#include "math/matrix_product.hpp"
 #include "math/small_matrix.hpp"
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
@@ -71,22 +72,23 @@ void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mas
         p.unchecked(j, i) = p.unchecked(j, i) - vec.unchecked(i, k) * vec.unchecked(j, k);
   for (int i = 1; i <= n3; ++i) p.unchecked(i, i) = p.unchecked(i, i) + 1.0;
 
-  // hess P, then P (hess P); each element summed in rising index.
+  // hess P, then P (hess P); each element summed in rising index. The
+  // kernel reads hess's columns with unit stride; any other view is copied.
   const rt::index_t r0 = hess.lbound(1) - 1, c0 = hess.lbound(2) - 1;
+  const bool columns = hess.stride(1) == 1 && hess.stride(2) >= n3;
+  rt::Array<double, 2> copy("hess");
+  const double* h = columns ? &hess.unchecked(r0 + 1, c0 + 1) : nullptr;
+  rt::index_t ldh = columns ? hess.stride(2) : n3;
+  if (!columns) {
+    copy.allocate(n3, n3);
+    for (int j = 1; j <= n3; ++j)
+      for (int i = 1; i <= n3; ++i) copy.unchecked(i, j) = hess.unchecked(r0 + i, c0 + j);
+    h = copy.data();
+  }
   rt::Array<double, 2> hp("hess P", n3, n3);
-  for (int j = 1; j <= n3; ++j)
-    for (int k = 1; k <= n3; ++k) {
-      const double pkj = p.unchecked(k, j);
-      for (int i = 1; i <= n3; ++i)
-        hp.unchecked(i, j) = hp.unchecked(i, j) + hess.unchecked(r0 + i, c0 + k) * pkj;
-    }
+  product_nn(n3, n3, n3, h, ldh, p.data(), n3, hp.data(), n3);
   rt::Array<double, 2> php("P hess P", n3, n3);
-  for (int j = 1; j <= n3; ++j)
-    for (int k = 1; k <= n3; ++k) {
-      const double hkj = hp.unchecked(k, j);
-      for (int i = 1; i <= n3; ++i)
-        php.unchecked(i, j) = php.unchecked(i, j) + p.unchecked(i, k) * hkj;
-    }
+  product_nn(n3, n3, n3, p.data(), n3, hp.data(), n3, php.data(), n3);
   for (int j = 1; j <= n3; ++j)
     for (int i = 1; i <= n3; ++i) hess.unchecked(r0 + i, c0 + j) = php.unchecked(i, j);
 }

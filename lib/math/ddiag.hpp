@@ -9,7 +9,8 @@
 // Matrices are column-major with leading dimension nm >= n and are passed by
 // their first element, so that a caller may hand over the leading n x n block
 // of a larger array or a diagonal sub-block; rows n+1..nm are never touched.
-// Both routines work in the caller's arrays and allocate nothing.
+// Both routines work in the caller's arrays, with work storage of their own
+// (tred2e keeps the Householder rows aside, n (n - 1) / 2 reals).
 #pragma once
 
 namespace lib {
@@ -34,6 +35,14 @@ void tred2e(int nm, int n, const double* a, double* d, double* e, double* z);
 // d(1..l-1) are converged but unsorted and the rest is partly transformed.
 // n < 1 does nothing.
 void tql2e(int nm, int n, double* d, double* e, double* z, int& ierr);
+
+// The eigenvalues alone, for callers that use no eigenvector: the reduction
+// without forming Q (work is n x n scratch with leading dimension n, and may
+// be a itself when nm = n; a distinct a is not changed) and the QL iteration
+// without z. d, e and ierr come out bit for bit as from tred2e followed by
+// tql2e.
+void tred2e_values(int nm, int n, const double* a, double* d, double* e, double* work);
+void tql2e_values(int n, double* d, double* e, int& ierr);
 
 namespace detail {
 // tql2e with another limit on the iterations per eigenvalue. No finite input

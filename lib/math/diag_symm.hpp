@@ -17,6 +17,11 @@ namespace lib {
 void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
                ArrayRef<double, 2> vector, int& info);
 
+// The eigenvalues alone, for a caller that uses no eigenvector: eval as
+// diag_symm gives it, bit for bit, and info likewise, at the cost of the
+// reduction alone (no transformation is formed and no vector rotated).
+void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info);
+
 // The sign rule: in each of the n columns of c (m rows), the first element of
 // largest magnitude (magnitudes within magnitude_tie_tolerance of the largest
 // count as equal, math/largest_magnitude.hpp) is made non-negative by

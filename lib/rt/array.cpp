@@ -1,6 +1,11 @@
 #include "rt/array.hpp"
 
+#include <cstdint>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace rt::detail {
 
@@ -28,5 +33,37 @@ void shape_too_large(std::string_view name, index_t wanted, index_t available) {
   runtime_error("array " + quoted(name) + " holds " + std::to_string(available) +
                 " elements, a view of " + std::to_string(wanted) + " was asked for");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(KVX_ADDRESS_SANITIZER)
+void* map_large(std::size_t bytes, std::size_t& mapped) {
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  if (bytes > std::numeric_limits<std::size_t>::max() - 2 * huge) return nullptr;
+  const std::size_t length = (bytes + huge - 1) / huge * huge;
+  // One huge page more than needed, then the unaligned ends are returned.
+  void* raw = ::mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + huge - 1) & ~(std::uintptr_t{huge} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t end = start + length + huge;
+  if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  mapped = length;
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmap_large(void* p, std::size_t mapped) noexcept { ::munmap(p, mapped); }
+#else
+void* map_large(std::size_t, std::size_t&) { return nullptr; }
+void unmap_large(void*, std::size_t) noexcept {}
+#endif
 
 }  // namespace rt::detail

@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,12 +44,80 @@ namespace detail {
 [[noreturn]] void already_allocated(std::string_view name);
 [[noreturn]] void shape_too_large(std::string_view name, index_t wanted, index_t available);
 
+// Large blocks of plain storage straight from the system: zeroed, aligned to
+// and advised for 2 MB pages (fewer page faults and TLB misses on the large
+// matrices), memory taken only where first written. Returns null where the
+// system offers no such mapping (or under AddressSanitizer, which then keeps
+// watching the array), leaving the caller to calloc; unmap_large releases.
+inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
+void* map_large(std::size_t bytes, std::size_t& mapped);
+void unmap_large(void* p, std::size_t mapped) noexcept;
+
+// The storage of an array. Numbers and other plain types come zeroed from
+// the system (map_large, else calloc): a large block is then fresh pages,
+// which take memory only when first written, so an array that a run
+// allocates but never writes costs address space, not memory.
+template <class T>
+struct Storage {
+  static constexpr bool plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+  struct Release {
+    std::size_t mapped = 0;  // bytes of a map_large block, 0 for the heap
+    void operator()(T* p) const noexcept {
+      if constexpr (plain) {
+        if (mapped > 0) {
+          unmap_large(p, mapped);
+        } else {
+          std::free(p);
+        }
+      } else {
+        delete[] p;
+      }
+    }
+  };
+  using Pointer = std::unique_ptr<T[], Release>;
+
+  // n elements (at least one), value-initialised: zero for numbers.
+  static Pointer zeroed(std::size_t n) {
+    n = std::max<std::size_t>(n, 1);
+    if constexpr (plain) {
+      if (n <= std::numeric_limits<std::size_t>::max() / sizeof(T) && n * sizeof(T) >= large_block_bytes) {
+        std::size_t mapped = 0;
+        if (void* p = map_large(n * sizeof(T), mapped)) return Pointer(static_cast<T*>(p), Release{mapped});
+      }
+      void* p = std::calloc(n, sizeof(T));
+      if (p == nullptr) throw std::bad_alloc();
+      return Pointer(static_cast<T*>(p));
+    } else {
+      return Pointer(new T[n]());
+    }
+  }
+  // n elements (at least one) that the caller fills at once.
+  static Pointer unfilled(std::size_t n) {
+    if constexpr (plain) {
+      return zeroed(n);
+    } else {
+      return Pointer(new T[std::max<std::size_t>(n, 1)]);
+    }
+  }
+};
+
 inline Bounds to_bounds(Bounds b) { return b; }
 template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
 Bounds to_bounds(I extent) {
   return Bounds{1, static_cast<index_t>(extent)};
 }
 }  // namespace detail
+
+// Work storage of n plain elements, zeroed, from the same source as an
+// array's (large blocks in 2 MB pages): for a kernel's scratch that is not
+// indexed as a Fortran array.
+template <class T>
+using Buffer = typename detail::Storage<T>::Pointer;
+template <class T>
+Buffer<T> zeroed_buffer(std::size_t n) {
+  static_assert(detail::Storage<T>::plain, "buffers hold plain elements");
+  return detail::Storage<T>::zeroed(n);
+}
 
 template <class T, int R>
 class View {
@@ -230,7 +301,7 @@ public:
     bounds_ = {detail::to_bounds(extents)...};
     size_ = 1;
     for (const Bounds& b : bounds_) size_ *= std::max<index_t>(0, b.upper - b.lower + 1);
-    store_.reset(new T[static_cast<std::size_t>(size_ > 0 ? size_ : 1)]());
+    store_ = detail::Storage<T>::zeroed(static_cast<std::size_t>(size_));
     allocated_ = true;
   }
 
@@ -359,12 +430,12 @@ private:
       store_.reset();
       return;
     }
-    store_.reset(new T[static_cast<std::size_t>(size_ > 0 ? size_ : 1)]());
+    store_ = detail::Storage<T>::unfilled(static_cast<std::size_t>(size_));
     std::copy(other.store_.get(), other.store_.get() + size_, store_.get());
   }
 
   std::string name_;
-  std::unique_ptr<T[]> store_;
+  typename detail::Storage<T>::Pointer store_;
   index_t size_ = 0;
   std::array<Bounds, R> bounds_{};
   bool allocated_ = false;

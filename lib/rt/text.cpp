@@ -1,5 +1,7 @@
 #include "rt/text.hpp"
 
+#include <cstring>
+
 namespace rt {
 
 std::string fit(std::string_view s, std::size_t len) {
@@ -36,11 +38,21 @@ bool same_text(std::string_view a, std::string_view b) {
   return len_trim(rest) == 0;
 }
 
+bool contains(std::string_view text, std::string_view word) {
+  if (word.empty()) return true;
+  return ::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+}
+
 std::string to_lower(std::string_view s) {
-  std::string out(s);
+  std::string out;
+  to_lower_into(s, out);
+  return out;
+}
+
+void to_lower_into(std::string_view s, std::string& out) {
+  out.assign(s);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string to_upper(std::string_view s) {

@@ -20,8 +20,15 @@ std::string adjustl(std::string_view s);
 std::string adjustr(std::string_view s);
 // Comparison with the shorter side padded with blanks.
 bool same_text(std::string_view a, std::string_view b);
+// Whether word stands anywhere in text (an empty word stands everywhere).
+// Linear in the length of text whatever the words hold; a search for a
+// word that begins with a blank in a blank-padded line, say, does not test
+// it at every blank.
+bool contains(std::string_view text, std::string_view word);
 // Small letters for A-Z; every other character unchanged.
 std::string to_lower(std::string_view s);
+// to_lower(s) into out, reusing out's storage (no new string per call).
+void to_lower_into(std::string_view s, std::string& out);
 std::string to_upper(std::string_view s);
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // s between apostrophes, as messages show names and values.

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "rt/stop.hpp"
@@ -18,29 +21,104 @@ namespace rt {
 
 namespace {
 
+// The whole content of an input file, read into memory once. A unit holds
+// it for as long as it is open; lines are found in it directly, so a search
+// runs over the file without a read call or a new string per line.
+using Content = std::shared_ptr<const std::string>;
+
+// Files read lately, so that opening the same file again (a reader that
+// tries one file type after another, a second pass) costs no read. An entry
+// serves only while the file is unchanged: same device, inode, size and
+// modification time. A file changed within the last seconds is not kept: the
+// file system's clock is coarse, so a rewrite of the same size right after
+// could keep the same time; an older file that is changed later gets a
+// later time. Entries beyond the budget are dropped oldest first (a unit
+// still reading one keeps its own reference).
+FileStamp stamp_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool settled(const struct stat& st) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return st.st_mtim.tv_sec + 2 < now.tv_sec;
+}
+
+class ContentCache {
+public:
+  Content find(const struct stat& st) {
+    const FileStamp stamp = stamp_of(st);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->stamp == stamp) {
+        Entry hit = std::move(*it);
+        entries_.erase(it);
+        entries_.push_back(std::move(hit));
+        return entries_.back().content;
+      }
+    return nullptr;
+  }
+  void add(const struct stat& st, Content content) {
+    const std::size_t size = content->size();
+    if (size > budget) return;
+    while (!entries_.empty() && held_ + size > budget) {
+      held_ -= entries_.front().content->size();
+      entries_.erase(entries_.begin());
+    }
+    held_ += size;
+    entries_.push_back({stamp_of(st), std::move(content)});
+  }
+
+private:
+  static constexpr std::size_t budget = std::size_t{64} << 20;
+  struct Entry {
+    FileStamp stamp;
+    Content content;
+  };
+  std::vector<Entry> entries_;
+  std::size_t held_ = 0;
+};
+
+ContentCache& content_cache() {
+  static ContentCache cache;
+  return cache;
+}
+
+// Reads the open file fd to its end (size, from fstat, is where it is
+// expected to end); false on a read error.
+bool read_whole(int fd, std::size_t size, std::string& text) {
+  text.resize(size);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) text.resize(got + std::max<std::size_t>(got / 2, 4096));
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return true;
+}
+
 struct Unit {
   std::string path;
-  std::FILE* fp = nullptr;
+  std::FILE* fp = nullptr;  // written units and the standard output streams
   bool standard_stream = false;  // stdin/stdout/stderr: never closed
   bool readable = false;
   bool writable = false;
   WriteMode mode = WriteMode::replace;
   std::string temp_path;  // atomic files: where the data go until close
 
-  // Reading: byte offset of the start of every line passed so far, so that
-  // backspace can return to any of them. line_starts[next_line] is where the
-  // next read begins.
-  std::vector<long> line_starts{0};
+  // Reading: the file's content, and the byte offset of the start of every
+  // line passed so far, so that backspace can return to any of them.
+  // line_starts[next_line] is where the next read begins.
+  Content content;
+  std::vector<std::size_t> line_starts{0};
   std::size_t next_line = 0;
   bool after_end = false;  // the last read failed at the end of the file
-  // Bytes read ahead from the file; [chunk_pos, chunk_end) are still unread.
-  std::vector<char> chunk;
-  std::size_t chunk_pos = 0;
-  std::size_t chunk_end = 0;
 };
-
-// Lines are looked for in blocks of this many bytes.
-constexpr std::size_t chunk_size = 64 * 1024;
 
 // The process's units, ordered by number so that they close in order.
 std::map<int, Unit>& table() {
@@ -65,23 +143,20 @@ std::map<int, Unit>& table() {
 
 Unit& open_unit(int unit) {
   auto it = table().find(unit);
-  if (it == table().end() || (it->second.fp == nullptr && !(unit == stdin_unit)))
+  if (it == table().end() || (it->second.fp == nullptr && !it->second.content && !(unit == stdin_unit)))
     runtime_error("unit " + std::to_string(unit) + " is not open");
   return it->second;
 }
 
-// Standard input can only be read forward; its lines are copied into a
-// scratch stream at the first read so that rewind and backspace work on it as
-// on any file.
+// Standard input can only be read forward; it is read whole at the first
+// read so that rewind and backspace work on it as on any file.
 void attach_stdin(Unit& u) {
-  if (u.fp != nullptr) return;
-  std::FILE* copy = std::tmpfile();
-  if (copy == nullptr) runtime_error("cannot buffer standard input");
+  if (u.content) return;
+  std::string text;
   char chunk[65536];
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) std::fwrite(chunk, 1, n, copy);
-  std::rewind(copy);
-  u.fp = copy;
+  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
+  u.content = std::make_shared<const std::string>(std::move(text));
 }
 
 Unit& readable_unit(int unit) {
@@ -97,13 +172,6 @@ Unit& writable_unit(int unit) {
   Unit& u = open_unit(unit);
   if (!u.writable) runtime_error("unit " + std::to_string(unit) + " (" + u.path + ") is not open for writing");
   return u;
-}
-
-void seek(Unit& u, long offset) {
-  u.chunk_pos = u.chunk_end = 0;
-  std::clearerr(u.fp);
-  if (std::fseek(u.fp, offset, SEEK_SET) != 0)
-    runtime_error("cannot reposition unit on file " + u.path + ": " + std::strerror(errno));
 }
 
 std::string temp_name_for(const std::string& path) {
@@ -146,47 +214,61 @@ int get_free_fid() {
 
 namespace {
 
-// Opens an input file read-only. Only a regular file is an input: a device, a
-// pipe or a directory could hand out data without end or block the run, so it
-// is refused before a byte is read (O_NONBLOCK keeps the open of a pipe from
-// waiting for a writer). why says what went wrong when null comes back.
-std::FILE* open_input(const std::string& path, std::string& why) {
+// Opens an input file read-only and takes its content into memory. Only a
+// regular file is an input: a device, a pipe or a directory could hand out
+// data without end or block the run, so it is refused before a byte is read
+// (O_NONBLOCK keeps the open of a pipe from waiting for a writer). why says
+// what went wrong when false comes back.
+bool open_input(const std::string& path, Content& content, std::string& why) {
   if (path.empty()) {
     why = "no file name given";
-    return nullptr;
+    return false;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = std::strerror(errno);
-    return nullptr;
+    return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
     ::close(fd);
-    return nullptr;
+    return false;
   }
-  std::FILE* fp = ::fdopen(fd, "rb");
-  if (fp == nullptr) {
-    why = std::strerror(errno);
+  content = content_cache().find(st);
+  if (content) {
     ::close(fd);
+    return true;
   }
-  return fp;
+  std::string text;
+  const bool loaded = read_whole(fd, static_cast<std::size_t>(st.st_size), text);
+  if (!loaded) why = std::strerror(errno);
+  ::close(fd);
+  if (!loaded) return false;
+  content = std::make_shared<const std::string>(std::move(text));
+  if (settled(st)) content_cache().add(st, content);
+  return true;
 }
 
 bool attach_input(int unit, const std::string& path, std::string& why) {
   close(unit);
-  std::FILE* fp = open_input(path, why);
-  if (fp == nullptr) return false;
+  Content content;
+  if (!open_input(path, content, why)) return false;
   Unit u;
   u.path = path;
-  u.fp = fp;
+  u.content = std::move(content);
   u.readable = true;
   table()[unit] = std::move(u);
   return true;
 }
 
 }  // namespace
+
+std::optional<FileStamp> settled_file_stamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !settled(st)) return std::nullopt;
+  return stamp_of(st);
+}
 
 bool try_open_read(int unit, const std::string& path) {
   std::string why;
@@ -242,7 +324,7 @@ void open_write(int unit, const std::string& path, WriteMode mode) {
 bool is_open(int unit) {
   auto it = table().find(unit);
   if (it == table().end()) return false;
-  return it->second.standard_stream || it->second.fp != nullptr;
+  return it->second.standard_stream || it->second.fp != nullptr || it->second.content != nullptr;
 }
 
 std::string unit_path(int unit) {
@@ -365,64 +447,50 @@ void close_all(bool commit) {
 
 namespace {
 
-// Moves past the next line and keeps at most keep of its characters in kept
-// (when kept is not null), so that a line of any length, or a file without
-// line ends, never takes more memory than the caller asked for. A CR that
-// ends the line is no part of it. length is the line's full length. False at
-// the end of the file or on a read error, kept then unchanged.
-bool next_line(Unit& u, std::string* kept, std::size_t keep, std::size_t& length) {
+// The next line of the unit's content: its characters without the line end
+// (a CR before the LF is no part of it), the unit moved past it. False at the
+// end of the file.
+bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
-  if (u.chunk.empty()) u.chunk.resize(chunk_size);
-  std::string taken;
-  std::size_t count = 0;
-  bool line_end = false;
-  char last = 0;
-  while (!line_end) {
-    if (u.chunk_pos == u.chunk_end) {
-      u.chunk_pos = 0;
-      u.chunk_end = std::fread(u.chunk.data(), 1, u.chunk.size(), u.fp);
-      if (u.chunk_end == 0) break;
-    }
-    const char* from = u.chunk.data() + u.chunk_pos;
-    const std::size_t available = u.chunk_end - u.chunk_pos;
-    const char* newline = static_cast<const char*>(std::memchr(from, '\n', available));
-    const std::size_t piece = newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
-    if (kept != nullptr && taken.size() < keep) taken.append(from, std::min(piece, keep - taken.size()));
-    if (piece > 0) last = from[piece - 1];
-    count += piece;
-    line_end = newline != nullptr;
-    u.chunk_pos += piece + (line_end ? 1 : 0);
-  }
-  if (!line_end && (count == 0 || std::ferror(u.fp))) {
+  const std::size_t start = u.line_starts[u.next_line];
+  const std::size_t size = u.content->size();
+  if (start >= size) {
     u.after_end = true;
     return false;
   }
-  const long next_start = u.line_starts[u.next_line] + static_cast<long>(count + (line_end ? 1 : 0));
+  const char* from = u.content->data() + start;
+  const char* newline = static_cast<const char*>(std::memchr(from, '\n', size - start));
+  const std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - from) : size - start;
   ++u.next_line;
-  if (u.line_starts.size() == u.next_line) u.line_starts.push_back(next_start);
-  length = last == '\r' ? count - 1 : count;
-  if (kept != nullptr) {
-    if (taken.size() > length) taken.resize(length);
-    *kept = std::move(taken);
-  }
+  if (u.line_starts.size() == u.next_line) u.line_starts.push_back(start + count + (newline != nullptr ? 1 : 0));
+  line = std::string_view(from, count > 0 && from[count - 1] == '\r' ? count - 1 : count);
   return true;
 }
 
 }  // namespace
 
 bool read_record(int unit, std::string& line) {
-  std::size_t length = 0;
-  return next_line(readable_unit(unit), &line, std::string::npos, length);
+  std::string_view view;
+  if (!next_line(readable_unit(unit), view)) return false;
+  line.assign(view);
+  return true;
 }
 
-bool skip_record(int unit, std::size_t& length) { return next_line(readable_unit(unit), nullptr, 0, length); }
+bool read_view(int unit, std::string_view& line) { return next_line(readable_unit(unit), line); }
+
+bool skip_record(int unit, std::size_t& length) {
+  std::string_view view;
+  if (!next_line(readable_unit(unit), view)) return false;
+  length = view.size();
+  return true;
+}
 
 bool read_line(int unit, std::string& buf, std::size_t len) {
-  std::string record;
-  std::size_t length = 0;
-  if (!next_line(readable_unit(unit), &record, len, length)) return false;
-  record.resize(len, ' ');
-  buf = std::move(record);
+  std::string_view view;
+  if (!next_line(readable_unit(unit), view)) return false;
+  const std::size_t kept = std::min(view.size(), len);
+  buf.assign(view.data(), kept);
+  buf.resize(len, ' ');
   return true;
 }
 
@@ -430,7 +498,6 @@ void rewind(int unit) {
   Unit& u = readable_unit(unit);
   u.next_line = 0;
   u.after_end = false;
-  seek(u, 0);
 }
 
 void backspace(int unit) {
@@ -439,12 +506,10 @@ void backspace(int unit) {
     // The failed read left the unit after the end-of-file mark; stepping
     // back puts it after the last line, where the next read fails again.
     u.after_end = false;
-    seek(u, u.line_starts[u.next_line]);
     return;
   }
   if (u.next_line == 0) return;
   --u.next_line;
-  seek(u, u.line_starts[u.next_line]);
 }
 
 bool at_end_of_file(int unit) { return readable_unit(unit).after_end; }

@@ -5,12 +5,17 @@
 //
 // A file is read one line (record) at a time. The position is always between
 // two lines: reading moves past a line, rewind goes before the first line,
-// backspace goes before the line just passed. After a read has failed at the
-// end of the file, one backspace leaves the unit after the last line and a
-// second one goes before it, as a Fortran unit behaves.
+// backspace goes before the line just passed. An input file is read into
+// memory whole when its unit is opened (a file opened again unchanged is not
+// read again) and its lines are indexed as they are passed, so rewinding,
+// stepping back and searching cost no file access. After a read has failed
+// at the end of the file, one backspace leaves the unit after the last line
+// and a second one goes before it, as a Fortran unit behaves.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,13 +93,31 @@ void close_all(bool commit);
 // dropped, and a last line without a line end still counts). Returns false at
 // the end of the file or on a read error, leaving line as it was.
 bool read_record(int unit, std::string& line);
+// What identifies the present content of a file, for results kept from one
+// opening of an unchanged file to the next: device, inode, size and
+// modification time.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, seconds = 0, nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the regular file at path; none when it cannot be looked at or
+// was changed within the last seconds (the file system's clock is coarse, so
+// a rewrite of the same length right after might keep the same time, while a
+// later change of an older file gives it a later one).
+std::optional<FileStamp> settled_file_stamp(const std::string& path);
+
 // Reads the next line cut or padded with blanks to len characters (the rest
-// of a longer line is skipped, never held in memory). On failure buf is left
+// of a longer line is skipped). On failure buf is left
 // as it was.
 bool read_line(int unit, std::string& buf, std::size_t len);
 // Moves past the next line without keeping any of it; length is the line's
 // length without its line end. False at the end of the file.
 bool skip_record(int unit, std::size_t& length);
+// The next line whole, without its line end, as a view of the file's content
+// in memory (no copy): valid until the unit is closed. False at the end of
+// the file, line then unchanged.
+bool read_view(int unit, std::string_view& line);
 void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.

@@ -1,5 +1,7 @@
 #include "text/text_utilities.hpp"
 
+#include <algorithm>
+
 #include "rt/text.hpp"
 #include "text/string_utility.hpp"
 
@@ -33,11 +35,8 @@ bool adjusted_text_is(std::string& a, Allowed allowed) {
 void lowercase(std::string& string) { string = rt::to_lower(string); }
 
 void del_space(std::string& a) {
-  std::string kept;
-  kept.reserve(a.size());
-  for (char c : a)
-    if (c != ' ') kept.push_back(c);
-  a = rt::fit(kept, a.size());
+  const auto kept_end = std::remove(a.begin(), a.end(), ' ');
+  std::fill(kept_end, a.end(), ' ');
 }
 
 void str_delete(std::string& string, std::string_view word) {

@@ -299,8 +299,6 @@ TEST_F(GaussianStates, EachProjectionLeavesSixZeroFrequenciesAndTheSameVibration
       for (int b = 1; b <= 12; ++b)
         for (int a = 1; a <= 12; ++a) {
           EXPECT_NEAR(st.sqtmass(a) * st.fcm(a, b) * st.sqtmass(b), st.fc(a, b), 1e-13) << "method " << method;
-          EXPECT_EQ(st.fcm1(a, b), st.fcm(a, b));
-          EXPECT_EQ(st.fc1(a, b), st.fc(a, b));
         }
     }
     for (int i = 0; i < 6; ++i)
@@ -329,7 +327,6 @@ TEST_F(GaussianStates, AnyOtherMethodAndAnyOniomStateProjectNothing) {
       for (int a = 1; a <= 12; ++a) {
         EXPECT_EQ(st.fcm(a, b), framed.fcm(a, b)) << row.what;
         EXPECT_EQ(st.fc(a, b), framed.fc(a, b)) << row.what;
-        EXPECT_EQ(st.fcm1(a, b), framed.fcm(a, b)) << row.what;
       }
     // freq1 holds the unprojected frequencies, rigid motions included.
     for (int i = 1; i <= 12; ++i)

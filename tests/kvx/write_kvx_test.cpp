@@ -4,8 +4,10 @@
 // by the spectrum program's rules and by the unformatted record rule.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -539,19 +541,93 @@ TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
   }
 }
 
-TEST(WriteKvx, StopsAtRow1006WhereTheVibrationNumberReaches1000) {
-  // 336 atoms: row 1006 has m = 1000, which fills I4 and joins n. The rows
-  // are checked in order, so the stop at row 1006 also shows that row 1005,
-  // with m = 999 (the last row of 335 atoms), keeps its blank.
-  test_support::ScratchDir dir;
-  const auto [printed, status] = kvx_test::printed_and_status(
-      [&] { kvx::write_kvx(kvx_test::lean_result_pair(336), dir.file("kvx.cart"), "cart", kvx_test::default_keys()); });
-  EXPECT_EQ(status, rt::exit_data_error);
-  EXPECT_NE(printed.find("row 1006 of the mode table (mode 1006 of state 1, mode 1006 of state 2): m = 1000 does "
-                         "not fit its I4 column"),
-            std::string::npos)
-      << printed;
-  EXPECT_TRUE(kvx_test::file_names(dir.path()).empty());
+TEST(WriteKvx, IntegerFieldsWidenOnlyWhereAValueWouldLoseItsBlank) {
+  struct Case {
+    int natom, n3;
+    kvx::ResultFieldWidths expected;  // n, m, ge, atoms, modes, mode_header, orth
+  };
+  const Case cases[] = {
+      {4, 12, {4, 4, 5, 4, 4, 6, 6}},
+      // 335 atoms: m = 999 and n = 1005 still fit I4 (n needs no blank).
+      {335, 1005, {4, 4, 5, 4, 4, 6, 6}},
+      // 336 atoms: m reaches 1000.
+      {336, 1008, {4, 5, 5, 4, 4, 6, 6}},
+      {3333, 9999, {4, 5, 5, 4, 4, 6, 6}},
+      // n3 = 10002: n, the mode count and g, e (10002 in I5) widen; m = 9996.
+      {3334, 10002, {5, 5, 6, 4, 5, 6, 6}},
+      {10000, 30000, {5, 6, 6, 5, 5, 6, 6}},
+      // The index pair of the orthogonality test from 100000 on (m = 99996
+      // in 6), the MODE number (after its blanks) from 1000000 on.
+      {33334, 100002, {6, 6, 7, 5, 6, 6, 7}},
+      {333334, 1000002, {7, 7, 8, 6, 7, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    const kvx::ResultFieldWidths w = kvx::result_field_widths(c.natom, c.n3);
+    const kvx::ResultFieldWidths& e = c.expected;
+    EXPECT_EQ((std::vector<int>{w.n, w.m, w.ge, w.atoms, w.modes, w.mode_header, w.orth}),
+              (std::vector<int>{e.n, e.m, e.ge, e.atoms, e.modes, e.mode_header, e.orth}))
+        << c.natom << " atoms";
+  }
+}
+
+TEST(WriteKvx, MoreThan335AtomsWidenTheVibrationNumberAndReadBack) {
+  // 335 atoms keep the standard layout; at 336 the vibration number 1000
+  // gets a column of 5 and the header follows it.
+  const std::string standard_header =
+      "   n   m sym1   freq1         D1     delta1        HR1    lam1 sym2   freq2         D2     delta2        HR2"
+      "    lam2    g    e   S(g,e)";
+  struct Case {
+    int natom;
+    std::string header;
+    std::string last_row_start;
+  };
+  const Case cases[] = {
+      {335, standard_header, "1005 999    A"},
+      {336, "   n    m" + standard_header.substr(8), "1008 1002    A"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    const Pair pair = kvx_test::lean_result_pair(c.natom);
+    kvx::write_kvx(pair, dir.file("kvx.cart"), "cart", kvx_test::default_keys());
+    const std::vector<std::string> l = lines_of(dir.read("kvx.cart.dat"));
+    const int at = kvx_test::line_index(l, "  BEGIN_OUTPUT_1");
+    ASSERT_GE(at, 0) << c.natom;
+    EXPECT_EQ(l[static_cast<std::size_t>(at + 2)], c.header) << c.natom;
+    const std::string& last = l[static_cast<std::size_t>(at + 3 + 3 * c.natom)];
+    EXPECT_EQ(last.substr(0, c.last_row_start.size()), c.last_row_start) << c.natom;
+    int natom = 0;
+    const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"), &natom);
+    EXPECT_EQ(natom, c.natom);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(3 * c.natom - 6));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      ASSERT_EQ(rows[k].g, static_cast<int>(k) + 7) << c.natom << " atoms, row " << k + 7;
+      ASSERT_EQ(rows[k].e, static_cast<int>(k) + 7) << c.natom << " atoms, row " << k + 7;
+    }
+  }
+}
+
+// A result file written by a whole run (the benchmark's 800-atom pair, say),
+// named in KVX_READBACK_FILE, read back by the spectrum program's rules:
+// 3N - 6 rows, each pairing a vibration of state 1 with one of state 2, every
+// mode named once. Skipped when the variable is not set.
+TEST(WriteKvx, AResultFileNamedInTheEnvironmentReadsBack) {
+  const char* path = std::getenv("KVX_READBACK_FILE");
+  if (path == nullptr) GTEST_SKIP() << "KVX_READBACK_FILE not set";
+  int natom = 0;
+  const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(path, &natom);
+  ASSERT_GT(natom, 2);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(3 * natom - 6));
+  std::vector<int> seen_g(static_cast<std::size_t>(3 * natom + 1), 0), seen_e = seen_g;
+  for (const kvx_test::ReadRow& r : rows) {
+    ASSERT_TRUE(r.g >= 1 && r.g <= 3 * natom && r.e >= 1 && r.e <= 3 * natom) << r.g << " " << r.e;
+    ++seen_g[static_cast<std::size_t>(r.g)];
+    ++seen_e[static_cast<std::size_t>(r.e)];
+    EXPECT_GT(r.freq[0], 0.0);
+    EXPECT_GT(r.freq[1], 0.0);
+  }
+  EXPECT_EQ(std::count(seen_g.begin(), seen_g.end(), 1), 3 * natom - 6);
+  EXPECT_EQ(std::count(seen_e.begin(), seen_e.end(), 1), 3 * natom - 6);
+  std::printf("%s: %d atoms, %zu vibration rows read back\n", path, natom, rows.size());
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // tests, and the version text each program prints.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -129,6 +134,37 @@ TEST(QmFileType, VersionRulesOnTheirOddLines) {
     EXPECT_EQ(rt::trim(file_type), c.type) << c.text;
     EXPECT_EQ(rt::trim(version), c.version) << c.text;
   }
+}
+
+// A run detects each file's type once and answers again from memory while
+// the file is unchanged; the answer must still follow what the caller's texts
+// held and what the file holds now.
+TEST(QmFileType, AnUnchangedFileGivesTheSameAnswerAndAChangedOneANewOne) {
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("old.out", " NUMERICAL FREQUENCY\n NAtoms 3\n");
+  const auto an_hour_ago = [&] {
+    const struct timespec t[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
+  };
+  an_hour_ago();
+  const auto detect = [&](const std::string& before) {
+    std::string file_type = rt::fit(before, 200);
+    std::string version = rt::fit(before, 200);
+    int info = 0;
+    lib::qm_file_type(file, file_type, version, info);
+    return std::string(rt::trim(file_type)) + " / " + std::string(rt::trim(version)) + " / " + std::to_string(info);
+  };
+  EXPECT_EQ(detect("as before"), "NUMFORCE / as before / 3");
+  EXPECT_EQ(detect("as before"), "NUMFORCE / as before / 3");
+  // NUMFORCE keeps the caller's version: another caller's text stays its own.
+  EXPECT_EQ(detect("other"), "NUMFORCE / other / 3");
+  {
+    std::ofstream rewrite(file, std::ios::binary);
+    rewrite << " force : TURBOMOLE V7.5.1 (build)\n";
+  }
+  EXPECT_EQ(detect("as before"), "TURBOMOLE / 7.5.1 / 1");
+  an_hour_ago();
+  EXPECT_EQ(detect("as before"), "TURBOMOLE / 7.5.1 / 1");
 }
 
 TEST(QmFileReaders, AMissingFileIsARunTimeErrorNamingTheFile) {

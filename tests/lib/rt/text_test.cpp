@@ -1,6 +1,9 @@
 // Fixed-length text: values padded with blanks to their declared length.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "rt/text.hpp"
 
 namespace {
@@ -42,6 +45,34 @@ TEST(Text, ComparisonPadsTheShorterSide) {
 TEST(Text, CaseChangesOnlyLetters) {
   EXPECT_EQ(rt::to_lower("ONIOM(B3LYP:UFF) 1,2-X"), "oniom(b3lyp:uff) 1,2-x");
   EXPECT_EQ(rt::to_upper("ab_Z9"), "AB_Z9");
+}
+
+TEST(Text, ToLowerIntoReplacesWhatTheBufferHeld) {
+  std::string out = "a much longer earlier content";
+  rt::to_lower_into("Ab C", out);
+  EXPECT_EQ(out, "ab c");
+}
+
+TEST(Text, ContainsFindsAWordAnywhere) {
+  const std::string padded = " Frequencies --  1595.00" + std::string(200, ' ');
+  struct Case {
+    std::string text;
+    std::string_view word;
+    bool found;
+  };
+  const Case cases[] = {
+      {padded, " Frequencies --", true},
+      {padded, "1595.00 ", true},  // blanks of the padding belong to the line
+      {padded, " Frequencies ---", false},
+      {std::string(300, ' ') + "x", "  x", true},
+      {std::string(300, ' '), " x", false},
+      {"abc", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"ab", "abc", false},
+      {"ABC", "abc", false},  // case counts
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::contains(c.text, c.word), c.found) << "'" << c.word << "'";
 }
 
 }  // namespace

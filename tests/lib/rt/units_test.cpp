@@ -2,9 +2,12 @@
 // result files that appear whole or not at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
@@ -148,6 +151,53 @@ TEST_F(LineFile, EmptyFileHasNoLine) {
   EXPECT_FALSE(rt::read_line(unit, buf, 1));
   rt::backspace(unit);
   EXPECT_FALSE(rt::read_line(unit, buf, 1));
+}
+
+TEST_F(LineFile, ViewsOfLinesStayValidWhileTheUnitIsOpen) {
+  open("first line\r\n\nthird");
+  std::string_view first, second, third, none = "unchanged";
+  ASSERT_TRUE(rt::read_view(unit, first));
+  ASSERT_TRUE(rt::read_view(unit, second));
+  ASSERT_TRUE(rt::read_view(unit, third));
+  EXPECT_FALSE(rt::read_view(unit, none));
+  rt::rewind(unit);
+  EXPECT_EQ(next(4), "firs");
+  EXPECT_EQ(first, "first line");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(third, "third");
+  EXPECT_EQ(none, "unchanged");
+}
+
+// An input is read into memory when its unit opens; opening it again must
+// show what the file holds then, also when it was rewritten in place with
+// the same length (an old file: one rewritten a moment after it was read
+// may keep the same modification time on a coarse clock).
+TEST(Units, AnInputRewrittenInPlaceIsReadAgain) {
+  ScratchDir dir;
+  for (bool old : {false, true}) {
+    const std::string f = dir.write("input.txt", "version 1\n");
+    if (old) {
+      const struct timespec an_hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), an_hour_ago, 0), 0);
+    }
+    std::string line;
+    rt::open_read(unit, f);
+    ASSERT_TRUE(rt::read_record(unit, line));
+    EXPECT_EQ(line, "version 1");
+    rt::close(unit);
+    rt::open_read(unit, f);
+    ASSERT_TRUE(rt::read_record(unit, line));
+    EXPECT_EQ(line, "version 1");
+    rt::close(unit);
+    {
+      std::ofstream rewrite(f, std::ios::in | std::ios::out | std::ios::binary);
+      rewrite << "version 2\n";
+    }
+    rt::open_read(unit, f);
+    ASSERT_TRUE(rt::read_record(unit, line));
+    EXPECT_EQ(line, "version 2") << (old ? "an old file" : "a new file");
+    rt::close(unit);
+  }
 }
 
 TEST(Units, FreeUnitIsTheFirstFrom100ThatIsNotOpen) {
