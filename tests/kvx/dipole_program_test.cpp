@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 #include "state_fixtures.hpp"
 
 namespace {
@@ -32,8 +35,7 @@ test_support::ProcessResult run_kvx(const test_support::ScratchDir& dir) {
 
 std::vector<std::vector<double>> numbers_per_line(const std::string& text) {
   std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : test_support::lines_of(text)) {
     std::istringstream words(line);
     std::vector<double> row;
     for (double v; words >> v;) row.push_back(v);
@@ -133,6 +135,15 @@ TEST(KvxDipoleRun, AFileOfAnotherMoleculeStopsWithExit1) {
             "  The number of atoms in file h2co_s0.out is not equal to that in the file dip.out\n  4  2\n  Stop!\n");
 }
 
+TEST(KvxDipoleRun, AMissingDipoleFileIsARunTimeErrorNamingIt) {
+  test_support::ScratchDir dir;
+  prepare_run(dir, "  ftdipd = 'missing.out'\n");
+  const auto result = run_kvx(dir);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("missing.out"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dip")));
+}
+
 // The coupling file of a run: every mode, translations and rotations
 // included, whatever start_mode says; its couplings are those of the
 // report's mode table.
@@ -142,10 +153,7 @@ TEST(KvxNacRun, TheCouplingFileListsAllModesOfTheStateItBelongsTo) {
   copy_into(dir, std::string(KVX_COUPLING_DATA) + "/h2co_s0_nacme.out", "nacme.out");
   const auto result = run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  const std::string nac = dir.read("kvx.cart.nac");
-  std::istringstream in(nac);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> lines = test_support::lines_of(dir.read("kvx.cart.nac"));
   ASSERT_EQ(lines.size(), 30u + 12u + 1u);
   EXPECT_EQ(lines[1], "    N3:      12");
   // 0.125 hartree, the file's excitation energy.

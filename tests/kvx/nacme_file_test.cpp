@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,13 @@
 #include "kvx/write_nacme.hpp"
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 #include "state_fixtures.hpp"
 
 namespace {
 
 using kvx_test::printed_and_status;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 // Records 3 to 30, after the mode count, for a gap of 0.25 hartree.
 const char* const header_after_count =
