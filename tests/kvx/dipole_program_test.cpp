@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formaldehyde_run.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -22,16 +23,6 @@ using kvx_test::copy_into;
 using kvx_test::nwchem_file;
 
 std::string dipole_file(const std::string& name) { return std::string(KVX_DIPOLE_DATA) + "/" + name; }
-
-void prepare_run(const test_support::ScratchDir& dir, const std::string& extra_keys) {
-  copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
-  copy_into(dir, nwchem_file("h2co_cation.out"), "h2co_cation.out");
-  dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.out'\n" + extra_keys + "/\n");
-}
-
-test_support::ProcessResult run_kvx(const test_support::ScratchDir& dir) {
-  return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-}
 
 std::vector<std::vector<double>> numbers_per_line(const std::string& text) {
   std::vector<std::vector<double>> rows;
@@ -71,9 +62,9 @@ TEST(KvxDipoleRun, TheGroundStateFileGivesNWChemsInfraredIntensities) {
   for (const char* file : {"h2co_s0_tdipd.out", "h2co_s0_tdipd_moved.out"}) {
     SCOPED_TRACE(file);
     test_support::ScratchDir dir;
-    prepare_run(dir, "  ftdipd = 'dip.out'\n");
+    kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n");
     copy_into(dir, dipole_file(file), "dip.out");
-    const auto result = run_kvx(dir);
+    const auto result = kvx_test::run_kvx(dir);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
     const std::string dip = dir.read("kvx.cart.dip");
@@ -88,9 +79,9 @@ TEST(KvxDipoleRun, TheGroundStateFileGivesNWChemsInfraredIntensities) {
 
 TEST(KvxDipoleRun, TheCationFileBelongsToState2) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
+  kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
   copy_into(dir, dipole_file("h2co_cation_tdipd.out"), "dip.out");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out, "");
   expect_dipole_file(dir.read("kvx.cart.dip"), std::hypot(0.05, 0.4), d0_intensities);
@@ -106,9 +97,9 @@ TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
   {
     SCOPED_TRACE("proj_tdipd left at 0");
     test_support::ScratchDir dir;
-    prepare_run(dir, "  ftdipd = 'dip.out'\n");
+    kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n");
     dir.write("dip.out", moved);
-    const auto result = run_kvx(dir);
+    const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.substr(0, message.size()), message) << result.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dip")));
@@ -116,9 +107,9 @@ TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
   {
     SCOPED_TRACE("proj_tdipd = 1: the message, then the file from state 1's modes");
     test_support::ScratchDir dir;
-    prepare_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
+    kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
     dir.write("dip.out", moved);
-    const auto result = run_kvx(dir);
+    const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, message);
     EXPECT_EQ(numbers_per_line(dir.read("kvx.cart.dip")).size(), 7u);
@@ -127,9 +118,9 @@ TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
 
 TEST(KvxDipoleRun, AFileOfAnotherMoleculeStopsWithExit1) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  ftdipd = 'dip.out'\n");
+  kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n");
   copy_into(dir, std::string(KVX_QM_DATA) + "/numforce_dipole.out", "dip.out");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
             "  The number of atoms in file h2co_s0.out is not equal to that in the file dip.out\n  4  2\n  Stop!\n");
@@ -137,8 +128,8 @@ TEST(KvxDipoleRun, AFileOfAnotherMoleculeStopsWithExit1) {
 
 TEST(KvxDipoleRun, AMissingDipoleFileIsARunTimeErrorNamingIt) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  ftdipd = 'missing.out'\n");
-  const auto result = run_kvx(dir);
+  kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'missing.out'\n");
+  const auto result = kvx_test::run_kvx(dir);
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("missing.out"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dip")));
@@ -149,9 +140,9 @@ TEST(KvxDipoleRun, AMissingDipoleFileIsARunTimeErrorNamingIt) {
 // report's mode table.
 TEST(KvxNacRun, TheCouplingFileListsAllModesOfTheStateItBelongsTo) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  fnacme = 'nacme.out'\n");
+  kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n");
   copy_into(dir, std::string(KVX_COUPLING_DATA) + "/h2co_s0_nacme.out", "nacme.out");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   const std::vector<std::string> lines = test_support::lines_of(dir.read("kvx.cart.nac"));
   ASSERT_EQ(lines.size(), 30u + 12u + 1u);
@@ -179,29 +170,6 @@ TEST(KvxNacRun, TheCouplingFileListsAllModesOfTheStateItBelongsTo) {
   }
 }
 
-// Gaussian's excited-state lines: the energies and transition dipoles of
-// three states; the total energy follows the block of state 2, the state of
-// the calculation, before state 3's.
-std::string excited_state_lines(const std::string& scf, const std::string& total, const std::string& dipole2) {
-  return " SCF Done:  E(RB3LYP) =  " + scf +
-         "     A.U. after   10 cycles\n"
-         " Ground to excited state transition electric dipole moments (Au):\n"
-         "       state          X           Y           Z        Dip. S.      Osc.\n"
-         "         1         0.1000      0.2000      0.2000      0.0900      0.0010\n"
-         "         2    " +
-         dipole2 +
-         "      0.2500      0.0100\n"
-         "         3         0.0000      0.0000      0.1000      0.0100      0.0010\n"
-         " Excited State   1:      Singlet-A1     3.0000 eV  413.28 nm  f=0.0010  <S**2>=0.000\n"
-         " Excited State   2:      Singlet-B1     4.0000 eV  309.96 nm  f=0.0100  <S**2>=0.000\n"
-         " This state for optimization and/or second-order correction.\n"
-         " Total Energy, E(TD-HF/TD-DFT) =  " +
-         total +
-         "\n"
-         " Copying the excited state density for this state as the 1-particle RhoCI density.\n"
-         " Excited State   3:      Singlet-B2     5.0000 eV  247.97 nm  f=0.0010  <S**2>=0.000\n";
-}
-
 TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
   test_support::ScratchDir dir;
   copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
@@ -210,16 +178,13 @@ TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
   copy_into(dir, kvx_test::gaussian_file("h2co_cation.fchk"), "h2co_cation.fchk");
   dir.write("h2co_cation.log",
             kvx_test::read_file(kvx_test::gaussian_file("h2co_cation.log")) +
-                excited_state_lines("-114.390000000", "-114.243000000", "     0.0000      0.6000      0.8000"));
+                kvx_test::gaussian_excited_state_lines("-114.390000000", "-114.243000000", "     0.0000      0.6000      0.8000"));
   // The same excited state at state 1's geometry.
-  dir.write("td_s0.log", " Entering Gaussian System, Link 0=g16\n"
-                         " ******************************************\n"
-                         " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
-                         " ******************************************\n" +
-                             excited_state_lines("-114.400000000", "-114.250000000",
-                                                 "     0.3000      0.0000      0.4000"));
+  dir.write("td_s0.log", kvx_test::gaussian_banner +
+                             kvx_test::gaussian_excited_state_lines("-114.400000000", "-114.250000000",
+                                                                    "     0.3000      0.0000      0.4000"));
   dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.log'\n  finit_final = 'td_s0.log'\n/\n");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
 
   // By hand: state 1's E_g(x2) - E_g(x1) = 0.01 hartree = 2194.746307 cm-1;

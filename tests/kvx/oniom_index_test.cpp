@@ -16,15 +16,9 @@ namespace {
 
 using kvx_test::printed_and_status;
 
-const char* const banner =
-    " Entering Gaussian System, Link 0=g16\n"
-    " ******************************************\n"
-    " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
-    " ******************************************\n";
-
 // A seven-atom ONIOM log whose atom lines carry the given layers.
 std::string oniom_log(const std::vector<const char*>& layers) {
-  std::string log = std::string(banner) +
+  std::string log = kvx_test::gaussian_banner +
                     " Charge =  0 Multiplicity = 1 for low   level calculation on real  system.\n"
                     " Charge =  0 Multiplicity = 1 for high  level calculation on model system.\n";
   for (const char* layer : layers)
@@ -71,7 +65,7 @@ TEST(GetOniomIndex, AFileThatDoesNotPlaceEveryHighLayerAtomStopsNamingIt) {
   const std::vector<Row> rows = {
       {"fewer high-layer atoms than the state counts",
        dir.write("two.log", oniom_log({"L", "H", "L", "M", "L", "H", "L"})), "  2 high-layer atoms were found"},
-      {"a Gaussian log without the ONIOM atom list", dir.write("plain.log", std::string(banner) + " NAtoms=  7\n"),
+      {"a Gaussian log without the ONIOM atom list", dir.write("plain.log", kvx_test::gaussian_banner + " NAtoms=  7\n"),
        "  no atom list after a \"Charge =\" line was found"},
       {"another program's output", kvx_test::nwchem_file("h2co_s0.out"),
        "  no atom list after a \"Charge =\" line was found"},

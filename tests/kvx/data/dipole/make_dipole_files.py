@@ -11,29 +11,22 @@ atomic units) as the derivatives of the transition dipole.
 
 Standard library only; the output is deterministic.
 """
-import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 NWCHEM = os.path.join(HERE, "..", "..", "..", "data", "qc", "h2co_nwchem")
+# The geometry reader and the rotations of the Gaussian fixtures.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(HERE, "..", "gaussian"))
+from make_fixtures import ATOMIC_NUMBER, MASS, matmul, nwchem_geometry, rotation  # noqa: E402
 
 BOHR = 0.529177249
-ATOMIC_NUMBER = {"C": 6, "O": 8, "H": 1}
-# The masses of NWChem's "Atomic Mass" table.
-MASS = {"C": 12.0, "O": 15.99491, "H": 1.007825}
 
 
-def nwchem_geometry(out_name):
+def geometry_in_bohr(out_name):
     """Symbols and coordinates (bohr) of the last output geometry."""
-    lines = open(os.path.join(NWCHEM, out_name)).read().splitlines()
-    start = max(i for i, l in enumerate(lines) if "Output coordinates in angstroms" in l)
-    atoms = []
-    for line in lines[start + 4:]:
-        words = line.split()
-        if not words:
-            break
-        atoms.append((words[1], [float(w) / BOHR for w in words[3:6]]))
-    return atoms
+    return [(s, [v / BOHR for v in x]) for s, x in nwchem_geometry(out_name)]
 
 
 def nwchem_derivatives(name, natom):
@@ -42,21 +35,6 @@ def nwchem_derivatives(name, natom):
     values = [float(l.replace("D", "E")) for l in open(os.path.join(NWCHEM, name)) if l.strip()]
     assert len(values) == 9 * natom
     return [[[values[9 * a + 3 * k + c] for c in range(3)] for k in range(3)] for a in range(natom)]
-
-
-def rotation(alpha, beta, gamma):
-    """A proper rotation: Rz(gamma) Ry(beta) Rx(alpha)."""
-    ca, sa = math.cos(alpha), math.sin(alpha)
-    cb, sb = math.cos(beta), math.sin(beta)
-    cg, sg = math.cos(gamma), math.sin(gamma)
-    rx = [[1, 0, 0], [0, ca, -sa], [0, sa, ca]]
-    ry = [[cb, 0, sb], [0, 1, 0], [-sb, 0, cb]]
-    rz = [[cg, -sg, 0], [sg, cg, 0], [0, 0, 1]]
-    return matmul(rz, matmul(ry, rx))
-
-
-def matmul(a, b):
-    return [[sum(a[i][k] * b[k][j] for k in range(len(b))) for j in range(len(b[0]))] for i in range(len(a))]
 
 
 def turn(r, v):
@@ -92,14 +70,14 @@ def write_numforce(name, title, atoms, dip0, blocks):
 
 
 def main():
-    s0 = nwchem_geometry("h2co_s0.out")
+    s0 = geometry_in_bohr("h2co_s0.out")
     s0_blocks = nwchem_derivatives("h2co_s0.fd_ddipole", len(s0))
     s0_dip0 = [0.1, -0.2, 0.3]
     write_numforce("h2co_s0_tdipd.out", "Transition dipole moment by central differences", s0, s0_dip0, s0_blocks)
     moved = move(s0, s0_dip0, s0_blocks, rotation(0.7, -0.4, 1.9), [1.25 / BOHR, -0.8 / BOHR, 2.5 / BOHR])
     write_numforce("h2co_s0_tdipd_moved.out", "Transition dipole moment by central differences", *moved)
 
-    cation = nwchem_geometry("h2co_cation.out")
+    cation = geometry_in_bohr("h2co_cation.out")
     cation_blocks = nwchem_derivatives("h2co_cation.fd_ddipole", len(cation))
     write_numforce("h2co_cation_tdipd.out", "Transition dipole moment by central differences", cation,
                    [0.05, 0.0, -0.4], cation_blocks)
