@@ -90,14 +90,18 @@ void read_dipole_data(input_data::InputData& keys, parameters::Run& run) {
 
 void turn_tdipd(int natom, const math::Mat3& rot, lib::ArrayRef<double, 3> tdipd) {
   for (int a = 1; a <= natom; ++a) {
-    math::Mat3 t;
-    for (int k = 1; k <= 3; ++k)
-      for (int c = 1; c <= 3; ++c) t(c, k) = tdipd(c, k, a);
+    // u = rot T, then rot T rot^T, each sum in rising index.
+    math::Mat3 u;
     for (int k = 1; k <= 3; ++k)
       for (int c = 1; c <= 3; ++c) {
         double sum = 0.0;
-        for (int k1 = 1; k1 <= 3; ++k1)
-          for (int c1 = 1; c1 <= 3; ++c1) sum += rot(c, c1) * t(c1, k1) * rot(k, k1);
+        for (int c1 = 1; c1 <= 3; ++c1) sum += rot(c, c1) * tdipd(c1, k, a);
+        u(c, k) = sum;
+      }
+    for (int k = 1; k <= 3; ++k)
+      for (int c = 1; c <= 3; ++c) {
+        double sum = 0.0;
+        for (int k1 = 1; k1 <= 3; ++k1) sum += u(c, k1) * rot(k, k1);
         tdipd(c, k, a) = sum;
       }
   }
