@@ -16,7 +16,9 @@ namespace {
 
 void read_energies(std::string_view fname, file_class::states& st) {
   int info = 0;
-  const std::string name(rt::trim(fname));
+  // The name as the main program tests it for being given: leading blanks
+  // are not part of it.
+  const std::string name(rt::trim(rt::adjustl(fname)));
   lib::qm_file_energy2(name, st.qe, st.tdpl, info);
   if (info == 0) return;
   rt::write_list(rt::stdout_unit, "Error in reading energy and transition dipole moment in ", name);

@@ -6,10 +6,6 @@
 
 namespace file_class {
 
-namespace {
-
-// q(m) = sum over l = 1..n3 of v(l) modes(l, m), in rising l, for every
-// column of modes.
 void project_on_modes(int n3, const rt::Array<double, 1>& v, const rt::Array<double, 2>& modes,
                       rt::Array<double, 1>& q) {
   for (rt::index_t m = 1; m <= modes.extent(2); ++m) {
@@ -18,8 +14,6 @@ void project_on_modes(int n3, const rt::Array<double, 1>& v, const rt::Array<dou
     q(m) = sum;
   }
 }
-
-}  // namespace
 
 void proj_nacm(states& this_, const states& this1) {
   const int natom = this_.natom;

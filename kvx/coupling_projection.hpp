@@ -19,4 +19,9 @@ namespace file_class {
 // least 1 (the input check makes sure of it).
 void proj_nacm(states& this_, const states& this1);
 
+// A mass-weighted Cartesian vector along the normal modes: q(m) = sum over
+// l = 1..n3 of v(l) modes(l, m), in rising l, for every column m of modes.
+void project_on_modes(int n3, const rt::Array<double, 1>& v, const rt::Array<double, 2>& modes,
+                      rt::Array<double, 1>& q);
+
 }  // namespace file_class

@@ -6,6 +6,7 @@
 #include "geometry/constants.hpp"
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
+#include "kvx/get_tdipd.hpp"
 #include "math/rotn.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
@@ -33,13 +34,6 @@ math::Mat3 diagonal(double a, double b, double c) {
   m(2, 2) = b;
   m(3, 3) = c;
   return m;
-}
-
-math::Mat3 transposed(const math::Mat3& a) {
-  math::Mat3 t;
-  for (int j = 1; j <= 3; ++j)
-    for (int i = 1; i <= 3; ++i) t(i, j) = a(j, i);
-  return t;
 }
 
 math::Mat3 product(const math::Mat3& a, const math::Mat3& b) {
@@ -163,17 +157,7 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
 
   if (keys.do_tdipd && keys.proj_tdipd == 1) {
     lib::rotn(1, rot, st.dip0.data());
-    // tdipd_x(k, j, a): component k of the derivative along coordinate j of
-    // atom a. Both indices are Cartesian, so each atom's 3 x 3 block turns
-    // as rot T rot^T.
-    for (int a = 1; a <= natom; ++a) {
-      math::Mat3 t;
-      for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 3; ++k) t(k, j) = st.tdipd_x(k, j, a);
-      const math::Mat3 turned = product(product(rot, t), transposed(rot));
-      for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 3; ++k) st.tdipd_x(k, j, a) = turned(k, j);
-    }
+    turn_tdipd(natom, rot, st.tdipd_x);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "geometry/constants.hpp"
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
+#include "kvx/get_tdipd.hpp"
 #include "math/vec3.hpp"
 #include "rt/format.hpp"
 #include "rt/list_output.hpp"
@@ -59,8 +60,11 @@ void get_inertial(states& this_) {
   }
 
   if (this_.ifdip) {
-    lib::inertmv2_ref(n, 1, 3 * n, this_.mass, this_.x, this_.x_dip, this_.dip0.reshape<2>(3, 1),
-                      this_.tdipd_x.reshape<2>(3, 3 * n));
+    // The derivatives turn in their dipole and their coordinate index alike.
+    math::Mat3 turn{};
+    auto dip0 = this_.dip0.reshape<2>(3, 1);
+    lib::inertmv2_ref(n, 1, 0, this_.mass, this_.x, this_.x_dip, dip0, dip0, turn);
+    kvx::turn_tdipd(n, turn, this_.tdipd_x);
     this_.tdipd_x1 = this_.tdipd_x;
     compare_geometry(this_, this_.x_dip, this_.ftdipd);
   }

@@ -15,6 +15,8 @@
 #include "kvx/eckart.hpp"
 #include "kvx/fixed_text.hpp"
 #include "kvx/frequency_file.hpp"
+#include "kvx/get_nacme_n3.hpp"
+#include "kvx/get_tdipd.hpp"
 #include "kvx/inertial_frame.hpp"
 #include "kvx/int_coord_run.hpp"
 #include "kvx/isotope.hpp"
@@ -23,6 +25,7 @@
 #include "kvx/output_files.hpp"
 #include "kvx/oniom_index.hpp"
 #include "kvx/point_group_modes.hpp"
+#include "kvx/proj_dip.hpp"
 #include "kvx/read_state.hpp"
 #include "kvx/report_coupling.hpp"
 #include "kvx/report_geometry.hpp"
@@ -83,9 +86,10 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   for (int i = 1; i <= 2; ++i) get_oniom_index(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i));
 
-  // The coupling data, and the state whose geometry they were computed at.
+  // The coupling and dipole data, and the state whose geometry each was
+  // computed at.
   if (keys.do_nacme) read_coupling_data(keys, run);
-  // The dipole-derivative data of the states come here.
+  if (keys.do_tdipd) read_dipole_data(keys, run);
   copy_selected_force_constants(run, keys.select_state);
 
   // Input check and frame.
@@ -132,16 +136,20 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   file_class::set_positive_diag(run.state, keys.positive_diag);
   file_class::set_proper_rotation(run.state, keys.proper_rotation);
 
-  // The couplings along the modes of the state they belong to.
+  // The couplings and dipole derivatives along the modes of the state they
+  // belong to, with the coupling and dipole files.
+  const std::string cart_stem = trimmed(rt::fit(trimmed(rt::adjustl(keys.prefix)) + ".cart", fname_len));
   if (keys.do_nacme) {
     file_class::states& p = run.state(keys.proj_nacme);
     file_class::proj_nacm(p, p);
     print_nacm(p, keys.proj_nacme, parameters::fout, run.natom);
   }
 
+  if (keys.do_tdipd) write_dipole_file(keys, run, cart_stem);
+  get_nacme_n3(run.state, cart_stem, keys.proj_nacme);
+
   // The result files follow here, in run order.
   phase("writing");
-  const std::string cart_stem = trimmed(rt::fit(trimmed(rt::adjustl(keys.prefix)) + ".cart", fname_len));
   write_kvx(run.state, cart_stem, "cart", keys);
   write_file_coord(run, keys);
   if (!keys.set_cart) int_coord_results(keys, run);

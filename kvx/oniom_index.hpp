@@ -16,8 +16,11 @@ namespace kvx {
 void get_oniom_index(file_class::states& this_);
 
 // The same two steps on the named file into the caller's arrays, whatever
-// the file is. Entries the reader finds no high-layer atom for keep their
-// values (and give iqm3 entries built from them).
+// the file is. A file that does not give a position for each of the natom
+// high-layer atoms (no ONIOM atom list, another program's output, fewer
+// high-layer atoms) prints three lines naming the file and the counts on
+// standard output and ends the run with exit status 1. More high-layer atoms
+// than natom is an index error of the reader (exit 2).
 void get_oniom_index1(std::string_view fname, int natom, int nqmmm, lib::ArrayRef<int, 1> iqm,
                       lib::ArrayRef<int, 1> iqm3);
 

@@ -48,5 +48,10 @@ void inertmv_ref(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> 
 void inertmv2_ref(int n, int m1, int m2, ConstArrayRef<double, 1> mass,
                   ConstArrayRef<double, 2> x1, ArrayRef<double, 2> x, ArrayRef<double, 2> v1,
                   ArrayRef<double, 2> v2);
+// The same, returning the rotation applied to x (centred) and to the vectors,
+// for quantities that are not sets of 3-vectors (a tensor turns as R T R^T).
+void inertmv2_ref(int n, int m1, int m2, ConstArrayRef<double, 1> mass,
+                  ConstArrayRef<double, 2> x1, ArrayRef<double, 2> x, ArrayRef<double, 2> v1,
+                  ArrayRef<double, 2> v2, math::Mat3& rotation);
 
 }  // namespace lib

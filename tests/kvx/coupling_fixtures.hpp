@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "geometry/constants.hpp"
@@ -52,6 +53,23 @@ inline file_class::states water_state(const std::string& fnacm, const Rows& x = 
     for (int k = 1; k <= 3; ++k) st.x(k, i) = x[i - 1][k - 1];
   }
   return st;
+}
+
+// An orthonormal n3 x n3 matrix, one mode per column: the identity turned by
+// a Givens rotation in every coordinate plane (p, q).
+inline rt::Array<double, 2> orthonormal_modes(int n3) {
+  rt::Array<double, 2> q("cm", n3, n3);
+  for (int i = 1; i <= n3; ++i) q(i, i) = 1.0;
+  for (int p = 1; p <= n3; ++p)
+    for (int r = p + 1; r <= n3; ++r) {
+      const double c = std::cos(0.1 * (p + 2 * r)), s = std::sin(0.1 * (p + 2 * r));
+      for (int i = 1; i <= n3; ++i) {
+        const double a = q(i, p), b = q(i, r);
+        q(i, p) = c * a - s * b;
+        q(i, r) = s * a + c * b;
+      }
+    }
+  return q;
 }
 
 }  // namespace kvx_test

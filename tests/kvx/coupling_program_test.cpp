@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formaldehyde_run.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
@@ -11,20 +12,8 @@
 namespace {
 
 using kvx_test::copy_into;
-using kvx_test::nwchem_file;
 
 std::string coupling_file(const std::string& name) { return std::string(KVX_COUPLING_DATA) + "/" + name; }
-
-// A run directory with both frequency files and the input group.
-void prepare_run(const test_support::ScratchDir& dir, const std::string& extra_keys) {
-  copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
-  copy_into(dir, nwchem_file("h2co_cation.out"), "h2co_cation.out");
-  dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.out'\n" + extra_keys + "/\n");
-}
-
-test_support::ProcessResult run_kvx(const test_support::ScratchDir& dir) {
-  return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-}
 
 // The section's lines from "Information of NACME" to the excitation energy.
 std::string section_head(const std::string& report) {
@@ -36,9 +25,9 @@ std::string section_head(const std::string& report) {
 
 TEST(KvxCouplingRun, AFileAtTheNeutralGeometryIsReportedForState1) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  fnacme = 'nacme.out'\n");
+  kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n");
   copy_into(dir, coupling_file("h2co_s0_nacme.out"), "nacme.out");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out.find("Error!"), std::string::npos) << result.out;
   const std::string report = dir.read("kvx.out");
@@ -60,9 +49,9 @@ TEST(KvxCouplingRun, AFileAtTheNeutralGeometryIsReportedForState1) {
 
 TEST(KvxCouplingRun, AFileAtTheCationGeometryIsReportedForState2) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  fnacme = 'nacme.out'\n");
+  kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n");
   copy_into(dir, coupling_file("h2co_cation_nacme.out"), "nacme.out");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(dir.read("kvx.out").find("  NACME file 2       :  nacme.out\n"
                                      "  NACME file type    :              NWCHEM\n"
@@ -82,9 +71,9 @@ TEST(KvxCouplingRun, AFileMatchingNeitherStateUsesProjNacmeOrStops) {
   {
     SCOPED_TRACE("proj_nacme left at 0 names no state: exit 1");
     test_support::ScratchDir dir;
-    prepare_run(dir, "  fnacme = 'nacme.out'\n");
+    kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n");
     dir.write("nacme.out", moved);
-    const auto result = run_kvx(dir);
+    const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.substr(0, message.size()), message) << result.out;
     EXPECT_EQ(dir.read("kvx.out"), "");
@@ -92,9 +81,9 @@ TEST(KvxCouplingRun, AFileMatchingNeitherStateUsesProjNacmeOrStops) {
   {
     SCOPED_TRACE("proj_nacme = 2: the message, then state 2's section");
     test_support::ScratchDir dir;
-    prepare_run(dir, "  fnacme = 'nacme.out'\n  proj_nacme = 2\n");
+    kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n  proj_nacme = 2\n");
     dir.write("nacme.out", moved);
-    const auto result = run_kvx(dir);
+    const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, message);
     EXPECT_NE(dir.read("kvx.out").find("  NACME file 2       :  nacme.out\n"), std::string::npos);
@@ -103,9 +92,9 @@ TEST(KvxCouplingRun, AFileMatchingNeitherStateUsesProjNacmeOrStops) {
 
 TEST(KvxCouplingRun, RejectsAStartModeBelowOneBeforeAnyReportSection) {
   test_support::ScratchDir dir;
-  prepare_run(dir, "  fnacme = 'nacme.out'\n  start_mode = 0\n");
+  kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n  start_mode = 0\n");
   copy_into(dir, coupling_file("h2co_s0_nacme.out"), "nacme.out");
-  const auto result = run_kvx(dir);
+  const auto result = kvx_test::run_kvx(dir);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "STOP Error, start_mode is 0, but the modes are numbered from 1. Stop!\n");
   EXPECT_EQ(dir.read("kvx.out"), "");

@@ -18,29 +18,12 @@ using kvx_test::water_state;
 
 constexpr int n3 = 9;
 
-// An orthonormal 9 x 9 matrix, one mode per column: the identity turned by a
-// Givens rotation in every coordinate plane (p, q).
-rt::Array<double, 2> orthonormal_modes() {
-  rt::Array<double, 2> q("cm", n3, n3);
-  for (int i = 1; i <= n3; ++i) q(i, i) = 1.0;
-  for (int p = 1; p <= n3; ++p)
-    for (int r = p + 1; r <= n3; ++r) {
-      const double c = std::cos(0.1 * (p + 2 * r)), s = std::sin(0.1 * (p + 2 * r));
-      for (int i = 1; i <= n3; ++i) {
-        const double a = q(i, p), b = q(i, r);
-        q(i, p) = c * a - s * b;
-        q(i, r) = s * a + c * b;
-      }
-    }
-  return q;
-}
-
 // Water with its modes, the couplings in the current frame and, different,
 // as read.
 file_class::states coupled_water(int start_mode) {
   file_class::states st = water_state("water_nacme.out");
   st.start_mode = start_mode;
-  st.cm = orthonormal_modes();
+  st.cm = kvx_test::orthonormal_modes(n3);
   const double current[3][3] = {{0.02, -0.01, 0.03}, {0.004, 0.0, -0.002}, {-0.003, 0.005, 0.001}};
   const double as_read[3][3] = {{-0.01, 0.03, 0.02}, {0.0, 0.004, -0.002}, {0.005, 0.001, -0.003}};
   for (int i = 1; i <= 3; ++i)
@@ -132,7 +115,7 @@ TEST(ProjNacm, ProjectsOntoTheModesOfTheSecondStateAtomByAtom) {
   st.nacme_x(2, 2) = -0.2;
   st.nacme_x(3, 2) = 0.1;
   file_class::states modes = water_state("water_nacme.out");
-  modes.cm = orthonormal_modes();
+  modes.cm = kvx_test::orthonormal_modes(n3);
   file_class::proj_nacm(st, modes);
   const double root = std::sqrt(st.massau(2));
   for (int m = 1; m <= n3; ++m) {

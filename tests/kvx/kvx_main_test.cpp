@@ -173,26 +173,10 @@ TEST(KvxMain, SelectStateHandsOverTheForceConstantsWithTheReceiversMasses) {
 
 namespace {
 
-// A Gaussian log of an excited-state calculation that followed state 2: its
-// SCF energy, the total energy of that state and the table of transition
-// dipoles, in the lines the energy reader looks for.
+// A Gaussian log of an excited-state calculation that followed state 2.
 std::string excited_state_log(const char* scf, const char* total, const char* dipole2) {
-  return std::string(" Entering Gaussian System, Link 0=g16\n"
-                     " ******************************************\n"
-                     " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
-                     " ******************************************\n"
-                     " SCF Done:  E(RB3LYP) =  ") +
-         scf +
-         "     A.U. after   10 cycles\n"
-         " Ground to excited state transition electric dipole moments (Au):\n"
-         "       state          X           Y           Z        Dip. S.      Osc.\n"
-         "         1         0.1000      0.2000      0.2000      0.0900      0.0010\n"
-         "         2    " +
-         dipole2 +
-         "      0.2500      0.0100\n"
-         " Excited State   2:      Singlet-B1     4.0000 eV  309.96 nm  f=0.0100  <S**2>=0.000\n"
-         " Total Energy, E(TD-HF/TD-DFT) =  " +
-         total + "\n Normal termination of Gaussian 16.\n";
+  return kvx_test::gaussian_banner + kvx_test::gaussian_excited_state_lines(scf, total, dipole2) +
+         " Normal termination of Gaussian 16.\n";
 }
 
 TEST(CalReorg, EachStateTakesItsEnergiesAndTheOtherGeometrysDifference) {

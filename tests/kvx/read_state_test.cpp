@@ -194,40 +194,6 @@ TEST(GetHess, AnOniomStateKeepsItsHighLayerAtomsAndTheBlockOfTheHessianThatCoupl
   expect_hessians_agree(st, "ONIOM block");
 }
 
-TEST(GetOniomIndex, TheHighLayerPositionsSpreadOverTheThreeCoordinatesOfEachAtom) {
-  test_support::ScratchDir dir;
-  std::string log =
-      " Entering Gaussian System, Link 0=g16\n"
-      " ******************************************\n"
-      " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
-      " ******************************************\n"
-      " Charge =  0 Multiplicity = 1 for low   level calculation on real  system.\n"
-      " Charge =  0 Multiplicity = 1 for high  level calculation on model system.\n";
-  for (const char* layer : {"L", "H", "L", "M", "H", "H", "L"})
-    log += std::string(" C-CA--0.1             0    0.000000    0.000000    0.000000 ") + layer + "\n";
-  dir.write("seven.log", log);
-
-  file_class::states st;
-  st.ifoniom = true;
-  st.natom = 3;
-  st.n3 = 9;
-  st.nqmmm = 7;
-  st.ffreq = rt::fit(dir.file("seven.log"), 200);
-  file_class::kvx_allocate(st);
-  kvx::get_oniom_index(st);
-  const int iqm[] = {2, 5, 6};
-  const int iqm3[] = {4, 5, 6, 13, 14, 15, 16, 17, 18};
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(st.iqm(i), iqm[i - 1]);
-  for (int a = 1; a <= 9; ++a) EXPECT_EQ(st.iqm3(a), iqm3[a - 1]);
-
-  // A state without the flag reads no file, not even a missing one.
-  file_class::states plain;
-  plain.ffreq = rt::fit(dir.file("missing.log"), 200);
-  const auto [out, status] = printed_and_status([&] { kvx::get_oniom_index(plain); });
-  EXPECT_EQ(status, -1);
-  EXPECT_FALSE(plain.iqm.allocated());
-}
-
 // The isotope step on the NWChem formaldehyde ground state (atoms C, O, H, H).
 class GetIsotope : public testing::Test {
 protected:

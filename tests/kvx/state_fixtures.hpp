@@ -72,6 +72,39 @@ inline file_class::states read_state(const std::string& ffreq) {
 // status it ended with (-1 when it returned).
 using test_support::printed_and_status;
 
+// The banner lines by which a Gaussian log is recognised (Gaussian 16).
+inline const std::string gaussian_banner =
+    " Entering Gaussian System, Link 0=g16\n"
+    " ******************************************\n"
+    " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
+    " ******************************************\n";
+
+// The lines of a Gaussian excited-state calculation of three states that
+// followed state 2, as the energy reader looks for them: the SCF energy, the
+// table of transition dipoles (state 2's row dipole2, three numbers), the
+// states' blocks with the total energy after state 2's, as Gaussian prints it
+// for the state it follows.
+inline std::string gaussian_excited_state_lines(const std::string& scf, const std::string& total,
+                                                const std::string& dipole2) {
+  return " SCF Done:  E(RB3LYP) =  " + scf +
+         "     A.U. after   10 cycles\n"
+         " Ground to excited state transition electric dipole moments (Au):\n"
+         "       state          X           Y           Z        Dip. S.      Osc.\n"
+         "         1         0.1000      0.2000      0.2000      0.0900      0.0010\n"
+         "         2    " +
+         dipole2 +
+         "      0.2500      0.0100\n"
+         "         3         0.0000      0.0000      0.1000      0.0100      0.0010\n"
+         " Excited State   1:      Singlet-A1     3.0000 eV  413.28 nm  f=0.0010  <S**2>=0.000\n"
+         " Excited State   2:      Singlet-B1     4.0000 eV  309.96 nm  f=0.0100  <S**2>=0.000\n"
+         " This state for optimization and/or second-order correction.\n"
+         " Total Energy, E(TD-HF/TD-DFT) =  " +
+         total +
+         "\n"
+         " Copying the excited state density for this state as the 1-particle RhoCI density.\n"
+         " Excited State   3:      Singlet-B2     5.0000 eV  247.97 nm  f=0.0010  <S**2>=0.000\n";
+}
+
 // hartree to cm-1, as the report converts.
 inline double wavenumber(double hartree) { return hartree * 219474.6307; }
 

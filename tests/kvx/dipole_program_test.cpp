@@ -1,0 +1,211 @@
+// Whole runs of kvx on the NWChem formaldehyde pair with a dipole-derivative
+// file, a coupling file or the four-point energies: the dipole file
+// kvx.cart.dip, the coupling file kvx.cart.nac and the energy block of
+// kvx.cart.dat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formaldehyde_run.hpp"
+#include "process.hpp"
+#include "scratch_dir.hpp"
+#include "text_files.hpp"
+#include "state_fixtures.hpp"
+
+namespace {
+
+using kvx_test::copy_into;
+using kvx_test::nwchem_file;
+
+std::string dipole_file(const std::string& name) { return std::string(KVX_DIPOLE_DATA) + "/" + name; }
+
+std::vector<std::vector<double>> numbers_per_line(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  for (const std::string& line : test_support::lines_of(text)) {
+    std::istringstream words(line);
+    std::vector<double> row;
+    for (double v; words >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// What NWChem printed as the projected infrared intensities of modes 7-12
+// (atomic units, e^2/amu) for the derivatives these files carry.
+constexpr double s0_intensities[6] = {0.001484, 0.012917, 0.006600, 0.101258, 0.057407, 0.168931};
+constexpr double d0_intensities[6] = {0.000017, 0.036734, 0.102403, 0.000050, 0.174568, 0.169302};
+
+// The dipole file of a run: the reference dipole (its length is kept by the
+// frame steps), then the derivatives along modes 7-12, whose squared length
+// per electron mass is NWChem's intensity per atomic mass unit.
+void expect_dipole_file(const std::string& text, double dip0_length, const double (&intensities)[6]) {
+  const std::vector<std::vector<double>> rows = numbers_per_line(text);
+  ASSERT_EQ(rows.size(), 7u) << text;
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(rows[i].size(), 4u) << text;
+    EXPECT_EQ(rows[i][0], i);
+  }
+  EXPECT_NEAR(std::hypot(rows[0][1], rows[0][2], rows[0][3]), dip0_length, 2e-7);
+  for (int m = 1; m <= 6; ++m) {
+    const double squared = rows[m][1] * rows[m][1] + rows[m][2] * rows[m][2] + rows[m][3] * rows[m][3];
+    EXPECT_NEAR(squared * 1822.88853, intensities[m - 1], 4e-6) << "mode " << m + 6;
+  }
+}
+
+TEST(KvxDipoleRun, TheGroundStateFileGivesNWChemsInfraredIntensities) {
+  std::string first;
+  for (const char* file : {"h2co_s0_tdipd.out", "h2co_s0_tdipd_moved.out"}) {
+    SCOPED_TRACE(file);
+    test_support::ScratchDir dir;
+    kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n");
+    copy_into(dir, dipole_file(file), "dip.out");
+    const auto result = kvx_test::run_kvx(dir);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string dip = dir.read("kvx.cart.dip");
+    expect_dipole_file(dip, std::sqrt(0.14), s0_intensities);
+    // A turned and moved copy of the file gives the same file.
+    if (first.empty())
+      first = dip;
+    else
+      EXPECT_EQ(dip, first);
+  }
+}
+
+TEST(KvxDipoleRun, TheCationFileBelongsToState2) {
+  test_support::ScratchDir dir;
+  kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
+  copy_into(dir, dipole_file("h2co_cation_tdipd.out"), "dip.out");
+  const auto result = kvx_test::run_kvx(dir);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  expect_dipole_file(dir.read("kvx.cart.dip"), std::hypot(0.05, 0.4), d0_intensities);
+}
+
+TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
+  // The ground-state file with its carbon moved by 0.01 bohr.
+  std::string moved = kvx_test::read_file(dipole_file("h2co_s0_tdipd.out"));
+  const std::size_t at = moved.find("-0.997848265393");
+  ASSERT_NE(at, std::string::npos);
+  moved.replace(at, 15, "-0.987848265393");
+  const std::string message = "Error! The coordiantes from dip.out are different from two states!\n";
+  {
+    SCOPED_TRACE("proj_tdipd left at 0");
+    test_support::ScratchDir dir;
+    kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n");
+    dir.write("dip.out", moved);
+    const auto result = kvx_test::run_kvx(dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.substr(0, message.size()), message) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dip")));
+  }
+  {
+    SCOPED_TRACE("proj_tdipd = 1: the message, then the file from state 1's modes");
+    test_support::ScratchDir dir;
+    kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
+    dir.write("dip.out", moved);
+    const auto result = kvx_test::run_kvx(dir);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, message);
+    EXPECT_EQ(numbers_per_line(dir.read("kvx.cart.dip")).size(), 7u);
+  }
+}
+
+TEST(KvxDipoleRun, AFileOfAnotherMoleculeStopsWithExit1) {
+  test_support::ScratchDir dir;
+  kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n");
+  copy_into(dir, std::string(KVX_QM_DATA) + "/numforce_dipole.out", "dip.out");
+  const auto result = kvx_test::run_kvx(dir);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "  The number of atoms in file h2co_s0.out is not equal to that in the file dip.out\n  4  2\n  Stop!\n");
+}
+
+TEST(KvxDipoleRun, AMissingDipoleFileIsARunTimeErrorNamingIt) {
+  test_support::ScratchDir dir;
+  kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'missing.out'\n");
+  const auto result = kvx_test::run_kvx(dir);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("missing.out"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dip")));
+}
+
+// The coupling file of a run: every mode, translations and rotations
+// included, whatever start_mode says; its couplings are those of the
+// report's mode table.
+TEST(KvxNacRun, TheCouplingFileListsAllModesOfTheStateItBelongsTo) {
+  test_support::ScratchDir dir;
+  kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n");
+  copy_into(dir, std::string(KVX_COUPLING_DATA) + "/h2co_s0_nacme.out", "nacme.out");
+  const auto result = kvx_test::run_kvx(dir);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  const std::vector<std::string> lines = test_support::lines_of(dir.read("kvx.cart.nac"));
+  ASSERT_EQ(lines.size(), 30u + 12u + 1u);
+  EXPECT_EQ(lines[1], "    N3:      12");
+  // 0.125 hartree, the file's excitation energy.
+  EXPECT_EQ(lines[5], "   0.1250000000 a.u. =    3.4014245213 eV =  27434.32883750 cm-1");
+  EXPECT_EQ(lines.back(), " End");
+
+  // The report's mode table: mode, n, frequency, coupling as read and in the
+  // state's frame (the latter is the file's).
+  const std::string report = dir.read("kvx.out");
+  for (int m = 7; m <= 12; ++m) {
+    SCOPED_TRACE("mode " + std::to_string(m));
+    const std::string& row = lines[29 + m];
+    EXPECT_EQ(std::stoi(row.substr(0, 6)), m);
+    char head[16];
+    std::snprintf(head, sizeof head, "\n%5d%5d", m, m - 6);
+    const std::size_t at = report.find(head);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream words(report.substr(at + 11, 60));
+    double freq = 0, as_read = 0, turned = 0;
+    words >> freq >> as_read >> turned;
+    EXPECT_NEAR(std::stod(row.substr(18, 12)), freq, 0.006);
+    EXPECT_NEAR(std::stod(row.substr(30, 18)), turned, 6e-10);
+  }
+}
+
+TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
+  test_support::ScratchDir dir;
+  copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
+  // State 2: the hand-made Gaussian cation log with its checkpoint file, and
+  // the excited-state lines of a calculation at its geometry.
+  copy_into(dir, kvx_test::gaussian_file("h2co_cation.fchk"), "h2co_cation.fchk");
+  dir.write("h2co_cation.log",
+            kvx_test::read_file(kvx_test::gaussian_file("h2co_cation.log")) +
+                kvx_test::gaussian_excited_state_lines("-114.390000000", "-114.243000000", "     0.0000      0.6000      0.8000"));
+  // The same excited state at state 1's geometry.
+  dir.write("td_s0.log", kvx_test::gaussian_banner +
+                             kvx_test::gaussian_excited_state_lines("-114.400000000", "-114.250000000",
+                                                                    "     0.3000      0.0000      0.4000"));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.log'\n  finit_final = 'td_s0.log'\n/\n");
+  const auto result = kvx_test::run_kvx(dir);
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+  // By hand: state 1's E_g(x2) - E_g(x1) = 0.01 hartree = 2194.746307 cm-1;
+  // state 2's E_e(x1) - E_e(x2) = -0.007 hartree = -1536.322415 cm-1; the
+  // adiabatic energy E_e(x2) - E_g(x1) = 0.157 hartree = 34457.517020 cm-1;
+  // the dipoles 0.5 and 1.0 au are 1.270790 and 2.541580 debye long.
+  const std::string dat = dir.read("kvx.cart.dat");
+  const std::string block =
+      "  energy (state 1)                   (au):         -114.400000       -114.250000\n"
+      "  energy (state 2)                   (au):         -114.390000       -114.243000\n" +
+      std::string(136, '-') +
+      "\n"
+      "  Total reorganization energy (QM) (cm-1):         2194.746307      -1536.322415\n"
+      "  Adiabatic energy                 (cm-1):        34457.517020\n" +
+      std::string(136, '-') +
+      "\n"
+      "  Transition dipole moment (1) (Debye) (x, y, z, norm)\n"
+      "          0.762474          0.000000          1.016632            1.270790\n"
+      "  Transition dipole moment (2) (Debgy) (x, y, z, norm)\n"
+      "          0.000000          1.524948          2.033264            2.541580\n";
+  EXPECT_NE(dat.find(block), std::string::npos) << dat;
+}
+
+}  // namespace
