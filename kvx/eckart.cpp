@@ -6,6 +6,7 @@
 #include "geometry/constants.hpp"
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
+#include "kvx/int_coord_run.hpp"
 #include "math/rotn.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
@@ -175,6 +176,10 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
         for (int k = 1; k <= 3; ++k) st.tdipd_x(k, j, a) = turned(k, j);
     }
   }
+
+  // With eckart_rot 1 the internal coordinates exist already: they are
+  // formed again in the new frame.
+  reform_int_coords(st, keys);
 }
 
 }  // namespace kvx
