@@ -28,6 +28,9 @@ constexpr int first_vibration = 7;
 // vibration; one of the translations or rotations, which have no
 // internal-coordinate component, is rounding noise of about 1e-16.
 constexpr double negligible_column_length = 1e-8;
+// Below this (cm-1) a mode is a translation or rotation, whatever its number:
+// an imaginary mode moves them up by one.
+constexpr double rigid_mode_wavenumber = 1.0;
 
 // Both states must define the same coordinates, atom by atom and in number.
 void require_same_definitions(const file_class::states& st1, const file_class::states& st2) {
@@ -137,8 +140,9 @@ rt::Array<double, 2> modes_in_redundant_coordinates(const file_class::states& st
 // rounding noise (a mode of the other state without any internal-coordinate
 // component, such as a translation or rotation) is left as formed: scaled to
 // length 1 it would fill the matrix with noise of order 1. When that mode is
-// a vibration the run is told.
-void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number) {
+// a vibration (a mode from 7 on with a frequency, freq_other of the other
+// state) the run is told.
+void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other) {
   static const rt::Format no_component(
       "(' Warning! Mode',i6,' of state',i2,' has no component in the internal coordinates of state',i2,';',"
       "' its column of the internal-coordinate Duschinsky matrix is left as formed.')");
@@ -147,7 +151,9 @@ void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number) {
     for (int j = 1; j <= n3; ++j) norm = norm + s_c(j, i) * s_c(j, i);
     norm = std::sqrt(norm);
     if (!(norm > negligible_column_length)) {
-      if (i >= first_vibration) rt::write(rt::stdout_unit, no_component, i, 3 - state_number, state_number);
+      const bool vibration =
+          i >= first_vibration && std::fabs(freq_other(i)) * constants::hartree_to_wavenumber >= rigid_mode_wavenumber;
+      if (vibration) rt::write(rt::stdout_unit, no_component, i, 3 - state_number, state_number);
       continue;
     }
     for (int j = 1; j <= n3; ++j) s_c(j, i) = s_c(j, i) / norm;
@@ -239,8 +245,8 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_c, st1.s_c);
   multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_o, st2.s_o);
   multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_c, st2.s_c);
-  normalise_columns(st1.s_c, n3, 1);
-  normalise_columns(st2.s_c, n3, 2);
+  normalise_columns(st1.s_c, n3, 1, st2.freq);
+  normalise_columns(st2.s_c, n3, 2, st1.freq);
 
   proj_reorg_ene(this_, keys);
 
