@@ -24,6 +24,13 @@ constexpr double two_pi = 6.283185307179586;
 constexpr double large_bond_change = 0.01;
 // Modes 1 to 6 are the translations and rotations.
 constexpr int first_vibration = 7;
+// A column of s_c is an overlap of unit vectors, of length near 1 for a
+// vibration; one of the translations or rotations, which have no
+// internal-coordinate component, is rounding noise of about 1e-16.
+constexpr double negligible_column_length = 1e-8;
+// Below this (cm-1) a mode is a translation or rotation, whatever its number:
+// an imaginary mode moves them up by one.
+constexpr double rigid_mode_wavenumber = 1.0;
 
 // Both states must define the same coordinates, atom by atom and in number.
 void require_same_definitions(const file_class::states& st1, const file_class::states& st2) {
@@ -129,19 +136,24 @@ rt::Array<double, 2> modes_in_redundant_coordinates(const file_class::states& st
   return bmc;
 }
 
-// Divides each column of s_c by its length. A column of zero length (a mode
-// of the other state without any internal-coordinate component) is left at
-// zero; when that mode is a vibration the run is told.
-void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number) {
-  static const rt::Format zero_column(
+// Divides each column of s_c by its length. A column whose length is
+// rounding noise (a mode of the other state without any internal-coordinate
+// component, such as a translation or rotation) is left as formed: scaled to
+// length 1 it would fill the matrix with noise of order 1. When that mode is
+// a vibration (a mode from 7 on with a frequency, freq_other of the other
+// state) the run is told.
+void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other) {
+  static const rt::Format no_component(
       "(' Warning! Mode',i6,' of state',i2,' has no component in the internal coordinates of state',i2,';',"
-      "' its column of the internal-coordinate Duschinsky matrix is left at zero.')");
+      "' its column of the internal-coordinate Duschinsky matrix is left as formed.')");
   for (int i = 1; i <= n3; ++i) {
     double norm = 0.0;
     for (int j = 1; j <= n3; ++j) norm = norm + s_c(j, i) * s_c(j, i);
     norm = std::sqrt(norm);
-    if (norm == 0.0) {
-      if (i >= first_vibration) rt::write(rt::stdout_unit, zero_column, i, 3 - state_number, state_number);
+    if (!(norm > negligible_column_length)) {
+      const bool vibration =
+          i >= first_vibration && std::fabs(freq_other(i)) * constants::hartree_to_wavenumber >= rigid_mode_wavenumber;
+      if (vibration) rt::write(rt::stdout_unit, no_component, i, 3 - state_number, state_number);
       continue;
     }
     for (int j = 1; j <= n3; ++j) s_c(j, i) = s_c(j, i) / norm;
@@ -233,8 +245,8 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_c, st1.s_c);
   multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_o, st2.s_o);
   multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_c, st2.s_c);
-  normalise_columns(st1.s_c, n3, 1);
-  normalise_columns(st2.s_c, n3, 2);
+  normalise_columns(st1.s_c, n3, 1, st2.freq);
+  normalise_columns(st2.s_c, n3, 2, st1.freq);
 
   proj_reorg_ene(this_, keys);
 

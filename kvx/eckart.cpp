@@ -7,6 +7,7 @@
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
 #include "kvx/get_tdipd.hpp"
+#include "kvx/int_coord_run.hpp"
 #include "math/rotn.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
@@ -159,6 +160,10 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
     lib::rotn(1, rot, st.dip0.data());
     turn_tdipd(natom, rot, st.tdipd_x);
   }
+
+  // With eckart_rot 1 the internal coordinates exist already: they are
+  // formed again in the new frame.
+  reform_int_coords(st, keys);
 }
 
 }  // namespace kvx

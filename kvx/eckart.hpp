@@ -67,8 +67,9 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
 //    derivative of a vector along a displacement turns with both.
 // The geometries of the coupling and dipole files (x_nac, x_dip), the
 // as-read and projected copies and the symmetry data stay as they are.
-// The internal-coordinate data of the state (br and what is built from it)
-// are not turned here.
+// When the state's internal coordinates exist already (eckart_rot 1), they
+// are formed again from the turned geometry (reform_int_coords), so that
+// their B rows and transforms are in the frame of its geometry and modes.
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys);
 
 }  // namespace kvx

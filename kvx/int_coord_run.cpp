@@ -21,6 +21,13 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
   for (int i = 1; i <= 2; ++i) file_class::get_proj_f0(run.state(i), keys.proj_f0);
 }
 
+void reform_int_coords(file_class::states& st, const input_data::InputData& keys) {
+  if (keys.set_cart || st.nr == 0 || !st.bm.allocated()) return;
+  file_class::get_int_coord(st, keys);
+  form_non_redundant_coordinates(st, keys.gcut);
+  file_class::get_proj_f0(st, keys.proj_f0);
+}
+
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
   check_int_coord(run.state, keys, parameters::fout);
   const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));

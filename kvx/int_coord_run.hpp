@@ -13,6 +13,16 @@ namespace kvx {
 // the optional projection of fc (key proj_f0).
 void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run);
 
+// A state turned into another frame after its internal coordinates were
+// formed (state 1 by the Eckart step with eckart_rot 1): the same
+// coordinates are formed again from its turned geometry, with their
+// non-redundant transforms and the projection of fc (proj_f0), so that the B
+// rows and bm live in the frame of its geometry and modes, as when the turn
+// comes before the set-up. A torsion changes sign when the turn is a
+// reflection. Nothing is written into the report again. Nothing happens when
+// the state has no internal coordinates yet or set_cart is true.
+void reform_int_coords(file_class::states& st, const input_data::InputData& keys);
+
 // Run step 10, after the Cartesian result files: the internal-coordinate
 // analysis of the two states (check_int_coord), the result files kvx.dint
 // and, with dushin_int, kvx.diso and kvx.disc, then the release of the

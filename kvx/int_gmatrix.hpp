@@ -27,6 +27,11 @@ namespace kvx {
 // check line of the square roots of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 
+// The products of get_int_gmatrix (bmbt, bm, ga, ag, nv) formed again from
+// the state's current coordinates, with nothing written and no count check:
+// for a state whose coordinates have been formed anew in another frame.
+void form_non_redundant_coordinates(file_class::states& this_, double gcut);
+
 // The block of the report: the cut (ES11.2), 3N-6 and the count (I10), an
 // empty line, "G eigenvalues:", an empty line, the eigenvalues ten to a line
 // (ES15.6) and an empty line.

@@ -225,6 +225,20 @@ inline Coordinate coordinate_of(const file_class::states& st, int r) {
   return c;
 }
 
+// A 3 x 3 matrix by rows.
+using Turn = std::array<std::array<double, 3>, 3>;
+
+// The molecule with every position r replaced by turn r.
+inline Molecule turned(const Molecule& m, const Turn& turn) {
+  Molecule t = m;
+  for (Atom& a : t) {
+    const double r[3] = {a.x, a.y, a.z};
+    double* out[3] = {&a.x, &a.y, &a.z};
+    for (int c = 0; c < 3; ++c) *out[c] = turn[c][0] * r[0] + turn[c][1] * r[1] + turn[c][2] * r[2];
+  }
+  return t;
+}
+
 // The difference of two values of a coordinate; angles wrapped into
 // (-pi, pi] so that a torsion near pi differentiates across the branch.
 inline double value_difference(int type, double a, double b) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -183,6 +184,71 @@ TEST(KvxIntCoords, ListsTheBondChangesNWChemsGeometriesShow) {
   EXPECT_NE(report.find("    3      3  57.2958"), std::string::npos);
   const std::size_t bend = report.find("    3      3  57.2958");
   EXPECT_NEAR(std::stod(report.substr(bend + 30, 9)), 0.10427, 1e-5);
+}
+
+// The numbers of two result files agree up to their signs: the same words,
+// and where a word is a number, the same magnitude to the precision printed
+// (one unit of the last printed digit; 1e-6 for the exponent forms, whose
+// smallest entries are rounding noise; integers exactly).
+void expect_same_up_to_signs(const std::string& a, const std::string& b, const std::string& what) {
+  const std::vector<std::string> la = lines_of(a), lb = lines_of(b);
+  ASSERT_EQ(la.size(), lb.size()) << what;
+  int differing = 0;
+  for (std::size_t k = 0; k < la.size() && differing < 10; ++k) {
+    const std::vector<std::string> wa = words_of(la[k]), wb = words_of(lb[k]);
+    ASSERT_EQ(wa.size(), wb.size()) << what << ", line " << k + 1;
+    for (std::size_t w = 0; w < wa.size(); ++w) {
+      char* end = nullptr;
+      const double x = std::strtod(wa[w].c_str(), &end);
+      if (*end != '\0' || wa[w].find_first_of("0123456789") == std::string::npos) {
+        if (wa[w] != wb[w]) ++differing;
+        EXPECT_EQ(wa[w], wb[w]) << what << ", line " << k + 1;
+        continue;
+      }
+      const double y = std::stod(wb[w]);
+      const std::size_t point = wa[w].find('.');
+      const bool exponent = wa[w].find_first_of("Ee") != std::string::npos;
+      double tolerance = 0.0;  // integers agree exactly
+      if (exponent)
+        tolerance = 1e-6 + 2e-6 * std::fabs(x);
+      else if (point != std::string::npos)
+        tolerance = 1.01 * std::pow(10.0, -static_cast<double>(wa[w].size() - point - 1));
+      if (std::fabs(std::fabs(x) - std::fabs(y)) > tolerance) ++differing;
+      EXPECT_NEAR(std::fabs(x), std::fabs(y), tolerance)
+          << what << ", line " << k + 1 << ": " << wa[w] << " / " << wb[w];
+    }
+  }
+}
+
+TEST(KvxIntCoords, TheEckartStepBeforeOrAfterTheSetUpOrNoneGivesTheSameInternalResultsUpToSigns) {
+  // set_eckart_order forces each of the four candidate turns of state 1 (a
+  // half turn about a principal axis, or none), so that it really moves:
+  // with eckart_rot 1 after its internal coordinates are formed (they are
+  // formed again in the new frame), with eckart_rot 2 before. The
+  // internal-coordinate results do not depend on the frame, so kvx.diso.dat
+  // and kvx.disc.dat (their own Duschinsky matrices and displacements) are
+  // those of a run without the Eckart step, up to the signs of the modes.
+  // (On these planar molecules a half turn about a principal axis only
+  // changes signs; CheckIntCoord.State1TurnedAfterItsInternalCoordinates...
+  // turns molecules without symmetry.)
+  for (const RealPair& pair : {formaldehyde, RealPair{"water", "h2o_nwchem", "h2o_s0.out", "h2o_cation.out"}}) {
+    SCOPED_TRACE(pair.what);
+    test_support::ScratchDir reference;
+    const auto r0 = run_pair(reference, pair, "  dushin_int = t\n  eckart_rot = 0\n");
+    ASSERT_EQ(r0.status, 0) << r0.out << r0.err;
+    for (int place : {1, 2})
+      for (int order = 1; order <= 4; ++order) {
+        const std::string what =
+            std::string(pair.what) + ", eckart_rot " + std::to_string(place) + ", candidate " + std::to_string(order);
+        test_support::ScratchDir dir;
+        const auto r = run_pair(dir, pair,
+                                "  dushin_int = t\n  eckart_rot = " + std::to_string(place) +
+                                    "\n  set_eckart_order = " + std::to_string(order) + "\n");
+        ASSERT_EQ(r.status, 0) << what << r.out << r.err;
+        for (const char* file : {"kvx.diso.dat", "kvx.disc.dat"})
+          expect_same_up_to_signs(reference.read(file), dir.read(file), what + ", " + file);
+      }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "int_duschinsky_fixtures.hpp"
 #include "kvx/check_int_coord.hpp"
 #include "kvx/duschinsky.hpp"
+#include "kvx/eckart.hpp"
 #include "kvx/proj_reorg_ene.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
@@ -71,6 +72,9 @@ TEST(CheckIntCoord, IdenticalStatesGiveNoDisplacementAndTransposedMatrices) {
       }
       EXPECT_EQ(st.lamt_c, 0.0);
       for (int i = 7; i <= n3; ++i) EXPECT_NEAR(column_length(st.s_c, i, n3), 1.0, 1e-12) << "state " << p;
+      // The translations and rotations have no internal-coordinate part:
+      // their columns are not blown up to length 1.
+      for (int i = 1; i <= 6; ++i) EXPECT_LT(column_length(st.s_c, i, n3), 1e-8) << "state " << p;
     }
     for (int i = 1; i <= n3; ++i)
       for (int j = 1; j <= n3; ++j) EXPECT_NEAR(pair(2).s_o(i, j), pair(1).s_o(j, i), 1e-12);
@@ -205,7 +209,7 @@ TEST(CheckIntCoord, AModeWithoutInternalComponentsOrWithoutANumberIsReported) {
     const auto [printed, status] = analyse(pair, kvx_test::default_keys(), dir);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(printed, " Warning! Mode     8 of state 2 has no component in the internal coordinates of state 1; its "
-                       "column of the internal-coordinate Duschinsky matrix is left at zero.\n");
+                       "column of the internal-coordinate Duschinsky matrix is left as formed.\n");
     for (int j = 1; j <= 9; ++j) EXPECT_EQ(pair(1).s_c(j, 8), 0.0);
     for (int i = 1; i <= 9; ++i) EXPECT_TRUE(std::isfinite(pair(1).d_c(i)) && std::isfinite(pair(2).d_c(i)));
   }
@@ -290,6 +294,61 @@ TEST(CheckIntCoord, ASetSmallerThan3NMinus6WithTheCountCheckOffStaysWithinItsCoo
   EXPECT_EQ(status, -1) << printed;
   for (int p = 1; p <= 2; ++p)
     for (int i = 1; i <= 12; ++i) EXPECT_TRUE(std::isfinite(pair(p).d_c(i))) << "state " << p << ", mode " << i;
+}
+
+// The internal-coordinate results of the pair after state 1 is turned by
+// turn: when its internal coordinates are formed already (the Eckart step
+// with eckart_rot 1) or, with turn_first, before they are formed.
+StatePair analysed_after_turn(const Molecule& m1, const Molecule& m2, const kvx_test::Turn& turn, bool turn_first,
+                              const test_support::ScratchDir& dir) {
+  const input_data::InputData keys = kvx_test::default_keys();
+  StatePair pair = kvx_test::analysed_pair(turn_first ? kvx_test::turned(m1, turn) : m1, m2);
+  if (!turn_first) {
+    math::Mat3 rot;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) rot(i, j) = turn[i - 1][j - 1];
+    kvx::turn_state_1(pair(1), rot, keys);
+  }
+  EXPECT_EQ(analyse(pair, keys, dir).second, -1);
+  return pair;
+}
+
+TEST(CheckIntCoord, State1TurnedAfterItsInternalCoordinatesGivesTheResultsOfTheUnturnedPair) {
+  // The internal-coordinate results do not depend on state 1's frame: turned
+  // after its coordinates were formed (they are formed again in the new
+  // frame), turned before, or not turned, the pair gives the same
+  // displacements, energies and Duschinsky matrices, up to the signs of
+  // modes. The turns are no symmetry operations of these molecules.
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  const kvx_test::Turn turns[] = {{{{c, -s, 0.0}, {s, c, 0.0}, {0.0, 0.0, 1.0}}},
+                                  {{{1.0, 0.0, 0.0}, {0.0, -1.0, 0.0}, {0.0, 0.0, -1.0}}}};
+  const Molecule ammonia = kvx_test::displaced(kvx_test::ammonia, random_direction(4, 21), 0.05);
+  for (const Molecule& m : {ammonia, kvx_test::disulfane}) {
+    const Molecule moved = kvx_test::displaced(m, random_direction(m.size(), 5), 0.02);
+    test_support::ScratchDir dir;
+    StatePair still = kvx_test::analysed_pair(m, moved);
+    ASSERT_EQ(analyse(still, kvx_test::default_keys(), dir).second, -1);
+    const int n3 = still(1).n3;
+    for (const kvx_test::Turn& turn : turns)
+      for (bool turn_first : {false, true}) {
+        SCOPED_TRACE(std::to_string(m.size()) + " atoms, turned " + (turn_first ? "before" : "after") +
+                     " the set-up by the turn " + std::to_string(turn[0][0]));
+        const StatePair moved_pair = analysed_after_turn(m, moved, turn, turn_first, dir);
+        for (int p = 1; p <= 2; ++p) {
+          const file_class::states& a = still(p);
+          const file_class::states& b = moved_pair(p);
+          EXPECT_NEAR(a.lamt_c, b.lamt_c, 1e-12 + 1e-9 * std::fabs(a.lamt_c)) << "state " << p;
+          for (int i = 7; i <= n3; ++i) {
+            EXPECT_NEAR(std::fabs(a.d_c(i)), std::fabs(b.d_c(i)), 1e-9) << "state " << p << ", mode " << i;
+            EXPECT_NEAR(a.hr_c(i), b.hr_c(i), 1e-9) << "state " << p << ", mode " << i;
+            for (int j = 7; j <= n3; ++j) {
+              EXPECT_NEAR(std::fabs(a.s_o(i, j)), std::fabs(b.s_o(i, j)), 1e-9) << "state " << p;
+              EXPECT_NEAR(std::fabs(a.s_c(i, j)), std::fabs(b.s_c(i, j)), 1e-9) << "state " << p;
+            }
+          }
+        }
+      }
+  }
 }
 
 // --- proj_reorg.dat ----------------------------------------------------------

@@ -25,6 +25,8 @@
 namespace {
 
 using kvx_test::Molecule;
+using kvx_test::Turn;
+using kvx_test::turned;
 
 // What a step wrote into a report of its own, and how it ended.
 struct Reported {
@@ -323,6 +325,85 @@ TEST(GetProjF0, ProjectsFcOntoTheNonRedundantSpaceAndChangesNothingElse) {
   file_class::get_proj_f0(st, true);
   for (int i = 1; i <= n3; ++i)
     for (int j = 1; j <= n3; ++j) EXPECT_NEAR(st.fc(i, j), once(i, j), 1e-13) << "a projector: twice is once";
+}
+
+// --- a state turned after its set-up ------------------------------------------
+
+// The products of a state that do not depend on which basis G's
+// eigen-decomposition picks among equal eigenvalues: ga^T ga (nr x nr, the
+// generalised inverse of G over the kept space) and bm^T bm (n3 x n3, the
+// projector onto the coordinates' mass-weighted space).
+std::vector<double> basis_free_products(const file_class::states& st) {
+  std::vector<double> p;
+  for (int i = 1; i <= st.nr; ++i)
+    for (int j = 1; j <= st.nr; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= st.nv; ++k) s += st.ga(k, i) * st.ga(k, j);
+      p.push_back(s);
+    }
+  for (int i = 1; i <= st.n3; ++i)
+    for (int j = 1; j <= st.n3; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= st.nv; ++k) s += st.bm(k, i) * st.bm(k, j);
+      p.push_back(s);
+    }
+  return p;
+}
+
+TEST(ReformIntCoords, AStateTurnedAfterItsSetUpCarriesTheCoordinatesOfItsTurnedGeometry) {
+  // The geometry turned in place after the set-up and the coordinates formed
+  // again: the same definitions, values, B rows and non-redundant space as a
+  // state built in the turned frame from the start; a reflection changes the
+  // sign of every torsion and of nothing else.
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  const struct {
+    const char* what;
+    Turn turn;
+    bool reflection;
+  } turns[] = {
+      {"a turn by 0.7 rad about z", {{{c, -s, 0.0}, {s, c, 0.0}, {0.0, 0.0, 1.0}}}, false},
+      {"a half turn about x", {{{1.0, 0.0, 0.0}, {0.0, -1.0, 0.0}, {0.0, 0.0, -1.0}}}, false},
+      {"that turn and a reflection through the xy plane", {{{c, -s, 0.0}, {s, c, 0.0}, {0.0, 0.0, -1.0}}}, true},
+  };
+  const input_data::InputData keys = kvx_test::default_keys();
+  for (const Molecule& m : {kvx_test::disulfane, kvx_test::ammonia, kvx_test::ethane()})
+    for (const auto& t : turns) {
+      SCOPED_TRACE(std::to_string(m.size()) + " atoms, " + t.what);
+      file_class::states st = gmatrix_state(m, keys);
+      const std::vector<double> z_before(&st.z(1), &st.z(1) + st.nr);
+      for (int a = 1; a <= st.natom; ++a) {
+        const double r[3] = {st.x(1, a), st.x(2, a), st.x(3, a)};
+        for (int k = 0; k < 3; ++k) st.x(k + 1, a) = t.turn[k][0] * r[0] + t.turn[k][1] * r[1] + t.turn[k][2] * r[2];
+      }
+      kvx::reform_int_coords(st, keys);
+      const file_class::states built = gmatrix_state(turned(m, t.turn), keys);
+      ASSERT_EQ(st.nr, built.nr);
+      ASSERT_EQ(st.nv, built.nv);
+      for (int r = 1; r <= st.nr; ++r) {
+        EXPECT_EQ(kvx_test::row_atoms(st, r), kvx_test::row_atoms(built, r)) << "row " << r;
+        EXPECT_EQ(st.iztype(r), built.iztype(r));
+        EXPECT_NEAR(kvx_test::value_difference(st.iztype(r), st.z(r), built.z(r)), 0.0, 1e-12) << "row " << r;
+        const bool torsion = st.iztype(r) >= 4;
+        const double expected = t.reflection && torsion ? -z_before[r - 1] : z_before[r - 1];
+        EXPECT_NEAR(kvx_test::value_difference(st.iztype(r), st.z(r), expected), 0.0, 1e-12) << "row " << r;
+        for (int k = 1; k <= st.n3; ++k) EXPECT_NEAR(st.br(k, r), built.br(k, r), 1e-12) << "row " << r;
+      }
+      const std::vector<double> p = basis_free_products(st), q = basis_free_products(built);
+      for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i], q[i], 1e-9) << i;
+    }
+}
+
+TEST(ReformIntCoords, DoesNothingBeforeTheSetUpOrWithSetCart) {
+  file_class::states st = kvx_test::molecule_state(kvx_test::water);
+  kvx::reform_int_coords(st, kvx_test::default_keys());
+  EXPECT_EQ(st.nr, 0);
+  file_class::states formed = gmatrix_state(kvx_test::water, kvx_test::default_keys());
+  const rt::Array<double, 2> br = formed.br;
+  for (int a = 1; a <= 3; ++a) formed.x(1, a) += 0.1 * a;
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.set_cart = true;
+  kvx::reform_int_coords(formed, keys);
+  EXPECT_TRUE(std::equal(br.begin(), br.end(), formed.br.begin()));
 }
 
 }  // namespace
