@@ -1,0 +1,165 @@
+#include "corvane/fc_tables.hpp"
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "corvane/constants.hpp"
+#include "corvane/francon.hpp"
+#include "corvane/input.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* type_name[] = {"", "emission", "absorption", "internal conversion"};
+constexpr const char* threshold_key[] = {"", "fc_eps_emi", "fc_eps_abs", "fc_eps_ic"};
+
+// The count of product states of a type does not fit a 64-bit integer.
+[[noreturn]] void too_many_product_states(const InputFile& keys, int k, int mode, int cal_nmode) {
+  const std::string lines[] = {
+      "  ERROR : the number of product states of " + std::string(type_name[k]) +
+          " exceeds 9223372036854775807 with the kept levels of modes 1 to " + std::to_string(mode) + " of " +
+          std::to_string(cal_nmode),
+      "  Lower maxvib (now " + std::to_string(keys.maxvib) + ") or raise " + threshold_key[k] + ".",
+  };
+  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, l);
+  if (rt::is_open(keys.ilog))
+    for (const std::string& l : lines) rt::write_line(keys.ilog, l);
+  rt::error_exit(rt::exit_data_error);
+}
+
+// The log report's layouts.
+const rt::Format row_head("(2X,I4,I4,I15,1X,'|')");
+const rt::Format table_header("(2X,A4,A4,A15,1X,'|',A60)");
+const rt::Format quantum_number("(I9)");
+const rt::Format factor("(F9.5)");
+const rt::Format level_energy("(F9.2)");
+const rt::Format threshold_line("(2X,A,1X,F15.6)");
+const rt::Format product_line("(26X,'|',2X,'FCs0 =',F9.5,20X,'FCsmax = ',F9.5)");
+const rt::Format total_line("(2X,A8,I15,1X,'|')");
+
+enum class Column { quantum_number, factor, scaled_factor, energy };
+
+// One table of a section: its header and one row per reported mode.
+void fc_table(const InputFile& keys, const CalVibData& cal, const FcData& fc, int k, std::string_view title,
+              Column column) {
+  const int u = keys.ilog;
+  rt::write(u, table_header, "mode", "nj", "points", title);
+  write_n_char(u, "-", keys.nchar);
+  for (int i = 1; i <= cal.cal_nmode; ++i) {
+    if (k == 1 && fc.nj(i, k) <= 0) continue;
+    std::string row = rt::format_to_string(row_head, i, fc.nj(i, k), fc.jpoints(i, k));
+    for (int j = 0; j < fc.nj(i, k); ++j) {
+      switch (column) {
+        case Column::quantum_number: row += rt::format_to_string(quantum_number, fc.vj(j, i, k)); break;
+        case Column::factor: row += rt::format_to_string(factor, fc.cal_fc2(j, i, k)); break;
+        case Column::scaled_factor: row += rt::format_to_string(factor, fc.cal_fc2r(j, i, k)); break;
+        case Column::energy:
+          row += rt::format_to_string(level_energy, fc.cal_ene(j, i, k) * hartree_to_wavenumber);
+          break;
+      }
+    }
+    rt::write_line(u, row);
+  }
+}
+
+void fc_section(const InputFile& keys, const CalVibData& cal, const FcData& fc, int k) {
+  const int u = keys.ilog;
+  write_n_char(u, "=", keys.nchar);
+  rt::write_line(u, k == 2 ? "  Data for absorption" : "  Data for emission");
+  write_n_char(u, "=", keys.nchar);
+  rt::write(u, threshold_line, k == 2 ? "FC_eps_abs =" : "FC_eps_emi =", k == 2 ? keys.fc_eps_abs : keys.fc_eps_emi);
+  write_n_char(u, "=", keys.nchar);
+  fc_table(keys, cal, fc, k, "vj", Column::quantum_number);
+  write_n_char(u, "=", keys.nchar);
+  fc_table(keys, cal, fc, k, "Franck-Condon-factors ( |FC(i,j)|^2 ) ", Column::factor);
+  write_n_char(u, "-", keys.nchar);
+  rt::write(u, product_line, fc.fcs0(k), fc.fcsmax(k));
+  write_n_char(u, "=", keys.nchar);
+  fc_table(keys, cal, fc, k, "Franck-Condon-percent ( |FC(i,j)|^2 / |FC(imax,j)|^2)", Column::scaled_factor);
+  write_n_char(u, "=", keys.nchar);
+  fc_table(keys, cal, fc, k, "Transition-energy(cm-1)", Column::energy);
+  write_n_char(u, "-", keys.nchar);
+  rt::write(u, total_line, "Total:", fc.npoints(k));
+}
+
+}  // namespace
+
+void get_fc(const InputFile& keys, const CalVibData& cal, const rt::Array<double, 1>& factorial, VibData& vib,
+            FcData& fc) {
+  const int n = cal.cal_nmode;
+  const int maxvib = keys.maxvib;
+
+  // The overlaps of all three types, whatever is treated: emission from level
+  // 0 of the excited state to level v of the ground state with the ground
+  // state's displacement, absorption the other way round.
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= 3; ++k) fc.fc2m(i, k) = 0.0;
+  for (int k = 1; k <= 3; ++k) fc.fcsmax(k) = 1.0;
+  for (int i = 1; i <= n; ++i) {
+    for (int v = 0; v <= maxvib; ++v) {
+      fc.fc(v, i, 1) = francon(v, 0, cal.cal_freq(i, 2), cal.cal_freq(i, 1), cal.cal_d(i, 1), factorial);
+      fc.fc(v, i, 2) = francon(v, 0, cal.cal_freq(i, 1), cal.cal_freq(i, 2), cal.cal_d(i, 2), factorial);
+      fc.fc(v, i, 3) = fc.fc(v, i, 1);
+      for (int k = 1; k <= 3; ++k) {
+        fc.fc2(v, i, k) = fc.fc(v, i, k) * fc.fc(v, i, k);
+        if (fc.fc2(v, i, k) > fc.fc2m(i, k)) fc.fc2m(i, k) = fc.fc2(v, i, k);
+      }
+    }
+    for (int k = 1; k <= 3; ++k) fc.fcsmax(k) *= fc.fc2m(i, k);
+  }
+
+  // The selection, packed to the front of each mode's list.
+  fc.vj.fill(0);
+  fc.nj.fill(0);
+  bool first[4] = {false, true, true, true};
+  for (int k = 1; k <= 3; ++k) {
+    fc.jpoints(0, k) = 1;
+    fc.npoints(k) = 1;
+    fc.fcs0(k) = 1.0;
+  }
+  const double fc_eps_s[4] = {0.0, keys.fc_eps_emi, keys.fc_eps_abs, keys.fc_eps_ic};
+  vib.e00_ic = vib.e00 - cal.freqp;
+
+  for (int k = 1; k <= 3; ++k) {
+    if (k == 3 && !keys.if_cal_ic) continue;
+    for (int i = 1; i <= n; ++i) {
+      int kj = 0;
+      for (int v = 0; v <= maxvib; ++v) {
+        fc.fc2r(v, i, k) = fc.fc2(v, i, k) / fc.fc2m(i, k);
+        const double energy = static_cast<double>(v) * cal.cal_freq(i, k == 2 ? 2 : 1);
+        const bool energy_passes = k == 1   ? keys.if_cal_isc || energy < vib.e00
+                                   : k == 2 ? true
+                                            : energy < vib.e00_ic;
+        if (!(fc.fc2r(v, i, k) > fc_eps_s[k] && energy_passes)) continue;
+        fc.vj(kj, i, k) = v;
+        fc.cal_fc2(kj, i, k) = fc.fc2(v, i, k);
+        fc.cal_fc2r(kj, i, k) = fc.fc2r(v, i, k);
+        fc.cal_ene(kj, i, k) = energy;
+        ++kj;
+        if (first[k]) {
+          fc.fcs0(k) *= fc.fc2(v, i, k);
+          first[k] = false;
+        }
+      }
+      first[k] = true;
+      fc.nj(i, k) = kj;
+      std::int64_t product = 0;
+      if (__builtin_mul_overflow(fc.npoints(k), static_cast<std::int64_t>(kj), &product))
+        too_many_product_states(keys, k, i, n);
+      fc.npoints(k) = product;
+      fc.jpoints(i, k) = product;
+    }
+  }
+}
+
+void output_fc(const InputFile& keys, const CalVibData& cal, const FcData& fc) {
+  fc_section(keys, cal, fc, 2);
+  fc_section(keys, cal, fc, 1);
+}
+
+}  // namespace corvane

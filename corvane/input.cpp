@@ -1,0 +1,304 @@
+#include "corvane/input.hpp"
+
+#include <cctype>
+#include <string>
+
+#include "corvane/constants.hpp"
+#include "rt/format.hpp"
+#include "rt/list_input.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace corvane {
+
+namespace {
+
+// Input lines are taken up to this length, block lines up to the next.
+constexpr std::size_t input_line_len = 400;
+constexpr std::size_t block_line_len = 200;
+constexpr int echo_rule_len = 100;
+constexpr std::size_t echo_key_len = 30;
+
+// The unit table: the unit's name in small letters and how many of it make
+// one atomic unit (1 for the names that leave a value unchanged).
+struct UnitFactor {
+  std::string_view name;
+  double factor;
+};
+constexpr UnitFactor unit_table[] = {
+    {"a.u.", 1.0}, {"au", 1.0},   {"cm-1", hartree_to_wavenumber}, {"db", debye_per_au}, {"debye", debye_per_au},
+    {"ev", hartree_to_ev}, {"fs", au_time_fs}, {"k", 1.0}, {"ps", au_time_ps},
+};
+
+const UnitFactor* find_unit(std::string_view unit) {
+  const std::string name = rt::to_lower(rt::trim(rt::adjustl(unit)));
+  for (const UnitFactor& u : unit_table)
+    if (name == u.name) return &u;
+  return nullptr;
+}
+
+// The entry of a value with a unit as the group reads it, and the echo lines
+// of the log (the key left-adjusted in 30 columns).
+const rt::Format entry_with_unit("(2X,A,1X,'=',1X,E25.15)");
+const rt::Format echo_with_unit("(2X,A,1X,'=',1X,E25.15,1X,'au',1X,'=',F17.8,1X,A)");
+const rt::Format echo_plain("(2X,A,1X,'=',1X,A)");
+// How check_input shows a value it refuses.
+const rt::Format integer_entry("(2X,A,' = ',I0)");
+const rt::Format real_entry("(2X,A,' = ',ES14.6,' hartree = ',F0.4,' cm-1')");
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string trimmed(std::string_view s) { return std::string(rt::trim(rt::adjustl(s))); }
+
+// The message of an unusable input line, with the entry or line at fault and
+// what is wrong with it; then exit 1. No log has been written yet.
+[[noreturn]] void input_error(const std::vector<std::string>& lines) {
+  rt::write_line(rt::stdout_unit, "  Error for input parameter:");
+  rt::write_line(rt::stdout_unit, "");
+  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, rt::trim(l));
+  rt::error_exit(rt::exit_data_error);
+}
+
+bool is_text_key(std::string_view key) {
+  const std::string k = rt::to_lower(key);
+  return k == "dsfile" || k == "flog";
+}
+
+// The value as the group reads it when no unit was given: a word (a value
+// that starts with a letter, or any unquoted value of a file-name key) goes
+// in apostrophes, padded to the key length inside them; anything else, a
+// number, a logical such as .true. or an already quoted text, as written.
+std::string group_value(std::string_view key, const std::string& value) {
+  const bool quoted = !value.empty() && (value[0] == '\'' || value[0] == '"');
+  if (is_ascii_letter(value[0]) || (is_text_key(key) && !quoted)) {
+    std::string inner;
+    for (char c : rt::fit(value, block_line_len)) {
+      inner += c;
+      if (c == '\'') inner += c;
+    }
+    return "'" + inner + "'";
+  }
+  return rt::fit(value, block_line_len);
+}
+
+}  // namespace
+
+void init(InputFile& keys, VibData& vib, FcData& fc, int& iunit) {
+  iunit = result_unit;
+  keys.ilog = log_unit;
+  keys.nerr = 0;
+  keys.flog = rt::fit("log", file_name_len);
+
+  keys.pmode = -1;
+  keys.nchar = 136;
+  keys.blocksize = 10000;
+  keys.testpoints = 1000;
+  keys.degauss = 0.0;
+  keys.fwhm = 50.0;
+  keys.dw = 10.0;
+  keys.gamma = 100.0;
+  keys.dipole_abs = 1.0;
+  keys.dipole_emi = 1.0;
+  keys.seps = 0.0;
+  keys.freqscale = 1.0;
+  keys.debug = true;
+  keys.freqsame = false;
+  keys.dsame = false;
+  keys.issvscale = false;
+  keys.print_time = false;
+  keys.wic_eps = 0.01;
+  keys.if_cal_ic = true;
+  keys.spectra0 = false;
+
+  vib.prefix(1) = "emi";
+  vib.prefix(2) = "abs";
+  vib.prefix(3) = "ic ";
+  vib.prefix(4) = "isc";
+
+  // The widths and the grid step are given in cm-1, the dipoles in debye.
+  keys.degauss /= hartree_to_wavenumber;
+  keys.fwhm /= hartree_to_wavenumber;
+  keys.dw /= hartree_to_wavenumber;
+  keys.gamma /= hartree_to_wavenumber;
+  keys.dipole_abs /= debye_per_au;
+  keys.dipole_emi /= debye_per_au;
+
+  for (int t = 1; t <= 3; ++t) fc.npoints(t) = 0;
+}
+
+rt::Namelist key_table(InputFile& keys) {
+  rt::Namelist nl("input");
+  nl.add("testpoints", keys.testpoints);
+  nl.add("blocksize", keys.blocksize);
+  nl.add("maxvib", keys.maxvib);
+  nl.add("dsfile", keys.dsfile, file_name_len);
+  nl.add("ead", keys.ead);
+  nl.add("dipole_emi", keys.dipole_emi);
+  nl.add("dipole_abs", keys.dipole_abs);
+  nl.add("fc_eps_ic", keys.fc_eps_ic);
+  nl.add("fc_eps_emi", keys.fc_eps_emi);
+  nl.add("fc_eps_abs", keys.fc_eps_abs);
+  nl.add("eps", keys.eps);
+  nl.add("freqscale", keys.freqscale);
+  nl.add("fwhm", keys.fwhm);
+  nl.add("dw", keys.dw);
+  nl.add("seps", keys.seps);
+  nl.add("freqeps", keys.freqeps);
+  nl.add("gamma", keys.gamma);
+  nl.add("debug", keys.debug);
+  nl.add("isorder", keys.isorder);
+  nl.add("freqsame", keys.freqsame);
+  nl.add("dsame", keys.dsame);
+  nl.add("issvscale", keys.issvscale);
+  nl.add("flog", keys.flog, file_name_len);
+  nl.add("test", keys.test);
+  nl.add("nchar", keys.nchar);
+  nl.add("print_time", keys.print_time);
+  nl.add("wic_eps", keys.wic_eps);
+  nl.add("degauss", keys.degauss);
+  nl.add("pmode", keys.pmode);
+  nl.add("if_cal_ic", keys.if_cal_ic);
+  nl.add("if_cal_isc", keys.if_cal_isc);
+  nl.add("reduce_eps", keys.reduce_eps);
+  nl.add("promode", keys.promode);
+  nl.add("spectra0", keys.spectra0);
+  return nl;
+}
+
+std::string del_comment1(std::string_view line) {
+  std::string s = rt::adjustl(line);
+  const std::size_t at = s.find_first_of("#!");
+  if (at != std::string::npos) std::fill(s.begin() + static_cast<std::ptrdiff_t>(at), s.end(), ' ');
+  return s;
+}
+
+std::vector<std::string> extract_input(const std::string& fname, std::string_view start_mark,
+                                       std::string_view end_mark) {
+  std::vector<std::string> block;
+  const int fid = rt::get_free_fid();
+  rt::open_read(fid, fname);
+  std::string line;
+  bool inside = false;
+  while (rt::read_line(fid, line, input_line_len)) {
+    const std::string stripped = del_comment1(line);
+    if (rt::is_blank(stripped)) continue;
+    if (!inside) {
+      inside = rt::same_text(stripped, start_mark);
+      continue;
+    }
+    if (rt::same_text(stripped, end_mark)) break;
+    std::string record(1, ' ');
+    record.append(rt::trim(stripped));
+    block.push_back(std::move(record));
+  }
+  rt::close(fid);
+  return block;
+}
+
+bool get_vars(std::string_view line, std::string& key, std::string& value, std::string& unit) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = trimmed(line.substr(0, eq));
+  const std::string rest = trimmed(line.substr(eq + 1));
+  const std::size_t blank = rest.find(' ');
+  value = rest.substr(0, blank);
+  unit = blank == std::string::npos ? std::string() : trimmed(std::string_view(rest).substr(blank));
+  return true;
+}
+
+bool get_au(double& value, std::string_view unit) {
+  const UnitFactor* u = find_unit(unit);
+  if (u == nullptr) return false;
+  if (u->factor != 1.0) value /= u->factor;
+  return true;
+}
+
+bool get_au_inverse(double& value, std::string_view unit) {
+  const UnitFactor* u = find_unit(unit);
+  if (u == nullptr) return false;
+  if (u->factor != 1.0) value *= u->factor;
+  return true;
+}
+
+std::vector<std::string> read_input(const std::vector<std::string>& block, InputFile& keys) {
+
+  std::vector<std::string> echo = block;
+  echo.push_back(std::string(echo_rule_len, '-'));
+  echo.push_back("  Unit conversion");
+  echo.push_back("");
+  echo.push_back("  au2fs   = 0.024188843265");
+  echo.push_back("  au2ps   = 0.024188843265 x 10^(-3)");
+  echo.push_back("  au2eV   = 27.21139617");
+  echo.push_back("  au2cm   = 219474.6307");
+  echo.push_back("  au2db   = 2.541580252938");
+  echo.push_back(std::string(echo_rule_len, '-'));
+
+  rt::Namelist group = key_table(keys);
+  for (const std::string& record : block) {
+    const std::string line = rt::fit(record, block_line_len);
+    std::string key, value, unit;
+    if (!get_vars(line, key, value, unit))
+      input_error({record, "  the line holds no \"=\": write key = value [unit]"});
+    if (key.empty()) input_error({record, "  the line names no key before \"=\""});
+    if (value.empty()) input_error({record, "  the key " + key + " is given no value"});
+
+    std::string entry;
+    if (!unit.empty()) {
+      double x = 0.0;
+      if (rt::ListReader(value).read_status(x) != rt::iostat_ok)
+        input_error({record, "  the value " + value + " of the key " + key + " is not a number, so it cannot carry the unit " + unit});
+      if (!get_au(x, unit))
+        input_error({record, "  the unit " + unit + " of the key " + key +
+                                 " is unknown: use a.u., au, cm-1, db, debye, ev, fs, k or ps"});
+      double y = x;
+      get_au_inverse(y, unit);
+      entry = rt::format_to_string(entry_with_unit, key, x);
+      echo.push_back(rt::format_to_string(echo_with_unit, rt::fit(key, echo_key_len), x, y, unit));
+    } else {
+      echo.push_back(rt::format_to_string(echo_plain, rt::fit(key, echo_key_len), value));
+      entry = "  " + key + " = " + group_value(key, value);
+    }
+
+    const std::string one_key = " &input\n" + entry + "\n /\n";
+    if (group.read_text_status(one_key) != rt::iostat_ok) input_error({" &input", entry, " /"});
+  }
+  echo.push_back(std::string(echo_rule_len, '-'));
+  return echo;
+}
+
+std::vector<std::string> readinput(const std::string& fname, InputFile& keys, std::string_view start_mark,
+                                   std::string_view end_mark) {
+  return read_input(extract_input(fname, start_mark, end_mark), keys);
+}
+
+void check_input(const InputFile& keys) {
+  const auto integer_error = [](std::string_view key, std::int64_t v, std::string_view rule) {
+    input_error({rt::format_to_string(integer_entry, key, v), "  " + std::string(key) + " " + std::string(rule)});
+  };
+  const auto width_error = [](std::string_view key, double v, std::string_view rule) {
+    input_error({rt::format_to_string(real_entry, key, v, v * hartree_to_wavenumber),
+                 "  " + std::string(key) + " " + std::string(rule)});
+  };
+
+  if (keys.blocksize < 1) integer_error("blocksize", keys.blocksize, "must be at least 1");
+  if (keys.maxvib < 0 || keys.maxvib > max_maxvib)
+    integer_error("maxvib", keys.maxvib, "must lie between 0 and 170: 171! is beyond the range of double precision");
+  if (keys.testpoints < 1) integer_error("testpoints", keys.testpoints, "must be at least 1");
+  if (keys.nchar < 1) integer_error("nchar", keys.nchar, "must be at least 1");
+  if (!(keys.dw > 0.0)) width_error("dw", keys.dw, "must be above 0");
+  if (!(keys.degauss >= 0.0)) width_error("degauss", keys.degauss, "must not be negative");
+  if (keys.degauss == 0.0 && !(keys.fwhm > 0.0))
+    width_error("fwhm", keys.fwhm, "must be above 0 when degauss is 0: it gives the width of the broadening");
+}
+
+void write_n_char(int unit, std::string_view ch, int n) {
+  std::string record;
+  if (n > 0) {
+    record.reserve(ch.size() * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) record.append(ch);
+  }
+  rt::write_line(unit, record);
+}
+
+}  // namespace corvane

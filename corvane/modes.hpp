@@ -1,0 +1,45 @@
+// The modes of the calculation: the atom count and the two-state mode table
+// of the analysis result file (kvx.cart.dat and its family, or the Cartesian
+// program's kvx.dus), converted to atomic units, the selection of the modes
+// that enter the spectra, and the compact copy of the selected modes. Also
+// the allocation of the run-wide arrays that these steps and the
+// Franck-Condon tables fill.
+#pragma once
+
+#include <string>
+
+#include "corvane/run_data.hpp"
+
+namespace corvane {
+
+// The atom count: the first word of the line after the first line whose
+// columns 1-16 read "BEGIN_BASIC_INFO". The file is opened on iunit and
+// closed. A missing file, a missing line or a count that is no integer is a
+// run-time error (exit 2).
+void read_atom(int iunit, const std::string& dsfile, int& natom);
+
+// Allocates factorial (0:maxvib) and the mode arrays of vib (nmode rows).
+void allocate_before_dush(Run& run);
+
+// Reads the mode table of keys.dsfile on iunit: after the first line whose
+// columns 3-16 read "BEGIN_OUTPUT_1" nine lines are passed over, then one row
+// per vibration is read in free form (three words, five numbers of state 1,
+// a word, five numbers of state 2, the two mode numbers). Frequencies become
+// positive hartree times freqscale; g, s, lam, frho, feps, avd, the sums and
+// e00 are formed; the modes are selected (iscal, cal_nmode, freqp), and a
+// selected mode with a frequency that is not above 0 is dropped with an
+// ERROR line in the log and counted in keys.nerr. A missing line, too few
+// rows or a row that does not fit is a run-time error (exit 2).
+void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal);
+
+// Allocates the selected-mode arrays of cal and the tables of fc
+// (cal_nmode modes, levels 0:maxvib).
+void allocate_before_cal_dush(Run& run);
+
+// Copies the selected modes, in their original order, into cal; sorder(k)
+// is the original number of selected mode k. Sums the zero-point energies,
+// Huang-Rhys factors and reorganization energies of the selected modes and
+// forms cal_zeroeg and cal_e00.
+void get_cal_dush(const InputFile& keys, const VibData& vib, CalVibData& cal);
+
+}  // namespace corvane

@@ -1,0 +1,56 @@
+// The MPI job of the sum-over-states program: start-up and end, and the few
+// operations the program uses (barrier, broadcast from rank 0, blocking send
+// to rank 0 and receive from a named rank), all on MPI_COMM_WORLD. Counts
+// are 64-bit; a message longer than a single MPI call can carry goes as
+// several messages of the same tag, in order.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+class MpiJob {
+public:
+  // MPI start-up.
+  MpiJob(int& argc, char**& argv);
+  MpiJob(const MpiJob&) = delete;
+  MpiJob& operator=(const MpiJob&) = delete;
+
+  int rank() const { return rank_; }
+  int size() const { return size_; }
+
+  // Ends the job on this process and returns the exit status. When every
+  // rank ends the same way (a complete run, or a stop all ranks take
+  // together) MPI is closed normally; a stop this rank takes alone aborts the
+  // whole job with the status, so that no rank is left waiting.
+  int finish(int status, bool all_ranks_stop);
+
+private:
+  int rank_ = 0;
+  int size_ = 1;
+};
+
+namespace mpi {
+
+// The largest element count of one MPI call here (below INT_MAX).
+inline constexpr std::int64_t max_chunk = std::int64_t{1} << 30;
+
+void barrier();
+
+// Broadcast from rank 0 of count elements.
+void bcast(int* data, std::int64_t count);
+void bcast(std::int64_t* data, std::int64_t count);
+void bcast(double* data, std::int64_t count);
+// A logical goes as a 4-byte integer.
+void bcast(bool& flag);
+
+// Blocking standard-mode send to rank 0, and the matching receive from a
+// named source, of count elements under one tag.
+void send(const int* data, std::int64_t count, int tag);
+void send(const double* data, std::int64_t count, int tag);
+void recv(int* data, std::int64_t count, int source, int tag);
+void recv(double* data, std::int64_t count, int source, int tag);
+
+}  // namespace mpi
+
+}  // namespace corvane

@@ -1,0 +1,334 @@
+// The input of the sum-over-states program: the defaults, the block of
+// key = value [unit] lines with its conversions, its echo in the log, and the
+// lines and values the program refuses. Expected numbers are the unit
+// conversions done by hand and rounded to the 15 digits of the E25.15 form
+// in which a value with a unit reaches the group (Python's correctly rounded
+// '%.14E' gives the digits).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "corvane/input.hpp"
+#include "corvane_fixtures.hpp"
+#include "rt/text.hpp"
+#include "termination.hpp"
+
+namespace {
+
+using corvane::InputFile;
+
+InputFile defaults() {
+  InputFile keys;
+  corvane::VibData vib;
+  corvane::FcData fc;
+  int iunit = 0;
+  corvane::init(keys, vib, fc, iunit);
+  return keys;
+}
+
+InputFile read_block(const std::vector<std::string>& lines) {
+  InputFile keys = defaults();
+  std::vector<std::string> block;
+  for (const std::string& l : lines) block.push_back(" " + l);
+  corvane::read_input(block, keys);
+  return keys;
+}
+
+TEST(CorvaneInput, DefaultsAreStoredInAtomicUnits) {
+  InputFile keys;
+  corvane::VibData vib;
+  corvane::FcData fc;
+  int iunit = 0;
+  corvane::init(keys, vib, fc, iunit);
+  EXPECT_EQ(iunit, 10);
+  EXPECT_EQ(keys.ilog, 20);
+  EXPECT_EQ(keys.testpoints, 1000);
+  EXPECT_EQ(keys.blocksize, 10000);
+  EXPECT_EQ(keys.maxvib, 0);
+  EXPECT_EQ(keys.nchar, 136);
+  EXPECT_EQ(keys.pmode, -1);
+  EXPECT_EQ(keys.fwhm, 50.0 / 219474.6307);
+  EXPECT_EQ(keys.fwhm, 2.2781676333400477e-4);
+  EXPECT_EQ(keys.dw, 4.556335266680095e-5);
+  EXPECT_EQ(keys.gamma, 4.5563352666800954e-4);
+  EXPECT_EQ(keys.dipole_emi, 1.0 / 2.541580252938);
+  EXPECT_EQ(keys.dipole_abs, 1.0 / 2.541580252938);
+  EXPECT_EQ(keys.degauss, 0.0);
+  EXPECT_EQ(keys.freqscale, 1.0);
+  EXPECT_EQ(keys.wic_eps, 0.01);
+  EXPECT_TRUE(keys.debug);
+  EXPECT_TRUE(keys.if_cal_ic);
+  EXPECT_FALSE(keys.if_cal_isc);
+  EXPECT_FALSE(keys.test);
+  EXPECT_EQ(rt::trim(keys.flog), "log");
+  EXPECT_EQ(keys.flog.size(), 200u);
+  EXPECT_TRUE(rt::is_blank(keys.dsfile));  // dsfile has no default
+  EXPECT_EQ(vib.prefix(1), "emi");
+  EXPECT_EQ(vib.prefix(3), "ic ");
+  EXPECT_EQ(vib.prefix(4), "isc");
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(fc.npoints(t), 0);
+}
+
+// One block line and the value it leaves in its key.
+struct RealCase {
+  const char* line;
+  double InputFile::*key;
+  double expected;
+};
+
+TEST(CorvaneInput, ValuesWithUnitsAreConvertedAndRoundedToFifteenDigits) {
+  const RealCase cases[] = {
+      {"fwhm = 50 cm-1", &InputFile::fwhm, 2.27816763334005e-4},
+      {"FWHM = 100 CM-1", &InputFile::fwhm, 4.55633526668010e-4},
+      {"dw = 5 Cm-1", &InputFile::dw, 2.27816763334005e-5},
+      {"dipole_emi = 2.0 debye", &InputFile::dipole_emi, 0.786912000000021},
+      {"dipole_abs = 2.0 DB", &InputFile::dipole_abs, 0.786912000000021},
+      {"ead = 3.1 ev", &InputFile::ead, 0.113922857196783},
+      {"Ead = 1.5 eV", &InputFile::ead, 0.0551239631597337},
+      {"ead = 100 FS", &InputFile::ead, 4134.13733366468},
+      {"ead = 1 ps", &InputFile::ead, 41341.3733366468},
+      {"ead = 0.11", &InputFile::ead, 0.11},             // no unit: as written
+      {"ead = 0.25 au", &InputFile::ead, 0.25},          // atomic units
+      {"ead = 0.25 a.u.", &InputFile::ead, 0.25},
+      {"ead = 300 K", &InputFile::ead, 300.0},           // left unchanged
+      {"seps = 1d-2", &InputFile::seps, 0.01},           // a D exponent
+      {"degauss = 20 cm-1 # a comment", &InputFile::degauss, 0.911267053336019e-4},
+  };
+  for (const RealCase& c : cases) {
+    // Comments are removed when the block is extracted; here the line
+    // arrives as the block holds it.
+    std::string line = c.line;
+    line = line.substr(0, line.find('#'));
+    const InputFile keys = read_block({line});
+    EXPECT_EQ(keys.*(c.key), c.expected) << c.line;
+  }
+}
+
+TEST(CorvaneInput, WordsLogicalsIntegersAndRepeatedKeys) {
+  const InputFile keys = read_block({"maxvib = 10", "test = .true.", "Print_Time = .TRUE.", "if_cal_ic = .f.",
+                                     "dsfile = kvx.cart.dat", "flog = 'my.log'", "blocksize = 77",
+                                     "maxvib = 3", "promode = 5"});
+  EXPECT_EQ(keys.maxvib, 3);  // the later line wins
+  EXPECT_TRUE(keys.test);
+  EXPECT_TRUE(keys.print_time);
+  EXPECT_FALSE(keys.if_cal_ic);
+  EXPECT_EQ(rt::trim(keys.dsfile), "kvx.cart.dat");
+  EXPECT_EQ(rt::trim(keys.flog), "my.log");
+  EXPECT_EQ(keys.blocksize, 77);
+  EXPECT_EQ(keys.promode, 5);
+
+  // A name in apostrophes and a bare one give the same text; a bare name that
+  // does not begin with a letter is a name all the same.
+  EXPECT_EQ(read_block({"dsfile = 'kvx.cart.dat'"}).dsfile, keys.dsfile);
+  EXPECT_EQ(rt::trim(read_block({"dsfile = ./run/kvx.dus"}).dsfile), "./run/kvx.dus");
+  EXPECT_EQ(rt::trim(read_block({"dsfile = 1.dat"}).dsfile), "1.dat");
+
+  // Keys that change nothing are accepted.
+  const InputFile quiet = read_block({"eps = 1", "gamma = 3", "debug = .false.", "isorder = .true.",
+                                      "issvscale = .true.", "wic_eps = 2", "pmode = 4", "reduce_eps = 1"});
+  EXPECT_EQ(quiet.pmode, 4);
+  EXPECT_FALSE(quiet.debug);
+}
+
+TEST(CorvaneInput, TheBlockIsFoundBetweenItsMarksWithCommentsAndBlankLines) {
+  test_support::ScratchDir dir;
+  const std::string path = dir.write("case.inp",
+                                     "# a comment before the block\n"
+                                     "&SPEC_SUMS\n"
+                                     "  ! not a start line either:\n"
+                                     "&spec_sums extra\n"
+                                     "fwhm = 1 cm-1\n"
+                                     "\n"
+                                     "   &spec_sums   # the start line\n"
+                                     "\n"
+                                     "# only a comment\n"
+                                     "   fwhm  =   400 cm-1   # broad\n"
+                                     "maxvib=2!two\n"
+                                     "/ is no end line\n"
+                                     "   /   \n"
+                                     "maxvib = 9\n"
+                                     "/\n");
+  const std::vector<std::string> block = corvane::extract_input(path, "&spec_sums", "/");
+  const std::vector<std::string> expected = {" fwhm  =   400 cm-1", " maxvib=2", " / is no end line"};
+  EXPECT_EQ(block, expected);
+}
+
+TEST(CorvaneInput, ABlockWithoutEndRunsToTheEndOfTheFileAndAFileWithoutBlockGivesNone) {
+  test_support::ScratchDir dir;
+  EXPECT_EQ(corvane::extract_input(dir.write("a.inp", "&spec_sums\nmaxvib = 2\n"), "&spec_sums", "/"),
+            std::vector<std::string>{" maxvib = 2"});
+  EXPECT_TRUE(corvane::extract_input(dir.write("b.inp", "maxvib = 2\n/\n"), "&spec_sums", "/").empty());
+  // An input line is taken up to 400 characters.
+  const std::string long_value(450, '7');
+  const auto block = corvane::extract_input(dir.write("c.inp", "&spec_sums\nx = " + long_value + "\n/\n"), "&spec_sums", "/");
+  ASSERT_EQ(block.size(), 1u);
+  EXPECT_EQ(block[0].size(), 401u);
+}
+
+TEST(CorvaneInput, SplittingALine) {
+  struct Case {
+    const char* line;
+    const char* key;
+    const char* value;
+    const char* unit;
+  } cases[] = {
+      {" fwhm = 50 cm-1", "fwhm", "50", "cm-1"},
+      {" dsfile = kvx.cart.dat", "dsfile", "kvx.cart.dat", ""},
+      {" flog = my log", "flog", "my", "log"},
+      {" ead=1.5   eV  ", "ead", "1.5", "eV"},
+      {" a = b = c", "a", "b", "= c"},
+  };
+  for (const Case& c : cases) {
+    std::string key, value, unit;
+    ASSERT_TRUE(corvane::get_vars(c.line, key, value, unit)) << c.line;
+    EXPECT_EQ(key, c.key) << c.line;
+    EXPECT_EQ(value, c.value) << c.line;
+    EXPECT_EQ(unit, c.unit) << c.line;
+  }
+  std::string key, value, unit;
+  EXPECT_FALSE(corvane::get_vars(" maxvib 3", key, value, unit));
+}
+
+TEST(CorvaneInput, TheEchoListsTheBlockTheConversionTableAndEveryKeyRead) {
+  InputFile keys = defaults();
+  const std::vector<std::string> echo =
+      corvane::read_input({" dsfile = kvx.cart.dat", " fwhm = 50 cm-1", " Dipole_Emi = 2.0 Debye", " maxvib = 4"}, keys);
+  const std::string rule(100, '-');
+  const std::vector<std::string> expected = {
+      " dsfile = kvx.cart.dat",
+      " fwhm = 50 cm-1",
+      " Dipole_Emi = 2.0 Debye",
+      " maxvib = 4",
+      rule,
+      "  Unit conversion",
+      "",
+      "  au2fs   = 0.024188843265",
+      "  au2ps   = 0.024188843265 x 10^(-3)",
+      "  au2eV   = 27.21139617",
+      "  au2cm   = 219474.6307",
+      "  au2db   = 2.541580252938",
+      rule,
+      "  dsfile                         = kvx.cart.dat",
+      "  fwhm                           =     0.227816763334005E-03 au =      50.00000000 cm-1",
+      "  Dipole_Emi                     =     0.786912000000021E+00 au =       2.00000000 Debye",
+      "  maxvib                         = 4",
+      rule,
+  };
+  EXPECT_EQ(echo, expected);
+}
+
+// The refusals: the message on standard output and exit status 1.
+struct Refusal {
+  std::vector<std::string> lines;
+  std::vector<std::string> message;  // texts the message must hold
+};
+
+TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNamingThem) {
+  const Refusal cases[] = {
+      {{"fwhm = 50 cm^-1"}, {"Error for input parameter:", "fwhm = 50 cm^-1", "unit cm^-1 of the key fwhm is unknown"}},
+      {{"flog = my log"}, {"Error for input parameter:", "the value my of the key flog is not a number"}},
+      {{" = 5"}, {"Error for input parameter:", "names no key"}},
+      {{"fwhm ="}, {"Error for input parameter:", "the key fwhm is given no value"}},
+      {{"maxvib 3"}, {"Error for input parameter:", "holds no \"=\""}},
+      {{"nokey = 3"}, {"Error for input parameter:\n\n &input\n  nokey = 3\n /\n"}},
+      {{"test = T"}, {"Error for input parameter:", "  test = 'T"}},
+      {{"maxvib = 10 k"}, {"Error for input parameter:", "  maxvib =     0.100000000000000E+02\n"}},
+      {{"maxvib = word"}, {"Error for input parameter:", "  maxvib = 'word"}},
+      {{"blocksize = 0"}, {"blocksize = 0", "blocksize must be at least 1"}},
+      {{"maxvib = -1"}, {"maxvib = -1", "between 0 and 170"}},
+      {{"maxvib = 171"}, {"maxvib = 171", "between 0 and 170"}},
+      {{"testpoints = 0"}, {"testpoints = 0", "testpoints must be at least 1"}},
+      {{"nchar = 0"}, {"nchar must be at least 1"}},
+      {{"dw = 0"}, {"dw must be above 0"}},
+      {{"dw = -10 cm-1"}, {"dw must be above 0"}},
+      {{"fwhm = 0"}, {"fwhm must be above 0 when degauss is 0"}},
+      {{"degauss = -1 cm-1"}, {"degauss must not be negative"}},
+  };
+  for (const Refusal& c : cases) {
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] {
+      InputFile keys = read_block(c.lines);
+      corvane::check_input(keys);
+    });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1) << c.lines[0] << "\n" << out;
+    for (const std::string& text : c.message) EXPECT_NE(out.find(text), std::string::npos) << c.lines[0] << ": " << text << "\n" << out;
+  }
+}
+
+TEST(CorvaneInput, ARefusedInputWritesNoLog) {
+  test_support::ScratchDir dir;
+  dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 200"}));
+  const auto r = corvane_test::run_corvane(dir, "case.inp");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("  Error for input parameter:"), std::string::npos) << r.out;
+  EXPECT_FALSE(corvane_test::exists(dir, "log"));
+}
+
+TEST(CorvaneInput, AWidthGivenAsDegaussNeedsNoFwhm) {
+  InputFile keys = read_block({"degauss = 20 cm-1", "fwhm = 0"});
+  EXPECT_EQ(test_support::termination_status([&] { corvane::check_input(keys); }), -1);
+}
+
+TEST(CorvaneInput, AMissingInputFileOrNoneNamedIsARunTimeError) {
+  test_support::ScratchDir dir;
+  const auto missing = corvane_test::run_corvane(dir, "absent.inp");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("absent.inp"), std::string::npos) << missing.err;
+  EXPECT_FALSE(corvane_test::exists(dir, "absent.inp"));  // never created
+
+  const auto none = test_support::run_process("/usr/bin/timeout", {"60", CORVANE_PROGRAM}, dir.path());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no input file"), std::string::npos) << none.err;
+}
+
+TEST(CorvaneInput, ARefusalOnRankZeroEndsEveryRankOfTheJob) {
+  test_support::ScratchDir dir;
+  dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-1"}));
+  const auto r = corvane_test::run_corvane(dir, "case.inp", 3, 120);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("unit cm^-1 of the key fwhm is unknown"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CorvaneInput, TheLogBeginsWithTheEchoOfTheInput) {
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"));
+  dir.write("run.inp", "title line, outside the block\n&spec_sums\n  dsfile = kvx.cart.dat\n  ead = 3.1 eV\n  test = .true.\n  print_time = .true.\n  flog = run.log\n/\n");
+  const auto r = corvane_test::run_corvane(dir, "run.inp");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto lines = corvane_test::lines_of(dir.read("run.log"));
+  ASSERT_GT(lines.size(), 25u);
+  EXPECT_EQ(lines[0], " dsfile = kvx.cart.dat");
+  EXPECT_EQ(lines[1], " ead = 3.1 eV");
+  EXPECT_EQ(lines[4], " flog = run.log");
+  EXPECT_EQ(lines[5], std::string(100, '-'));
+  EXPECT_EQ(lines[15], "  ead                            =     0.113922857196783E+00 au =       3.10000000 eV");
+  EXPECT_EQ(lines[19], std::string(100, '-'));
+  EXPECT_EQ(lines[20], std::string(136, '='));
+  EXPECT_EQ(lines[21], "  Begin Time");
+  EXPECT_EQ(lines[22], std::string(136, '-'));
+  // "  node :  0   Begin:  2026-05-04 13:07:09.042"
+  ASSERT_EQ(lines[23].size(), 45u) << lines[23];
+  EXPECT_EQ(lines[23].substr(0, 22), "  node :  0   Begin:  ");
+  EXPECT_EQ(lines[23][26], '-');
+  EXPECT_EQ(lines[23][41], '.');
+  EXPECT_EQ(lines[24], std::string(136, '='));
+  EXPECT_EQ(lines[25], "  Vibration parameters");
+  EXPECT_FALSE(corvane_test::exists(dir, "log"));
+  // No scratch copy of the input is left, or ever made, in the directory.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 3);
+}
+
+}  // namespace

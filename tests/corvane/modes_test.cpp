@@ -1,0 +1,323 @@
+// The result file as the sum-over-states program reads it, the selection of
+// the modes and the compact copy of the selected ones. Expected values: the
+// numbers printed in the result files (frequencies over 219474.6307 cm-1 per
+// hartree), and hand-built files whose modes pass or fail each threshold by a
+// clear margin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvane/constants.hpp"
+#include "corvane/input.hpp"
+#include "corvane/modes.hpp"
+#include "corvane_fixtures.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "termination.hpp"
+
+namespace {
+
+using corvane_test::ModeRow;
+
+constexpr double cm = 219474.6307;
+
+// A run with the default keys, ready to read the result file at path; the
+// log goes to dir/log.
+struct Reading {
+  test_support::ScratchDir dir;
+  corvane::Run run;
+  Reading() {
+    int iunit = 0;
+    corvane::init(run.keys, run.vib, run.fc, iunit);
+  }
+  // Reads the atom count and the mode table of path, with the selection.
+  void read(const std::string& path) {
+    run.keys.dsfile = rt::fit(path, corvane::file_name_len);
+    corvane::read_atom(corvane::result_unit, run.keys.dsfile, run.vib.natom);
+    run.vib.nmode = 3 * run.vib.natom - 6;
+    corvane::allocate_before_dush(run);
+    rt::open_write(run.keys.ilog, dir.file("log"), rt::WriteMode::replace);
+    corvane::read_dush(corvane::result_unit, run.keys, run.vib, run.cal);
+    rt::close(run.keys.ilog);
+  }
+  void read_text(const std::string& text) { read(dir.write("modes.dat", text)); }
+  std::string log() const { return dir.read("log"); }
+  std::vector<bool> selected() const {
+    std::vector<bool> v;
+    for (int i = 1; i <= run.vib.nmode; ++i) v.push_back(run.vib.iscal(i));
+    return v;
+  }
+};
+
+// The vibration rows of a result file as printed: the 17 words of each row
+// whose mode number m is above 0.
+std::vector<std::vector<std::string>> printed_vibrations(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : corvane_test::lines_of(corvane_test::read_file(path))) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.size() == 17 && words[1] != "m" && std::stoi(words[1]) > 0) rows.push_back(words);
+  }
+  return rows;
+}
+
+void expect_printed_modes(const corvane::VibData& vib, const std::string& path) {
+  const auto rows = printed_vibrations(path);
+  ASSERT_EQ(static_cast<int>(rows.size()), vib.nmode) << path;
+  for (int i = 1; i <= vib.nmode; ++i) {
+    const auto& w = rows[i - 1];
+    EXPECT_EQ(vib.freq(i, 1), std::fabs(std::stod(w[3])) / cm) << path << " mode " << i;
+    EXPECT_EQ(vib.d(i, 1), std::stod(w[4])) << path << " mode " << i;
+    EXPECT_EQ(vib.freq(i, 2), std::fabs(std::stod(w[9])) / cm) << path << " mode " << i;
+    EXPECT_EQ(vib.d(i, 2), std::stod(w[10])) << path << " mode " << i;
+    EXPECT_EQ(vib.idx_g(i), std::stoi(w[14]));
+    EXPECT_EQ(vib.idx_e(i), std::stoi(w[15]));
+    // The dimensionless displacement and the Huang-Rhys factor formed again
+    // agree with the analysis program's printed ones.
+    EXPECT_NEAR(vib.g(i, 1), std::stod(w[5]), 2e-5) << path << " mode " << i;
+    EXPECT_NEAR(vib.s(i, 1), std::stod(w[6]), 2e-5) << path << " mode " << i;
+    EXPECT_NEAR(vib.lam(i, 2) * cm, std::stod(w[13]), 0.02) << path << " mode " << i;
+  }
+}
+
+TEST(CorvaneModes, TheResultFileKvxWritesForTheFormaldehydeExampleIsReadBackWhole) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  Reading reading;
+  reading.read(dir.file("kvx.cart.dat"));
+  EXPECT_EQ(reading.run.vib.natom, 4);
+  EXPECT_EQ(reading.run.vib.nmode, 6);
+  expect_printed_modes(reading.run.vib, dir.file("kvx.cart.dat"));
+  // Every mode passes the default thresholds.
+  EXPECT_EQ(reading.run.cal.cal_nmode, 6);
+  EXPECT_EQ(reading.run.keys.nerr, 0);
+}
+
+TEST(CorvaneModes, TheCartesianProgramsResultFileIsReadAsWell) {
+  Reading dat, dus;
+  dat.read(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat");
+  dus.read(std::string(CORVANE_DATA) + "/h2co.kvx.dus");
+  expect_printed_modes(dus.run.vib, std::string(CORVANE_DATA) + "/h2co.kvx.dus");
+  for (int i = 1; i <= 6; ++i)
+    for (int s = 1; s <= 2; ++s) {
+      EXPECT_EQ(dus.run.vib.freq(i, s), dat.run.vib.freq(i, s));
+      EXPECT_EQ(dus.run.vib.d(i, s), dat.run.vib.d(i, s));
+    }
+  // The zero-point energies are half the sums of the printed frequencies:
+  // 5887.6883445 and 5340.1461415 cm-1 in the file's description.
+  EXPECT_NEAR(dus.run.vib.zeroe(1) * cm, 5887.6883445, 0.015);
+  EXPECT_NEAR(dus.run.vib.zeroe(2) * cm, 5340.1461415, 0.015);
+  EXPECT_EQ(dus.run.vib.e00, dus.run.vib.zeroe(2) - dus.run.vib.zeroe(1));
+}
+
+TEST(CorvaneModes, TheTableMayStandBeforeTheBasicInformation) {
+  const std::vector<ModeRow> modes(6, ModeRow{1200.0, 0.5, 1100.0, -0.4});
+  Reading a, b;
+  a.read_text(corvane_test::result_file(4, modes));
+  b.read_text(corvane_test::result_file(4, modes, true));
+  EXPECT_EQ(b.run.vib.natom, 4);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(a.run.vib.d(i, 2), b.run.vib.d(i, 2));
+}
+
+// Six modes that meet the thresholds seps = 0.01 and freqeps = 0.05 in
+// different ways. s = d^2 freq / 2 with freq in hartree.
+std::vector<ModeRow> threshold_modes() {
+  const double d_small = std::sqrt(2 * 0.005 / (1000.0 / cm));  // s = 0.005 at 1000 cm-1
+  const double d_large = std::sqrt(2 * 0.02 / (1000.0 / cm));   // s = 0.02
+  return {
+      {1000.0, d_small, 1040.82, d_small},  // s 0.005, feps 0.0200: neither
+      {1000.0, d_small, 1105.30, d_small},  // feps 0.05014: frequency change
+      {1000.0, d_large, 1000.00, 0.0},      // s(1) 0.02
+      {1000.0, 0.0, 1000.00, d_large},      // s(2) 0.02
+      {1000.0, 0.0, 1000.00, 0.0},          // nothing
+      {-900.0, d_large, 1000.00, 0.0},      // an imaginary mode taken as real
+  };
+}
+
+TEST(CorvaneModes, TheThresholdsSelectModesByEitherHuangRhysFactorOrByTheFrequencyChange) {
+  Reading r;
+  r.run.keys.seps = 0.01;
+  r.run.keys.freqeps = 0.05;
+  r.read_text(corvane_test::result_file(4, threshold_modes()));
+  EXPECT_EQ(r.selected(), (std::vector<bool>{false, true, true, true, false, true}));
+  EXPECT_EQ(r.run.cal.cal_nmode, 4);
+  EXPECT_EQ(r.run.vib.freq(6, 1), 900.0 / cm);
+  EXPECT_EQ(r.run.keys.nerr, 0);
+  EXPECT_EQ(r.run.cal.freqp, 0.0);  // promode 0 names no mode
+
+  // With the default thresholds of 0 every mode is a candidate.
+  Reading all;
+  all.read_text(corvane_test::result_file(4, threshold_modes()));
+  EXPECT_EQ(all.run.cal.cal_nmode, 6);
+}
+
+TEST(CorvaneModes, ThePromotingModeIsLeftOutOnlyForInternalConversion) {
+  Reading ic;
+  ic.run.keys.promode = 2;
+  ic.read_text(corvane_test::result_file(4, threshold_modes()));
+  EXPECT_EQ(ic.selected(), (std::vector<bool>{true, false, true, true, true, true}));
+  EXPECT_EQ(ic.run.cal.freqp, 1105.30 / cm);
+
+  Reading no_ic;
+  no_ic.run.keys.promode = 2;
+  no_ic.run.keys.if_cal_ic = false;
+  no_ic.read_text(corvane_test::result_file(4, threshold_modes()));
+  EXPECT_EQ(no_ic.run.cal.cal_nmode, 6);
+  EXPECT_EQ(no_ic.run.cal.freqp, 1105.30 / cm);
+}
+
+TEST(CorvaneModes, ACandidateWithAZeroFrequencyIsDroppedWithOneErrorLine) {
+  Reading r;
+  std::vector<ModeRow> modes(6, ModeRow{1000.0, 0.1, 900.0, 0.1});
+  modes[1].freq1 = 0.0;  // mode 2: state 1
+  modes[3].freq1 = 0.0;  // mode 4: both states, counted once
+  modes[3].freq2 = 0.0;
+  modes[4].freq2 = 0.0;  // mode 5: state 2
+  r.read_text(corvane_test::result_file(4, modes));
+  EXPECT_EQ(r.selected(), (std::vector<bool>{true, false, true, false, false, true}));
+  EXPECT_EQ(r.run.keys.nerr, 3);
+  EXPECT_EQ(r.log(),
+            "  ERROR : The frequency of mode      2 is     0.00 cm-1\n"
+            "  ERROR : The frequency of mode      4 is     0.00 cm-1\n"
+            "  ERROR : The frequency of mode      5 is     0.00 cm-1\n");
+
+  // A zero freqscale makes every frequency zero.
+  Reading zero;
+  zero.run.keys.freqscale = 0.0;
+  zero.read_text(corvane_test::result_file(4, std::vector<ModeRow>(6)));
+  EXPECT_EQ(zero.run.cal.cal_nmode, 0);
+  EXPECT_EQ(zero.run.keys.nerr, 6);
+}
+
+TEST(CorvaneModes, FrequencyScaleAndTheMeansOfBothStates) {
+  const std::vector<ModeRow> modes = {{1000.0, 2.0, 1200.0, -1.0}, {1500.0, 0.0, 1500.0, 0.0}, {800, 1, 900, 1},
+                                      {800, 1, 900, 1}, {800, 1, 900, 1}, {800, 1, 900, 1}};
+  Reading scaled;
+  scaled.run.keys.freqscale = 0.97;
+  scaled.read_text(corvane_test::result_file(4, modes));
+  EXPECT_EQ(scaled.run.vib.freq(1, 1), 1000.0 / cm * 0.97);
+  EXPECT_EQ(scaled.run.vib.freq(1, 2), 1200.0 / cm * 0.97);
+  Reading plain;
+  plain.read_text(corvane_test::result_file(4, modes));
+  EXPECT_NEAR(scaled.run.vib.s(1, 1), plain.run.vib.s(1, 1) * 0.97, 1e-15);
+  EXPECT_NEAR(scaled.run.vib.zeroe(1), plain.run.vib.zeroe(1) * 0.97, 1e-15);
+  EXPECT_NEAR(scaled.run.vib.e00, plain.run.vib.e00 * 0.97, 1e-15);
+
+  Reading same;
+  same.run.keys.freqsame = true;
+  same.run.keys.dsame = true;
+  same.read_text(corvane_test::result_file(4, modes));
+  EXPECT_DOUBLE_EQ(same.run.vib.freq(1, 1), 1100.0 / cm);
+  EXPECT_EQ(same.run.vib.freq(1, 2), same.run.vib.freq(1, 1));
+  EXPECT_EQ(same.run.vib.d(1, 1), 0.5);
+  EXPECT_EQ(same.run.vib.d(1, 2), 0.5);
+  EXPECT_EQ(same.run.vib.frho(1), 1.0);
+  EXPECT_EQ(same.run.vib.feps(1), 0.0);
+  EXPECT_EQ(same.run.vib.avd(1), 0.5);
+  // Huang-Rhys factor and reorganization energy from the mean values.
+  EXPECT_DOUBLE_EQ(same.run.vib.s(1, 1), 0.25 * (1100.0 / cm) / 2);
+  EXPECT_DOUBLE_EQ(same.run.vib.lam(1, 2), 0.25 * (1100.0 / cm) / 2 * (1100.0 / cm));
+}
+
+TEST(CorvaneModes, TheSelectedModesAreCopiedInTheirOriginalOrderWithTheirSums) {
+  Reading r;
+  r.run.keys.ead = 0.1;
+  r.read_text(corvane_test::result_file(4, threshold_modes()));
+  // Of the six modes, modes 2 and 5 are selected.
+  for (int i = 1; i <= 6; ++i) r.run.vib.iscal(i) = i == 2 || i == 5;
+  r.run.cal.cal_nmode = 2;
+  corvane::allocate_before_cal_dush(r.run);
+  corvane::get_cal_dush(r.run.keys, r.run.vib, r.run.cal);
+  const auto& c = r.run.cal;
+  const auto& v = r.run.vib;
+  EXPECT_EQ(c.sorder(1), 2);
+  EXPECT_EQ(c.sorder(2), 5);
+  for (int s = 1; s <= 2; ++s) {
+    EXPECT_EQ(c.cal_freq(1, s), v.freq(2, s));
+    EXPECT_EQ(c.cal_freq(2, s), v.freq(5, s));
+    EXPECT_EQ(c.cal_d(1, s), v.d(2, s));
+    EXPECT_EQ(c.cal_s(1, s), v.s(2, s));
+    EXPECT_EQ(c.cal_zeroe(s), v.freq(2, s) / 2 + v.freq(5, s) / 2);
+    EXPECT_EQ(c.cal_st(s), v.s(2, s) + v.s(5, s));
+    EXPECT_EQ(c.cal_lamt(s), v.lam(2, s) + v.lam(5, s));
+  }
+  EXPECT_EQ(c.cal_feps(1), v.feps(2));
+  EXPECT_EQ(c.cal_idx_g(2), 11);
+  EXPECT_EQ(c.cal_zeroeg, c.cal_zeroe(2) - c.cal_zeroe(1));
+  EXPECT_EQ(c.cal_e00, c.cal_zeroeg + 0.1);
+}
+
+TEST(CorvaneModes, WithEveryModeSelectedTheSumsEqualThoseOverAllModesToTheLastBit) {
+  Reading r;
+  r.run.keys.ead = 0.07;
+  r.read(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat");
+  corvane::allocate_before_cal_dush(r.run);
+  corvane::get_cal_dush(r.run.keys, r.run.vib, r.run.cal);
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(r.run.cal.sorder(k), k);
+  for (int s = 1; s <= 2; ++s) {
+    EXPECT_EQ(r.run.cal.cal_zeroe(s), r.run.vib.zeroe(s));
+    EXPECT_EQ(r.run.cal.cal_st(s), r.run.vib.st(s));
+    EXPECT_EQ(r.run.cal.cal_lamt(s), r.run.vib.lamt(s));
+  }
+  EXPECT_EQ(r.run.cal.cal_e00, r.run.vib.e00);
+}
+
+TEST(CorvaneModes, NoSelectedModeLeavesTheSumsAtZeroAndTheZeroZeroEnergyAtEad) {
+  Reading r;
+  r.run.keys.ead = 0.05;
+  r.read_text(corvane_test::result_file(4, std::vector<ModeRow>(6)));
+  for (int i = 1; i <= 6; ++i) r.run.vib.iscal(i) = false;
+  r.run.cal.cal_nmode = 0;
+  corvane::allocate_before_cal_dush(r.run);
+  corvane::get_cal_dush(r.run.keys, r.run.vib, r.run.cal);
+  EXPECT_EQ(r.run.cal.cal_zeroeg, 0.0);
+  EXPECT_EQ(r.run.cal.cal_e00, 0.05);
+  EXPECT_EQ(r.run.fc.jpoints.extent(1), 1);  // row 0 only
+}
+
+TEST(CorvaneModes, AFileThatCannotBeReadIsARunTimeError) {
+  const std::vector<ModeRow> modes(6);
+  std::string no_table = corvane_test::result_file(4, modes);
+  no_table.replace(no_table.find("BEGIN_OUTPUT_1"), 14, "BEGIN_OUTPUT_2");
+  std::string short_table = corvane_test::result_file(4, std::vector<ModeRow>(5));
+  short_table = short_table.substr(0, short_table.find(std::string(136, '-'), short_table.find("   6   0")));
+  std::vector<ModeRow> unlabelled(6);
+  unlabelled[2].label2 = "";
+  std::string no_basic = corvane_test::result_file(4, modes);
+  no_basic.replace(0, 16, "BEGIN_BASIC_DATA");
+
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"no table", no_table, "no line BEGIN_OUTPUT_1"},
+      {"five rows for six modes", short_table, "end of file"},
+      {"a row without its state-2 label", corvane_test::result_file(4, unlabelled), ""},
+      {"no basic information", no_basic, "no line BEGIN_BASIC_INFO"},
+  };
+  for (const Case& c : cases) {
+    Reading r;
+    const std::string text = test_support::runtime_error_text([&] { r.read_text(c.text); });
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+    rt::close_all(false);
+  }
+  Reading missing;
+  EXPECT_NE(test_support::runtime_error_text([&] { missing.read(missing.dir.file("absent.dat")); }).find("absent.dat"),
+            std::string::npos);
+  Reading unnamed;
+  EXPECT_NE(test_support::runtime_error_text([&] {
+              corvane::read_atom(corvane::result_unit, unnamed.run.keys.dsfile, unnamed.run.vib.natom);
+            }).find("dsfile"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// falmont run as a user runs it, each run in a directory of its own: the
+// Turbomole path on small files, the DUSH path on formaldehyde (the NWChem
+// example), and the input it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/elements.hpp"
+#include "lapack_oracle.hpp"
+#include "process.hpp"
+#include "qm/qm_file.hpp"
+#include "rt/array.hpp"
+#include "rt/text.hpp"
+#include "scratch_dir.hpp"
+#include "turbomole_fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_process;
+using test_support::ScratchDir;
+using turbomole_fixtures::Atom;
+
+constexpr double amu = 1822.88853;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+struct Geometry {
+  std::vector<std::string> symbol;
+  std::vector<std::array<double, 3>> x;
+};
+
+// A coordinate file as falmont wrote it: "$coord", one row per atom,
+// "$user-defined bonds", "$end".
+Geometry read_geometry(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << path;
+  Geometry g;
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "$coord");
+  while (std::getline(in, line) && line[0] != '$') {
+    EXPECT_EQ(line.size(), 72u) << line;
+    std::istringstream row(line);
+    std::array<double, 3> x{};
+    std::string s;
+    row >> x[0] >> x[1] >> x[2] >> s;
+    g.x.push_back(x);
+    g.symbol.push_back(s);
+  }
+  EXPECT_EQ(line, "$user-defined bonds");
+  std::getline(in, line);
+  EXPECT_EQ(line, "$end");
+  return g;
+}
+
+// The formaldehyde-like molecule of the Turbomole fixtures (bohr, amu).
+const std::vector<Atom> h2co = {
+    {"c", 0.0, 0.0, -1.1402210234, 12.01115},
+    {"o", 0.0, 0.0, 1.1432867455, 15.99491},
+    {"h", 0.0, 1.7706912345, -2.2385120981, 1.00797},
+    {"h", 0.0, -1.7706912345, -2.2385120981, 1.00797},
+};
+
+// Mode coefficients with ten decimals, so that the file holds them exactly.
+double mode_coefficient(int row, int k) { return std::round(std::sin(0.37 * row + 1.1 * k) * 1e10) / 1e10; }
+
+const std::vector<std::vector<double>> h2co_freq = {{0, 0, 0, 0, 0, 0},
+                                                    {1198.45, 1279.59, 1563.10, 1849.95, 2916.63, 2967.66}};
+const std::vector<std::vector<double>> h2co_redmas = {{5.5, 5.5, 5.5, 5.5, 5.5, 5.5},
+                                                      {1.366, 1.116, 2.751, 8.212, 1.046, 1.101}};
+
+std::string input(const std::string& control, const std::string& calmodes, const std::string& inputfile,
+                  const std::string& outputfile = "dfile = 'pelvark.out', flog = 'log'") {
+  return "&control " + control + " /\n&calmodes " + calmodes + " /\n&inputfile " + inputfile + " /\n&outputfile " +
+         outputfile + " /\n";
+}
+
+const std::string turbomole_files = "fcoord = 'coord', fmodes = 'modes', fforce = 'aoforce.out'";
+
+void write_h2co_turbomole_files(const ScratchDir& dir) {
+  dir.write("coord", turbomole_fixtures::coord_text(h2co));
+  dir.write("modes", turbomole_fixtures::modes_text(12, mode_coefficient));
+  dir.write("aoforce.out", turbomole_fixtures::aoforce_text(h2co, h2co_freq, h2co_redmas, true));
+}
+
+TEST(Falmont, TurbomolePathWritesEveryDisplacedGeometryAndTheList) {
+  ScratchDir dir;
+  write_h2co_turbomole_files(dir);
+  const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                             input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 2, delta = 0.05",
+                                   "allmodes = .true., bmode = 9, emode = 10", turbomole_files));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+
+  // allmodes: modes 7 to 12, numbered 1 to 6 in two digits (those of emode).
+  std::vector<std::string> expected = {
+      "Begin      Mode:         1",
+      "End        Mode:         6",
+      "Begin      Mode:         1",
+      "End        Mode:         2",
+      "Delta          :   0.05000   5.0000000000000003E-02",
+      "Number of atoms:         4",
+      "Number of modes:         6",
+      "Number of files:        25",
+      "Excited   state:         1",
+      "orig",
+  };
+  for (const std::string step : {"0.05", "0.1"})
+    for (int m = 1; m <= 6; ++m) {
+      expected.push_back("p0" + std::to_string(m) + "_" + step);
+      expected.push_back("m0" + std::to_string(m) + "_" + step);
+    }
+  EXPECT_EQ(lines_of(dir.read("pelvark.out")), expected);
+
+  const Geometry orig = read_geometry(dir.file("orig.coord"));
+  ASSERT_EQ(orig.x.size(), 4u);
+  for (int a = 0; a < 4; ++a) {
+    EXPECT_EQ(orig.symbol[a], h2co[a].symbol);
+    EXPECT_EQ(orig.x[a][0], h2co[a].x);
+    EXPECT_EQ(orig.x[a][2], h2co[a].z);
+  }
+
+  // x0 + k * delta * mode / sqrt(reduced mass in electron masses)
+  for (int k = 1; k <= 2; ++k)
+    for (int j = 7; j <= 12; ++j) {
+      const double d = 0.05 * k;
+      const double scale = 1.0 / std::sqrt(h2co_redmas[1][j - 7] * amu);
+      const std::string step = k == 1 ? "0.05" : "0.1";
+      const std::string number = "0" + std::to_string(j - 6);
+      const Geometry plus = read_geometry(dir.file("p" + number + "_" + step + ".coord"));
+      const Geometry minus = read_geometry(dir.file("m" + number + "_" + step + ".coord"));
+      for (int a = 0; a < 4; ++a) {
+        const double x0[3] = {h2co[a].x, h2co[a].y, h2co[a].z};
+        for (int c = 0; c < 3; ++c) {
+          const double shift = d * mode_coefficient(3 * a + c + 1, j) * scale;
+          EXPECT_NEAR(plus.x[a][c], x0[c] + shift, 1e-13) << j << " " << k << " " << a << " " << c;
+          EXPECT_NEAR(minus.x[a][c], x0[c] - shift, 1e-13) << j << " " << k << " " << a << " " << c;
+        }
+        EXPECT_EQ(plus.symbol[a], h2co[a].symbol);
+      }
+    }
+  // Nothing but the named files.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.path().extension() == ".coord";
+  EXPECT_EQ(files, 25);
+}
+
+TEST(Falmont, ReducedMassFileReplacesTheAnalysisValuesAndThreeAtomsGiveOneDigit) {
+  ScratchDir dir;
+  const std::vector<Atom> water = {{"O", 0.0, 0.0, 0.2214, 15.99491},
+                                   {"H", 0.0, 1.4309, -0.8857, 1.00797},
+                                   {"H", 0.0, -1.4309, -0.8857, 1.00797}};
+  dir.write("coord", turbomole_fixtures::coord_text(water));
+  dir.write("modes", turbomole_fixtures::modes_text(9, mode_coefficient));
+  dir.write("aoforce.out", turbomole_fixtures::aoforce_text(water, {{0, 0, 0, 0, 0, 0}, {1595.5, 3656.2, 3755.7}},
+                                                            {{1, 1, 1, 1, 1, 1}, {1.082, 1.045, 1.083}}, true));
+  const double redmas[9] = {1, 1, 1, 1, 1, 1, 2.25, 4.0, 6.25};
+  dir.write("redmas", "$reduced masses\n 1.0 1.0 1.0 1.0 1.0 1.0\n 2.25 4.0 6.25\n");
+  fs::create_directory(dir.file("out"));
+  const auto r =
+      run_process(FALMONT_PROGRAM, {}, dir.path(),
+                  input("workdir = '  out', fcal = 'TURB', bdelta = 1, edelta = 1, delta = 0.2, ndipl = 3",
+                        "allmodes = .true.", turbomole_files + ", fredmas = 'redmas'"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto list = lines_of(dir.read("out/pelvark.out"));
+  ASSERT_EQ(list.size(), 16u);
+  EXPECT_EQ(list[0], "Begin      Mode:         1");
+  EXPECT_EQ(list[1], "End        Mode:         3");
+  EXPECT_EQ(list[6], "Number of modes:         3");
+  EXPECT_EQ(list[8], "Excited   state:         3");
+  EXPECT_EQ(std::vector<std::string>(list.begin() + 10, list.end()),
+            (std::vector<std::string>{"p1_0.2", "m1_0.2", "p2_0.2", "m2_0.2", "p3_0.2", "m3_0.2"}));
+  const Geometry p3 = read_geometry(dir.file("out/p3_0.2.coord"));
+  EXPECT_EQ(p3.symbol[0], "o");  // lowercased
+  EXPECT_NEAR(p3.x[1][1], 1.4309 + 0.2 * mode_coefficient(5, 9) / std::sqrt(redmas[8] * amu), 1e-13);
+  EXPECT_FALSE(fs::exists(dir.file("orig.coord")));
+}
+
+// The DUSH file of formaldehyde: the final geometry and the masses of the
+// NWChem ground-state run, and the mass-weighted modes from its Hessian
+// diagonalised by LAPACK.
+struct Dush {
+  int natom = 4;
+  rt::Array<double, 2> x{"x", 3, 4};
+  rt::Array<double, 1> mass{"mass", 4};
+  std::vector<std::string> symbol;
+  rt::Array<double, 2> c{"c", 12, 12};
+  std::string text;
+};
+
+Dush h2co_dush() {
+  Dush d;
+  const std::string out = KVX_EXAMPLE_DIR "/h2co_s0.out";
+  int info = 0;
+  rt::Array<int, 1> nat("nat", 4);
+  rt::Array<double, 2> fc("fc", 12, 12);
+  lib::qm_file_nat(out, 4, nat, info);
+  lib::qm_file_coord(out, 4, d.x, info);
+  lib::qm_file_mass(out, 4, d.mass, info);
+  lib::qm_file_fc(out, 4, fc, info);
+  EXPECT_EQ(info, 0);
+  rt::Array<double, 2> fcm("fcm", 12, 12);
+  for (int i = 1; i <= 12; ++i)
+    for (int j = 1; j <= 12; ++j) fcm(i, j) = fc(i, j) / std::sqrt(d.mass((i + 2) / 3) * d.mass((j + 2) / 3));
+  d.c = test_support::lapack_eigen(fcm).second;
+  char buf[128];
+  d.text = "    4\n";
+  for (int a = 1; a <= 4; ++a) {
+    d.symbol.push_back(std::string(lib::element_symbols[static_cast<std::size_t>(nat(a))]));
+    std::snprintf(buf, sizeof buf, "%20.14f%20.14f%20.14f  %-2s %12.6f\n", d.x(1, a), d.x(2, a), d.x(3, a),
+                  d.symbol.back().c_str(), d.mass(a));
+    d.text += buf;
+  }
+  d.text += " mass-weighted normal modes\n";
+  for (int i = 1; i <= 12; ++i) {
+    for (int j = 1; j <= 12; ++j) {
+      std::snprintf(buf, sizeof buf, "%16.10f  ", d.c(i, j));
+      d.text += buf;
+      d.c(i, j) = std::strtod(buf, nullptr);  // the value as the file holds it
+    }
+    d.text += "\n";
+  }
+  for (int a = 1; a <= 4; ++a) {
+    // the geometry and masses as the file holds them
+    std::snprintf(buf, sizeof buf, "%20.14f %20.14f %20.14f %12.6f", d.x(1, a), d.x(2, a), d.x(3, a), d.mass(a));
+    std::istringstream(buf) >> d.x(1, a) >> d.x(2, a) >> d.x(3, a) >> d.mass(a);
+  }
+  return d;
+}
+
+TEST(Falmont, DushPathDisplacesFormaldehydeAlongItsMassWeightedModes) {
+  ScratchDir dir;
+  const Dush d = h2co_dush();
+  dir.write("h2co.dush", d.text);
+  // fcal holds four characters: DUSHIN is DUSH. Steps -1, 0 and 1.
+  const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                             input("workdir = '.', fcal = 'DUSHIN', bdelta = -1, edelta = 1, delta = 0.05",
+                                   "allmodes = .false., bmode = 7, emode = 12", "fdush = 'h2co.dush'"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto list = lines_of(dir.read("pelvark.out"));
+  ASSERT_EQ(list.size(), 10u + 36u);
+  EXPECT_EQ(list[2], "Begin      Mode:        -1");
+  EXPECT_EQ(list[7], "Number of files:        37");
+  EXPECT_EQ(list[10], "p01_-0.05");
+  EXPECT_EQ(list[11], "m01_-0.05");
+  EXPECT_EQ(list[22], "p01_0.");
+  EXPECT_EQ(list[45], "m06_0.05");
+
+  for (int k = -1; k <= 1; ++k)
+    for (int j = 7; j <= 12; ++j) {
+      const std::string step = k == -1 ? "-0.05" : k == 0 ? "0." : "0.05";
+      const std::string number = "0" + std::to_string(j - 6);
+      const Geometry plus = read_geometry(dir.file("p" + number + "_" + step + ".coord"));
+      const Geometry minus = read_geometry(dir.file("m" + number + "_" + step + ".coord"));
+      for (int a = 1; a <= 4; ++a) {
+        EXPECT_EQ(plus.symbol[a - 1], rt::to_lower(d.symbol[a - 1]));
+        for (int l = 1; l <= 3; ++l) {
+          const double shift = 0.05 * k * d.c(3 * (a - 1) + l, j) / std::sqrt(d.mass(a) * amu);
+          EXPECT_NEAR(plus.x[a - 1][l - 1], d.x(l, a) + shift, 1e-13) << j << k << a << l;
+          EXPECT_NEAR(minus.x[a - 1][l - 1], d.x(l, a) - shift, 1e-13) << j << k << a << l;
+        }
+      }
+    }
+}
+
+TEST(Falmont, KeepsTheFullStepWhereTheListPrintsFiveDecimals) {
+  ScratchDir dir;
+  write_h2co_turbomole_files(dir);
+  const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                             input("workdir = '', fcal = 'tm', bdelta = 2, edelta = 2, delta = 0.0123456789",
+                                   "allmodes = .false., bmode = 8, emode = 8", turbomole_files));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto list = lines_of(dir.read("pelvark.out"));
+  ASSERT_EQ(list.size(), 12u);
+  // The fixed columns round; the step after them is exact (17 digits). The
+  // mode number has the one digit of emode.
+  EXPECT_EQ(list[4], "Delta          :   0.01235   1.2345678900000000E-02");
+  EXPECT_EQ(list[10], "p2_0.0246913578");
+  const Geometry plus = read_geometry(dir.file("p2_0.0246913578.coord"));
+  const double shift = 2 * 0.0123456789 * mode_coefficient(9, 8) / std::sqrt(h2co_redmas[1][1] * amu);
+  EXPECT_NEAR(plus.x[2][2], h2co[2].z + shift, 1e-13);
+}
+
+TEST(Falmont, AnEmptyRangeWritesTheHeaderAndTheReferenceOnly) {
+  ScratchDir dir;
+  write_h2co_turbomole_files(dir);
+  const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                             input("workdir = ' ', fcal = 'tm', bdelta = 2, edelta = 1, delta = 0.05",
+                                   "allmodes = .true.", turbomole_files));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto list = lines_of(dir.read("pelvark.out"));
+  ASSERT_EQ(list.size(), 10u);
+  EXPECT_EQ(list[7], "Number of files:         1");
+  EXPECT_EQ(list[9], "orig");
+  EXPECT_TRUE(fs::exists(dir.file("orig.coord")));
+}
+
+// Every refusal comes before any output: the working directory keeps only
+// the inputs the test wrote.
+TEST(Falmont, RefusesBadInputWithAMessageAndWritesNothing) {
+  struct Case {
+    std::string what;
+    std::string stdin_text;
+    int status;
+    std::string printed;  // part of standard output, or of standard error for status 2
+  };
+  const std::string control = "workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05";
+  const std::vector<Case> cases = {
+      {"a missing key", input(control, "allmodes = .true.", turbomole_files, "flog = 'log'"), 1,
+       "The key dfile (&outputfile) is not given"},
+      {"a missing mode key", input(control, "bmode = 7", turbomole_files), 1, "The key emode (&calmodes) is not given"},
+      {"an excited state below 1", input(control + ", ndipl = 0", "allmodes = .true.", turbomole_files), 1,
+       "ndipl = 0: the excited state counts from 1"},
+      {"a first mode below 7", input(control, "bmode = 3, emode = 8", turbomole_files), 1,
+       "bmode = 3: the first mode must be 7 or higher"},
+      {"a last mode past 3N", input(control, "bmode = 7, emode = 13", turbomole_files), 1,
+       "emode = 13 is larger than the number of modes, 12"},
+      {"a step too long to name", input("fcal = 'tm', bdelta = 1, edelta = 1, delta = 2.0e9", "allmodes = .true.",
+                                        turbomole_files),
+       1, "is too large for a file name"},
+      {"a missing coordinate file", input(control, "allmodes = .true.", "fcoord = 'nocoord', fmodes = 'modes', fforce = 'aoforce.out'"),
+       1, "\n Sorry, there is no file 'nocoord'! Stop!\n\n"},
+      {"a missing DUSH file", input("fcal = 'DUSH', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+                                    "fdush = 'h2co.dush'"),
+       1, " Sorry, there is no file 'h2co.dush'! Stop!"},
+      {"an unknown element", input(control, "allmodes = .true.", "fcoord = 'badcoord', fmodes = 'modes', fforce = 'aoforce.out'"),
+       1, " atomic number assignment from element symbol failed"},
+      {"a workdir that does not exist", input("workdir = 'nodir', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05",
+                                              "allmodes = .true.", turbomole_files),
+       2, "nodir/pelvark.out"},
+      // A blank workdir is the working directory, written "./".
+      {"a list in a missing folder", input(control, "allmodes = .true.", turbomole_files, "dfile = 'sub/list'"), 2,
+       "'./sub/list'"},
+      {"a group out of order", "&calmodes allmodes = .true. /\n&control fcal = 'tm' /\n", 2, "&calmodes"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    dir.write("badcoord", "$coord\n 0 0 0 c\n 0 0 1 xx\n 0 1 0 h\n 1 0 0 h\n$end\n");
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), c.stdin_text);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    const std::string& shown = c.status == 2 ? r.err : r.out;
+    EXPECT_NE(shown.find(c.printed), std::string::npos) << c.what << "\n" << r.out << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"aoforce.out", "badcoord", "coord", "modes"})) << c.what;
+  }
+}
+
+}  // namespace
