@@ -14,19 +14,16 @@
 #include <vector>
 
 #include "array_shape.hpp"
-#include "duschinsky_fixtures.hpp"
+#include "block_fixtures.hpp"
 #include "kvx/block_reduction.hpp"
-#include "kvx/duschinsky.hpp"
-#include "kvx/inertial_frame.hpp"
 #include "kvx/input_data.hpp"
 #include "kvx/newdushin.hpp"
-#include "kvx/normal_modes.hpp"
 #include "math/dush_block_table.hpp"
-#include "state_fixtures.hpp"
 #include "termination.hpp"
 
 namespace {
 
+using kvx_test::PairInput;
 using Range = std::pair<int, int>;
 using Rows = std::vector<int>;
 
@@ -200,48 +197,6 @@ TEST_F(BlockReduction, MoreGapsThanTheTableHoldsStopBeforeTheTableChanges) {
 
 // ---------------------------------------------------------------------------
 // Full-size pair data.
-
-// The arguments of get_new_dush_n3 for n3 rows: identity modes, mode i of
-// state 1 with mode i of state 2, labels "A1" / "B2", frequencies and
-// displacements that name their mode.
-struct PairInput {
-  explicit PairInput(int n3)
-      : n3(n3), cg("cg", n3, n3), ce("ce", n3, n3), order("order", n3, 2, 2), symm1("symm1", n3),
-        symm2("symm2", n3), freq("freq", n3, 2), out_d("out_d", n3, 2) {
-    for (int i = 1; i <= n3; ++i) {
-      cg(i, i) = 1.0f;
-      ce(i, i) = 1.0f;
-      order(i, 1, 1) = i;
-      order(i, 2, 1) = i;
-      order(i, 1, 2) = -7;  // never read
-      order(i, 2, 2) = -7;
-      symm1(i) = "A1 ";
-      symm2(i) = "B2 ";
-      freq(i, 1) = 100.0f * static_cast<float>(i);
-      freq(i, 2) = 100.0f * static_cast<float>(i) + 50.0f;
-      out_d(i, 1) = 0.25f * static_cast<float>(i);
-      out_d(i, 2) = -0.5f * static_cast<float>(i);
-    }
-  }
-
-  // Modes a and b of a frame turned by cos = c, sin = s in their plane.
-  static void turn(rt::Array<float, 2>& modes, int a, int b, float c, float s) {
-    modes(a, a) = c;
-    modes(b, a) = s;
-    modes(a, b) = -s;
-    modes(b, b) = c;
-  }
-
-  void run(newdushin::Data& nd, const input_data::InputData& keys) const {
-    kvx::get_new_dush_n3(nd, keys, n3, n3, cg, ce, order, symm1, symm2, freq, out_d);
-  }
-
-  int n3;
-  rt::Array<float, 2> cg, ce;
-  rt::Array<int, 3> order;
-  rt::Array<std::string, 1> symm1, symm2;
-  rt::Array<float, 2> freq, out_d;
-};
 
 newdushin::Data full_size_storage(int n3) {
   newdushin::Data nd;
@@ -613,34 +568,12 @@ TEST_F(BlockReduction, ASecondDisplacementSetReplacesOnlyTheDisplacements) {
 // reduction gives back the live Cartesian Duschinsky results.
 
 TEST_F(BlockReduction, WithNothingSelectedTheRealPairKeepsItsCartesianResults) {
-  kvx_test::Pair pair("state", 2);
-  const char* files[2] = {"h2co_s0.out", "h2co_cation.out"};
-  for (int p = 1; p <= 2; ++p) {
-    file_class::states& st = pair(p);
-    st = kvx_test::read_state(kvx_test::nwchem_file(files[p - 1]));
-    file_class::get_inertial(st);
-    file_class::get_proj_hessian(st, 1);
-    file_class::get_freq(st);
-  }
-  file_class::get_kvx(pair);
+  const kvx_test::Pair pair = kvx_test::formaldehyde_results();
   const file_class::states& g = pair(1);
   const file_class::states& e = pair(2);
   const int n3 = g.n3;
   ASSERT_EQ(n3, 12);
-
-  // What a caller hands over: single-precision modes, frequencies in cm-1
-  // and displacements, mode i of state 1 with mode i of state 2.
-  PairInput in(n3);
-  for (int i = 1; i <= n3; ++i) {
-    for (int k = 1; k <= n3; ++k) {
-      in.cg(k, i) = static_cast<float>(g.cm(k, i));
-      in.ce(k, i) = static_cast<float>(e.cm(k, i));
-    }
-    in.freq(i, 1) = static_cast<float>(g.freq(i) * wavenumber);
-    in.freq(i, 2) = static_cast<float>(e.freq(i) * wavenumber);
-    in.out_d(i, 1) = static_cast<float>(g.d(i));
-    in.out_d(i, 2) = static_cast<float>(e.d(i));
-  }
+  const kvx_test::PairInput in = kvx_test::PairInput::of(pair);
   newdushin::Data nd = full_size_storage(n3);
   kvx::get_n_block(keys, n3);
   kvx::get_blocks_order(keys, n3);
