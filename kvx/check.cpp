@@ -1,5 +1,7 @@
 #include "kvx/check.hpp"
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,14 @@ namespace {
 // A stop caused by unusable input: the run has failed, whatever the message
 // says, so its status is never 0.
 [[noreturn]] void stop_input(std::string_view text) { rt::stop(text, rt::exit_data_error); }
+
+// A real as a message shows it, in its shortest form: 0.5, 1000, 1e+06,
+// inf, nan.
+std::string real_text(double v) {
+  std::ostringstream text;
+  text << v;
+  return text.str();
+}
 
 void check_modify_key(std::string_view name, const std::string& value) {
   const std::string_view v = rt::trim(value);
@@ -71,6 +81,14 @@ void check(input_data::InputData& k, int natom) {
   if (k.do_nacme && k.start_mode < 1)
     stop_input("Error, start_mode is " + std::to_string(k.start_mode) +
                ", but the modes are numbered from 1. Stop!");
+  // The two tolerances: NaN passes no comparison, so each test asks for the
+  // value to lie inside its range rather than outside it.
+  if (!(k.symm_tol >= 0.0 && k.symm_tol <= max_symm_tol))
+    stop_input("Error, symm_tol is " + real_text(k.symm_tol) + ", but a tolerance from 0 to " +
+               real_text(max_symm_tol) + " bohr is expected. Stop!");
+  if (!(k.eps_test_orth >= 0.0 && std::isfinite(k.eps_test_orth)))
+    stop_input("Error, eps_test_orth is " + real_text(k.eps_test_orth) +
+               ", but a finite tolerance of 0 or more is expected. Stop!");
 }
 
 }  // namespace kvx

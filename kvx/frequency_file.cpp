@@ -1,11 +1,15 @@
 #include "kvx/frequency_file.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "file/file.hpp"
+#include "kvx/fixed_text.hpp"
 #include "file/line_search.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/list_input.hpp"
@@ -85,6 +89,66 @@ bool mentions_oniom(const states& this_) {
   return found;
 }
 
+[[noreturn]] void stop_on_frequency_file(const std::string& line1, const std::string& line2) {
+  rt::write_line(rt::stdout_unit, line1);
+  rt::write_line(rt::stdout_unit, line2);
+  rt::error_exit(rt::exit_data_error);
+}
+
+std::string described(const states& this_) {
+  return trimmed(this_.ffreq) + " (" + trimmed(this_.ffreq_type) + ")";
+}
+
+// The type decides every layout that is read; a file of no known type would
+// give an atom count of 0 and a run on nothing.
+void require_recognised_type(const states& this_) {
+  int fid = 0;
+  lib::get_free_fid(fid);
+  rt::open_read(fid, trimmed(this_.ffreq));  // a missing file is a run-time error
+  rt::close(fid);
+  if (!kvx::is_unset_or_blank(this_.ffreq_type)) return;
+  stop_on_frequency_file("Error! The type of the frequency file " + trimmed(this_.ffreq) + " was not recognised.",
+                         "kvx reads the frequency outputs of Gaussian (log with its fchk file), Turbomole, ORCA "
+                         "(.hess), Q-Chem, Molpro, NWChem, GAMESS-US, ChemShell and NUMFORCE. Stop!");
+}
+
+void require_atom_count(const states& this_, int count, std::string_view what) {
+  if (count >= 1 && count <= max_natom) return;
+  stop_on_frequency_file("Error! The frequency file " + described(this_) + " gives " + std::string(what) + " " +
+                             std::to_string(count) + ".",
+                         "A count from 1 to " + std::to_string(max_natom) +
+                             " is expected; the file is damaged or not a frequency output. Stop!");
+}
+
+// A Gaussian log's Hessian comes from its checkpoint file, which must
+// describe the same system.
+void require_checkpoint_atom_count(const states& this_, int count) {
+  int in_checkpoint = 0;
+  int info = 0;
+  lib::qm_file_natom(trimmed(this_.fhess), in_checkpoint, info);
+  if (in_checkpoint == count) return;
+  stop_on_frequency_file("Error! The checkpoint file " + trimmed(this_.fhess) + " holds " +
+                             std::to_string(in_checkpoint) + " atoms, its log " + trimmed(this_.ffreq) + " " +
+                             std::to_string(count) + ".",
+                         "Both must come from the same calculation. Stop!");
+}
+
+// Each of the n3(n3+1)/2 values of a Hessian's triangle takes at least a
+// digit and a separator in every layout that is read, so a shorter file
+// cannot hold the Hessian that the atom count calls for.
+void require_room_for_hessian(const states& this_, int count) {
+  const std::int64_t n3 = 3 * static_cast<std::int64_t>(count);
+  const std::int64_t needed = n3 * (n3 + 1);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(trimmed(this_.fhess), ec);
+  if (ec || static_cast<std::int64_t>(size) >= needed) return;
+  stop_on_frequency_file("Error! " + trimmed(this_.fhess) + " has " + std::to_string(size) +
+                             " bytes, too few for the Hessian of the " + std::to_string(count) + " atoms that " +
+                             described(this_) + " gives (" + std::to_string(n3) + " x " + std::to_string(n3) +
+                             ", at least " + std::to_string(needed) + " bytes).",
+                         "The atom count or the file is damaged. Stop!");
+}
+
 }  // namespace
 
 void imaginary_freq_check(states& this_) {
@@ -107,6 +171,7 @@ void imaginary_freq_check(states& this_) {
 
 void get_na(states& this_) {
   record_type_and_hessian_file(this_);
+  require_recognised_type(this_);
   int info = 0;
   if (is_gaussian_log(this_)) {
     const std::string fchk = checkpoint_name(this_);
@@ -120,9 +185,21 @@ void get_na(states& this_) {
   }
   if (this_.ifoniom) {
     lib::qm_file_natom_oniom_qm(trimmed(this_.ffreq), this_.natom, this_.nqmmm, info);
+    require_atom_count(this_, this_.nqmmm, "an ONIOM system of");
+    require_atom_count(this_, this_.natom, "a high layer of");
+    if (this_.natom > this_.nqmmm)
+      stop_on_frequency_file("Error! The frequency file " + described(this_) + " gives a high layer of " +
+                                 std::to_string(this_.natom) + " atoms in a system of " +
+                                 std::to_string(this_.nqmmm) + ".",
+                             "The file is damaged. Stop!");
   } else {
     lib::qm_file_natom(trimmed(this_.ffreq), this_.natom, info);
+    require_atom_count(this_, this_.natom, "an atom count of");
   }
+  // The file's Hessian covers every atom of the file.
+  const int all_atoms = this_.ifoniom ? this_.nqmmm : this_.natom;
+  if (is_gaussian_log(this_)) require_checkpoint_atom_count(this_, all_atoms);
+  require_room_for_hessian(this_, all_atoms);
   this_.n3 = 3 * this_.natom;
 }
 

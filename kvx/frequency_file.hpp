@@ -30,6 +30,24 @@ void imaginary_freq_check(states& this_);
 // the count of all atoms; otherwise natom is the file's atom count. n3 is
 // 3 natom. A missing checkpoint file prints " Error! Can not find Gaussian
 // fchk file!" and " Stop!" on standard output and exits with status 1.
+//
+// Every array of the state is sized from these counts, so they are checked
+// before anything is allocated; each failure names the file and ends the run
+// with exit status 1 (a file that cannot be opened, or is no regular file:
+// exit 2):
+//  - a file whose type is not recognised (the message lists the programs
+//    whose outputs are read);
+//  - an atom count (for ONIOM also the count of all atoms) below 1 or above
+//    max_natom, or a high layer larger than the whole system;
+//  - a checkpoint file whose atom count differs from the log's;
+//  - a Hessian file too short to hold the n3(n3+1)/2 values of a Hessian
+//    of that many atoms, each at least a digit and a separator long (a
+//    coordinate table padded with rows, for instance).
 void get_na(states& this_);
+
+// The largest atom count a frequency file may state: far beyond what a
+// frequency calculation reaches, yet small enough that every size formed
+// from it fits the integers that hold it.
+inline constexpr int max_natom = 10000;
 
 }  // namespace file_class

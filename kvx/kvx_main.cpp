@@ -1,7 +1,11 @@
 #include "kvx/kvx_main.hpp"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "geometry/mass_weighting.hpp"
 #include "kvx/bond_info.hpp"
 #include "kvx/cal_reorg.hpp"
 #include "kvx/check.hpp"
@@ -11,9 +15,11 @@
 #include "kvx/fixed_text.hpp"
 #include "kvx/frequency_file.hpp"
 #include "kvx/inertial_frame.hpp"
+#include "kvx/int_coord_run.hpp"
 #include "kvx/isotope.hpp"
 #include "kvx/mode_fixups.hpp"
 #include "kvx/normal_modes.hpp"
+#include "kvx/output_files.hpp"
 #include "kvx/oniom_index.hpp"
 #include "kvx/point_group_modes.hpp"
 #include "kvx/read_state.hpp"
@@ -49,6 +55,7 @@ void kvx_main(const std::vector<std::string>& args) {
   input_data::read_input(keys);
   require_frequency_files(keys);
   keys.prefix = rt::fit("kvx", input_data::file_name_len);
+  require_inputs_apart_from_outputs(keys);
   open_report(keys);
   set_run_flags(keys);
   copy_settings_to_states(keys, run);
@@ -104,7 +111,7 @@ void kvx_main(const std::vector<std::string>& args) {
 
   // Bonds and internal coordinates.
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
-  // The internal coordinates (set_cart false) come here.
+  if (!keys.set_cart) set_up_int_coords(keys, run);
 
   // Two-state results in Cartesian normal coordinates.
   file_class::use_same_hessian(run.state, keys.same_hessian);
@@ -136,6 +143,30 @@ void require_frequency_files(const input_data::InputData& keys) {
                                         std::to_string(i) + ", is not given in the input group kvx.");
     rt::write_line(rt::stdout_unit, "Give both frequency files, e.g. ffreq = 'state1.log', 'state2.log'");
     rt::error_exit(rt::exit_data_error);
+  }
+}
+
+void require_inputs_apart_from_outputs(const input_data::InputData& keys) {
+  struct Input {
+    std::string what;
+    std::string name;
+  };
+  const std::vector<Input> inputs = {
+      {"The input file", trimmed(keys.finp)},      {"ffreq(1)", trimmed(keys.ffreq(1))},
+      {"ffreq(2)", trimmed(keys.ffreq(2))},        {"fnacme", trimmed(rt::adjustl(keys.fnacme))},
+      {"ftdipd", trimmed(rt::adjustl(keys.ftdipd))}, {"finit_final", trimmed(rt::adjustl(keys.finit_final))},
+  };
+  const std::vector<std::string> outputs = output_file_names(keys.prefix);
+  for (const Input& in : inputs) {
+    if (is_unset_or_blank(in.name)) continue;
+    for (const std::string& out : outputs) {
+      std::error_code ec;
+      if (!std::filesystem::equivalent(in.name, out, ec) || ec) continue;
+      rt::write_line(rt::stdout_unit, "Error! " + in.what + " '" + in.name + "' is the file " + out +
+                                          " that this run writes, so it would be lost before it is read.");
+      rt::write_line(rt::stdout_unit, "Rename or move it, and name it so in the input. Stop!");
+      rt::error_exit(rt::exit_data_error);
+    }
   }
 }
 
@@ -196,6 +227,10 @@ void copy_selected_force_constants(parameters::Run& run, int select_state) {
   file_class::states& to = run.state(3 - select_state);
   to.fc0 = from.fc0;
   to.fc = from.fc;
+  // The mass-weighted Hessian is the master copy that the frame step rebuilds
+  // fc from: it must follow, with the receiving state's own masses.
+  int info = 0;
+  lib::fc_to_fcm(to.n3, to.sqtmass, to.fc, to.fcm, 1, info);
 }
 
 }  // namespace kvx

@@ -22,6 +22,13 @@ void kvx_main(const std::vector<std::string>& args);
 // analyse. Otherwise a message naming the key on standard output and exit 1.
 void require_frequency_files(const input_data::InputData& keys);
 
+// A run must never write over what it reads: when the input file or a file
+// that a key names (ffreq, fnacme, ftdipd, finit_final) is one of the files
+// the run writes (output_file_names: the same file, also through a link),
+// a message naming both on standard output and exit 1, before any output
+// is opened.
+void require_inputs_apart_from_outputs(const input_data::InputData& keys);
+
 // Opens the report, the trimmed prefix followed by ".out", on the report unit
 // (created, or emptied when it exists).
 void open_report(const input_data::InputData& keys);
@@ -50,9 +57,12 @@ void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, 
                            std::string_view file);
 
 // select_state 1: state 2 takes state 1's Cartesian force constants as read
-// (fc0 and fc); 2: the reverse; any other value: nothing. The receiving
-// state keeps its own mass-weighted Hessian, the master copy from which fc
-// is rebuilt, so no result changes.
+// (fc0 and fc) and works from them: its mass-weighted Hessian, the master
+// copy from which the frame step rebuilds fc, is formed anew from them with
+// state 2's own masses; 2: the reverse; any other value: nothing. So the
+// key gives the same results with and without if_isotope (whose step
+// rebuilds the mass-weighted Hessian from fc as well). The receiving state's
+// "Original freq" stay those of its own file.
 void copy_selected_force_constants(parameters::Run& run, int select_state);
 
 }  // namespace kvx

@@ -297,13 +297,18 @@ std::string value_text(const rt::Item& item) {
   }
 }
 
-// The spectrum program splits a row on blanks, so each field must hold one
-// word with at least one blank before it (the first field starts the line).
-// A number too wide for its field is all asterisks, and one that fills it
-// exactly runs into its neighbour; either way the row would not read back,
-// and the run stops before a file is written.
+// The spectrum program skips the rows of the six external modes and reads
+// each vibration's row (7..n3) in free form, its first 16 fields. So each
+// field must hold one word with at least one blank before it (the first
+// field starts the line). A number too wide for its field is all asterisks,
+// and one that fills it exactly runs into its neighbour; either way the row
+// would not read back, and the run stops before a file is written. S(g,e)
+// is not read, but it must still begin with a blank, or its digits would
+// join the value of e. What the reader never looks at (an imaginary mode
+// among rows 1-6, say) is written as it stands.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::string& dat_name) {
   for (const ModeRow& r : rows) {
+    if (r.n <= 6) continue;
     const std::string& text = r.text;
     std::size_t at = 0;
     for (std::size_t k = 0; k < mode_columns.size(); ++k) {
@@ -345,14 +350,6 @@ void write_unformatted(int unit, T value) {
 }
 
 void write_rule(int unit, char c) { rt::write_line(unit, std::string(nw, c)); }
-
-// Each file of the family takes the first free unit right before it opens,
-// and is written under a temporary name until it is closed.
-int open_on_free_unit(const std::string& name) {
-  const int unit = rt::get_free_fid();
-  rt::open_write(unit, name, rt::WriteMode::atomic);
-  return unit;
-}
 
 // The units of one call; -1 for a companion that is not written.
 struct Units {
@@ -501,8 +498,7 @@ void write_dush_block(const Family& f, int p) {
 }
 
 // The absolute Duschinsky matrices as plain tables, one matrix row per record.
-void write_abs(const std::string& name, const WorkingData& w) {
-  const int unit = open_on_free_unit(name);
+void write_abs(int unit, const WorkingData& w) {
   // The row format holds n3 fields, so it is built from n3 (at least one
   // field, as a format needs; a record without modes is never written).
   const rt::Format abs_row = rt::Format::repeat(w.n3 > 1 ? w.n3 : 1, "2x,f9.5");
@@ -514,7 +510,6 @@ void write_abs(const std::string& name, const WorkingData& w) {
       rt::write(unit, abs_row, row);
     }
   }
-  rt::close(unit);
 }
 
 }  // namespace
@@ -534,26 +529,25 @@ void write_kvx(const rt::Array<states, 1>& this_, std::string_view fname, std::s
   require_readable_rows(rows, dat_name);
   test_orthogonality(w);
 
+  // The family is one unit: every member is written in full before any of
+  // them replaces an earlier file, so a failed run never leaves a new ".dat"
+  // beside an old ".abs".
+  rt::FileGroup family;
   Family f{this_(1), this_(2), keys, w, rows, {}};
   if (keys.if_rrs) {
-    f.u.rrs1 = open_on_free_unit(rrs1_name);
-    f.u.rrs2 = open_on_free_unit(rrs2_name);
+    f.u.rrs1 = family.open(rrs1_name);
+    f.u.rrs2 = family.open(rrs2_name);
   }
-  f.u.dat = open_on_free_unit(dat_name);
-  if (keys.if_output_bin) f.u.bin = open_on_free_unit(bin_name);
+  f.u.dat = family.open(dat_name);
+  if (keys.if_output_bin) f.u.bin = family.open(bin_name);
 
   write_basic_info(f);
   write_description(f);
   write_output(f);
   write_dush_block(f, 1);
   write_dush_block(f, 2);
-
-  rt::close(f.u.dat);
-  if (f.u.bin >= 0) rt::close(f.u.bin);
-  if (f.u.rrs1 >= 0) rt::close(f.u.rrs1);
-  if (f.u.rrs2 >= 0) rt::close(f.u.rrs2);
-
-  write_abs(abs_name, w);
+  write_abs(family.open(abs_name), w);
+  family.commit();
 }
 
 }  // namespace kvx

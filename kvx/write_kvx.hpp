@@ -29,14 +29,16 @@ namespace kvx {
 // tdpl, tdplr) are the same for every kind. The records are listed in
 // write_kvx.cpp, one format per record kind.
 //
-// Before any file is opened every row of the mode table is checked: a field
-// that would not fit its column, or that would fill it and so run into the
-// field before it (m from 1000 on, a frequency of 10000 cm-1 or more or of
-// -1000 cm-1 or less, a large lam, ...), or a species label that is not one
-// word, prints on standard output the file, the row, both mode numbers and
-// the field, and ends the run with exit status 1; no file of the family is
-// written then. Each file is written under a temporary name and renamed when
-// complete. With n3 <= 6 there is no vibration to compare and the
+// Before any file is opened every row that the spectrum program reads (the
+// vibrations, rows 7..n3; it skips rows 1-6) is checked: a field that would
+// not fit its column, or that would fill it and so run into the field before
+// it (m from 1000 on, a frequency of 10000 cm-1 or more or of -1000 cm-1 or
+// less, a large lam, an S(g,e) that would join e, ...), or a species label
+// that is not one word, prints on standard output the file, the row, both
+// mode numbers and the field, and ends the run with exit status 1; no file
+// of the family is written then. The family is written as one unit: each file under a
+// temporary name, and only when every one is complete are they all renamed
+// into place, so a failed run leaves the whole earlier family. With n3 <= 6 there is no vibration to compare and the
 // "Delta DUSH" of the Duschinsky blocks reads 0.00. Another wtype is a
 // run-time error (exit 2).
 void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,

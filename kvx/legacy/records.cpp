@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "geometry/constants.hpp"
 #include "rt/text.hpp"
 
 namespace legacy {
@@ -63,9 +64,9 @@ Records::Records()
   for (int z = 1; z <= max_element; ++z) atsym(z) = rt::fit(element_symbols[static_cast<std::size_t>(z - 1)], 2);
   // Nothing in the suite assigns these; the summary writer divides by the
   // square root of amu2au, so they carry the suite's factors from start-up.
-  cons.au2ang = 0.529177249;
-  cons.au2cm = 219474.6307;
-  cons.amu2au = 1822.88853;
+  cons.au2ang = constants::bohr_to_angstrom;
+  cons.au2cm = constants::hartree_to_wavenumber;
+  cons.amu2au = constants::amu_to_electron_mass;
 }
 
 Records& records() { return instance(); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/constants.hpp"
 #include "kvx/legacy/records.hpp"
 #include "kvx/legacy/symmetry.hpp"
 #include "math/ddiag.hpp"
@@ -27,7 +28,6 @@ const rt::Format vector_numbers("(14x,8i8)");
 const rt::Format vector_values("(1x,a3,12x,8f8.4)");
 const rt::Format vector_row("(i5,i4,a6,8f8.4)");
 
-constexpr double hartree_to_wavenumber = 219474.6307;
 // The factor of the printed wavenumbers: 4.55634e-6 hartree per cm-1.
 constexpr double wavenumber_in_hartree = 4.55634e-6;
 constexpr int vectors_per_table = 8;
@@ -111,7 +111,7 @@ void symdiag(int m, int n, ArrayRef<double, 2> a, ArrayRef<double, 1> eval, Arra
   lib::tred2e(m, n, b.data(), eval.data(), wk.data(), a.data());
   lib::tql2e(m, n, eval.data(), wk.data(), a.data(), status);
   for (int i = 1; i <= n; ++i)
-    eval(i) = (eval(i) < 0 ? -1.0 : 1.0) * std::sqrt(std::abs(eval(i))) * hartree_to_wavenumber;
+    eval(i) = (eval(i) < 0 ? -1.0 : 1.0) * std::sqrt(std::abs(eval(i))) * constants::hartree_to_wavenumber;
 
   for (int ir = 1; ir <= s.nr; ++ir) {
     const int ns = s.ns(ir);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,8 +111,9 @@ int num_file_recl(std::string_view fname) {
   lib::get_free_fid(fid);
   if (rt::try_open_read(fid, name_of(fname))) {
     recl = 0;
-    std::string record;
-    while (rt::read_record(fid, record)) recl = std::max(recl, static_cast<int>(record.size()));
+    std::size_t length = 0;
+    while (rt::skip_record(fid, length))
+      recl = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(recl, length), INT_MAX));
     rt::close(fid);
   }
   if (recl < 0) {

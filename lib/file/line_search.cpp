@@ -61,9 +61,9 @@ bool read_to_match(int fid, int count, std::string& line, Test matches) {
 void get_free_fid(int& fid) { fid = rt::get_free_fid(); }
 
 int number_of_lines(int fid) {
-  std::string discarded;
+  std::size_t length = 0;
   int n = 0;
-  while (rt::read_record(fid, discarded)) ++n;
+  while (rt::skip_record(fid, length)) ++n;
   return n;
 }
 

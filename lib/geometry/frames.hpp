@@ -15,7 +15,8 @@
 namespace lib {
 
 // The element of v(1..n) of largest magnitude, with its sign; the first one
-// on equal magnitudes. 0 for a vector without a nonzero element, and for
+// on equal magnitudes (within magnitude_tie_tolerance, as in the sign rule of
+// the eigenvectors). 0 for a vector without a nonzero element, and for
 // n < 1.
 double max_abs(int n, ConstArrayRef<double, 1> v);
 

@@ -18,9 +18,11 @@ void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
                ArrayRef<double, 2> vector, int& info);
 
 // The sign rule: in each of the n columns of c (m rows), the first element of
-// largest magnitude is made non-negative by negating the column where it is
-// negative. A column without a nonzero element stays as it is; a NaN never
-// decides. Nothing moves. m < 1 or n < 1 does nothing.
+// largest magnitude (magnitudes within magnitude_tie_tolerance of the largest
+// count as equal, math/largest_magnitude.hpp) is made non-negative by
+// negating the column where it is negative. A column without a nonzero
+// element stays as it is; a NaN never decides. Nothing moves. m < 1 or n < 1
+// does nothing.
 void sort_vec_large(int m, int n, ArrayRef<double, 2> c);
 // The same on raw column-major storage with leading dimension ld.
 void sort_vec_large(int m, int n, double* c, int ld);

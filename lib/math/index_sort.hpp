@@ -26,6 +26,13 @@ void reverse_order(int n, ArrayRef<int, 1> order);
 // input_data::m_dush_block).
 bool in_block(int i);
 
+// index_sort_ascending on arr(1..n) and indx(1..n) counted from the views'
+// own lower bounds, whatever their strides (a row of a matrix, say): the
+// values and indices go through contiguous copies where the views are not
+// contiguous. n <= 0 writes nothing.
+void index_sort_view(int n, const rt::View<const double, 1>& arr, const rt::View<int, 1>& indx,
+                     std::string_view overflow_text);
+
 // Pending ranges of the index sort: 25 pairs. More are needed only beyond
 // about 3e8 values.
 inline constexpr int index_sort_stack_size = 50;

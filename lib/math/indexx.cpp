@@ -3,10 +3,7 @@
 namespace lib {
 
 void indexx(int n, ConstArrayRef<double, 1> arr, ArrayRef<int, 1> indx) {
-  if (n <= 0) return;
-  require_size(arr, n);
-  require_size(indx, n);
-  index_sort_ascending(n, &arr(arr.lbound(1)), &indx(indx.lbound(1)), "NSTACK too small in indexx");
+  index_sort_view(n, arr, indx, "NSTACK too small in indexx");
 }
 
 }  // namespace lib

@@ -7,10 +7,7 @@ namespace math {
 
 void index_array(int n, ConstArrayRef<double, 1> arr, ArrayRef<int, 1> indx, int itype) {
   if (n <= 0) return;
-  lib::require_size(arr, n);
-  lib::require_size(indx, n);
-  int* ix = &indx(indx.lbound(1));
-  lib::index_sort_ascending(n, &arr(arr.lbound(1)), ix, "NSTACK too small in sort_array");
+  lib::index_sort_view(n, arr, indx, "NSTACK too small in sort_array");
   if (itype == -1) lib::reverse_order(n, indx);
 }
 

@@ -226,17 +226,28 @@ bool same_direction(int n, ConstArrayRef<double, 1> a, ConstArrayRef<double, 1> 
   return std::fabs(r1) < 1e-6 || std::fabs(r2) < 1e-6;
 }
 
+namespace {
+
+// Component id (1..3) of vector i (1..n) of v, counted from v's own lower
+// bounds.
+template <class T>
+T& component(const rt::View<T, 2>& v, int id, int i) {
+  return v(v.lbound(1) + id - 1, v.lbound(2) + i - 1);
+}
+
+}  // namespace
+
 double v3_max(int n, ConstArrayRef<double, 2> v, int id) {
   double x = -1e99;
   for (int i = 1; i <= n; ++i)
-    if (v(id, v.lbound(2) + i - 1) > x) x = v(id, v.lbound(2) + i - 1);
+    if (component(v, id, i) > x) x = component(v, id, i);
   return x;
 }
 
 double v3_min(int n, ConstArrayRef<double, 2> v, int id) {
   double x = 1e99;
   for (int i = 1; i <= n; ++i)
-    if (v(id, v.lbound(2) + i - 1) < x) x = v(id, v.lbound(2) + i - 1);
+    if (component(v, id, i) < x) x = component(v, id, i);
   return x;
 }
 
@@ -252,7 +263,7 @@ void v3_disp3(int n, ArrayRef<double, 2> v, const Vec3& a) {
 
 void v3_disp1(int n, ArrayRef<double, 2> v, int id, double a) {
   for (int i = 1; i <= n; ++i) {
-    double& x = v(id, v.lbound(2) + i - 1);
+    double& x = component(v, id, i);
     x = x + a;
   }
 }

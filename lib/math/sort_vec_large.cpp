@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "math/diag_symm.hpp"
+#include "math/largest_magnitude.hpp"
 
 namespace lib {
 
@@ -12,16 +13,8 @@ template <class At>
 void apply_sign_rule(int m, int n, At&& at) {
   if (m < 1 || n < 1) return;
   for (int i = 0; i < n; ++i) {
-    double largest = 0.0;
-    double deciding = 0.0;
-    for (int j = 0; j < m; ++j) {
-      const double x = at(j, i);
-      if (std::fabs(x) > largest) {
-        largest = std::fabs(x);
-        deciding = x;
-      }
-    }
-    if (deciding < 0.0)
+    const int deciding = deciding_element(m, [&](int j) { return at(j, i); });
+    if (deciding >= 0 && at(deciding, i) < 0.0)
       for (int j = 0; j < m; ++j) at(j, i) = -at(j, i);
   }
 }

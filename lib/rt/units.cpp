@@ -1,11 +1,12 @@
 #include "rt/units.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -32,7 +33,14 @@ struct Unit {
   std::vector<long> line_starts{0};
   std::size_t next_line = 0;
   bool after_end = false;  // the last read failed at the end of the file
+  // Bytes read ahead from the file; [chunk_pos, chunk_end) are still unread.
+  std::vector<char> chunk;
+  std::size_t chunk_pos = 0;
+  std::size_t chunk_end = 0;
 };
+
+// Lines are looked for in blocks of this many bytes.
+constexpr std::size_t chunk_size = 64 * 1024;
 
 // The process's units, ordered by number so that they close in order.
 std::map<int, Unit>& table() {
@@ -53,17 +61,6 @@ std::map<int, Unit>& table() {
     return u;
   }();
   return units;
-}
-
-// Reusable line buffer for getline.
-struct LineBuffer {
-  char* data = nullptr;
-  std::size_t capacity = 0;
-  ~LineBuffer() { std::free(data); }
-};
-LineBuffer& line_buffer() {
-  static LineBuffer b;
-  return b;
 }
 
 Unit& open_unit(int unit) {
@@ -103,6 +100,7 @@ Unit& writable_unit(int unit) {
 }
 
 void seek(Unit& u, long offset) {
+  u.chunk_pos = u.chunk_end = 0;
   std::clearerr(u.fp);
   if (std::fseek(u.fp, offset, SEEK_SET) != 0)
     runtime_error("cannot reposition unit on file " + u.path + ": " + std::strerror(errno));
@@ -146,11 +144,39 @@ int get_free_fid() {
   return fid;
 }
 
-bool try_open_read(int unit, const std::string& path) {
+namespace {
+
+// Opens an input file read-only. Only a regular file is an input: a device, a
+// pipe or a directory could hand out data without end or block the run, so it
+// is refused before a byte is read (O_NONBLOCK keeps the open of a pipe from
+// waiting for a writer). why says what went wrong when null comes back.
+std::FILE* open_input(const std::string& path, std::string& why) {
+  if (path.empty()) {
+    why = "no file name given";
+    return nullptr;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* fp = ::fdopen(fd, "rb");
+  if (fp == nullptr) {
+    why = std::strerror(errno);
+    ::close(fd);
+  }
+  return fp;
+}
+
+bool attach_input(int unit, const std::string& path, std::string& why) {
   close(unit);
-  std::error_code ec;
-  if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
-  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  std::FILE* fp = open_input(path, why);
   if (fp == nullptr) return false;
   Unit u;
   u.path = path;
@@ -160,14 +186,16 @@ bool try_open_read(int unit, const std::string& path) {
   return true;
 }
 
+}  // namespace
+
+bool try_open_read(int unit, const std::string& path) {
+  std::string why;
+  return attach_input(unit, path, why);
+}
+
 void open_read(int unit, const std::string& path) {
-  if (!try_open_read(unit, path)) {
-    std::error_code ec;
-    const char* why = path.empty() ? "no file name given"
-                      : std::filesystem::is_directory(path, ec) ? "it is a directory"
-                      : std::strerror(errno);
-    runtime_error("cannot open file '" + path + "' for reading: " + why);
-  }
+  std::string why;
+  if (!attach_input(unit, path, why)) runtime_error("cannot open file '" + path + "' for reading: " + why);
 }
 
 bool try_open_write(int unit, const std::string& path, WriteMode mode) {
@@ -263,6 +291,59 @@ void close_and_delete(int unit) {
   if (!atomic) std::remove(path.c_str());
 }
 
+int FileGroup::open(const std::string& path) {
+  const int unit = get_free_fid();
+  open_write(unit, path, WriteMode::atomic);
+  units_.push_back(unit);
+  return unit;
+}
+
+void FileGroup::commit() {
+  // Every member is closed first; a member that could not be written
+  // discards the whole group, so no target changes.
+  struct Finished {
+    std::string temp_path;
+    std::string path;
+  };
+  std::vector<Finished> finished;
+  std::string failed;
+  for (int unit : units_) {
+    auto it = table().find(unit);
+    if (it == table().end()) continue;
+    Unit& u = it->second;
+    const bool written = release_stream(u);
+    if (!written && failed.empty()) failed = u.path;
+    finished.push_back({u.temp_path, u.path});
+    table().erase(it);
+  }
+  units_.clear();
+  // A directory in a member's place is the one target a rename is refused
+  // for in a directory we may write; it is found before anything moves.
+  std::string why;
+  for (const Finished& f : finished) {
+    std::error_code ec;
+    if (!failed.empty()) break;
+    if (std::filesystem::is_directory(f.path, ec)) {
+      failed = f.path;
+      why = ": it is a directory";
+    }
+  }
+  if (!failed.empty()) {
+    for (const Finished& f : finished) std::remove(f.temp_path.c_str());
+    runtime_error("cannot write file '" + failed + "'" + why);
+  }
+  for (std::size_t k = 0; k < finished.size(); ++k) {
+    if (std::rename(finished[k].temp_path.c_str(), finished[k].path.c_str()) == 0) continue;
+    const std::string why = std::strerror(errno);
+    for (std::size_t rest = k; rest < finished.size(); ++rest) std::remove(finished[rest].temp_path.c_str());
+    runtime_error("cannot write file '" + finished[k].path + "': " + why);
+  }
+}
+
+FileGroup::~FileGroup() {
+  for (int unit : units_) close_and_delete(unit);
+}
+
 void close_all(bool commit) {
   std::vector<int> numbers;
   for (const auto& [n, u] : table()) numbers.push_back(n);
@@ -282,28 +363,64 @@ void close_all(bool commit) {
   }
 }
 
-bool read_record(int unit, std::string& line) {
-  Unit& u = readable_unit(unit);
+namespace {
+
+// Moves past the next line and keeps at most keep of its characters in kept
+// (when kept is not null), so that a line of any length, or a file without
+// line ends, never takes more memory than the caller asked for. A CR that
+// ends the line is no part of it. length is the line's full length. False at
+// the end of the file or on a read error, kept then unchanged.
+bool next_line(Unit& u, std::string* kept, std::size_t keep, std::size_t& length) {
   if (u.after_end) return false;
-  LineBuffer& b = line_buffer();
-  const ssize_t n = ::getline(&b.data, &b.capacity, u.fp);
-  if (n < 0) {
+  if (u.chunk.empty()) u.chunk.resize(chunk_size);
+  std::string taken;
+  std::size_t count = 0;
+  bool line_end = false;
+  char last = 0;
+  while (!line_end) {
+    if (u.chunk_pos == u.chunk_end) {
+      u.chunk_pos = 0;
+      u.chunk_end = std::fread(u.chunk.data(), 1, u.chunk.size(), u.fp);
+      if (u.chunk_end == 0) break;
+    }
+    const char* from = u.chunk.data() + u.chunk_pos;
+    const std::size_t available = u.chunk_end - u.chunk_pos;
+    const char* newline = static_cast<const char*>(std::memchr(from, '\n', available));
+    const std::size_t piece = newline != nullptr ? static_cast<std::size_t>(newline - from) : available;
+    if (kept != nullptr && taken.size() < keep) taken.append(from, std::min(piece, keep - taken.size()));
+    if (piece > 0) last = from[piece - 1];
+    count += piece;
+    line_end = newline != nullptr;
+    u.chunk_pos += piece + (line_end ? 1 : 0);
+  }
+  if (!line_end && (count == 0 || std::ferror(u.fp))) {
     u.after_end = true;
     return false;
   }
-  const long next_start = u.line_starts[u.next_line] + static_cast<long>(n);
+  const long next_start = u.line_starts[u.next_line] + static_cast<long>(count + (line_end ? 1 : 0));
   ++u.next_line;
   if (u.line_starts.size() == u.next_line) u.line_starts.push_back(next_start);
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && b.data[len - 1] == '\n') --len;
-  if (len > 0 && b.data[len - 1] == '\r') --len;
-  line.assign(b.data, len);
+  length = last == '\r' ? count - 1 : count;
+  if (kept != nullptr) {
+    if (taken.size() > length) taken.resize(length);
+    *kept = std::move(taken);
+  }
   return true;
 }
 
+}  // namespace
+
+bool read_record(int unit, std::string& line) {
+  std::size_t length = 0;
+  return next_line(readable_unit(unit), &line, std::string::npos, length);
+}
+
+bool skip_record(int unit, std::size_t& length) { return next_line(readable_unit(unit), nullptr, 0, length); }
+
 bool read_line(int unit, std::string& buf, std::size_t len) {
   std::string record;
-  if (!read_record(unit, record)) return false;
+  std::size_t length = 0;
+  if (!next_line(readable_unit(unit), &record, len, length)) return false;
   record.resize(len, ' ');
   buf = std::move(record);
   return true;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -36,14 +37,40 @@ enum class WriteMode {
 // reserved: open it right away.
 int get_free_fid();
 
-// Opens an existing file for reading; a missing or unreadable file is a
-// run-time error (exit 2). The file is never created.
+// Opens an existing regular file for reading; a missing or unreadable file,
+// and anything that is not a regular file (a directory, a device such as
+// /dev/zero, a pipe), is a run-time error (exit 2). The file is never
+// created.
 void open_read(int unit, const std::string& path);
 // The same, returning false instead of ending the program.
 bool try_open_read(int unit, const std::string& path);
 // Opens a file for writing; failure is a run-time error (exit 2).
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
+
+// Result files that belong together, such as a result file and its
+// companions. Each member is written under a temporary name like any atomic
+// file; commit closes them all and, only when every one of them was written
+// in full, renames them into place one after the other. A failure while any
+// member is written therefore leaves every earlier file of the group as it
+// was, and a group that goes out of scope uncommitted (a run that stops)
+// discards its members.
+class FileGroup {
+public:
+  FileGroup() = default;
+  ~FileGroup();
+  FileGroup(const FileGroup&) = delete;
+  FileGroup& operator=(const FileGroup&) = delete;
+
+  // Opens path for writing on the first free unit and returns the unit.
+  int open(const std::string& path);
+  // A member that could not be written is a run-time error (exit 2), with
+  // no member renamed.
+  void commit();
+
+private:
+  std::vector<int> units_;
+};
 
 bool is_open(int unit);
 // The path the unit was opened with (empty for an unopened unit).
@@ -62,8 +89,12 @@ void close_all(bool commit);
 // the end of the file or on a read error, leaving line as it was.
 bool read_record(int unit, std::string& line);
 // Reads the next line cut or padded with blanks to len characters (the rest
-// of a longer line is skipped). On failure buf is left as it was.
+// of a longer line is skipped, never held in memory). On failure buf is left
+// as it was.
 bool read_line(int unit, std::string& buf, std::size_t len);
+// Moves past the next line without keeping any of it; length is the line's
+// length without its line end. False at the end of the file.
+bool skip_record(int unit, std::size_t& length);
 void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
 #include "symmetry/counted_view.hpp"
 #include "symmetry/point_group.hpp"
 #include "symmetry/symmetry1.hpp"
@@ -8,6 +11,18 @@
 namespace lib {
 
 using symmetry_views::counted_view;
+
+namespace {
+
+[[noreturn]] void stop_on_too_many_vectors(int n3) {
+  rt::write_line(rt::stdout_unit, " Error! The symmetry images of the atoms give more symmetry-adapted vectors than"
+                                  " the " + std::to_string(n3) + " coordinates:");
+  rt::write_line(rt::stdout_unit,
+                 " they form no group, since the symmetry tolerance reaches from one atom to another. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+}  // namespace
 
 void search_op3(int n3, ConstArrayRef<int, 2> jreln3_arg, ArrayRef<int, 1> ir_lw_arg,
                 ArrayRef<int, 1> ir_hi_arg, ArrayRef<double, 2> c_arg) {
@@ -44,6 +59,10 @@ void search_op3(int n3, ConstArrayRef<int, 2> jreln3_arg, ArrayRef<int, 1> ir_lw
       int p = 0;
       for (int r = 1; r <= n3; ++r) {
         if (bas_n3(r) == 0) continue;
+        // A group's projections span the coordinates once; a vector beyond
+        // them means that the accepted images form no group (a tolerance
+        // that reaches from one atom to another).
+        if (nrs == n3) stop_on_too_many_vectors(n3);
         ++p;
         basis(p, nrs + 1) = bas_n3(r) > 0 ? r : -r;
         isinc(r) = true;

@@ -65,6 +65,20 @@ TEST(Check, StopsAtTheFirstFailedTestWithItsMessageAndExitStatus1) {
        "STOP Bad def_add_int_coord definition, stop!\n"},
       {"a deleted bond beyond the atom count", "if_del_int_coord = T, def_del_int_coord(:,1) = 1 4 0 0", 3, "",
        "STOP Bad def_del_int_coord definition, stop!\n"},
+      {"a symmetry tolerance of 1000", "symm_tol = 1000", 3, "",
+       "STOP Error, symm_tol is 1000, but a tolerance from 0 to 0.5 bohr is expected. Stop!\n"},
+      {"an infinite symmetry tolerance", "symm_tol = inf", 3, "",
+       "STOP Error, symm_tol is inf, but a tolerance from 0 to 0.5 bohr is expected. Stop!\n"},
+      {"a symmetry tolerance that is no number", "symm_tol = nan", 3, "",
+       "STOP Error, symm_tol is nan, but a tolerance from 0 to 0.5 bohr is expected. Stop!\n"},
+      {"a negative symmetry tolerance", "symm_tol = -0.01", 3, "",
+       "STOP Error, symm_tol is -0.01, but a tolerance from 0 to 0.5 bohr is expected. Stop!\n"},
+      {"an orthogonality tolerance that is no number", "eps_test_orth = NaN", 3, "",
+       "STOP Error, eps_test_orth is nan, but a finite tolerance of 0 or more is expected. Stop!\n"},
+      {"an orthogonality tolerance past the largest real", "eps_test_orth = 1e999", 3, "",
+       "STOP Error, eps_test_orth is inf, but a finite tolerance of 0 or more is expected. Stop!\n"},
+      {"a negative orthogonality tolerance", "eps_test_orth = -1e-3", 3, "",
+       "STOP Error, eps_test_orth is -0.001, but a finite tolerance of 0 or more is expected. Stop!\n"},
       // Order: each input fails two tests; the earlier one speaks.
       {"mode blocks before Duschinsky blocks", "if_dush_block = T, if_mode_block = T", 3, "",
        "STOP Error, if_mode_block is true, but n_mode_block is 0. Stop!\n"},
@@ -90,6 +104,11 @@ TEST(Check, StopsAtTheFirstFailedTestWithItsMessageAndExitStatus1) {
 
 TEST(Check, PassesTheDefaultsAndTheThreeModifyValues) {
   EXPECT_EQ(run_check("", 3).out, "passed; added:; deleted:\n");
+  // The ends of the tolerances' ranges pass.
+  for (const char* tolerances : {"symm_tol = 0, eps_test_orth = 0", "symm_tol = 0.5, eps_test_orth = 1e300"}) {
+    const ProbeRun r = run_check(tolerances, 3);
+    EXPECT_EQ(r.status, 0) << tolerances << ": " << r.err;
+  }
   for (const char* v : {"none", "open", "close", "closed"}) {
     const ProbeRun r = run_check(std::string("modify_mode = '") + v + "', modify_dush = '" + v + "'", 3);
     EXPECT_EQ(r.status, 0) << v << ": " << r.out << r.err;

@@ -28,6 +28,21 @@ std::string gaussian_log(const std::string& body) {
          body;
 }
 
+// The checkpoint file of a log of natom atoms: its atom count and a Hessian
+// triangle of zeros, five values to a line as Gaussian writes them.
+std::string checkpoint(int natom) {
+  const auto right = [](int value, std::size_t width) {
+    const std::string digits = std::to_string(value);
+    return std::string(width - digits.size(), ' ') + digits;
+  };
+  const int n3 = 3 * natom;
+  const int count = n3 * (n3 + 1) / 2;
+  std::string text = "Number of atoms                            I" + right(natom, 16) +
+                     "\nCartesian Force Constants                  R   N=" + right(count, 12) + "\n";
+  for (int k = 1; k <= count; ++k) text += k % 5 == 0 || k == count ? "  0.00000000E+00\n" : "  0.00000000E+00";
+  return text;
+}
+
 file_class::states with_file(const std::string& ffreq) {
   file_class::states st;
   st.ffreq = rt::fit(ffreq, file_class::file_name_len);
@@ -130,7 +145,7 @@ TEST(GetNa, AGaussianLogTakesItsHessianFromTheCheckpointFileOfItsBaseNameInTheWo
     test_support::ScratchDir dir;
     std::filesystem::create_directories(std::filesystem::path(dir.file(row.log)).parent_path());
     dir.write(row.log, gaussian_log(""));
-    dir.write(row.fchk, "");
+    dir.write(row.fchk, checkpoint(2));
     const InDirectory in(dir.path());
     file_class::states st = with_file(row.log);
     const auto [out, status] = printed_and_status([&] { file_class::get_na(st); });
@@ -173,7 +188,7 @@ TEST(GetNa, OnlyAGaussianLogMentioningOniomInAnyCaseIsAnOniomState) {
   for (const Row& row : rows) {
     test_support::ScratchDir dir;
     dir.write("a.log", row.text);
-    dir.write("a.fchk", "");
+    dir.write("a.fchk", checkpoint(2));
     const InDirectory in(dir.path());
     file_class::states st = with_file("a.log");
     const auto [out, status] = printed_and_status([&] { file_class::get_na(st); });
@@ -198,6 +213,74 @@ TEST(GetNa, OnlyAGaussianLogMentioningOniomInAnyCaseIsAnOniomState) {
   EXPECT_EQ(rt::trim(nw.ffreq_type), "NWCHEM");
   EXPECT_EQ(nw.natom, 4);
   EXPECT_EQ(nw.n3, 12);
+}
+
+// Every array of a state is sized from the atom count, so a count that the
+// file cannot back stops the run with a message naming the file before
+// anything is allocated: no overflow of 3 natom, no gigabytes for a padded
+// table, no run on an atom count of 0.
+TEST(GetNa, AnAtomCountTheFileCannotBackStopsTheRunBeforeAnyArrayExists) {
+  const std::string nwchem = kvx_test::read_file(kvx_test::nwchem_file("h2co_s0.out"));
+  // The first geometry table with 2996 more copies of its last atom row: the
+  // file then counts 3000 atoms next to the Hessian of 4.
+  std::string padded = nwchem;
+  const std::string last_row = "    4 H                    1.0000     0.00000000    -0.94000000    -1.12125000\n";
+  const std::size_t at = padded.find(last_row);
+  std::string rows;
+  for (int k = 0; k < 2996; ++k) rows += last_row;
+  padded.insert(at + last_row.size(), rows);
+
+  const auto log_with_count = [](const std::string& count) {
+    return " Entering Gaussian System, Link 0=g16\n Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n NAtoms= " + count +
+           " NQM=        2\n";
+  };
+  struct Case {
+    const char* what;
+    std::string file;     // the frequency file, a.log or a.out
+    std::string text;
+    std::string fchk;     // a.fchk beside a log
+    std::string message;  // part of what is printed
+  };
+  const std::vector<Case> cases = {
+      {"a file of no known type", "a.out", "a table of numbers\n 1 2 3\n", "",
+       "The type of the frequency file a.out was not recognised."},
+      {"the list of programs read", "a.out", "a table of numbers\n", "",
+       "Gaussian (log with its fchk file), Turbomole"},
+      {"2147483647 atoms, whose 3 natom overflows", "a.log", log_with_count("2147483647"), checkpoint(2),
+       "a.log (GAUSSIAN LOG) gives an atom count of 2147483647."},
+      {"a negative count", "a.log", log_with_count("-4"), checkpoint(2), "gives an atom count of -4."},
+      {"an ORCA Hessian file of 2147483647 atoms", "a.hess",
+       "\n$orca_hessian_file\n\n$atoms\n2147483647\n O 15.999 0.0 0.0 0.0\n$end\n", "",
+       "a.hess (ORCA_HESSIAN) gives an atom count of 2147483647."},
+      {"a GAMESS count of 0", "a.out",
+       " *         GAMESS VERSION = 30 SEP 2018 (R3)         *\n TOTAL NUMBER OF ATOMS    =    0\n", "",
+       "gives an atom count of 0."},
+      {"a coordinate table padded to 3000 rows", "a.out", padded, "",
+       "too few for the Hessian of the 3000 atoms that a.out (NWCHEM) gives (9000 x 9000"},
+      {"a checkpoint file of another system", "a.log", log_with_count("2"), checkpoint(3),
+       "The checkpoint file a.fchk holds 3 atoms, its log a.log 2."},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    dir.write(c.file, c.text);
+    if (!c.fchk.empty()) dir.write("a.fchk", c.fchk);
+    const InDirectory in(dir.path());
+    file_class::states st = with_file(c.file);
+    const auto [out, status] = printed_and_status([&] { file_class::get_na(st); });
+    EXPECT_EQ(status, 1) << c.what << "\n" << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
+  }
+}
+
+TEST(GetNa, AFrequencyFileThatIsNoRegularFileIsARunTimeErrorNamingIt) {
+  file_class::states st = with_file("/dev/zero");
+  try {
+    file_class::get_na(st);
+    FAIL();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), 2);
+    EXPECT_NE(t.text().find("'/dev/zero'"), std::string::npos) << t.text();
+  }
 }
 
 }  // namespace

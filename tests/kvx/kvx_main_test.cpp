@@ -133,7 +133,7 @@ TEST(KvxMain, TheCouplingFileGoesWithTheFirstStateItMatches) {
   }
 }
 
-TEST(KvxMain, SelectStateCopiesTheForceConstantsAsReadAndNothingElse) {
+TEST(KvxMain, SelectStateHandsOverTheForceConstantsWithTheReceiversMasses) {
   for (const int select : {1, 2}) {
     parameters::Run run;
     for (int s = 1; s <= 2; ++s) {
@@ -144,13 +144,17 @@ TEST(KvxMain, SelectStateCopiesTheForceConstantsAsReadAndNothingElse) {
       st.fc0.fill(10.0 * s);
       st.fc.fill(20.0 * s);
       st.fcm.fill(30.0 * s);
+      st.sqtmass.fill(2.0 * s);  // masses 4 and 16
     }
     kvx::copy_selected_force_constants(run, select);
     const int other = 3 - select;
     EXPECT_EQ(run.state(other).fc0(3, 3), 10.0 * select);
     EXPECT_EQ(run.state(other).fc(1, 2), 20.0 * select);
-    EXPECT_EQ(run.state(other).fcm(1, 2), 30.0 * other) << "the mass-weighted master copy stays its own";
+    // The mass-weighted master copy follows: the copied fc over the
+    // receiver's own sqrt(m) sqrt(m).
+    EXPECT_EQ(run.state(other).fcm(1, 2), 20.0 * select / (4.0 * other * other));
     EXPECT_EQ(run.state(select).fc0(3, 3), 10.0 * select);
+    EXPECT_EQ(run.state(select).fcm(1, 2), 30.0 * select) << "the giving state is left as it was";
   }
 
   parameters::Run run;

@@ -183,4 +183,79 @@ TEST(KvxProgram, AMissingFrequencyFileKeyExits1NamingIt) {
   EXPECT_FALSE(exists(dir, "kvx.out"));
 }
 
+// A run writes its report and result files under fixed names; an input
+// that stands under one of them (by name or through a link) would be lost
+// before it is read. The run stops before it opens any output, and the
+// file stays as it was.
+TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* what;
+    const char* input_name;  // the input group file
+    const char* s0_name;     // where the state-1 frequency file is put
+    const char* extra;       // more keys
+    const char* named;       // the output named in the message
+  };
+  const std::vector<Row> rows = {
+      {"a frequency file named kvx.out", "kvx.inp", "kvx.out", "", "kvx.out"},
+      {"the input group file named kvx.out", "kvx.out", "h2co_s0.out", "", "kvx.out"},
+      {"a frequency file named as the result file", "kvx.inp", "kvx.cart.dat", "", "kvx.cart.dat"},
+      {"a coupling file named as the coupling result", "kvx.inp", "h2co_s0.out", ", fnacme = 'kvx.cart.nac'",
+       "kvx.cart.nac"},
+      {"four-point energies named as a viewer file", "kvx.inp", "h2co_s0.out", ", finit_final = 'kvx.vib2.xyz'",
+       "kvx.vib2.xyz"},
+      {"a link to the report", "kvx.inp", "link.out", "", "kvx.out"},
+  };
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), row.s0_name);
+    kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_cation.out"), "h2co_cation.out");
+    if (std::string(row.s0_name) == "link.out") {
+      kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "kvx.out");
+      std::filesystem::remove(dir.file("link.out"));
+      std::filesystem::create_symlink("kvx.out", dir.file("link.out"));
+    }
+    for (const char* other : {"kvx.cart.nac", "kvx.vib2.xyz"}) dir.write(other, "kept\n");
+    const std::string input = std::string("&kvx ffreq = '") + row.s0_name + "', 'h2co_cation.out'" + row.extra + " /\n";
+    dir.write(row.input_name, input);
+    const std::string before = dir.read(row.named);
+    const auto r = test_support::run_process(KVX_PROGRAM, {row.input_name}, dir.path());
+    EXPECT_EQ(r.status, 1) << row.what << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("is the file " + std::string(row.named) + " that this run writes"), std::string::npos)
+        << row.what << "\n" << r.out;
+    EXPECT_EQ(dir.read(row.named), before) << row.what;
+    EXPECT_FALSE(exists(dir, "kvx.cart.dat") && std::string(row.named) != "kvx.cart.dat") << row.what;
+  }
+}
+
+// select_state 1 hands state 1's force constants to state 2, which then
+// works from them with its own masses and geometry: its vibrations become
+// those of the neutral molecule (NWChem's, up to the projection at the
+// cation's geometry), in every run. The isotope step, which rebuilds the
+// mass-weighted Hessian from the force constants, changes nothing when its
+// mass lists keep their defaults, with or without the key.
+TEST(KvxProgram, SelectStateHandsOverTheForceConstantsWithOrWithoutIsotopes) {
+  const auto run = [](const std::string& keys) {
+    test_support::ScratchDir dir;
+    for (const char* name : {"h2co_s0.out", "h2co_cation.out"})
+      kvx_test::copy_into(dir, kvx_test::nwchem_file(name), name);
+    dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'h2co_cation.out'" + keys + " /\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 0) << keys << "\n" << r.out << r.err;
+    return std::pair(dir.read("kvx.out"), dir.read("kvx.cart.dat"));
+  };
+  const auto [plain_report, plain] = run("");
+  const auto [isotope_report, isotope] = run(", if_isotope = .true.");
+  const auto [selected_report, selected] = run(", select_state = 1");
+  const auto [both_report, both] = run(", select_state = 1, if_isotope = .true.");
+  EXPECT_EQ(isotope, plain);
+  EXPECT_EQ(both, selected);
+  EXPECT_EQ(both_report, selected_report);
+  expect_vibrations(frequency_block(plain_report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "cation");
+  expect_vibrations(frequency_block(selected_report, "Projected freq", 2, 12), kvx_test::s0_projected, 0.5,
+                    "cation with the neutral's force constants");
+  // State 1 is left as it was.
+  EXPECT_EQ(frequency_block(selected_report, "Projected freq", 1, 12),
+            frequency_block(plain_report, "Projected freq", 1, 12));
+}
+
 }  // namespace

@@ -68,7 +68,9 @@ std::vector<double> frequency_block(const std::string& report, const std::string
   if (at == std::string::npos) return values;
   std::istringstream in(report.substr(at + head.size()));
   std::string line;
-  while (std::getline(in, line) && line.find('_') == std::string::npos) {
+  // The block ends at the next section's rule (underscores, or the dashes
+  // of the internal-coordinate listing).
+  while (std::getline(in, line) && line.find('_') == std::string::npos && line.find("---") == std::string::npos) {
     std::istringstream numbers(line);
     double v = 0.0;
     while (numbers >> v) values.push_back(v);

@@ -220,7 +220,7 @@ TEST(WriteKvx, EnergyBlockStandsBetweenTheRulesOnlyWithFourPointEnergies) {
       const int total = 41 + 12 + 1;
       const std::string label = print_level == 0 ? "  Total reorganization energy      (cm-1):"
                                                  : "  Total reorganization energy (NM) (cm-1):";
-      // lamt of the pair, by the spec's sum, in cm-1.
+      // lamt of the pair, summed by hand over the modes, in cm-1.
       EXPECT_EQ(l[total], label + "          143.991124        101.501507");
       EXPECT_EQ(l[total + 1], rule);
       std::vector<std::string> after;
@@ -413,6 +413,27 @@ TEST(WriteKvx, ChoosesTheDisplacementSetAndMatricesByKind) {
             rt::exit_runtime_error);
 }
 
+TEST(WriteKvx, TheOrthogonalityHeaderWritesTheToleranceAsG16Point6) {
+  // From 0.1 to below 10^6 G editing writes the fixed-point form with four
+  // trailing blanks; outside it the exponent form. The lines are gfortran's
+  // for write(*,"('  BEGIN_DUSH_ORTH_TEST EPS = ',g16.6)") eps.
+  const std::vector<std::pair<double, std::string>> rows = {
+      {0.5, "  BEGIN_DUSH_ORTH_TEST EPS =     0.500000    "},
+      {0.1, "  BEGIN_DUSH_ORTH_TEST EPS =     0.100000    "},
+      {999999.0, "  BEGIN_DUSH_ORTH_TEST EPS =      999999.    "},
+      {0.0, "  BEGIN_DUSH_ORTH_TEST EPS =      0.00000    "},
+      {1.0e6, "  BEGIN_DUSH_ORTH_TEST EPS =     0.100000E+07"},
+  };
+  for (const auto& [eps, header] : rows) {
+    test_support::ScratchDir dir;
+    input_data::InputData keys = kvx_test::default_keys();
+    keys.eps_test_orth = eps;
+    kvx::write_kvx(kvx_test::reference_pair(), dir.file("kvx.cart"), "cart", keys);
+    const std::vector<std::string> l = lines_of(dir.read("kvx.cart.dat"));
+    EXPECT_EQ(std::count(l.begin(), l.end(), header), 2) << eps;
+  }
+}
+
 TEST(WriteKvx, ShowsNoDuschinskyChangeWithoutAVibration) {
   // Two atoms: n3 = 6, no mode from 7 on, so the deviation's sum over the
   // vibrations is 0/0; both blocks show 0.00.
@@ -435,6 +456,26 @@ TEST(WriteKvx, ReplacesAnEarlierFamilyWhole) {
   EXPECT_EQ(dir.read("kvx.cart.dat"), reference("dat"));
   EXPECT_EQ(dir.read("kvx.cart.abs"), reference("abs"));
   EXPECT_EQ(kvx_test::file_names(dir.path()), (std::vector<std::string>{"kvx.cart.abs", "kvx.cart.dat"}));
+}
+
+TEST(WriteKvx, AFamilyThatCannotBeCompletedLeavesTheEarlierFamilyWhole) {
+  // The ".abs" of this run cannot take its place (a directory stands
+  // there), so the new ".dat", complete by then, must not replace the old
+  // one either: the family changes as one or not at all.
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", "an earlier result\n");
+  dir.write("kvx.cart.bin", "an earlier binary\n");
+  std::filesystem::create_directory(dir.file("kvx.cart.abs"));
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.if_output_bin = true;
+  const auto [printed, status] = kvx_test::printed_and_status(
+      [&] { kvx::write_kvx(kvx_test::reference_pair(), dir.file("kvx.cart"), "cart", keys); });
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(dir.read("kvx.cart.dat"), "an earlier result\n");
+  EXPECT_EQ(dir.read("kvx.cart.bin"), "an earlier binary\n");
+  EXPECT_EQ(kvx_test::file_names(dir.path()),
+            (std::vector<std::string>{"kvx.cart.abs", "kvx.cart.bin", "kvx.cart.dat"}));
+  EXPECT_EQ(rt::get_free_fid(), 100);
 }
 
 // --- Rows the spectrum program could not split --------------------------------
@@ -462,9 +503,16 @@ TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
       {"a five-letter label fills A5", [](Pair& p) { p(1).irrep(7) = "Abcde "; }, true, "sym1"},
       {"a blank label leaves no word", [](Pair& p) { p(2).irrep(7) = "      "; }, true, "sym2"},
       {"a label of two words splits", [](Pair& p) { p(2).irrep(7) = "A 1   "; }, true, "sym2"},
+      // S(g,e) is not read, but a full column would join the e before it.
       {"S(g,e) of -1000 overflows F9.4", [](Pair& p) { p(1).s(7, 7) = -1000.0; }, true, "S(g,e)"},
       {"S(g,e) of -999.9999 fills F9.4", [](Pair& p) { p(1).s(7, 7) = -999.9999; }, true, "S(g,e)"},
       {"S(g,e) of -99.9999 keeps its blank", [](Pair& p) { p(1).s(7, 7) = -99.9999; }, false, ""},
+      // Rows 1-6 the spectrum program skips: whatever they hold is written.
+      {"a transition state's mode 1 at -1500 cm-1 (row 1, skipped)", [c](Pair& p) { p(2).freq(1) = -1500.0 / c; },
+       false, ""},
+      {"an external mode of 10000 cm-1 (row 6, skipped)", [c](Pair& p) { p(1).freq(6) = 10000.0 / c; }, false, ""},
+      {"a blank label in row 3, skipped", [](Pair& p) { p(1).irrep(3) = "      "; }, false, ""},
+      {"D of 10^6 in row 5, skipped", [](Pair& p) { p(2).d(5) = 1.0e6; }, false, ""},
   };
   for (const OverflowCase& k : cases) {
     test_support::ScratchDir dir;

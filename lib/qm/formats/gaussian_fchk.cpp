@@ -1,4 +1,7 @@
 // Gaussian formatted checkpoint files.
+#include <cstdint>
+#include <string>
+
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
 #include "rt/list_output.hpp"
@@ -27,8 +30,9 @@ void mass(OutputFile& file, int /*natom*/, rt::View<double, 1> mass, int& info) 
 }
 
 // "Cartesian Force Constants  R  N=  45": the count, then the lower triangle
-// row by row, five values to a line. Values beyond the triangle are not
-// used; too few are an index error.
+// row by row, five values to a line. Only the triangle's values are read
+// (values beyond it are not used); a count below the triangle's size cannot
+// hold the Hessian and stops the run before anything is allocated from it.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find_in_columns(1, 25, force_constants)) {
     rt::write_list(rt::stdout_unit);
@@ -39,7 +43,15 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
   }
   int count = 0;
   file.read_from_line(5, count);
-  rt::Array<double, 1> values("values", count);
+  const std::int64_t triangle = static_cast<std::int64_t>(n3) * (n3 + 1) / 2;
+  if (count < triangle) {
+    rt::write_line(rt::stdout_unit, " Error! 'Cartesian Force Constants' of " + file.name() + " counts N= " +
+                                        std::to_string(count) + " values;");
+    rt::write_line(rt::stdout_unit, " the Hessian of " + std::to_string(n3 / 3) + " atoms has " +
+                                        std::to_string(triangle) + ". Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
+  rt::Array<double, 1> values("values", triangle);
   file.read_row(0, values);
   int next = 0;
   for (int i = 1; i <= n3; ++i)

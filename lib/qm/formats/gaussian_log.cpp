@@ -124,13 +124,13 @@ struct LayerAtoms {
   int words_per_line = 0;
 };
 
-bool find_atom_lines(OutputFile& file, LayerAtoms& spec) {
+bool find_atom_lines(OutputFile& file, LayerAtoms& layout) {
   if (!file.find(charge_line)) return false;
   do file.next_line();
   while (rt::trim(first_word(file.line())) == "Charge");
-  spec.old_form = file.line().find(old_form) != std::string::npos;
-  if (!spec.old_form) {
-    spec.words_per_line = number_of_words(file.line());
+  layout.old_form = file.line().find(old_form) != std::string::npos;
+  if (!layout.old_form) {
+    layout.words_per_line = number_of_words(file.line());
     file.step_back();
   }
   return true;
@@ -138,8 +138,8 @@ bool find_atom_lines(OutputFile& file, LayerAtoms& spec) {
 
 // Reads the next atom line; true for an atom of the high layer. The index
 // reader insists on a layer word made of letters.
-bool read_high_layer(OutputFile& file, const LayerAtoms& spec, bool check_letters) {
-  if (spec.old_form) {
+bool read_high_layer(OutputFile& file, const LayerAtoms& layout, bool check_letters) {
+  if (layout.old_form) {
     int tag = 0;
     std::string passed(line_length, ' ');
     file.read_row(1, tag, rt::chars(passed, line_length), rt::chars(passed, line_length),
@@ -147,7 +147,7 @@ bool read_high_layer(OutputFile& file, const LayerAtoms& spec, bool check_letter
     return tag == 0;
   }
   std::string layer(line_length, ' ');
-  file.read_row(spec.words_per_line == 5 ? 4 : 5, rt::chars(layer, line_length));
+  file.read_row(layout.words_per_line == 5 ? 4 : 5, rt::chars(layer, line_length));
   if (check_letters) {
     std::string letters = layer;
     if (!is_letter(letters)) {
@@ -163,21 +163,21 @@ bool read_high_layer(OutputFile& file, const LayerAtoms& spec, bool check_letter
 void natom_oniom_qm(OutputFile& file, int& nqm, int& nqmmm, int& info) {
   if (file.find_in_columns(2, 8, atom_count)) file.read_from_line(1, nqmmm);
   file.rewind();
-  LayerAtoms spec;
-  if (!find_atom_lines(file, spec)) return;
+  LayerAtoms layout;
+  if (!find_atom_lines(file, layout)) return;
   rt::write_list(rt::stdout_unit, "File: ", file.name());
   for (int k = 1; k <= nqmmm; ++k)
-    if (read_high_layer(file, spec, false)) ++nqm;
+    if (read_high_layer(file, layout, false)) ++nqm;
   rt::write_list(rt::stdout_unit, "Number of QM atoms = ", nqm);
   info = 0;
 }
 
 void oniom_index(OutputFile& file, int /*nqm*/, int nqmmm, rt::View<int, 1> idx, int& info) {
-  LayerAtoms spec;
-  if (!find_atom_lines(file, spec)) return;
+  LayerAtoms layout;
+  if (!find_atom_lines(file, layout)) return;
   int found = 0;
   for (int k = 1; k <= nqmmm; ++k)
-    if (read_high_layer(file, spec, true)) idx(++found) = k;
+    if (read_high_layer(file, layout, true)) idx(++found) = k;
   info = 0;
 }
 

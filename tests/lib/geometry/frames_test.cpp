@@ -57,7 +57,9 @@ TEST(MaxAbs, SignedElementOfLargestMagnitudeFirstOnTies) {
   };
   const Case cases[] = {{vec({-2, 2, 1}), -2},      {vec({1, -3, 3}), -3},
                         {vec({0, 0.5, -0.25}), 0.5}, {vec({0, 0, 0}), 0},
-                        {vec({-0.0, 0, 0}), 0},      {vec({7}), 7}};
+                        {vec({-0.0, 0, 0}), 0},      {vec({7}), 7},
+                        // rounding apart, within 1e-8: still a tie
+                        {vec({0.6 - 1e-15, -0.6, 0.1}), 0.6 - 1e-15}};
   for (const Case& c : cases) {
     EXPECT_EQ(lib::max_abs(static_cast<int>(c.v.extent(1)), c.v), c.expected);
   }

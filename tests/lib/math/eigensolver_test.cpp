@@ -190,6 +190,13 @@ TEST(SortVecLarge, MakesTheFirstElementOfLargestMagnitudeNonNegative) {
       {{0.3, 0.8}, {0.3, 0.8}},
       {{0.0, 0.0}, {0.0, 0.0}},  // no deciding element: no negative zeros
       {{NAN, -2.0, 1.0}, {NAN, 2.0, -1.0}},  // a NaN never decides
+      // Magnitudes a symmetry makes equal differ only by rounding: within
+      // 1e-8 of the largest they tie, and the first decides.
+      {{0.5 - 1e-14, -0.5}, {0.5 - 1e-14, -0.5}},
+      {{-0.5 + 1e-12, 0.5}, {0.5 - 1e-12, -0.5}},
+      {{0.2, 0.5 * (1 - 5e-9), -0.5}, {0.2, 0.5 * (1 - 5e-9), -0.5}},
+      // A real difference still decides.
+      {{0.5 * (1 - 2e-8), -0.5}, {-0.5 * (1 - 2e-8), 0.5}},
   };
   for (const SignCase& c : cases) {
     const int m = static_cast<int>(c.column.size());

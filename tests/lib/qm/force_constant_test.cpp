@@ -17,6 +17,7 @@
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
 #include "rt/array.hpp"
+#include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -178,16 +179,37 @@ TEST(QmFileFc, TypesWithoutAHessianLayoutLeaveTheMatrixAsItWas) {
   }
 }
 
-TEST(QmFileFc, ACheckpointCountBelowTheTriangleIsAnIndexError) {
-  // Three atoms need 45 values; a count of 44 leaves the last one unread.
-  test_support::ScratchDir dir;
-  std::string text = "Number of atoms                            I                3\n"
-                     "Cartesian Force Constants                  R   N=          44\n";
-  for (int k = 1; k <= 44; ++k) text += "  1.00000000E+00" + std::string(k % 5 == 0 ? "\n" : "");
-  text += "\n";
-  const qm_test::Ending end = ending_of([&] { read_fc(dir.write("short.fchk", text), 3); });
-  EXPECT_EQ(end.status, 2);
-  EXPECT_NE(end.message.find("values"), std::string::npos) << end.message;
+// The count stands before the values and would size what is read: a count
+// below the triangle's 45 values of three atoms (a damaged or foreign file)
+// stops the run naming the file and the key, and a count far above it reads
+// the triangle and no more.
+TEST(QmFileFc, TheCheckpointCountIsCheckedAgainstTheTriangleBeforeItIsUsed) {
+  struct Row {
+    const char* count;
+    int status;  // -1: read
+  };
+  const std::vector<Row> rows = {{"44", 1}, {"-5", 1}, {"0", 1}, {"45", -1}, {"400000000", -1}};
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    std::string text = "Number of atoms                            I                3\n"
+                       "Cartesian Force Constants                  R   N=" +
+                       std::string(12 - std::string(row.count).size(), ' ') + row.count + "\n";
+    for (int k = 1; k <= 45; ++k) text += "  1.00000000E+00" + std::string(k % 5 == 0 ? "\n" : "");
+    testing::internal::CaptureStdout();
+    const qm_test::Ending end = ending_of([&] {
+      const FcResult r = read_fc(dir.write("h.fchk", text), 3);
+      EXPECT_EQ(r.fc(9, 9), 1.0) << row.count;
+    });
+    rt::flush(rt::stdout_unit);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(end.status, row.status) << row.count;
+    if (row.status == 1) {
+      EXPECT_NE(printed.find("'Cartesian Force Constants' of " + dir.file("h.fchk") + " counts N= " + row.count),
+                std::string::npos)
+          << printed;
+      EXPECT_NE(printed.find("the Hessian of 3 atoms has 45."), std::string::npos) << printed;
+    }
+  }
 }
 
 TEST(QmFileFc, AFileEndingInsideABlockIsARunTimeError) {

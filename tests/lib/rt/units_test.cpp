@@ -2,6 +2,8 @@
 // result files that appear whole or not at all.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "rt/stop.hpp"
@@ -38,6 +40,25 @@ TEST_F(LineFile, LinesAreCutOrPaddedToTheCallersLength) {
   std::string buf = "kept";
   EXPECT_FALSE(rt::read_line(unit, buf, 8));
   EXPECT_EQ(buf, "kept");  // a failed read leaves the buffer as it was
+  EXPECT_TRUE(rt::at_end_of_file(unit));
+}
+
+// A line of megabytes (a damaged file without line ends) is passed over in
+// one read, and the lines after it are where they were: backspace and rewind
+// still find every line start.
+TEST_F(LineFile, AVeryLongLineIsCutAndPassedOver) {
+  const std::string huge(8 << 20, 'x');
+  open("first\n" + huge + "\r\nafter\n");
+  EXPECT_EQ(next(), "first   ");
+  EXPECT_EQ(next(4), "xxxx");
+  EXPECT_EQ(next(), "after   ");
+  rt::backspace(unit);
+  rt::backspace(unit);
+  std::size_t length = 0;
+  ASSERT_TRUE(rt::skip_record(unit, length));
+  EXPECT_EQ(length, huge.size());  // the CR before the line end is no part of it
+  EXPECT_EQ(next(), "after   ");
+  EXPECT_FALSE(rt::skip_record(unit, length));
   EXPECT_TRUE(rt::at_end_of_file(unit));
 }
 
@@ -168,6 +189,32 @@ TEST(Units, MissingInputIsARunTimeErrorAndNeverCreated) {
   EXPECT_FALSE(rt::is_open(100));
 }
 
+// A device or a pipe could hand out data without end (/dev/zero) or block the
+// run waiting for a writer; neither is an input file.
+TEST(Units, InputsThatAreNoRegularFilesAreRefused) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/null"), fifo, dir.path()}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(rt::try_open_read(100, path));
+    EXPECT_FALSE(rt::is_open(100));
+    try {
+      rt::open_read(100, path);
+      FAIL();
+    } catch (const rt::Termination& t) {
+      EXPECT_EQ(t.status(), 2);
+      EXPECT_NE(t.text().find(path), std::string::npos);
+      EXPECT_NE(t.text().find(path == dir.path() ? "a directory" : "not a regular file"), std::string::npos);
+    }
+  }
+  // A symbolic link to a regular file is that file.
+  const std::string target = dir.write("data.txt", "line\n");
+  std::filesystem::create_symlink(target, dir.file("link.txt"));
+  EXPECT_TRUE(rt::try_open_read(100, dir.file("link.txt")));
+  rt::close(100);
+}
+
 TEST(Units, ReadingAnUnopenedUnitIsARunTimeError) {
   std::string line;
   EXPECT_THROW(rt::read_record(150, line), rt::Termination);
@@ -220,6 +267,63 @@ TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
   rt::write_line(100, "x");
   rt::close_and_delete(100);
   EXPECT_FALSE(std::filesystem::exists(dir.file("scratch")));
+}
+
+// The files of a group appear together or not at all.
+class FileGroupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : {"r.dat", "r.abs", "r.bin"}) dir_.write(name, std::string("old ") + name + "\n");
+  }
+  void expect_old_files() {
+    for (const char* name : {"r.dat", "r.abs", "r.bin"})
+      EXPECT_EQ(dir_.read(name), std::string("old ") + name + "\n");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+    EXPECT_EQ(files, 3) << "no temporary is left behind";
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(FileGroupTest, MembersReplaceTheirFilesOnlyWhenTheGroupIsCommitted) {
+  rt::FileGroup group;
+  for (const char* name : {"r.dat", "r.abs", "r.bin"})
+    rt::write_line(group.open(dir_.file(name)), std::string("new ") + name);
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) EXPECT_EQ(dir_.read(name), std::string("old ") + name + "\n");
+  group.commit();
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) EXPECT_EQ(dir_.read(name), std::string("new ") + name + "\n");
+}
+
+TEST_F(FileGroupTest, AStopWhileALaterMemberIsWrittenLeavesEveryEarlierFile) {
+  try {
+    rt::FileGroup group;
+    rt::write_line(group.open(dir_.file("r.dat")), "complete");
+    rt::write_line(group.open(dir_.file("r.abs")), "half of it");
+    rt::runtime_error("the writer failed");
+  } catch (const rt::Termination&) {
+  }
+  expect_old_files();
+}
+
+TEST_F(FileGroupTest, AMemberThatCannotTakeItsPlaceStopsTheWholeGroup) {
+  // The last member's target is a directory: the first two, complete, stay
+  // unrenamed as well.
+  std::filesystem::remove(dir_.file("r.bin"));
+  std::filesystem::create_directory(dir_.file("r.bin"));
+  rt::FileGroup group;
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) rt::write_line(group.open(dir_.file(name)), "new");
+  try {
+    group.commit();
+    FAIL();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), 2);
+    EXPECT_NE(t.text().find("r.bin"), std::string::npos) << t.text();
+  }
+  EXPECT_EQ(dir_.read("r.dat"), "old r.dat\n");
+  EXPECT_EQ(dir_.read("r.abs"), "old r.abs\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 3);
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ TEST(SymmetryAdaptedBasis, AtomAtTheOriginSpansTheThreeUngeradeTranslations) {
   }
 }
 
-TEST(SymmetryAdaptedBasis, LinearThreeAtomMoleculeGivesThePartsNineVectors) {
+TEST(SymmetryAdaptedBasis, LinearThreeAtomMoleculeGivesNineVectorsInD2h) {
   const double a = 2.2;
   const auto s = search(Molecule{{6, 12.0, {0, 0, 0}}, {8, 15.99491, {0, 0, a}}, {8, 15.99491, {0, 0, -a}}});
   ASSERT_EQ(s.pgrp, "D2H   ");
   const double h = std::sqrt(1.0 / 2);  // the weight sqrt(1.0/p), p = 2
-  // Column by column from the Part: (row, value) entries.
+  // Column by column, worked out by hand: (row, value) entries.
   const std::vector<std::vector<std::pair<int, double>>> columns = {
       {{6, h}, {9, -h}},  // Ag
       {{4, h}, {7, -h}},  // B2g

@@ -1,7 +1,7 @@
 // Properties of the search, the basis and the symmetrisation on molecules
 // built by applying each group's operations to atoms at random positions,
 // for every one of the sixteen groups. Expected values come from the
-// positions themselves and from the Part's character table.
+// positions themselves and from the D2h character table.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The point-group search on the Part's cases, real molecules and the
+// The point-group search on hand-built molecules, real molecules and the
 // tolerance rules.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "geometry/frames.hpp"
 #include "rt/stop.hpp"
+#include "rt/units.hpp"
 #include "symmetry/get_array.hpp"
 #include "symmetry/point_group.hpp"
 #include "symmetry/symmetry1.hpp"
@@ -180,6 +181,27 @@ TEST(PointGroupSearch, RejectsAnOperationWhoseImagesAreNoPermutation) {
   int info = -9;
   lib::get_array3(3, s.id3, x, tol, info);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(x(1, i), m[static_cast<std::size_t>(i - 1)].r[0]);
+}
+
+// A tolerance wider than the distances between atoms lets every operation
+// pair atoms that are no images of one another: the images then form no
+// group, and the projections give more vectors than there are coordinates.
+// The search stops with a message instead of writing past its basis.
+TEST(PointGroupSearch, ATolerancePastTheAtomDistancesStopsWithAMessage) {
+  // Formaldehyde in its principal frame (bohr), C2v(z) at the usual tolerance.
+  const Molecule h2co = {{6, 12.0, {0, 0, -1.0039}},
+                         {8, 15.99491, {0, 0, 1.2827}},
+                         {1, h_mass, {0, 1.7764, -2.1188}},
+                         {1, h_mass, {0, -1.7764, -2.1188}}};
+  EXPECT_EQ(search(h2co).pgrp, "C2V(z)");
+  for (double tol : {1000.0, 1.0e6, HUGE_VAL}) {
+    testing::internal::CaptureStdout();
+    const int status = termination_status([&] { search(h2co, tol); });
+    rt::flush(rt::stdout_unit);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1) << tol;
+    EXPECT_NE(printed.find("more symmetry-adapted vectors than the 12 coordinates"), std::string::npos) << printed;
+  }
 }
 
 TEST(PointGroupSearch, ImageTablesOfARejectedOperationAreEmpty) {

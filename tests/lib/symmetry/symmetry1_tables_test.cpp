@@ -1,5 +1,5 @@
 // The operation and group tables of the module symmetry1, checked against
-// the tables as the Part prints them, and the properties that make them
+// the D2h tables written out by hand, and the properties that make them
 // character tables.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct OperationRow {
   std::array<std::array<double, 3>, 3> rows;
 };
 
-TEST(Symmetry1Tables, OperationsAreThoseOfThePart) {
+TEST(Symmetry1Tables, OperationsAreTheEightOfD2h) {
   const OperationRow table[] = {
       {1, "E  ", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
       {2, "C2z", {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}},
@@ -57,7 +57,7 @@ TEST(Symmetry1Tables, QuarterTurnsCarryTheNamedAxes) {
   EXPECT_EQ(c4x(3, 2), 1.0);
 }
 
-TEST(Symmetry1Tables, GroupsAreThoseOfThePart) {
+TEST(Symmetry1Tables, GroupsAreTheSixteenSubgroupsOfD2h) {
   for (const auto& g : group_table()) {
     SCOPED_TRACE(g.name);
     const int n = static_cast<int>(g.ops.size());

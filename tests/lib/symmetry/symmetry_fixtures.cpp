@@ -93,7 +93,7 @@ int operation_number(const std::string& name) {
 }
 
 std::array<int, 3> operation_diagonal(int k) {
-  // The diagonals of the Part's operation table.
+  // The diagonals of the D2h operation table.
   static const std::array<std::array<int, 3>, 8> diagonals = {{{1, 1, 1},
                                                                {-1, -1, 1},
                                                                {-1, 1, -1},
@@ -107,8 +107,8 @@ std::array<int, 3> operation_diagonal(int k) {
 
 namespace {
 
-// The group table of the Part, row by row as it is printed there (A'' is
-// written A" as the Part prescribes).
+// The group table, row by row as it is printed (A'' is written A", as the
+// representation labels spell it).
 struct GroupText {
   int npg;
   const char* name;

@@ -1,4 +1,4 @@
-// Molecules, the Part's group tables as written there, and a wrapper that
+// Molecules, the D2h operation and group tables as printed, and a wrapper that
 // runs point_group1 with arrays of the right sizes, shared by the symmetry
 // tests.
 #pragma once
@@ -58,14 +58,14 @@ struct Search {
 
 Search search(const Molecule& m, double tol = 0.01);
 
-// The Hessian image table as the Part builds it: in_coord_basis2 scanning
+// The Hessian image table built the long way: in_coord_basis2 scanning
 // the registered pairs for every ordered pair, on the atom images that
 // search_op1 finds.
 rt::Array<int, 5> id9_by_scan(const Molecule& m, double tol);
 
-// --- The operation and group tables as the Part prints them ---------------
+// --- The operation and group tables, row by row as printed -----------------
 
-// Operation number of an operation name of the Part ("E", "C2z", ...).
+// Operation number of an operation name ("E", "C2z", ...).
 int operation_number(const std::string& name);
 // The diagonal (x, y, z) of operations 1..8.
 std::array<int, 3> operation_diagonal(int k);
@@ -77,7 +77,7 @@ struct GroupEntry {
   std::vector<std::string> labels;           // representation labels
   std::vector<std::vector<int>> characters;  // [ir][ig]
 };
-// The sixteen rows of the group table, parsed from the Part's text.
+// The sixteen rows of the group table, parsed from its printed text.
 const std::vector<GroupEntry>& group_table();
 
 // --- Operations applied to data, computed from the positions alone --------

@@ -95,11 +95,6 @@ struct Molecule {
   rt::Array<double, 3> dispk{"dispk"};         // n3 x 3 x natom
 };
 
-[[noreturn]] void stop_with(const std::string& message) {
-  rt::write_line(rt::stdout_unit, " " + message);
-  rt::error_exit(rt::exit_data_error);
-}
-
 Keys read_keys() {
   Keys k;
   rt::Namelist control("control");
@@ -144,13 +139,15 @@ void check_keys_given(const Keys& k) {
     needed.emplace_back("fforce (&inputfile)", k.fforce != unset_text);
   }
   for (const auto& [key, given] : needed)
-    if (!given) stop_with("Error! The key " + key + " is not given. Stop!");
+    if (!given) turbomole::stop_with_message("Error! The key " + key + " is not given. Stop!");
   // falquin takes the ndipl-th excited state of every output.
-  if (k.ndipl < 1) stop_with("Error! ndipl = " + std::to_string(k.ndipl) + ": the excited state counts from 1. Stop!");
+  if (k.ndipl < 1)
+    turbomole::stop_with_message("Error! ndipl = " + std::to_string(k.ndipl) +
+                                 ": the excited state counts from 1. Stop!");
 }
 
 void require_atoms(int natom, std::string_view file) {
-  if (natom < 1) stop_with("Error! No atoms in " + rt::quoted(rt::trim(file)) + ". Stop!");
+  if (natom < 1) turbomole::stop_with_message("Error! No atoms in " + rt::quoted(rt::trim(file)) + ". Stop!");
 }
 
 // The DUSH file: the atom count; per atom x, y, z (bohr), symbol and mass
@@ -175,12 +172,12 @@ Molecule read_dush(const std::string& fdush) {
     turbomole::getsymbol(m.symbol(a));
   }
   for (int a = 1; a <= natom; ++a) mass(a) = mass(a) * dipole_constants::amu_to_electron_mass;
-  std::string skipped;
-  if (!rt::read_record(dush_unit, skipped)) rt::runtime_error("end of file in '" + std::string(rt::trim(fdush)) + "'");
+  turbomole::skip_records(dush_unit, 1);
   const rt::ReadFormat row_format("(" + std::to_string(n3) + "(f16.10,2x))");
   const rt::View<double, 2> cv = c.view();
   for (int i = 1; i <= n3; ++i)
-    rt::FixedReader(dush_unit).read(row_format, rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
+    rt::FixedReader(dush_unit).read(row_format,
+                                    rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
   for (int j = 1; j <= n3; ++j)
     for (int a = 1; a <= natom; ++a)
       for (int l = 1; l <= 3; ++l) m.dispk(j, l, a) = c(3 * (a - 1) + l, j) / std::sqrt(mass(a));
@@ -220,14 +217,16 @@ Molecule read_turbomole(const Keys& k) {
 void check_range(const Keys& k, int n3) {
   if (k.emode < k.bmode || k.edelta < k.bdelta) return;
   if (k.bmode < first_vibration)
-    stop_with("Error! bmode = " + std::to_string(k.bmode) +
-              ": the first mode must be 7 or higher (modes 1 to 6 are translations and rotations). Stop!");
+    turbomole::stop_with_message(
+        "Error! bmode = " + std::to_string(k.bmode) +
+        ": the first mode must be 7 or higher (modes 1 to 6 are translations and rotations). Stop!");
   if (k.emode > n3)
-    stop_with("Error! emode = " + std::to_string(k.emode) + " is larger than the number of modes, " +
-              std::to_string(n3) + ". Stop!");
+    turbomole::stop_with_message("Error! emode = " + std::to_string(k.emode) + " is larger than the number of modes, " +
+                                 std::to_string(n3) + ". Stop!");
   for (int step = k.bdelta; step <= k.edelta; ++step)
     if (turbomole::real2chr(k.delta * step).find('*') != std::string::npos)
-      stop_with("Error! The step " + std::to_string(k.delta * step) + " is too large for a file name. Stop!");
+      turbomole::stop_with_message("Error! The step " + std::to_string(k.delta * step) +
+                                   " is too large for a file name. Stop!");
 }
 
 void write_list_header(const Keys& k, int natom, int nfiles) {

@@ -31,6 +31,14 @@ const rt::ReadFormat frequency_format("(20x,6f9.2)");
 const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
 const rt::Format coordinate_row("(3(f20.14,2x),a6)");
 const rt::Format step_format("(f20.10)");
+// The displacement list: nine header records of a 16-column label and a
+// value in columns 17 to 26.
+constexpr int list_header_records = 9;
+constexpr std::size_t header_columns = 26;
+const rt::ReadFormat header_integer("(16x,i10)");
+const rt::ReadFormat header_step("(16x,f10.5)");
+// Names in the list, and the records of an excited-state output.
+constexpr std::size_t name_length = 100;
 
 // Reads the next record into buf (cut or padded to its length); the end of
 // the file is a run-time error.
@@ -39,15 +47,10 @@ void next_record(int unit, std::string& buf) {
     rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
 }
 
-void skip_records(int unit, int count) {
-  std::string discarded(record_length, ' ');
-  for (int i = 0; i < count; ++i) next_record(unit, discarded);
-}
-
 // True when columns b to e of line hold word (the shorter side padded).
 bool columns_hold(const std::string& line, int b, int e, std::string_view word) {
-  return rt::same_text(std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)),
-                       word);
+  return rt::same_text(
+      std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)), word);
 }
 
 // Entries first to last of a vector, as a view of their own (bounds 1..n).
@@ -61,6 +64,16 @@ rt::View<double, 1> entries(const rt::View<double, 1>& v, int first, int last) {
 std::string syml(int z) { return rt::to_lower(rt::fit(lib::element_symbols[static_cast<std::size_t>(z)], 2)); }
 
 }  // namespace
+
+void skip_records(int unit, int count) {
+  std::string discarded(record_length, ' ');
+  for (int i = 0; i < count; ++i) next_record(unit, discarded);
+}
+
+void stop_with_message(const std::string& message) {
+  rt::write_line(rt::stdout_unit, " " + message);
+  rt::error_exit(rt::exit_data_error);
+}
 
 void open_existing(int unit, std::string_view name) {
   const std::string path(rt::trim(name));
@@ -189,7 +202,8 @@ void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<doub
 std::string getfile(std::string_view pre, std::string_view pos, int m, int n, double delta) {
   const std::string cdelta = rt::adjustl(real2chr(delta));
   const int w = string::len_number(n);
-  const std::string digits = rt::format_to_string(rt::Format("(i" + std::to_string(w) + "." + std::to_string(w) + ")"), m);
+  const std::string digits =
+      rt::format_to_string(rt::Format("(i" + std::to_string(w) + "." + std::to_string(w) + ")"), m);
   const std::string mid = rt::fit(std::string(pre) + digits + "_", record_length);
   std::string fp(rt::trim(rt::adjustl(mid)));
   fp += rt::trim(cdelta);
@@ -229,6 +243,74 @@ std::string real2chr(double a) {
   if (start > 0)
     while (i > static_cast<std::size_t>(start) && (tmp[i - 1] == '0' || tmp[i - 1] == ' ')) --i;
   return tmp.substr(0, i);
+}
+
+
+ListHeader readlisthead(int ifn, std::string_view fn) {
+  const std::string path(rt::trim(fn));
+  rt::open_read(ifn, path);
+  ListHeader h;
+  for (int* value : {&h.bmode, &h.emode, &h.bdelta, &h.edelta}) rt::FixedReader(ifn).read(header_integer, *value);
+  std::string step_record;
+  if (!rt::read_record(ifn, step_record)) rt::runtime_error("end of file in '" + path + "' before the step record");
+  rt::FixedReader(step_record).read(header_step, h.delta);
+  if (step_record.size() > header_columns && !rt::is_blank(std::string_view(step_record).substr(header_columns)))
+    rt::ListReader(std::string_view(step_record).substr(header_columns)).read(h.delta);
+  for (int* value : {&h.natom, &h.nmode, &h.nfiles, &h.ndipl}) rt::FixedReader(ifn).read(header_integer, *value);
+  rt::close(ifn);
+  return h;
+}
+
+void readdplfile(int ifn, std::string_view fn, const ListHeader& h, std::string& f0, lib::ArrayRef<std::string, 2> fp,
+                 lib::ArrayRef<std::string, 2> fm) {
+  const std::string path(rt::trim(fn));
+  rt::open_read(ifn, path);
+  skip_records(ifn, list_header_records);
+  const auto read_name = [&](std::string& name) {
+    name.assign(name_length, ' ');
+    rt::ListReader(ifn).read(rt::chars(name, name_length));
+  };
+  read_name(f0);
+  for (int i = h.bdelta; i <= h.edelta; ++i)
+    for (int j = h.bmode; j <= h.emode; ++j) {
+      read_name(fp(i, j));
+      read_name(fm(i, j));
+    }
+  rt::close(ifn);
+}
+
+namespace {
+
+constexpr std::string_view velocity_marker = "Electric transition dipole moment (velocity rep.)";
+constexpr std::string_view length_marker = "Electric transition dipole moment (length rep.)";
+
+// Below a marker: one record passed over, then x, y and z, each record a word
+// and a value.
+void read_components(int ifn, math::Vec3& v) {
+  skip_records(ifn, 1);
+  std::string word(name_length, ' ');
+  for (double& c : v) rt::ListReader(ifn).read(rt::chars(word, name_length), c);
+}
+
+void find_marker(int ifn, const std::string& path, std::string_view marker, int count) {
+  std::string line(name_length, ' ');
+  for (int n = 1; n <= count; ++n)
+    if (!searchline(ifn, path, 2, 1 + static_cast<int>(marker.size()), marker, line))
+      rt::runtime_error("end of file in '" + path + "': no \"" + std::string(marker) + "\" number " +
+                        std::to_string(n));
+}
+
+}  // namespace
+
+void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl) {
+  fn = rt::fit(std::string(rt::trim(rt::adjustl(fn))) + std::string(rt::trim(rt::adjustl(pos))), name_length);
+  const std::string path(rt::trim(fn));
+  rt::open_read(ifn, path);
+  find_marker(ifn, path, velocity_marker, ndipl);
+  read_components(ifn, dplv);
+  find_marker(ifn, path, length_marker, 1);
+  read_components(ifn, dplr);
+  rt::close(ifn);
 }
 
 }  // namespace turbomole

@@ -2,7 +2,8 @@
 // coordinate file ("$coord"), the normal-mode file, the printed output of a
 // force-constant and vibrational-analysis run and a plain list of reduced
 // masses; the writer of coordinate files; the element lookup and the names
-// of displaced-geometry files.
+// of displaced-geometry files; the readers of the displacement list and of
+// the transition dipoles of an excited-state output.
 //
 // Each file routine opens its file on the unit its caller passes, reads or
 // writes it from the start and closes it before it returns; searchline alone
@@ -30,6 +31,7 @@
 #include <string_view>
 
 #include "math/array_ref.hpp"
+#include "math/vec3.hpp"
 
 namespace turbomole {
 
@@ -40,6 +42,14 @@ using SymbolLookup = int (*)(std::string& symbol);
 // Opens the existing file name (without its trailing blanks) for reading on
 // unit; a file that cannot be opened is the missing-file stop above.
 void open_existing(int unit, std::string_view name);
+
+// Passes over count records of the open unit; the end of the file is a
+// run-time error naming the file.
+void skip_records(int unit, int count);
+
+// The tools' stop for unusable input: " " and message on standard output,
+// then exit status 1.
+[[noreturn]] void stop_with_message(const std::string& message);
 
 // Reads the next record of the open unit ifn into line (cut or padded to
 // line's length), then further records while line(b:e) differs from word
@@ -104,5 +114,46 @@ int strpos(std::string_view string, std::string_view find);
 // the decimal point (the point stays): 0.05 -> "0.05", 1.0 -> "1.",
 // 4e-11 -> "0.". A value too wide for the field gives its asterisks.
 std::string real2chr(double a);
+
+// The nine header values of falmont's displacement list, in the order of its
+// header records.
+struct ListHeader {
+  int bmode = 0;   // first and last mode, counted from the first vibration
+  int emode = 0;
+  int bdelta = 0;  // first and last step multiple
+  int edelta = 0;
+  double delta = 0;  // the step
+  int natom = 0;
+  int nmode = 0;
+  int nfiles = 0;
+  int ndipl = 0;  // the excited state whose transition dipoles are taken
+};
+
+// Reads the header of the displacement list fn: nine records of a 16-column
+// label and a value in columns 17 to 26, read with "(16x,i10)" and, for the
+// step, "(16x,f10.5)". When the step record goes on after column 26 with the
+// step at full precision, as falmont writes it, that value is taken instead
+// of the five-decimal one. A missing list, too few records or a field that is
+// not a number is a run-time error (exit 2) naming the list.
+ListHeader readlisthead(int ifn, std::string_view fn);
+
+// The names of the list: f0 from record 10, then for each step multiple i =
+// bdelta..edelta (outer) and mode j = bmode..emode (inner) the plus name
+// fp(i, j) and the minus name fm(i, j), each the first word of its record.
+// fp and fm have the bounds (bdelta:edelta, bmode:emode).
+void readdplfile(int ifn, std::string_view fn, const ListHeader& h, std::string& f0, lib::ArrayRef<std::string, 2> fp,
+                 lib::ArrayRef<std::string, 2> fm);
+
+// The transition dipole of excited state ndipl from an excited-state output.
+// fn becomes the output's name: fn and pos without their leading and
+// trailing blanks, joined (at most 100 characters). The file is searched for
+// the ndipl-th record whose columns 2 to 50 hold "Electric transition dipole
+// moment (velocity rep.)"; one record after it is passed over and the next
+// three give x, y, z of dplv, each as a word and a number. Then the first
+// record after them whose columns 2 to 48 hold "Electric transition dipole
+// moment (length rep.)" gives dplr the same way. A missing output, a block
+// that is not there or a value that is not a number is a run-time error
+// (exit 2) naming the file.
+void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl);
 
 }  // namespace turbomole

@@ -30,71 +30,20 @@ using turbomole_fixtures::Atom;
 
 constexpr double amu = 1822.88853;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-struct Geometry {
-  std::vector<std::string> symbol;
-  std::vector<std::array<double, 3>> x;
-};
-
-// A coordinate file as falmont wrote it: "$coord", one row per atom,
-// "$user-defined bonds", "$end".
-Geometry read_geometry(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << path;
-  Geometry g;
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "$coord");
-  while (std::getline(in, line) && line[0] != '$') {
-    EXPECT_EQ(line.size(), 72u) << line;
-    std::istringstream row(line);
-    std::array<double, 3> x{};
-    std::string s;
-    row >> x[0] >> x[1] >> x[2] >> s;
-    g.x.push_back(x);
-    g.symbol.push_back(s);
-  }
-  EXPECT_EQ(line, "$user-defined bonds");
-  std::getline(in, line);
-  EXPECT_EQ(line, "$end");
-  return g;
-}
-
-// The formaldehyde-like molecule of the Turbomole fixtures (bohr, amu).
-const std::vector<Atom> h2co = {
-    {"c", 0.0, 0.0, -1.1402210234, 12.01115},
-    {"o", 0.0, 0.0, 1.1432867455, 15.99491},
-    {"h", 0.0, 1.7706912345, -2.2385120981, 1.00797},
-    {"h", 0.0, -1.7706912345, -2.2385120981, 1.00797},
-};
-
-// Mode coefficients with ten decimals, so that the file holds them exactly.
-double mode_coefficient(int row, int k) { return std::round(std::sin(0.37 * row + 1.1 * k) * 1e10) / 1e10; }
-
-const std::vector<std::vector<double>> h2co_freq = {{0, 0, 0, 0, 0, 0},
-                                                    {1198.45, 1279.59, 1563.10, 1849.95, 2916.63, 2967.66}};
-const std::vector<std::vector<double>> h2co_redmas = {{5.5, 5.5, 5.5, 5.5, 5.5, 5.5},
-                                                      {1.366, 1.116, 2.751, 8.212, 1.046, 1.101}};
+using turbomole_fixtures::Geometry;
+using turbomole_fixtures::h2co;
+using turbomole_fixtures::h2co_redmas;
+using turbomole_fixtures::lines_of;
+using turbomole_fixtures::mode_coefficient;
+using turbomole_fixtures::read_geometry;
+using turbomole_fixtures::write_h2co_turbomole_files;
 
 std::string input(const std::string& control, const std::string& calmodes, const std::string& inputfile,
                   const std::string& outputfile = "dfile = 'pelvark.out', flog = 'log'") {
-  return "&control " + control + " /\n&calmodes " + calmodes + " /\n&inputfile " + inputfile + " /\n&outputfile " +
-         outputfile + " /\n";
+  return turbomole_fixtures::falmont_input(control, calmodes, inputfile, outputfile);
 }
 
-const std::string turbomole_files = "fcoord = 'coord', fmodes = 'modes', fforce = 'aoforce.out'";
-
-void write_h2co_turbomole_files(const ScratchDir& dir) {
-  dir.write("coord", turbomole_fixtures::coord_text(h2co));
-  dir.write("modes", turbomole_fixtures::modes_text(12, mode_coefficient));
-  dir.write("aoforce.out", turbomole_fixtures::aoforce_text(h2co, h2co_freq, h2co_redmas, true));
-}
+const std::string turbomole_files = turbomole_fixtures::turbomole_input_files;
 
 TEST(Falmont, TurbomolePathWritesEveryDisplacedGeometryAndTheList) {
   ScratchDir dir;
@@ -328,18 +277,21 @@ TEST(Falmont, RefusesBadInputWithAMessageAndWritesNothing) {
        "bmode = 3: the first mode must be 7 or higher"},
       {"a last mode past 3N", input(control, "bmode = 7, emode = 13", turbomole_files), 1,
        "emode = 13 is larger than the number of modes, 12"},
-      {"a step too long to name", input("fcal = 'tm', bdelta = 1, edelta = 1, delta = 2.0e9", "allmodes = .true.",
-                                        turbomole_files),
-       1, "is too large for a file name"},
-      {"a missing coordinate file", input(control, "allmodes = .true.", "fcoord = 'nocoord', fmodes = 'modes', fforce = 'aoforce.out'"),
-       1, "\n Sorry, there is no file 'nocoord'! Stop!\n\n"},
-      {"a missing DUSH file", input("fcal = 'DUSH', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
-                                    "fdush = 'h2co.dush'"),
-       1, " Sorry, there is no file 'h2co.dush'! Stop!"},
-      {"an unknown element", input(control, "allmodes = .true.", "fcoord = 'badcoord', fmodes = 'modes', fforce = 'aoforce.out'"),
-       1, " atomic number assignment from element symbol failed"},
-      {"a workdir that does not exist", input("workdir = 'nodir', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05",
-                                              "allmodes = .true.", turbomole_files),
+      {"a step too long to name",
+       input("fcal = 'tm', bdelta = 1, edelta = 1, delta = 2.0e9", "allmodes = .true.", turbomole_files), 1,
+       "is too large for a file name"},
+      {"a missing coordinate file",
+       input(control, "allmodes = .true.", "fcoord = 'nocoord', fmodes = 'modes', fforce = 'aoforce.out'"), 1,
+       "\n Sorry, there is no file 'nocoord'! Stop!\n\n"},
+      {"a missing DUSH file",
+       input("fcal = 'DUSH', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.", "fdush = 'h2co.dush'"), 1,
+       " Sorry, there is no file 'h2co.dush'! Stop!"},
+      {"an unknown element",
+       input(control, "allmodes = .true.", "fcoord = 'badcoord', fmodes = 'modes', fforce = 'aoforce.out'"), 1,
+       " atomic number assignment from element symbol failed"},
+      {"a workdir that does not exist",
+       input("workdir = 'nodir', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+             turbomole_files),
        2, "nodir/pelvark.out"},
       // A blank workdir is the working directory, written "./".
       {"a list in a missing folder", input(control, "allmodes = .true.", turbomole_files, "dfile = 'sub/list'"), 2,

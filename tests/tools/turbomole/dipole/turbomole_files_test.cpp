@@ -188,9 +188,11 @@ TEST(Getreduce, ReadsTwoFullBlocksAndStopsWithoutTheEndMarker) {
                                                  {512.25, 1234.5, 1500.75, 1746.12, 2843.99, 2916.01}};
   const std::vector<std::vector<double>> redmas = {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0},
                                                    {1.366, 1.116, 2.751, 8.212, 1.046, 1.101}};
-  const std::string f =
-      dir.write("aoforce", aoforce_text({{"c", 0, 0, 0, 12.01115}, {"o", 0, 0, 0, 15.99491}, {"h", 0, 0, 0, 1.00797}, {"h", 0, 0, 0, 1.00797}},
-                                        freq, redmas, false));
+  const std::string f = dir.write(
+      "aoforce",
+      aoforce_text(
+          {{"c", 0, 0, 0, 12.01115}, {"o", 0, 0, 0, 15.99491}, {"h", 0, 0, 0, 1.00797}, {"h", 0, 0, 0, 1.00797}}, freq,
+          redmas, false));
   rt::Array<double, 1> mass("mass", 4), rm("redmas", 12), fr("freq", 12);
   turbomole::getreduce(unit, f, 4, 12, mass, rm, fr);
   EXPECT_EQ(mass(1), 12.01115);
@@ -207,8 +209,9 @@ TEST(Getreduce, ReadsAFullAndAThreeModeBlockForThreeAtoms) {
   ScratchDir dir;
   const std::vector<std::vector<double>> freq = {{0, 0, 0, 0, 0, 0}, {1595.5, 3656.25, 3755.75}};
   const std::vector<std::vector<double>> redmas = {{9, 9, 9, 9, 9, 9}, {1.082, 1.045, 1.083}};
-  const std::string f =
-      dir.write("aoforce", aoforce_text({{"o", 0, 0, 0, 15.99491}, {"h", 0, 0, 0, 1.00797}, {"h", 0, 0, 0, 1.00797}}, freq, redmas, true));
+  const std::string f = dir.write(
+      "aoforce",
+      aoforce_text({{"o", 0, 0, 0, 15.99491}, {"h", 0, 0, 0, 1.00797}, {"h", 0, 0, 0, 1.00797}}, freq, redmas, true));
   rt::Array<double, 1> mass("mass", 3), rm("redmas", 9), fr("freq", 9);
   turbomole::getreduce(unit, f, 3, 9, mass, rm, fr);
   EXPECT_EQ(fr(7), 1595.5);

@@ -1,14 +1,23 @@
 // Small Turbomole files in the layouts the dipole tools read: a coordinate
-// file, a normal-mode file and a vibrational-analysis output. The numbers are
-// written with printf, so that what the readers make of them can be checked
-// against the values the test chose.
+// file, a normal-mode file and a vibrational-analysis output, and a molecule
+// made of them for falmont. The numbers are written with printf, so that
+// what the readers make of them can be checked against the values the test
+// chose.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.hpp"
 
 namespace turbomole_fixtures {
 
@@ -78,5 +87,75 @@ inline std::string aoforce_text(const std::vector<Atom>& atoms, const std::vecto
   if (end_marker) t += "\n\n   ****  force : all done  ****\n";
   return t;
 }
+
+
+// What a test sees of a written file.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+struct Geometry {
+  std::vector<std::string> symbol;
+  std::vector<std::array<double, 3>> x;
+};
+
+// A coordinate file as falmont writes it: "$coord", one 72-column row per
+// atom, "$user-defined bonds", "$end".
+inline Geometry read_geometry(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << path;
+  Geometry g;
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "$coord");
+  while (std::getline(in, line) && !line.empty() && line[0] != '$') {
+    EXPECT_EQ(line.size(), 72u) << line;
+    std::istringstream row(line);
+    std::array<double, 3> x{};
+    std::string s;
+    row >> x[0] >> x[1] >> x[2] >> s;
+    g.x.push_back(x);
+    g.symbol.push_back(s);
+  }
+  EXPECT_EQ(line, "$user-defined bonds");
+  std::getline(in, line);
+  EXPECT_EQ(line, "$end");
+  return g;
+}
+
+// A formaldehyde-like molecule (bohr, amu) with made-up modes: the Turbomole
+// files falmont reads in the tests.
+inline const std::vector<Atom> h2co = {
+    {"c", 0.0, 0.0, -1.1402210234, 12.01115},
+    {"o", 0.0, 0.0, 1.1432867455, 15.99491},
+    {"h", 0.0, 1.7706912345, -2.2385120981, 1.00797},
+    {"h", 0.0, -1.7706912345, -2.2385120981, 1.00797},
+};
+
+// Mode coefficients with ten decimals, so that the file holds them exactly.
+inline double mode_coefficient(int row, int k) { return std::round(std::sin(0.37 * row + 1.1 * k) * 1e10) / 1e10; }
+
+inline const std::vector<std::vector<double>> h2co_freq = {{0, 0, 0, 0, 0, 0},
+                                                           {1198.45, 1279.59, 1563.10, 1849.95, 2916.63, 2967.66}};
+inline const std::vector<std::vector<double>> h2co_redmas = {{5.5, 5.5, 5.5, 5.5, 5.5, 5.5},
+                                                             {1.366, 1.116, 2.751, 8.212, 1.046, 1.101}};
+
+inline void write_h2co_turbomole_files(const test_support::ScratchDir& dir) {
+  dir.write("coord", coord_text(h2co));
+  dir.write("modes", modes_text(12, mode_coefficient));
+  dir.write("aoforce.out", aoforce_text(h2co, h2co_freq, h2co_redmas, true));
+}
+
+// falmont's four input groups.
+inline std::string falmont_input(const std::string& control, const std::string& calmodes, const std::string& inputfile,
+                                 const std::string& outputfile = "dfile = 'pelvark.out', flog = 'log'") {
+  return "&control " + control + " /\n&calmodes " + calmodes + " /\n&inputfile " + inputfile + " /\n&outputfile " +
+         outputfile + " /\n";
+}
+
+inline const std::string turbomole_input_files = "fcoord = 'coord', fmodes = 'modes', fforce = 'aoforce.out'";
 
 }  // namespace turbomole_fixtures

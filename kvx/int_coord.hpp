@@ -1,0 +1,115 @@
+// The redundant valence internal coordinates of a state: bond stretches
+// (type 1), linear bends (2), valence bends (3), proper torsions (4),
+// improper torsions (5) and torsions about linear bends (6), each with its
+// value z, printing scale, type, defining atoms and its row of the Wilson B
+// matrix (column r of br: the derivatives of z(r) with respect to the
+// Cartesian coordinates in angstrom).
+//
+// The set is built once per state from the bond matrix: the stretches first,
+// in ascending atom pairs, then the walk over every ordered triple i-j-k
+// (its bend and the torsions that start with it), then the torsions about
+// the straight chains found on the way. Nothing reorders or removes a row
+// afterwards: later steps and the result files index coordinates by row.
+#pragma once
+
+#include <cmath>
+#include <vector>
+#include "kvx/input_data.hpp"
+#include "kvx/states.hpp"
+#include "math/vec3.hpp"
+
+namespace kvx {
+
+// Degrees per radian: the printing scale of every angular coordinate.
+inline constexpr double int_coord_angle_scale = 57.29577951308232;
+// The scale of a stretch, printed in angstrom.
+inline constexpr double int_coord_length_scale = 1.0;
+
+// Coordinate types (iztype).
+enum IntCoordType : int {
+  bond_stretch = 1,
+  linear_bend = 2,
+  valence_bend = 3,
+  proper_torsion = 4,
+  improper_torsion = 5,
+  linear_torsion = 6,
+};
+
+// How many atoms a coordinate of this type is defined by (2, 3 or 4).
+int int_coord_atom_count(int iztype);
+// "bond stretch", "linear bend", ... for messages.
+const char* int_coord_type_name(int iztype);
+
+// The state's geometry in angstrom (x * 0.529177249), atom a at [a - 1]:
+// the builders' frame of lengths.
+std::vector<math::Vec3> angstrom_geometry(const file_class::states& this_);
+
+// r: the unit vector from x2 to x1; d: the distance |x1 - x2|. Coincident
+// points give d = 0 and a vector that is not a number; the builders refuse
+// such a coordinate (see require_defined_int_coord).
+void get_r_d(const math::Vec3& x1, const math::Vec3& x2, math::Vec3& r, double& d);
+
+// Starts the set with one stretch per bonded pair i < j (i outer, both
+// ascending): z the distance in angstrom, intdef (i, j, 0, 0), B row +r at
+// atom i and -r at atom j with r the unit vector from j to i. Sets nb and nr.
+// br must be zero beforehand (get_int_coord clears it).
+void get_int_stretch(file_class::states& this_);
+
+// Appends the bends and torsions to the stretches: the walk over every
+// ordered triple i-j-k with i bonded to j, whose candidates are the triples
+// with k bonded to j (k != i) or added by the user (def_int), classified as a
+// linear bend (centre with at most two bonds, sine of the angle below 0.05
+// rad, or the user's code "l"), a valence bend (or the user's code "a") or
+// neither, each followed by its proper and improper torsions; then the
+// torsions about the straight chains (linbon). Sets nl, na, nt, nit, nlt,
+// nlin, nr and nv = n3 - 6.
+//
+// Stops (exit 1): a row beyond 6000, "STOP dimension mr"; an eleventh
+// straight chain, "STOP too many linear bends in bmatred"; a coordinate that
+// is undefined at the geometry (coincident atoms, a linear bend along the
+// reference direction, a user-forced bend or torsion over collinear bonds),
+// a message naming it and the state's frequency file.
+void get_int_angle(file_class::states& this_, const input_data::InputData& keys);
+
+// The row after the count-th, or the stop "dimension mr" (exit 1) when it
+// would be row 6001.
+int next_int_coord_row(int count);
+
+// Ends the run (exit 1) when the value of coordinate r or an element of its
+// B row is not a finite number, with a message on standard output naming the
+// state's frequency file, the coordinate (row, type, atoms) and why it is
+// undefined there (two of its atoms at one position, a linear bend along the
+// reference direction, collinear bonds).
+void require_defined_int_coord(const file_class::states& this_, int r);
+// The same message and end, for a coordinate the builder found undefined
+// before computing it.
+[[noreturn]] void stop_on_undefined_int_coord(const file_class::states& this_, int r);
+
+// Small 3-vector arithmetic of the builders.
+namespace v3 {
+inline double dot(const math::Vec3& a, const math::Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline math::Vec3 scaled(const math::Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+inline math::Vec3 plus(const math::Vec3& a, const math::Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline math::Vec3 minus(const math::Vec3& a, const math::Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+// The sine belonging to the cosine of two unit vectors. A cosine that
+// rounding put beyond +-1 gives 0 rather than no number, so an exactly
+// straight triple is seen as straight; a cosine that is no number stays so.
+inline double sine_of(double cosine) {
+  const double s2 = 1.0 - cosine * cosine;
+  return s2 < 0.0 ? 0.0 : std::sqrt(s2);
+}
+}  // namespace v3
+
+}  // namespace kvx
+
+namespace file_class {
+
+// The internal coordinates of a state (run step 8, set_cart false): an atom
+// without a bond prints "Atom " and its number (format ("Atom ", i10)) on
+// standard output and stops with "unconnected atom in bmatred" (exit 1),
+// before anything is changed; otherwise impropt is set (more than three
+// atoms and exactly one atom with more than one bond), br cleared, and the
+// stretches, bends and torsions built.
+void get_int_coord(states& this_, const input_data::InputData& keys);
+
+}  // namespace file_class

@@ -1,0 +1,108 @@
+// What every builder of the internal-coordinate set shares: the unit vector
+// between two atoms, the row capacity and the check that a new row is
+// defined at the state's geometry.
+#include <cmath>
+#include <string>
+
+#include "geometry/constants.hpp"
+#include "kvx/int_coord.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace kvx {
+
+namespace {
+
+bool finite(const math::Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+math::Vec3 position(const file_class::states& st, int a) { return {st.x(1, a), st.x(2, a), st.x(3, a)}; }
+
+std::string atom_list(const file_class::states& st, int r) {
+  std::string s;
+  for (int p = 1; p <= int_coord_atom_count(st.iztype(r)); ++p) {
+    if (p > 1) s.push_back('-');
+    s.append(std::to_string(st.intdef(p, r)));
+  }
+  return s;
+}
+
+// Why coordinate r has no value or no B row at this geometry.
+std::string undefined_reason(const file_class::states& st, int r) {
+  const int n = int_coord_atom_count(st.iztype(r));
+  for (int p = 1; p <= n; ++p)
+    for (int q = p + 1; q <= n; ++q) {
+      const int a = st.intdef(p, r), b = st.intdef(q, r);
+      if (position(st, a) == position(st, b))
+        return "atoms " + std::to_string(a) + " and " + std::to_string(b) + " are at the same position";
+    }
+  if (st.iztype(r) == linear_bend)
+    return "the bond " + std::to_string(st.intdef(2, r)) + "-" + std::to_string(st.intdef(1, r)) +
+           " lies along the bending reference direction (1, 1, 0)";
+  if (st.iztype(r) == improper_torsion)
+    return "the bond " + std::to_string(st.intdef(2, r)) + "-" + std::to_string(st.intdef(1, r)) +
+           " is perpendicular to the plane of the other three atoms";
+  return "its bonds are collinear";
+}
+
+}  // namespace
+
+int int_coord_atom_count(int iztype) {
+  switch (iztype) {
+    case bond_stretch: return 2;
+    case linear_bend:
+    case valence_bend: return 3;
+    default: return 4;
+  }
+}
+
+const char* int_coord_type_name(int iztype) {
+  switch (iztype) {
+    case bond_stretch: return "bond stretch";
+    case linear_bend: return "linear bend";
+    case valence_bend: return "valence bend";
+    case proper_torsion: return "proper torsion";
+    case improper_torsion: return "improper torsion";
+    case linear_torsion: return "torsion about a linear bend";
+    default: return "internal coordinate";
+  }
+}
+
+std::vector<math::Vec3> angstrom_geometry(const file_class::states& this_) {
+  std::vector<math::Vec3> xa(static_cast<std::size_t>(this_.natom > 0 ? this_.natom : 0));
+  for (int a = 1; a <= this_.natom; ++a)
+    for (int c = 1; c <= 3; ++c) xa[a - 1][c - 1] = this_.x(c, a) * constants::bohr_to_angstrom;
+  return xa;
+}
+
+void get_r_d(const math::Vec3& x1, const math::Vec3& x2, math::Vec3& r, double& d) {
+  const math::Vec3 v = v3::minus(x1, x2);
+  d = std::sqrt(v3::dot(v, v));
+  r = v3::scaled(v, 1.0 / d);
+}
+
+int next_int_coord_row(int count) {
+  if (count >= file_class::max_int_coord) rt::stop("dimension mr", rt::exit_data_error);
+  return count + 1;
+}
+
+void require_defined_int_coord(const file_class::states& this_, int r) {
+  bool defined = std::isfinite(this_.z(r));
+  for (int p = 1; p <= int_coord_atom_count(this_.iztype(r)) && defined; ++p) {
+    const int a = this_.intdef(p, r);
+    defined = finite({this_.br(3 * a - 2, r), this_.br(3 * a - 1, r), this_.br(3 * a, r)});
+  }
+  if (!defined) stop_on_undefined_int_coord(this_, r);
+}
+
+void stop_on_undefined_int_coord(const file_class::states& this_, int r) {
+  rt::write_line(rt::stdout_unit, "Error! Internal coordinate " + std::to_string(r) + " (" +
+                                      int_coord_type_name(this_.iztype(r)) + " " + atom_list(this_, r) +
+                                      ") of the state read from " + std::string(rt::trim(this_.ffreq)) +
+                                      " is undefined: " + undefined_reason(this_, r) + ".");
+  rt::write_line(rt::stdout_unit,
+                 "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = t. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+}  // namespace kvx

@@ -1,0 +1,436 @@
+// The redundant internal coordinates of a state: which rows each molecule
+// gets and in what order, their values and B rows against the geometric
+// definitions, the user's corrections, and the stops.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "int_coord_fixtures.hpp"
+#include "kvx/check.hpp"
+#include "kvx/int_coord.hpp"
+#include "rt/stop.hpp"
+#include "state_fixtures.hpp"
+
+namespace {
+
+using kvx_test::Molecule;
+using Row = std::array<int, 5>;  // type, then the four atoms
+
+std::vector<Row> rows_of(const file_class::states& st) {
+  std::vector<Row> rows;
+  for (int r = 1; r <= st.nr; ++r) {
+    const auto a = kvx_test::row_atoms(st, r);
+    rows.push_back({st.iztype(r), a[0], a[1], a[2], a[3]});
+  }
+  return rows;
+}
+
+struct Counts {
+  int nb, nl, na, nt, nit, nlt, nlin, nr;
+};
+
+void expect_counts(const file_class::states& st, const Counts& c) {
+  EXPECT_EQ(st.nb, c.nb);
+  EXPECT_EQ(st.nl, c.nl);
+  EXPECT_EQ(st.na, c.na);
+  EXPECT_EQ(st.nt, c.nt);
+  EXPECT_EQ(st.nit, c.nit);
+  EXPECT_EQ(st.nlt, c.nlt);
+  EXPECT_EQ(st.nlin, c.nlin);
+  EXPECT_EQ(st.nr, c.nr);
+  EXPECT_EQ(st.nv, st.n3 - 6);
+}
+
+struct SetCase {
+  const char* says;
+  Molecule molecule;
+  Counts counts;
+  std::vector<Row> rows;  // the whole list, when given
+};
+
+TEST(GetIntCoord, GivesEachMoleculeItsRowsInWalkOrder) {
+  const SetCase cases[] = {
+      {"water: two stretches and the bend 2-1-3, built once",
+       kvx_test::water,
+       {2, 0, 1, 0, 0, 0, 0, 3},
+       {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {3, 2, 1, 3, 0}}},
+      {"carbon dioxide: the straight triple is one linear bend",
+       kvx_test::carbon_dioxide,
+       {2, 1, 0, 0, 0, 0, 1, 3},
+       {{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {2, 1, 2, 3, 0}}},
+      {"straight H-C-C-H: two linear bends in one chain",
+       kvx_test::acetylene,
+       {3, 2, 0, 0, 0, 0, 1, 5},
+       {{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {1, 3, 4, 0, 0}, {2, 1, 2, 3, 0}, {2, 2, 3, 4, 0}}},
+      {"ammonia: three bends and the one improper 2-1-3-4, no proper torsion",
+       kvx_test::ammonia,
+       {3, 0, 3, 0, 1, 0, 0, 7},
+       {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, {3, 2, 1, 3, 0}, {5, 2, 1, 3, 4}, {3, 2, 1, 4, 0},
+        {3, 3, 1, 4, 0}}},
+      {"methane: six bends and four impropers, each after its triple's bend",
+       kvx_test::methane,
+       {4, 0, 6, 0, 4, 0, 0, 14},
+       {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, {1, 1, 5, 0, 0}, {3, 2, 1, 3, 0}, {5, 2, 1, 3, 4},
+        {5, 2, 1, 3, 5}, {3, 2, 1, 4, 0}, {5, 2, 1, 4, 5}, {3, 2, 1, 5, 0}, {3, 3, 1, 4, 0}, {5, 3, 1, 4, 5},
+        {3, 3, 1, 5, 0}, {3, 4, 1, 5, 0}}},
+      {"square planar: cis bends only; impropers 2-1-3-4 and 3-1-4-5, none over a trans pair",
+       kvx_test::xenon_tetrafluoride,
+       {4, 0, 4, 0, 2, 0, 0, 10},
+       {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, {1, 1, 5, 0, 0}, {3, 2, 1, 3, 0}, {5, 2, 1, 3, 4},
+        {3, 2, 1, 5, 0}, {3, 3, 1, 4, 0}, {5, 3, 1, 4, 5}, {3, 4, 1, 5, 0}}},
+      {"octahedral: the twelve cis bends; no trans bend, no improper (each bond is perpendicular to the plane)",
+       kvx_test::sulfur_hexafluoride,
+       {6, 0, 12, 0, 0, 0, 0, 18},
+       {}},
+      {"ethane: nine proper torsions H-C1-C2-H about the central bond only",
+       kvx_test::ethane(),
+       {7, 0, 12, 9, 0, 0, 0, 28},
+       {}},
+      {"dimethylacetylene: one chain 1-2-4 and nine torsions H-C1...C4-H after the walk",
+       kvx_test::dimethylacetylene(),
+       {9, 2, 12, 0, 0, 9, 1, 32},
+       {}},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.says);
+    const file_class::states st = kvx_test::int_coord_state(c.molecule);
+    expect_counts(st, c.counts);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(rows_of(st), c.rows);
+    }
+  }
+  // Every bend of the octahedral centre is a right angle: no trans pair.
+  const file_class::states octahedral = kvx_test::int_coord_state(kvx_test::sulfur_hexafluoride);
+  for (int r = 7; r <= octahedral.nr; ++r) EXPECT_NEAR(octahedral.z(r), 3.141592653589793 / 2.0, 1e-12);
+}
+
+TEST(GetIntCoord, NamesTheChainsAndTheTorsionsAboutThem) {
+  const file_class::states chain = kvx_test::int_coord_state(kvx_test::acetylene);
+  EXPECT_EQ((std::array<int, 3>{chain.linbon(1, 1), chain.linbon(2, 1), chain.linbon(3, 1)}),
+            (std::array<int, 3>{1, 2, 4}));
+
+  const file_class::states st = kvx_test::int_coord_state(kvx_test::dimethylacetylene());
+  EXPECT_EQ((std::array<int, 3>{st.linbon(1, 1), st.linbon(2, 1), st.linbon(3, 1)}), (std::array<int, 3>{1, 2, 4}));
+  std::vector<Row> torsions;
+  for (const Row& r : rows_of(st))
+    if (r[0] == 6) torsions.push_back(r);
+  std::vector<Row> want;
+  for (int i = 5; i <= 7; ++i)
+    for (int l = 8; l <= 10; ++l) want.push_back({6, i, 1, 4, l});
+  EXPECT_EQ(torsions, want);
+  // They close the list.
+  EXPECT_EQ(rows_of(st).back(), want.back());
+
+  const file_class::states ethane = kvx_test::int_coord_state(kvx_test::ethane());
+  std::vector<Row> proper, want_proper;
+  for (const Row& r : rows_of(ethane))
+    if (r[0] == 4) proper.push_back(r);
+  for (int i = 3; i <= 5; ++i)
+    for (int l = 6; l <= 8; ++l) want_proper.push_back({4, i, 1, 2, l});
+  EXPECT_EQ(proper, want_proper);
+}
+
+TEST(GetIntCoord, ValuesMatchTheGeometricDefinitions) {
+  // Stretches in angstrom, angles in radians; torsions signed as IUPAC does,
+  // impropers positive on the side of (k - j) x (l - j).
+  const Molecule molecules[] = {kvx_test::water,   kvx_test::carbon_dioxide,     kvx_test::acetylene,
+                                kvx_test::ammonia, kvx_test::methane,            kvx_test::xenon_tetrafluoride,
+                                kvx_test::ethane(), kvx_test::dimethylacetylene(), kvx_test::disulfane};
+  for (const Molecule& m : molecules) {
+    const file_class::states st = kvx_test::int_coord_state(m);
+    const kvx_test::Geometry g = kvx_test::angstrom_positions(st);
+    for (int r = 1; r <= st.nr; ++r) {
+      SCOPED_TRACE("row " + std::to_string(r) + " of a molecule of " + std::to_string(st.natom) + " atoms");
+      kvx_test::Coordinate c = kvx_test::coordinate_of(st, r);
+      if (c.type == 2) c.type = 3;  // the value of a linear bend is its angle
+      // acos, which the set uses, gives angles near 0 and pi only to about
+      // the square root of the rounding error.
+      const double tolerance = std::fabs(std::sin(st.z(r))) < 1e-3 ? 1e-7 : 1e-12;
+      EXPECT_NEAR(st.z(r), c.value(g), tolerance);
+      EXPECT_EQ(st.scales(r), c.type == 1 ? 1.0 : 57.29577951308232);
+    }
+  }
+  // Disulfane's torsion is a right angle by construction.
+  const file_class::states disulfane = kvx_test::int_coord_state(kvx_test::disulfane);
+  ASSERT_EQ(disulfane.nt, 1);
+  ASSERT_EQ(disulfane.iztype(5), 4);
+  EXPECT_NEAR(std::fabs(disulfane.z(5)), 3.141592653589793 / 2.0, 1e-12);
+}
+
+TEST(GetIntCoord, EveryBRowIsTheDerivativeOfItsCoordinate) {
+  // Central differences of the coordinate from its geometric definition,
+  // step 1e-5 angstrom; rows sum to zero over the atoms (translations) and
+  // vanish on the three infinitesimal rotations omega x x.
+  const Molecule molecules[] = {kvx_test::water,   kvx_test::carbon_dioxide,     kvx_test::acetylene,
+                                kvx_test::ammonia, kvx_test::methane,            kvx_test::xenon_tetrafluoride,
+                                kvx_test::sulfur_hexafluoride, kvx_test::ethane(), kvx_test::dimethylacetylene(),
+                                kvx_test::disulfane};
+  const double h = 1e-5;
+  for (const Molecule& m : molecules) {
+    const file_class::states st = kvx_test::int_coord_state(m);
+    const kvx_test::Geometry g0 = kvx_test::angstrom_positions(st);
+    for (int r = 1; r <= st.nr; ++r) {
+      SCOPED_TRACE("row " + std::to_string(r) + " (type " + std::to_string(st.iztype(r)) + ") of a molecule of " +
+                   std::to_string(st.natom) + " atoms");
+      const kvx_test::Coordinate c = kvx_test::coordinate_of(st, r);
+      std::array<double, 3> translation{}, rotation{};
+      for (int a = 1; a <= st.natom; ++a)
+        for (int k = 1; k <= 3; ++k) {
+          kvx_test::Geometry plus = g0, minus = g0;
+          plus[a - 1][k - 1] += h;
+          minus[a - 1][k - 1] -= h;
+          const double fd = kvx_test::value_difference(c.type, c.value(plus), c.value(minus)) / (2.0 * h);
+          const double b = st.br(3 * (a - 1) + k, r);
+          EXPECT_NEAR(b, fd, 1e-6 * std::fmax(1.0, std::fabs(fd))) << "atom " << a << " component " << k;
+          translation[k - 1] += b;
+        }
+      for (int axis = 0; axis < 3; ++axis) {
+        kvx_test::P3 omega{};
+        omega[axis] = 1.0;
+        for (int a = 1; a <= st.natom; ++a) {
+          const kvx_test::P3 v = kvx_test::crossp(omega, g0[a - 1]);
+          for (int k = 1; k <= 3; ++k) rotation[axis] += st.br(3 * (a - 1) + k, r) * v[k - 1];
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(translation[k], 0.0, 1e-12);
+        EXPECT_NEAR(rotation[k], 0.0, 1e-12);
+      }
+    }
+  }
+}
+
+// Keys with added entries in text form (code and four atoms) and deleted
+// entries as numbers, switched on and typed by the input check as in a run.
+struct Entry {
+  const char* code;
+  std::array<int, 4> atoms;
+};
+
+input_data::InputData keys_with(const std::vector<Entry>& added, const std::vector<std::array<int, 4>>& deleted,
+                                int natom) {
+  input_data::InputData keys = kvx_test::default_keys();
+  for (std::size_t e = 0; e < added.size(); ++e) {
+    const int col = static_cast<int>(e) + 1;
+    keys.def_add_int_coord_c(1, col) = rt::fit(added[e].code, input_data::int_coord_text_len);
+    for (int p = 1; p <= 4; ++p) keys.def_add_int_coord(p, col) = added[e].atoms[p - 1];
+  }
+  for (std::size_t e = 0; e < deleted.size(); ++e)
+    for (int p = 1; p <= 4; ++p) keys.def_del_int_coord(p, static_cast<int>(e) + 1) = deleted[e][p - 1];
+  keys.n_add_int_coord = static_cast<int>(added.size());
+  keys.n_del_int_coord = static_cast<int>(deleted.size());
+  keys.if_add_int_coord = !added.empty();
+  keys.if_del_int_coord = !deleted.empty();
+  kvx::check(keys, natom);
+  return keys;
+}
+
+bool has_row(const file_class::states& st, const Row& row) {
+  for (const Row& r : rows_of(st))
+    if (r == row) return true;
+  return false;
+}
+
+int count_type(const file_class::states& st, int type) {
+  int n = 0;
+  for (int r = 1; r <= st.nr; ++r) n += st.iztype(r) == type;
+  return n;
+}
+
+TEST(GetIntCoord, TakesTheUsersAdditionsAndDeletions) {
+  // Water reordered as H1-O2-H3, so that the bend is 1-2-3.
+  const Molecule hoh = {kvx_test::water[1], kvx_test::water[0], kvx_test::water[2]};
+  {
+    SCOPED_TRACE("a deleted bend takes no row; the reversed order is another tuple");
+    const file_class::states st = kvx_test::int_coord_state(kvx_test::water, keys_with({}, {{2, 1, 3, 0}}, 3));
+    EXPECT_EQ(st.nr, 2);
+    const file_class::states reversed = kvx_test::int_coord_state(kvx_test::water, keys_with({}, {{3, 1, 2, 0}}, 3));
+    EXPECT_EQ(reversed.nr, 3);
+  }
+  {
+    SCOPED_TRACE("code a forces the other ordering too: both bends are in the set");
+    const file_class::states st = kvx_test::int_coord_state(kvx_test::water, keys_with({{"a", {3, 1, 2, 0}}}, {}, 3));
+    EXPECT_EQ(rows_of(st), (std::vector<Row>{{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {3, 2, 1, 3, 0}, {3, 3, 1, 2, 0}}));
+  }
+  {
+    SCOPED_TRACE("code l makes a bent triple linear, with its chain; L and ' l' do nothing");
+    const file_class::states st = kvx_test::int_coord_state(hoh, keys_with({{"l", {1, 2, 3, 0}}}, {}, 3));
+    EXPECT_EQ(rows_of(st).back(), (Row{2, 1, 2, 3, 0}));
+    EXPECT_EQ(st.nlin, 1);
+    EXPECT_NEAR(st.z(3) * 57.29577951308232, 104.5, 0.1);
+    for (const char* code : {"L", " l"}) {
+      const file_class::states other = kvx_test::int_coord_state(hoh, keys_with({{code, {1, 2, 3, 0}}}, {}, 3));
+      EXPECT_EQ(rows_of(other).back(), (Row{3, 1, 2, 3, 0})) << "code '" << code << "'";
+    }
+  }
+  {
+    SCOPED_TRACE("an added torsion whose third atom is not bonded to the second: its triple and the torsion");
+    const file_class::states st =
+        kvx_test::int_coord_state(kvx_test::disulfane, keys_with({{"d", {1, 2, 4, 3}}}, {}, 4));
+    EXPECT_TRUE(has_row(st, {3, 1, 2, 4, 0}));
+    EXPECT_TRUE(has_row(st, {4, 1, 2, 4, 3}));
+    EXPECT_EQ(st.nt, 2);
+  }
+  {
+    SCOPED_TRACE("a deleted torsion removes every torsion starting with its triple, not the reversed bend");
+    const file_class::states st = kvx_test::int_coord_state(kvx_test::ethane(), keys_with({}, {{3, 1, 2, 6}}, 8));
+    EXPECT_EQ(st.nt, 6);
+    EXPECT_FALSE(has_row(st, {4, 3, 1, 2, 7}));
+    EXPECT_TRUE(has_row(st, {3, 2, 1, 3, 0}));
+  }
+  {
+    SCOPED_TRACE("an added bend over a missing bond is a candidate in its own order only");
+    const file_class::states st = kvx_test::int_coord_state(kvx_test::ethane(), keys_with({{"", {3, 1, 6, 0}}}, {}, 8));
+    EXPECT_TRUE(has_row(st, {3, 3, 1, 6, 0}));
+    const file_class::states reversed =
+        kvx_test::int_coord_state(kvx_test::ethane(), keys_with({{"", {6, 1, 3, 0}}}, {}, 8));
+    EXPECT_EQ(count_type(reversed, 3), 12);
+  }
+  {
+    SCOPED_TRACE("a bond both added and deleted is absent: additions come first");
+    const file_class::states st =
+        kvx_test::int_coord_state(kvx_test::water, keys_with({{"", {2, 3, 0, 0}}}, {{2, 3, 0, 0}}, 3));
+    EXPECT_EQ(st.nb, 2);
+    const file_class::states added = kvx_test::int_coord_state(kvx_test::water, keys_with({{"", {2, 3, 0, 0}}}, {}, 3));
+    EXPECT_EQ(added.nb, 3);
+  }
+}
+
+// What a step printed and how it ended.
+struct Ending {
+  std::string printed;
+  int status;
+  std::string text;
+};
+
+template <class F>
+Ending ending_of(F&& f) {
+  Ending e{"", -1, ""};
+  testing::internal::CaptureStdout();
+  try {
+    f();
+  } catch (const rt::Termination& t) {
+    e.status = t.status();
+    e.text = t.text();
+  }
+  rt::flush(rt::stdout_unit);
+  e.printed = testing::internal::GetCapturedStdout();
+  return e;
+}
+
+TEST(GetIntCoord, StopsOnAnAtomWithoutBondsNamingIt) {
+  // A helium atom far from the water, and a water whose bond O-H3 is deleted.
+  Molecule with_helium = kvx_test::water;
+  with_helium.push_back({2, 8.0, 0.0, 0.0});
+  file_class::states st = kvx_test::molecule_state(with_helium);
+  st.br(1, 1) = 7.0;
+  Ending e = ending_of([&] { file_class::get_int_coord(st, kvx_test::default_keys()); });
+  EXPECT_EQ(e.printed, "Atom          4\n");
+  EXPECT_EQ(e.status, rt::exit_data_error);
+  EXPECT_EQ(e.text, "unconnected atom in bmatred");
+  EXPECT_EQ(st.br(1, 1), 7.0) << "nothing is changed before the stop";
+
+  const input_data::InputData keys = keys_with({}, {{1, 3, 0, 0}}, 3);
+  file_class::states cut = kvx_test::molecule_state(kvx_test::water, keys);
+  e = ending_of([&] { file_class::get_int_coord(cut, keys); });
+  EXPECT_EQ(e.printed, "Atom          3\n");
+  EXPECT_EQ(e.status, rt::exit_data_error);
+}
+
+// natom atoms on a spiral, every pair bonded: natom (natom - 1) / 2 stretches.
+file_class::states all_bonded(int natom) {
+  Molecule m;
+  for (int a = 0; a < natom; ++a) m.push_back({6, std::cos(0.7 * a) * (1.0 + 0.01 * a), std::sin(0.7 * a), 0.3 * a});
+  file_class::states st = kvx_test::molecule_state(m);
+  for (int i = 1; i <= natom; ++i) {
+    st.bond_num(i) = natom - 1;
+    for (int j = 1; j <= natom; ++j) st.bond(i, j) = i != j;
+  }
+  return st;
+}
+
+TEST(GetIntCoord, StopsAtRow6001AndAtTheEleventhChain) {
+  // 111 atoms: 6105 stretches, the stop at the 6001st.
+  file_class::states stretches = all_bonded(111);
+  Ending e = ending_of([&] { file_class::get_int_coord(stretches, kvx_test::default_keys()); });
+  EXPECT_EQ(e.status, rt::exit_data_error);
+  EXPECT_EQ(e.text, "dimension mr");
+  EXPECT_EQ(stretches.iztype(6000), 1) << "rows 1 to 6000 are filled";
+
+  // 110 atoms: 5995 stretches, the stop among the bends.
+  file_class::states bends = all_bonded(110);
+  e = ending_of([&] { file_class::get_int_coord(bends, kvx_test::default_keys()); });
+  EXPECT_EQ(e.text, "dimension mr");
+  EXPECT_NE(bends.iztype(6000), 0);
+  EXPECT_EQ(bends.iztype(5996), 3) << "the first bend follows the 5995 stretches";
+
+  // Eleven carbon dioxide molecules, each its own straight chain.
+  Molecule chains;
+  for (int u = 0; u < 11; ++u)
+    for (const kvx_test::Atom& a : kvx_test::carbon_dioxide) chains.push_back({a.nat, a.x, a.y + 5.0 * u, a.z});
+  file_class::states eleven = kvx_test::molecule_state(chains);
+  e = ending_of([&] { file_class::get_int_coord(eleven, kvx_test::default_keys()); });
+  EXPECT_EQ(e.status, rt::exit_data_error);
+  EXPECT_EQ(e.text, "too many linear bends in bmatred");
+  chains.resize(30);
+  EXPECT_EQ(kvx_test::int_coord_state(chains).nlin, 10) << "ten chains are allowed";
+}
+
+TEST(GetIntCoord, StopsOnACoordinateWithoutADefinedValueNamingIt) {
+  struct Case {
+    const char* says;
+    Molecule molecule;
+    std::vector<Entry> added;
+    std::string message;
+  };
+  const double s = std::sqrt(0.5) * 1.16;
+  const Case cases[] = {
+      {"two bonded atoms at one position",
+       {{8, 0, 0, 0}, {1, 0, 0, 0}, {1, 0.0, 0.7572, -0.5865}},
+       {},
+       "Error! Internal coordinate 1 (bond stretch 1-2) of the state read from molecule.log is undefined: atoms 1 "
+       "and 2 are at the same position.\n"},
+      {"a straight triple along the bending reference direction",
+       {{8, -s, -s, 0}, {6, 0, 0, 0}, {8, s, s, 0}},
+       {},
+       "Error! Internal coordinate 3 (linear bend 1-2-3) of the state read from molecule.log is undefined: the bond "
+       "2-1 lies along the bending reference direction (1, 1, 0).\n"},
+      {"a bend forced on a straight triple",
+       kvx_test::carbon_dioxide,
+       {{"a", {1, 2, 3, 0}}},
+       "Error! Internal coordinate 3 (valence bend 1-2-3) of the state read from molecule.log is undefined: its "
+       "bonds are collinear.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const input_data::InputData keys = keys_with(c.added, {}, static_cast<int>(c.molecule.size()));
+    file_class::states st = kvx_test::molecule_state(c.molecule, keys);
+    const Ending e = ending_of([&] { file_class::get_int_coord(st, keys); });
+    EXPECT_EQ(e.status, rt::exit_data_error);
+    EXPECT_EQ(e.printed, c.message +
+                             "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = t. "
+                             "Stop!\n");
+  }
+}
+
+TEST(GetIntCoord, AStraightTripleWhoseCosineRoundsBeyondMinusOneIsStillALinearBend) {
+  // These positions make the dot product of the two unit bond vectors
+  // -1.0000000000000002 in double precision.
+  const Molecule m = {{8, -0.64, -0.5, 0.74}, {6, 0.0, 0.0, 0.0}, {8, 0.5312, 0.415, -0.6142}};
+  file_class::states st = kvx_test::molecule_state(m);
+  const std::vector<math::Vec3> xa = kvx::angstrom_geometry(st);
+  math::Vec3 r1, r3;
+  double d1 = 0, d3 = 0;
+  kvx::get_r_d(xa[0], xa[1], r1, d1);
+  kvx::get_r_d(xa[2], xa[1], r3, d3);
+  ASSERT_LT(kvx::v3::dot(r1, r3), -1.0) << "the fixture must show the rounding";
+  file_class::get_int_coord(st, kvx_test::default_keys());
+  ASSERT_EQ(st.nl, 1);
+  EXPECT_EQ(st.z(3), 3.141592653589793);
+  for (int k = 1; k <= 9; ++k) EXPECT_TRUE(std::isfinite(st.br(k, 3)));
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// nimbrel run as a user runs it, its answers piped in, each run in a
+// directory of its own: on small Turbomole and Gaussian frequency outputs in
+// the printed layouts, on the real Turbomole and Gaussian outputs of
+// tests/data/real, and on answers and files it cannot use.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+using test_support::run_process;
+using test_support::ScratchDir;
+
+constexpr double amu = 1822.88853;
+
+const std::string prompts =
+    " Input gaussian force file (g)  or  turbomole force file (t)\n"
+    " Input the guassian ground state force output file:\n"
+    " Input the guassian transition electric field output file:\n";
+
+std::string fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+std::string log_row(int k, double vif, double freq) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%5d  %13.8f   %10.4f\n", k, vif, freq);
+  return buf;
+}
+
+std::string norm_line(double norm) { return "norm = " + fmt("%18.14f", norm) + "\n"; }
+
+// The transition electric field at the nuclei, in the layout of a Gaussian
+// electrostatic-property run: the heading, five records, one row per atom.
+std::string field_text(const std::vector<std::array<double, 3>>& field) {
+  std::string t =
+      " Excitation energies and oscillator strengths:\n\n"
+      "              Electrostatic Properties (Atomic Units)\n\n"
+      " -----------------------------------------------------------------\n"
+      "    Center     Electric         -------- Electric Field --------\n"
+      "               Potential          X             Y             Z\n"
+      " -----------------------------------------------------------------\n";
+  char buf[96];
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%5zu Atom     -1.000000%14.6f%14.6f%14.6f\n", i + 1, field[i][0], field[i][1],
+                  field[i][2]);
+    t += buf;
+  }
+  return t + " -----------------------------------------------------------------\n";
+}
+
+// A Turbomole vibrational-analysis output: the basis-set total line with the
+// atom count, the atom table with its charge column, and the mode blocks of
+// six (the first, translations and rotations, ends with the first "reduced
+// mass" line).
+struct TurbomoleAtom {
+  std::string symbol;
+  double charge;
+};
+
+std::string turbomole_text(const std::vector<TurbomoleAtom>& atoms, const std::vector<double>& freq,
+                           const std::vector<double>& redmas, double (*coefficient)(int row, int k)) {
+  const int natm = static_cast<int>(atoms.size()), ncart = 3 * natm, nmode = ncart - 6;
+  char buf[160];
+  std::string t = " TURBOMOLE V7-2\n\n   type   atoms  prim   cont   basis\n";
+  std::snprintf(buf, sizeof buf, "   total:%5d    180     60\n\n", natm);
+  t += buf;
+  t += "              +--------------------------------------------------+\n"
+       "              | Atomic coordinate, charge and isotop information |\n"
+       "              +--------------------------------------------------+\n\n\n"
+       "              atomic coordinates              atom shells charge pseudo isotop\n";
+  for (int i = 0; i < natm; ++i) {
+    std::snprintf(buf, sizeof buf, "%15.8f%14.8f%14.8f    %-2s     3%9.3f    0     0\n", 0.5 * i, -0.25 * i, 1.0,
+                  atoms[i].symbol.c_str(), atoms[i].charge);
+    t += buf;
+  }
+  t += "\n          NORMAL MODES and VIBRATIONAL FREQUENCIES (cm**(-1))\n\n"
+       "       mode               1        2        3        4        5        6\n\n"
+       "     frequency           0.00     0.00     0.00     0.00     0.00     0.00\n\n"
+       "reduced mass(g/mol)     1.000    1.000    1.000    1.000    1.000    1.000\n";
+  const char* axis[3] = {"x", "y", "z"};
+  for (int first = 1; first <= nmode; first += 6) {
+    const int last = std::min(first + 5, nmode);
+    t += "\n\n       mode    \n\n     frequency      ";
+    for (int k = first; k <= last; ++k) t += fmt("%9.2f", freq[k - 1]);
+    t += "\n\n     symmetry\n\n        IR\n|dDIP/dQ|   (a.u.)\nintensity (km/mol)\nintensity (  %   )\n\n"
+         "       RAMAN\n\n";
+    for (int r = 1; r <= ncart; ++r) {
+      std::snprintf(buf, sizeof buf, "%3d   %-2s          %s ", (r + 2) / 3, atoms[(r - 1) / 3].symbol.c_str(),
+                    axis[(r - 1) % 3]);
+      t += std::string(buf).substr(0, 20);
+      for (int k = first; k <= last; ++k) t += fmt("%9.5f", coefficient(r, k));
+      t += "\n";
+    }
+    t += "\nreduced mass(g/mol) ";
+    for (int k = first; k <= last; ++k) t += fmt("%9.3f", redmas[k - 1]);
+    t += "\n";
+  }
+  return t + "\n\n   ****  force : all done  ****\n";
+}
+
+// 5 atoms, 9 modes: a block of six and one of three. The field acts on the x
+// of atom 1 and the y of atom 2 only, where the coefficients of mode k are
+// 0.1 k and 0.02 k; every reduced mass is 4, so vif(k) = (6 * 1.0 * 0.1 k +
+// 8 * 0.5 * 0.02 k) / 2 = 0.34 k.
+double five_atom_coefficient(int row, int k) {
+  if (row == 1) return 0.1 * k;
+  if (row == 5) return 0.02 * k;
+  return 0.3;  // meets a zero field
+}
+
+TEST(Nimbrel, TurbomoleFiveAtomsReadsBlocksOfSixAndThree) {
+  ScratchDir dir;
+  const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+  dir.write("aoforce.out", turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                          std::vector<double>(9, 4.0), five_atom_coefficient));
+  dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+  const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "turbomole\naoforce.out\nfield.log\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string log;
+  double sum = 0;
+  for (int k = 1; k <= 9; ++k) {
+    log += log_row(k, 0.34 * k, freq[k - 1]);
+    sum += 0.34 * k * 0.34 * k;
+  }
+  EXPECT_EQ(dir.read("nimbrel.log"), log);
+  // A Turbomole file prints neither the atom count nor the charge line.
+  EXPECT_EQ(r.out, prompts + norm_line(std::sqrt(sum / amu)));
+}
+
+// A Gaussian frequency output in the standard layout: the "Charge =" line,
+// the orientation table with the atomic numbers, "NAtoms=", and the blocks of
+// three modes.
+std::string gaussian_text(const std::vector<int>& z, const std::vector<double>& freq, const std::vector<double>& redmas,
+                          double (*coefficient)(int row, int k)) {
+  const int natm = static_cast<int>(z.size()), nmode = 3 * natm - 6;
+  char buf[200];
+  std::string t = " Entering Gaussian System\n #p freq b3lyp/6-31g(d)\n Symbolic Z-matrix:\n"
+                  " Charge =  0 Multiplicity = 1\n C   0. 0. 0.\n\n"
+                  "                          Input orientation:\n"
+                  " ---------------------------------------------------------------------\n"
+                  " Center     Atomic      Atomic             Coordinates (Angstroms)\n"
+                  " Number     Number       Type             X           Y           Z\n"
+                  " ---------------------------------------------------------------------\n";
+  for (int i = 0; i < natm; ++i) {
+    std::snprintf(buf, sizeof buf, "%7d%11d%12d%16.6f%12.6f%12.6f\n", i + 1, z[i], 0, 0.1 * i, 0.0, -0.2 * i);
+    t += buf;
+  }
+  std::snprintf(buf, sizeof buf,
+                " ---------------------------------------------------------------------\n"
+                " NAtoms=%7d NActive=%7d NUniq=%7d SFac= 1.00D+00\n",
+                natm, natm, natm);
+  t += buf;
+  t += " Harmonic frequencies (cm**-1), IR intensities (KM/Mole), Raman scattering\n"
+       " activities (A**4/AMU), depolarization ratios for plane and unpolarized\n"
+       " incident light, reduced masses (AMU), force constants (mDyne/A),\n"
+       " and normal coordinates:\n";
+  for (int first = 1; first <= nmode; first += 3) {
+    std::snprintf(buf, sizeof buf, "%22d%23d%23d\n", first, first + 1, first + 2);
+    t += buf;
+    t += "                     A                      A                      A\n";
+    t += " Frequencies --" + fmt("%11.4f", freq[first - 1]) + fmt("%23.4f", freq[first]) +
+         fmt("%23.4f", freq[first + 1]) + "\n";
+    t += " Red. masses -- " + fmt("%.5f", redmas[first - 1]) + "  " + fmt("%.5f", redmas[first]) + "  " +
+         fmt("%.5f", redmas[first + 1]) + "\n";
+    t += " Frc consts  --     1.0000                 1.0000                 1.0000\n"
+         " IR Inten    --     1.0000                 1.0000                 1.0000\n"
+         "  Atom  AN      X      Y      Z        X      Y      Z        X      Y      Z\n";
+    for (int i = 1; i <= natm; ++i) {
+      std::snprintf(buf, sizeof buf, "%6d%4d  ", i, z[i - 1]);
+      t += buf;
+      for (int k = first; k <= first + 2; ++k) {
+        for (int x = 1; x <= 3; ++x) t += fmt("%7.2f", coefficient(3 * (i - 1) + x, k));
+        t += "  ";
+      }
+      t += "\n";
+    }
+  }
+  return t + " Normal termination of Gaussian 09\n";
+}
+
+// 4 atoms, 6 modes in two blocks. Mode 1 moves only the x of atom 3 (a
+// hydrogen), with a reduced mass of 1822.88853 amu and a field of 1822.88853
+// there: its coupling squared is 1822.88853 and every other mode's coupling is
+// 0, so the norm is 1.
+double four_atom_coefficient(int row, int k) { return row == 7 && k == 1 ? 1.0 : (row == 7 ? 0.0 : 0.5); }
+
+TEST(Nimbrel, GaussianFourAtomsPrintsTheAtomCountAndANormOfOne) {
+  ScratchDir dir;
+  const std::vector<double> freq = {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66};
+  dir.write("h2co.log",
+            gaussian_text({6, 8, 1, 1}, freq, {1822.88853, 1.1, 2.2, 3.3, 4.4, 5.5}, four_atom_coefficient));
+  dir.write("field.log", field_text({{0, 0, 0}, {0, 0, 0}, {1822.88853, 0, 0}, {0, 0, 0}}));
+  const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\nh2co.log\n'field.log'\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, prompts + "Number of atoms :           4\nCharge of atoms :  \n" +
+                       "norm =   1.00000000000000\n");
+  std::string log = log_row(1, std::sqrt(1822.88853), freq[0]);
+  for (int k = 2; k <= 6; ++k) log += log_row(k, 0.0, freq[k - 1]);
+  EXPECT_EQ(dir.read("nimbrel.log"), log);
+}
+
+TEST(Nimbrel, ReadsTheRealTurbomoleAndGaussianOutputs) {
+  struct Case {
+    std::string what;
+    std::string answers;
+    int natm;
+    // (mode, vif) pairs worked out by hand from the coefficients and
+    // reduced masses the file prints; the field is (1.0, 0.5, 0) at atom 1.
+    // The answers quote the names, since they hold slashes.
+    std::vector<std::pair<int, double>> vif;
+    std::string first_log_columns;  // the frequency column of mode 1
+  };
+  const std::vector<Case> cases = {
+      {"Turbomole 5.9 aoforce, divinylbenzene (carbon 1 has the charge 6.000)",
+       "t\n'" REAL_DATA "/turbomole/aoforce.out'\nfield.log\n",
+       20,
+       {{1, 6.0 * (0.00000 + 0.5 * -0.08246) / std::sqrt(3.315)},
+        {4, 6.0 * (-0.01968 + 0.5 * -0.00010) / std::sqrt(3.358)},
+        {5, 6.0 * (-0.04257 + 0.5 * 0.00000) / std::sqrt(3.191)}},
+       fmt("   %10.4f", 53.33)},
+      {"Gaussian 09 methanol (carbon 1 has the atomic number 6)",
+       "g\n'" REAL_DATA "/gaussian/ch3oh-freq.g09'\nfield.log\n",
+       6,
+       {{1, 6.0 * (0.00 + 0.5 * 0.00) / std::sqrt(1.0692)},
+        {2, 6.0 * (0.21 + 0.5 * 0.05) / std::sqrt(2.2411)},
+        {3, 6.0 * (0.17 + 0.5 * -0.09) / std::sqrt(1.6376)},
+        {4, 6.0 * (0.00 + 0.5 * 0.00) / std::sqrt(1.2667)},
+        {5, 6.0 * (0.03 + 0.5 * 0.12) / std::sqrt(1.2812)}},
+       fmt("   %10.4f", 346.5014)},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::vector<std::array<double, 3>> field(static_cast<std::size_t>(c.natm), {0.0, 0.0, 0.0});
+    field[0] = {1.0, 0.5, 0.0};
+    dir.write("field.log", field_text(field));
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), c.answers);
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+    std::vector<std::string> rows;
+    const std::string log = dir.read("nimbrel.log");
+    for (std::size_t b = 0, e; (e = log.find('\n', b)) != std::string::npos; b = e + 1)
+      rows.push_back(log.substr(b, e - b));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(3 * c.natm - 6)) << c.what;
+    for (const auto& [k, vif] : c.vif)
+      EXPECT_EQ(rows[k - 1].substr(0, 20), log_row(k, vif, 0).substr(0, 20)) << c.what << " mode " << k;
+    EXPECT_EQ(rows[0].substr(20), c.first_log_columns) << c.what;
+  }
+}
+
+// Nothing of nimbrel.log changes when a run fails.
+TEST(Nimbrel, AsksAgainForTheKindAndLeavesTheLogAloneOnFailure) {
+  ScratchDir dir;
+  dir.write("aoforce.out", turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}},
+                                          std::vector<double>(9, 100.0), std::vector<double>(9, 4.0),
+                                          five_atom_coefficient));
+  dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+  dir.write("nofield.log", " no field here\n");
+  struct Case {
+    std::string what;
+    std::string answers;
+    int status;
+    std::string printed;  // part of standard output for status 0 and 1, of standard error for 2
+  };
+  const std::string again = " Please answer g (Gaussian) or t (Turbomole).\n";
+  const std::string first_prompt = " Input gaussian force file (g)  or  turbomole force file (t)\n";
+  const std::vector<Case> cases = {
+      {"a wrong answer, then t", "x\nt\naoforce.out\nfield.log\n", 0, first_prompt + again + first_prompt},
+      {"upper case counts as wrong three times", "T\nG\nTurbo\n", 1,
+       first_prompt + again + first_prompt + again + first_prompt +
+           " Error! The kind of the force file must be g or t. Stop!\n"},
+      {"a missing frequency output", "t\nnothere.out\nfield.log\n", 2, "nothere.out"},
+      {"a field output without the field", "t\naoforce.out\nnofield.log\n", 2, "Electrostatic Properties"},
+      {"a Gaussian reader on a Turbomole file", "g\naoforce.out\nfield.log\n", 2, "NAtoms="},
+      {"no answers at all", "", 2, "end of file"},
+  };
+  for (const Case& c : cases) {
+    dir.write("nimbrel.log", "earlier\n");
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), c.answers);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    EXPECT_NE((c.status == 2 ? r.err : r.out).find(c.printed), std::string::npos) << c.what << "\n" << r.out << r.err;
+    if (c.status == 0)
+      EXPECT_NE(dir.read("nimbrel.log"), "earlier\n") << c.what;
+    else
+      EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n") << c.what;
+  }
+}
+
+}  // namespace

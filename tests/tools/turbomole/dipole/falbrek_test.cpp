@@ -1,0 +1,184 @@
+// falbrek run as a user runs it, each run in a directory of its own, on a
+// hand-written Duschinsky output and dipole-derivative file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dipole_fixtures.hpp"
+#include "process.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dipole_fixtures::duschinsky_text;
+using test_support::run_process;
+using test_support::ScratchDir;
+
+// cm-1 to the angular frequency in atomic units: the speed of light in cm/s,
+// the atomic unit of time in s and 2 pi, multiplied in this order.
+double angular(double wavenumber) { return ((wavenumber * 29979245800.0) * 2.4188843265e-17) * 6.283185307179586; }
+
+// The 3N x 3N matrix as the Duschinsky program prints it: the first six rows
+// and columns (translations and rotations) hold values falbrek passes over,
+// the vibrational block is s(i, j) = 1 where j = perm[i].
+std::vector<std::vector<double>> printed_matrix(const std::vector<int>& perm) {
+  const std::size_t nmode = perm.size(), n3 = nmode + 6;
+  std::vector<std::vector<double>> s(n3, std::vector<double>(n3, 9.8765));
+  for (std::size_t i = 0; i < nmode; ++i)
+    for (std::size_t j = 0; j < nmode; ++j) s[6 + i][6 + j] = perm[i] == static_cast<int>(j) ? 1.0 : 0.0;
+  return s;
+}
+
+// Six vibrations of a four-atom molecule. The second frequency is written
+// without a decimal point and reads 123.4.
+const std::vector<std::string> freq_fields = {"  500.0", "   1234", " 1000.0", " 1500.0", " 2000.0", " 3000.0"};
+const std::vector<double> freq_read = {500.0, 123.4, 1000.0, 1500.0, 2000.0, 3000.0};
+const std::vector<double> displacement = {0.5, -1.0, 2.0, 0.25, -0.75, 1.5};
+const std::array<double, 3> mug0 = {0.1, 0.2, 0.3};
+const std::vector<std::array<double, 3>> mug = {{1.0, 0.0, -0.5}, {0.25, 0.5, 0.0}, {0.0, -2.0, 1.0},
+                                                {0.125, 0.0, 0.0}, {-1.5, 0.75, 0.5}, {0.0, 0.0, 3.0}};
+
+// falquinr.dat: the index tokens are not looked at, and rows after the last
+// vibration are not read.
+std::string dipole_file() {
+  std::string t;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%6d%15.6f%15.6f%15.6f\n", 0, mug0[0], mug0[1], mug0[2]);
+  t += buf;
+  for (std::size_t i = 0; i < mug.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%6zu%15.6f%15.6f%15.6f\n", 40 + i, mug[i][0], mug[i][1], mug[i][2]);
+    t += buf;
+  }
+  return t + "    99   7.0 7.0 7.0\n";
+}
+
+std::string f15(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%15.6f", v);
+  return buf;
+}
+
+const std::string mu_header = "    #n" + std::string(42, ' ') + "mug" + std::string(42, ' ') + "mue" +
+                              std::string(39, ' ') + "mug*dg" + std::string(39, ' ') + "mue*de\n";
+const std::string abs_header = "    #n       ABS(mug)       ABS(mue)      ABS(mudg)      ABS(mude)\n";
+
+// mu.out and muabs.out for the permutation: mue(:, j) = mug(:, perm[j]),
+// dg(i) = de(j) with perm[j] = i, de = D / sqrt(w).
+std::pair<std::string, std::string> expected_files(const std::vector<int>& perm) {
+  const std::size_t n = perm.size();
+  std::vector<double> de(n), dg(n);
+  for (std::size_t i = 0; i < n; ++i) de[i] = displacement[i] / std::sqrt(angular(freq_read[i]));
+  for (std::size_t j = 0; j < n; ++j) dg[static_cast<std::size_t>(perm[j])] = de[j];
+  std::string mu, muabs = abs_header;
+  std::array<double, 3> mue0 = mug0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    double sum = 0;
+    for (std::size_t j = 0; j < n; ++j) sum += mug[j][c] * dg[j];
+    mue0[c] -= sum;
+  }
+  mu = "     0" + f15(mue0[0]) + f15(mue0[1]) + f15(mue0[2]) + "\n" + mu_header;
+  const auto len = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::array<double, 3>& g = mug[i];
+    const std::array<double, 3>& e = mug[static_cast<std::size_t>(perm[i])];
+    char index[24];
+    std::snprintf(index, sizeof index, "%6zu", i + 1);
+    mu += index;
+    for (double v : g) mu += f15(v);
+    for (double v : e) mu += f15(v);
+    for (double v : g) mu += f15(v * dg[i]);
+    for (double v : e) mu += f15(v * de[i]);
+    mu += "\n";
+    muabs += index + f15(len(g[0], g[1], g[2])) + f15(len(e[0], e[1], e[2])) +
+             f15(len(g[0] * dg[i], g[1] * dg[i], g[2] * dg[i])) + f15(len(e[0] * de[i], e[1] * de[i], e[2] * de[i])) +
+             "\n";
+  }
+  return {mu, muabs};
+}
+
+TEST(Falbrek, CarriesTheDerivativesThroughTheDuschinskyMatrix) {
+  struct Case {
+    std::string what;
+    std::vector<int> perm;
+  };
+  for (const Case& c : {Case{"the identity", {0, 1, 2, 3, 4, 5}}, Case{"a permutation", {1, 2, 0, 4, 5, 3}}}) {
+    ScratchDir dir;
+    // Record 4 holds any integer; headings that are not exactly "Dushin
+    // Matrix S" from column 1 on do not count.
+    dir.write("dushin.out", duschinsky_text(4, 77, freq_fields, displacement, printed_matrix(c.perm),
+                                            " Dushin Matrix S\ndushin matrix s\n"));
+    dir.write("falquinr.dat", dipole_file());
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    const auto [mu, muabs] = expected_files(c.perm);
+    EXPECT_EQ(dir.read("mu.out"), mu) << c.what;
+    EXPECT_EQ(dir.read("muabs.out"), muabs) << c.what;
+  }
+}
+
+TEST(Falbrek, TwoAtomsHaveNoModes) {
+  ScratchDir dir;
+  dir.write("dushin.out", duschinsky_text(2, 0, {}, {}, printed_matrix({})));
+  dir.write("falquinr.dat", "     0       0.500000      -0.250000       1.000000\n");
+  const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("mu.out"), "     0       0.500000      -0.250000       1.000000\n" + mu_header);
+  EXPECT_EQ(dir.read("muabs.out"), abs_header);
+}
+
+// No output file is written, and earlier ones stay as they were.
+TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::vector<std::string> freq;
+    std::string heading_line;
+    int status;
+    std::string printed;  // standard output for status 1, part of standard error for 2
+  };
+  std::vector<std::string> zero = freq_fields, negative = freq_fields;
+  zero[2] = "    0.0";
+  negative[4] = " -100.0";
+  const std::vector<std::string> files = {"dushin.out", "falquinr.dat"};
+  const std::vector<Case> cases = {
+      {"a zero frequency", files, zero, "Dushin Matrix S", 1,
+       " Error! Mode 3 in dushin.out has the frequency 0.0 cm-1; only positive frequencies can scale its "
+       "displacement. Stop!\n"},
+      {"a negative frequency", files, negative, "Dushin Matrix S", 1,
+       " Error! Mode 5 in dushin.out has the frequency -100.0 cm-1; only positive frequencies can scale its "
+       "displacement. Stop!\n"},
+      {"a missing Duschinsky output", {"nothere.out", "falquinr.dat"}, freq_fields, "Dushin Matrix S", 1,
+       " Can not open file nothere.out! Stop!\n"},
+      {"a missing dipole file", {"dushin.out", "nothere.dat"}, freq_fields, "Dushin Matrix S", 1,
+       " Can not open file nothere.dat! Stop!\n"},
+      {"no argument", {}, freq_fields, "Dushin Matrix S", 1,
+       " Usage: falbrek <Duschinsky output> <dipole-derivative file>\n"},
+      {"no heading after the mode lines", files, freq_fields, "Dushin matrix S", 2, "Dushin Matrix S"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string text = duschinsky_text(4, 6, c.freq, displacement, printed_matrix({0, 1, 2, 3, 4, 5}));
+    text.replace(text.find("Dushin Matrix S"), 15, c.heading_line);
+    dir.write("dushin.out", text);
+    dir.write("falquinr.dat", dipole_file());
+    dir.write("mu.out", "earlier\n");
+    dir.write("muabs.out", "earlier\n");
+    const auto r = run_process(FALBREK_PROGRAM, c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    if (c.status == 1)
+      EXPECT_EQ(r.out, c.printed) << c.what;
+    else
+      EXPECT_NE(r.err.find(c.printed), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(dir.read("mu.out"), "earlier\n") << c.what;
+    EXPECT_EQ(dir.read("muabs.out"), "earlier\n") << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// falquin run as a user runs it, each run in a directory of its own, on
+// hand-written displacement lists and excited-state outputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dipole_fixtures.hpp"
+#include "process.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dipole_fixtures::escf_text;
+using dipole_fixtures::ExcitedState;
+using dipole_fixtures::list_names;
+using dipole_fixtures::list_text;
+using dipole_fixtures::Vec3;
+using test_support::run_process;
+using test_support::ScratchDir;
+
+// The step record's columns 17 on as falmont writes them for 0.05.
+const std::string step_005 = "   0.05000   5.0000000000000003E-02";
+
+std::string row(int index, const Vec3& v) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%6d%15.6f%15.6f%15.6f\n", index, v[0], v[1], v[2]);
+  return buf;
+}
+
+std::string norm_row(int index, double r, double v) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%6d%15.6f%15.6f\n", index, r, v);
+  return buf;
+}
+
+const std::string norm_header = " nmode         r rep.         v rep.\n";
+
+// One mode, step 1 only: the reference, the plus and the minus output.
+struct SignCase {
+  std::string what;
+  ExcitedState reference, plus, minus;
+  Vec3 reference_length, reference_velocity;  // after the sign rule
+  Vec3 ddplr, ddplv;                          // the derivatives, by hand
+  double norm_r, norm_v;
+};
+
+TEST(Falquin, MakesTheSignsAgreeWithOneComponentOfTheReference) {
+  const std::vector<SignCase> cases = {
+      {"x and z tie in size: x decides, and the reference stays",
+       {{-0.2, 0.1, 0.05}, {0.3, -0.1, -0.3}},
+       {{0.1, 0.2, 0.3}, {-0.2, 0.5, 0.1}},
+       {{-0.1, 0.2, 0.3}, {0.4, 0.3, -0.1}},
+       {0.3, -0.1, -0.3},
+       {0.2, -0.1, -0.05},
+       {-2.0, -8.0, 0.0},
+       {0.0, 4.0, 6.0},
+       8.246211,
+       7.211103},
+      {"y is the largest: a reference with negative y turns round, the velocity form at its own y",
+       {{0.5, -0.1, 0.9}, {0.1, -0.4, 0.2}},
+       {{1.0, 1.0, 1.0}, {0.1, 0.3, 0.0}},
+       {{1.0, 1.0, 1.0}, {0.2, -0.1, 0.3}},
+       {-0.1, 0.4, -0.2},
+       {-0.5, 0.1, -0.9},
+       {3.0, 2.0, 3.0},
+       {0.0, 0.0, 0.0},
+       4.690416,
+       0.0},
+      {"a zero reference: x decides, and zero is not negative",
+       {{-0.3, 0.2, 0.1}, {0.0, 0.0, 0.0}},
+       {{0.2, 0.1, 0.1}, {-0.1, 0.2, 0.3}},
+       {{-0.2, 0.1, 0.1}, {0.1, 0.2, 0.3}},
+       {0.0, 0.0, 0.0},
+       {0.3, -0.2, -0.1},
+       {0.0, -4.0, -6.0},
+       {0.0, 2.0, 2.0},
+       7.211103,
+       2.828427},
+  };
+  for (const SignCase& c : cases) {
+    ScratchDir dir;
+    dir.write("pelvark.out", list_text(1, 1, 1, 1, step_005, 1, list_names(1, 1, 1, 1)));
+    dir.write("orig.log", escf_text({c.reference}));
+    dir.write("p1_s1.log", escf_text({c.plus}));
+    dir.write("m1_s1.log", escf_text({c.minus}));
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.read("falquinr.dat"), row(0, c.reference_length) + row(1, c.ddplr)) << c.what;
+    EXPECT_EQ(dir.read("falquinv.dat"), row(0, c.reference_velocity) + row(1, c.ddplv)) << c.what;
+    EXPECT_EQ(dir.read("falquinabs.dat"), norm_header + norm_row(1, c.norm_r, c.norm_v)) << c.what;
+  }
+}
+
+TEST(Falquin, TakesTheChosenStatesVelocityBlockAndTheLengthBlockAfterIt) {
+  ScratchDir dir;
+  // ndipl = 2; the list names modes 3 and 4 of the list numbering.
+  dir.write("states.lst", list_text(3, 4, 1, 1, step_005, 2, list_names(3, 4, 1, 1)));
+  const ExcitedState first{{9.0, 9.0, 9.0}, {8.0, 8.0, 8.0}};
+  dir.write("orig.log", escf_text({first, {{0.7, 0.1, 0.2}, {0.5, 0.25, -0.125}}}));
+  dir.write("p3_s1.log", escf_text({first, {{0.75, 0.1, 0.2}, {0.5, 0.5, -0.125}}}));
+  dir.write("m3_s1.log", escf_text({first, {{0.65, 0.1, 0.2}, {0.5, 0.0, -0.125}}}));
+  dir.write("p4_s1.log", escf_text({first, {{0.7, 0.1, 0.2}, {0.5, 0.25, 0.0}}}));
+  dir.write("m4_s1.log", escf_text({first, {{0.7, 0.1, 0.2}, {0.5, 0.25, -0.25}}}));
+  const auto r = run_process(FALQUIN_PROGRAM, {"states.lst"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("falquinr.dat"),
+            row(0, {0.5, 0.25, -0.125}) + row(3, {0.0, 5.0, 0.0}) + row(4, {0.0, 0.0, 2.5}));
+  EXPECT_EQ(dir.read("falquinv.dat"), row(0, {0.7, 0.1, 0.2}) + row(3, {1.0, 0.0, 0.0}) + row(4, {0.0, 0.0, 0.0}));
+  EXPECT_EQ(dir.read("falquinabs.dat"), norm_header + norm_row(3, 5.0, 1.0) + norm_row(4, 2.5, 0.0));
+}
+
+TEST(Falquin, UsesStepOneOnlyAndTheFullPrecisionStep) {
+  ScratchDir dir;
+  // Steps 1 to 3 are listed; only the step-1 outputs exist and are opened.
+  // The step record carries the step rounded to five decimals and in full;
+  // the divisor is twice the full one: 0.2 / (2 * 0.0123456789) = 8.100000073.
+  const std::string full_step = "   0.01235   1.2345678900000000E-02";
+  dir.write("pelvark.out", list_text(1, 1, 1, 3, full_step, 1, list_names(1, 1, 1, 3)));
+  dir.write("orig.log", escf_text({{{1, 0, 0}, {1, 0, 0}}}));
+  dir.write("p1_s1.log", escf_text({{{1, 0, 0}, {1.1, 0, 0}}}));
+  dir.write("m1_s1.log", escf_text({{{1, 0, 0}, {0.9, 0, 0}}}));
+  auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("falquinr.dat"), row(0, {1, 0, 0}) + row(1, {8.100000, 0, 0}));
+  // A list with the five-decimal step alone: 0.2 / 0.0247 = 8.097166.
+  dir.write("old.lst", list_text(1, 1, 1, 3, "   0.01235", 1, list_names(1, 1, 1, 3)));
+  r = run_process(FALQUIN_PROGRAM, {"old.lst"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("falquinr.dat"), row(0, {1, 0, 0}) + row(1, {8.097166, 0, 0}));
+}
+
+TEST(Falquin, AnEmptyModeRangeWritesTheReferenceRowsOnly) {
+  ScratchDir dir;
+  dir.write("pelvark.out", list_text(2, 1, 1, 1, step_005, 1, {}));
+  dir.write("orig.log", escf_text({{{0.25, 0.5, 0.75}, {-1.0, 0.5, 0.25}}}));
+  const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("falquinr.dat"), row(0, {1.0, -0.5, -0.25}));
+  EXPECT_EQ(dir.read("falquinv.dat"), row(0, {0.25, 0.5, 0.75}));
+  EXPECT_EQ(dir.read("falquinabs.dat"), norm_header);
+}
+
+// Earlier results stay as they were after any failure.
+TEST(Falquin, RefusesUnusableListsAndKeepsEarlierResults) {
+  struct Case {
+    std::string what;
+    std::string list;
+    bool write_outputs;
+    int status;
+    std::string printed;  // standard output for status 1, standard error for 2
+  };
+  const std::vector<Case> cases = {
+      {"a list without step 1", list_text(1, 2, 2, 3, step_005, 1, list_names(1, 2, 2, 3)), true, 1,
+       " Error! The list 'pelvark.out' holds the steps 2 to 3; the derivatives need step 1. Stop!\n"},
+      {"an excited state below 1", list_text(1, 2, 1, 1, step_005, 0, list_names(1, 2, 1, 1)), true, 1,
+       " Error! The excited state in 'pelvark.out' is 0; it counts from 1. Stop!\n"},
+      {"a missing output", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)), false, 2, "m2_s1.log"},
+      {"an output with too few excited states", list_text(1, 2, 1, 1, step_005, 3, list_names(1, 2, 1, 1)), true, 2,
+       "orig.log"},
+      {"a list cut short", list_text(1, 2, 1, 1, step_005, 1, {"p1_s1", "m1_s1", "p2_s1"}), true, 2, "pelvark.out"},
+      {"a header value that is not a number", "Begin      Mode:       one\n", true, 2, "pelvark.out"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("pelvark.out", c.list);
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1"})
+      dir.write(name + ".log", escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}, {{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}}));
+    if (c.write_outputs) dir.write("m2_s1.log", escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}}));
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"}) dir.write(name, "earlier\n");
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    if (c.status == 1)
+      EXPECT_EQ(r.out, c.printed) << c.what;
+    else
+      EXPECT_NE(r.err.find(c.printed), std::string::npos) << c.what << "\n" << r.err;
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"})
+      EXPECT_EQ(dir.read(name), "earlier\n") << c.what << " " << name;
+    int temporaries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) temporaries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(temporaries, 0) << c.what;
+  }
+}
+
+}  // namespace

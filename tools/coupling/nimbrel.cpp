@@ -1,0 +1,284 @@
+// nimbrel: the vibronic coupling of each normal mode from the atomic
+// charges, the normal modes and the transition electric field at the nuclei.
+//
+// Three console questions: the kind of frequency output (t: Turbomole, g:
+// Gaussian), its name, and the name of the Gaussian output that holds the
+// transition electric field at the atoms ("Electrostatic Properties"). The
+// coupling of mode k is
+//   vif(k) = (1 / sqrt(mu_k)) sum_i Z_i (F_i . L_ik)
+// with the reduced mass mu_k (amu), the charge Z_i of atom i (Turbomole: the
+// charge column of its atom table; Gaussian: the atomic number), the field
+// F_i at atom i and the coefficients L_ik of atom i in mode k, as printed.
+// nimbrel.log gets one record "(I5,2x,F13.8,3x,F10.4)" per mode: k, vif(k)
+// and its frequency in cm-1; the console gets "norm = " and
+// sqrt(sum vif(k)^2 / 1822.88853) in "f18.14". Everything is read before
+// nimbrel.log is written, and the log appears whole or not at all.
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "file/line_search.hpp"
+#include "rt/array.hpp"
+#include "rt/fixed_input.hpp"
+#include "rt/format.hpp"
+#include "rt/list_input.hpp"
+#include "rt/list_output.hpp"
+#include "rt/main.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace nimbrel {
+
+namespace {
+
+// Electron masses per atomic mass unit.
+constexpr double amu_to_electron_mass = 1822.88853;
+
+constexpr std::size_t record_length = 100;
+constexpr std::size_t name_length = 100;
+// A first answer other than t or g is asked for again, this many times in all.
+constexpr int kind_attempts = 3;
+// Turbomole prints six modes to a block, Gaussian three.
+constexpr int turbomole_block = 6;
+constexpr int gaussian_block = 3;
+
+const rt::ReadFormat charge_format("(55x,f9.3)");
+const rt::ReadFormat field_format("(24x,3f14.6)");
+const rt::ReadFormat tm_frequency_format("(20x,6f9.2)");
+const rt::ReadFormat tm_mode_format("(20x,6f9.5)");
+const rt::ReadFormat tm_reduced_mass_format("(20x,6f9.3)");
+const rt::Format log_row("(I5,2x,F13.8,3x,F10.4)");
+const rt::Format norm_line("('norm = ',f18.14)");
+const rt::Format atom_count_line("('Number of atoms :  ',i10)");
+
+// What the frequency output gives.
+struct Modes {
+  int natm = 0;
+  int nmode = 0;
+  rt::Array<double, 1> acha{"acha"};      // charge of each atom
+  rt::Array<double, 1> freq{"freq"};      // cm-1
+  rt::Array<double, 1> aredm{"aredm"};    // amu
+  rt::Array<double, 2> lcarti{"lcarti"};  // 3 natm x nmode
+};
+
+void allocate(Modes& m) {
+  const int ncart = 3 * m.natm;
+  m.nmode = ncart - 6;
+  const int n = std::max(m.nmode, 0);
+  m.acha.allocate(m.natm);
+  m.freq.allocate(n);
+  m.aredm.allocate(n);
+  m.lcarti.allocate(ncart, n);
+}
+
+std::string next_record(int unit) {
+  std::string line(record_length, ' ');
+  if (!rt::read_line(unit, line, record_length)) rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
+  return line;
+}
+
+void skip_records(int unit, int count) {
+  for (int i = 0; i < count; ++i) next_record(unit);
+}
+
+// Reads records until columns b to e hold word; the record is returned and
+// the unit stands after it. The end of the file is a run-time error.
+std::string find_columns(int unit, int b, int e, std::string_view word) {
+  std::string line(record_length, ' ');
+  if (!lib::search_word(unit, b, e, word, line))
+    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "' while searching for \"" + std::string(word) + "\"");
+  return line;
+}
+
+// The next record whose first characters are keyword without its trailing
+// blanks (its leading blanks count).
+void searchkey(std::string_view keyword, int iunt) {
+  const std::string_view key = rt::trim(keyword);
+  find_columns(iunt, 1, static_cast<int>(key.size()), key);
+}
+
+// The block's columns first..last of a vector or of the matrix rows.
+rt::View<double, 1> entries(rt::Array<double, 1>& v, int first, int last) {
+  return rt::View<double, 1>(&v(first), {rt::Bounds{1, last - first + 1}}, {1}, v.name());
+}
+rt::View<double, 1> row_entries(rt::Array<double, 2>& a, int row, int first, int last) {
+  const rt::View<double, 2> whole = a.view();
+  a(row, last);
+  return rt::View<double, 1>(&a(row, first), {rt::Bounds{1, last - first + 1}}, {whole.stride(2)}, a.name());
+}
+
+void readacharge(Modes& m, int nfile) {
+  for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read(charge_format, m.acha(i));
+}
+
+// Blocks of six modes: four records, the frequencies, ten records, one
+// record per Cartesian coordinate, one record, the reduced masses.
+void readnormmode(Modes& m, int nfile) {
+  const int ncart = 3 * m.natm;
+  for (int first = 1; first <= m.nmode; first += turbomole_block) {
+    const int last = std::min(first + turbomole_block - 1, m.nmode);
+    skip_records(nfile, 4);
+    rt::FixedReader(nfile).read(tm_frequency_format, entries(m.freq, first, last));
+    skip_records(nfile, 10);
+    for (int r = 1; r <= ncart; ++r) rt::FixedReader(nfile).read(tm_mode_format, row_entries(m.lcarti, r, first, last));
+    skip_records(nfile, 1);
+    rt::FixedReader(nfile).read(tm_reduced_mass_format, entries(m.aredm, first, last));
+  }
+}
+
+Modes read_turbomole(const std::string& ffreq) {
+  Modes m;
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, ffreq);
+  std::string word(record_length, ' ');
+  rt::ListReader(find_columns(unit, 4, 9, "total:")).read(rt::chars(word, record_length), m.natm);
+  rt::rewind(unit);
+  allocate(m);
+  searchkey("              | Atomic coordinate, charge and isotop information |", unit);
+  // The column heading stands in column 15, under the frame of the section
+  // title, in every Turbomole version's atom table.
+  searchkey("              atomic coordinates", unit);
+  readacharge(m, unit);
+  searchkey("          NORMAL MODES and VIBRATIONAL FREQUENCIES", unit);
+  searchkey("reduced mass", unit);
+  readnormmode(m, unit);
+  rt::close(unit);
+  return m;
+}
+
+// Blocks of three modes, each record read in free format from its start: two
+// records, the frequencies, the reduced masses, three records, then per atom
+// its centre and atomic number and the x, y, z coefficients of each mode.
+void readnormmode_gaussian(Modes& m, int nfile) {
+  std::string word(record_length, ' ');
+  const auto skip_word_record = [&] { rt::ListReader(nfile).read(rt::chars(word, record_length)); };
+  for (int first = 1; first <= m.nmode; first += gaussian_block) {
+    skip_word_record();
+    skip_word_record();
+    rt::ListReader(nfile).read(rt::chars(word, record_length), rt::chars(word, record_length), m.freq(first),
+                               m.freq(first + 1), m.freq(first + 2));
+    rt::ListReader(nfile).read(rt::chars(word, record_length), rt::chars(word, record_length),
+                               rt::chars(word, record_length), m.aredm(first), m.aredm(first + 1), m.aredm(first + 2));
+    for (int i = 0; i < 3; ++i) skip_word_record();
+    for (int i = 1; i <= m.natm; ++i) {
+      rt::ListReader reader(nfile);
+      auto statement = reader.statement();
+      statement >> rt::chars(word, record_length) >> rt::chars(word, record_length);
+      for (int k = first; k < first + gaussian_block; ++k)
+        for (int x = 1; x <= 3; ++x) statement >> m.lcarti(3 * (i - 1) + x, k);
+      statement.finish();
+    }
+  }
+}
+
+Modes read_gaussian(const std::string& ffreq) {
+  Modes m;
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, ffreq);
+  std::string word(record_length, ' ');
+  rt::ListReader(find_columns(unit, 2, 8, "NAtoms=")).read(rt::chars(word, record_length), m.natm);
+  rt::rewind(unit);
+  allocate(m);
+  std::string line = find_columns(unit, 2, 9, "Charge =");
+  rt::write(rt::stdout_unit, atom_count_line, m.natm);
+  rt::write_line(rt::stdout_unit, "Charge of atoms :  ");
+  // The record holding "Charge =" is tested too.
+  while (!rt::same_text(std::string_view(line).substr(1, 17), "Center     Atomic")) line = next_record(unit);
+  for (int i = 0; i < 2; ++i) rt::ListReader(unit).read(rt::chars(word, record_length));
+  for (int i = 1; i <= m.natm; ++i) {
+    int z = 0;
+    rt::ListReader(unit).read(rt::chars(word, record_length), z);
+    m.acha(i) = z;
+  }
+  find_columns(unit, 2, 21, "Harmonic frequencies");
+  skip_records(unit, 3);
+  readnormmode_gaussian(m, unit);
+  rt::close(unit);
+  return m;
+}
+
+// The field at the nuclei: five records after the heading, then one record
+// per atom with x, y, z in columns 25 to 66.
+rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
+  rt::Array<double, 1> wif("wif", 3 * natm);
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, wgauss);
+  searchkey("              Electrostatic Properties", unit);
+  skip_records(unit, 5);
+  for (int i = 1; i <= natm; ++i) rt::FixedReader(unit).read(field_format, entries(wif, 3 * i - 2, 3 * i));
+  rt::close(unit);
+  return wif;
+}
+
+void ask(std::string_view prompt) {
+  rt::write_list(rt::stdout_unit, prompt);
+  rt::flush(rt::stdout_unit);
+}
+
+// An answer is read as soon as its line is typed (the runtime's standard
+// input unit takes all of standard input at its first read, which suits input
+// groups but not questions asked one at a time): the first free-format item
+// of the next line that holds one (a name with blanks, commas or slashes is
+// given in quotes), cut or padded to len characters.
+std::string answer(std::size_t len) {
+  std::string a(len, ' ');
+  for (std::string line; std::getline(std::cin, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    rt::ListReader reader(line);
+    const int status = reader.read_status(rt::chars(a, len));
+    if (status == rt::iostat_ok) return a;
+    if (status == rt::iostat_error) rt::runtime_error(reader.message());
+  }
+  rt::runtime_error("end of file on standard input while waiting for an answer");
+}
+
+// The first answer: only its first character counts, t or g.
+char ask_kind() {
+  for (int attempt = 1; attempt <= kind_attempts; ++attempt) {
+    ask("Input gaussian force file (g)  or  turbomole force file (t)");
+    const char gort = answer(1)[0];
+    if (gort == 't' || gort == 'g') return gort;
+    if (attempt < kind_attempts) ask("Please answer g (Gaussian) or t (Turbomole).");
+  }
+  rt::write_line(rt::stdout_unit, " Error! The kind of the force file must be g or t. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+void run(const std::vector<std::string>&) {
+  const char gort = ask_kind();
+  ask("Input the guassian ground state force output file:");
+  const std::string ffreq(rt::trim(answer(name_length)));
+  ask("Input the guassian transition electric field output file:");
+  const std::string wgauss(rt::trim(answer(name_length)));
+
+  const Modes m = gort == 't' ? read_turbomole(ffreq) : read_gaussian(ffreq);
+  const rt::Array<double, 1> wif = read_field(wgauss, m.natm);
+
+  const int log = rt::get_free_fid();
+  rt::open_write(log, "nimbrel.log", rt::WriteMode::atomic);
+  double norm = 0;
+  for (int k = 1; k <= m.nmode; ++k) {
+    double vif = 0;
+    for (int i = 1; i <= m.natm; ++i) {
+      double lw = 0;
+      for (int x = 1; x <= 3; ++x) {
+        const int r = 3 * (i - 1) + x;
+        lw = lw + wif(r) * (m.lcarti(r, k) / std::sqrt(m.aredm(k)));
+      }
+      vif = vif + m.acha(i) * lw;
+    }
+    rt::write(log, log_row, k, vif, m.freq(k));
+    norm = norm + vif * vif;
+  }
+  norm = std::sqrt(norm / amu_to_electron_mass);
+  rt::write(rt::stdout_unit, norm_line, norm);
+  rt::close(log);
+}
+
+}  // namespace
+
+}  // namespace nimbrel
+
+int main(int argc, char** argv) { return rt::run_main(argc, argv, nimbrel::run); }

@@ -1,0 +1,202 @@
+// falbrek <Duschinsky output> <dipole-derivative file>: transition-dipole
+// derivatives carried through the Duschinsky matrix and weighted by the
+// displacements along the modes.
+//
+// The Duschinsky output (an outside program's text output) gives the atom
+// count on record 3, from record 14 on one line per vibration with its
+// frequency (cm-1, columns 28 to 34, "f7.1") and displacement (columns 50 to
+// 66, "f17.6"), and after the heading "Dushin Matrix S" the 3N x 3N matrix
+// (the first six rows and columns belong to translations and rotations and
+// are passed over). The dipole-derivative file is falquin's falquinr.dat:
+// the reference transition dipole, then one derivative per vibration in the
+// mode order of the Duschinsky output.
+//
+// Written into the working directory, each whole or not at all:
+//   mu.out     "(i6,3f15.6)": 0 and the reference dipole corrected by the
+//              displacements; one header record; then per mode i
+//              "(i6,12f15.6)": i, mug, mue = mug S^T, mug*dg, mue*de;
+//   muabs.out  "(a6,4a15)" header, then per mode i "(i6,4f15.6)": i and the
+//              lengths of mug, mue, mug*dg, mue*de.
+// with de = D / sqrt(w) (w the angular frequency in atomic units) and
+// dg = S^T de.
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rt/array.hpp"
+#include "rt/fixed_input.hpp"
+#include "rt/format.hpp"
+#include "rt/list_input.hpp"
+#include "rt/main.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "tools/turbomole/dipole/constants.hpp"
+#include "tools/turbomole/dipole/turbomole_files.hpp"
+
+namespace falbrek {
+
+namespace {
+
+constexpr std::size_t name_length = 80;
+constexpr std::size_t token_length = 80;
+// The printed matrix covers all 3N coordinates; its first six rows and
+// columns are the translations and rotations.
+constexpr int external_modes = 6;
+// Records 5 to 13 of the Duschinsky output, and the lines between the matrix
+// heading and the first vibrational row (one, then six pairs of a passed
+// line and a non-vibrational row).
+constexpr int records_before_modes = 9;
+constexpr int lines_after_heading = 13;
+
+const rt::ReadFormat mode_line("(27x,f7.1,15x,f17.6)");
+const rt::Format frequency_text("(f12.1)");
+const rt::Format reference_row("(i6,3f15.6)");
+// One header record, each label right-aligned over its group of three
+// 15-column values.
+const rt::Format mu_header("(a6,4a45)");
+const rt::Format mu_row("(i6,12f15.6)");
+const rt::Format abs_header("(a6,4a15)");
+const rt::Format abs_row("(i6,4f15.6)");
+
+void open_or_stop(int unit, const std::string& name) {
+  if (!rt::try_open_read(unit, name)) turbomole::stop_with_message("Can not open file " + name + "! Stop!");
+}
+
+// The displacement of a mode is divided by the square root of its
+// frequency, which must therefore be positive.
+[[noreturn]] void reject_frequency(int mode, double w, const std::string& fdush) {
+  turbomole::stop_with_message("Error! Mode " + std::to_string(mode) + " in " + fdush + " has the frequency " +
+                               std::string(rt::trim(rt::adjustl(rt::format_to_string(frequency_text, w)))) +
+                               " cm-1; only positive frequencies can scale its displacement. Stop!");
+}
+
+double length(double x, double y, double z) { return std::sqrt((x * x + y * y) + z * z); }
+
+struct Duschinsky {
+  int nmode = 0;
+  rt::Array<double, 1> w{"w"};   // angular frequencies, atomic units
+  rt::Array<double, 1> de{"de"};  // displacements divided by sqrt(w)
+  rt::Array<double, 2> s{"s"};    // the vibrational block of the matrix
+};
+
+Duschinsky read_duschinsky(const std::string& fdush) {
+  Duschinsky d;
+  const int unit = rt::get_free_fid();
+  open_or_stop(unit, fdush);
+  turbomole::skip_records(unit, 2);
+  int natom = 0, ignored = 0;
+  rt::ListReader(unit).read(natom);
+  rt::ListReader(unit).read(ignored);
+  turbomole::skip_records(unit, records_before_modes);
+  d.nmode = 3 * natom - external_modes;
+  const int n = std::max(d.nmode, 0);
+  d.w.allocate(n);
+  d.de.allocate(n);
+  d.s.allocate(n, n);
+  for (int i = 1; i <= d.nmode; ++i) {
+    rt::FixedReader(unit).read(mode_line, d.w(i), d.de(i));
+    if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush);
+    d.w(i) = ((d.w(i) * dipole_constants::speed_of_light_cm) * dipole_constants::au_time_to_second) *
+             dipole_constants::two_pi;
+    d.de(i) = d.de(i) / std::sqrt(d.w(i));
+  }
+  std::string line(name_length, ' ');
+  if (!turbomole::searchline(unit, fdush, 1, 15, "Dushin Matrix S", line))
+    rt::runtime_error("end of file in '" + fdush + "': no \"Dushin Matrix S\" after the mode lines");
+  turbomole::skip_records(unit, lines_after_heading);
+  if (d.nmode > 0) {
+    const int width = d.nmode + external_modes;
+    std::string row_text = "(";
+    row_text += std::to_string(width);
+    row_text += "(F8.4,2X))";
+    const rt::ReadFormat row_format(row_text);
+    rt::Array<double, 1> row("row", width);
+    for (int i = 1; i <= d.nmode; ++i) {
+      turbomole::skip_records(unit, 1);
+      rt::FixedReader(unit).read(row_format, row);
+      for (int j = 1; j <= d.nmode; ++j) d.s(i, j) = row(external_modes + j);
+    }
+  }
+  rt::close(unit);
+  return d;
+}
+
+void run(const std::vector<std::string>& args) {
+  if (args.size() < 2) turbomole::stop_with_message("Usage: falbrek <Duschinsky output> <dipole-derivative file>");
+  const std::string fdush(rt::trim(rt::fit(args[0], name_length)));
+  const std::string fdpl(rt::trim(rt::fit(args[1], name_length)));
+  const Duschinsky d = read_duschinsky(fdush);
+  const int nmode = d.nmode, n = std::max(nmode, 0);
+
+  // dg = S^T de, each sum in ascending order.
+  rt::Array<double, 1> dg("dg", n);
+  for (int i = 1; i <= nmode; ++i) {
+    double sum = 0;
+    for (int j = 1; j <= nmode; ++j) sum += d.s(j, i) * d.de(j);
+    dg(i) = sum;
+  }
+
+  std::array<double, 3> mug0{};
+  rt::Array<double, 2> mug("mug", 3, n);
+  {
+    const int unit = rt::get_free_fid();
+    open_or_stop(unit, fdpl);
+    std::string index(token_length, ' ');
+    rt::ListReader(unit).read(rt::chars(index, token_length), mug0[0], mug0[1], mug0[2]);
+    for (int i = 1; i <= nmode; ++i)
+      rt::ListReader(unit).read(rt::chars(index, token_length), mug(1, i), mug(2, i), mug(3, i));
+    rt::close(unit);
+  }
+
+  rt::Array<double, 2> mue("mue", 3, n), mudg("mudg", 3, n), mude("mude", 3, n);
+  for (int c = 1; c <= 3; ++c)
+    for (int j = 1; j <= nmode; ++j) {
+      double sum = 0;
+      for (int k = 1; k <= nmode; ++k) sum += mug(c, k) * d.s(j, k);
+      mue(c, j) = sum;
+    }
+  for (int i = 1; i <= nmode; ++i)
+    for (int c = 1; c <= 3; ++c) {
+      mudg(c, i) = mug(c, i) * dg(i);
+      mude(c, i) = mue(c, i) * d.de(i);
+    }
+  std::array<double, 3> mue0{};
+  for (int c = 1; c <= 3; ++c) {
+    double sum = 0;
+    for (int j = 1; j <= nmode; ++j) sum += mug(c, j) * dg(j);
+    mue0[static_cast<std::size_t>(c - 1)] = mug0[static_cast<std::size_t>(c - 1)] - sum;
+  }
+
+  const int umu = rt::get_free_fid();
+  rt::open_write(umu, "mu.out", rt::WriteMode::atomic);
+  rt::write(umu, reference_row, 0, mue0);
+  rt::write(umu, mu_header, "#n", "mug", "mue", "mug*dg", "mue*de");
+  for (int i = 1; i <= nmode; ++i) {
+    std::array<double, 12> values{};
+    for (int c = 1; c <= 3; ++c) {
+      const auto k = static_cast<std::size_t>(c - 1);
+      values[k] = mug(c, i);
+      values[3 + k] = mue(c, i);
+      values[6 + k] = mudg(c, i);
+      values[9 + k] = mude(c, i);
+    }
+    rt::write(umu, mu_row, i, values);
+  }
+  rt::close(umu);
+
+  const int uabs = rt::get_free_fid();
+  rt::open_write(uabs, "muabs.out", rt::WriteMode::atomic);
+  rt::write(uabs, abs_header, "#n", "ABS(mug)", "ABS(mue)", "ABS(mudg)", "ABS(mude)");
+  for (int i = 1; i <= nmode; ++i)
+    rt::write(uabs, abs_row, i, length(mug(1, i), mug(2, i), mug(3, i)), length(mue(1, i), mue(2, i), mue(3, i)),
+              length(mudg(1, i), mudg(2, i), mudg(3, i)), length(mude(1, i), mude(2, i), mude(3, i)));
+  rt::close(uabs);
+}
+
+}  // namespace
+
+}  // namespace falbrek
+
+int main(int argc, char** argv) { return rt::run_main(argc, argv, falbrek::run); }
