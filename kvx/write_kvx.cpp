@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
+#include "kvx/result_family.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 
-namespace kvx {
+namespace kvx::result_family {
 
 namespace {
-
-using file_class::states;
-using Vector = rt::Array<double, 1>;
-using Matrix = rt::Array<double, 2>;
 
 constexpr double wavenumber = constants::hartree_to_wavenumber;
 constexpr double debye = constants::au_to_debye;
@@ -28,6 +25,8 @@ constexpr double debye = constants::au_to_debye;
 constexpr std::size_t nw = 136;
 // Declared length of the file names; a longer name is cut.
 constexpr std::size_t file_name_len = 200;
+// The block layout's orthogonality tolerance: a single-precision 0.01.
+constexpr double block_eps_test_orth = static_cast<double>(0.01f);
 
 // ---------------------------------------------------------------------------
 // Record formats of the result file, in the order the records stand.
@@ -42,6 +41,7 @@ const rt::Format output_begin("('  BEGIN_OUTPUT_',i1)");
 const rt::Format column_header("(2a4,2(a5,a8,3a11,a8),2a5,a9)");
 const rt::Format mode_row("(2i4,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
 const rt::Format energy_pair("(a,2x,2f18.6)");
+const rt::Format older_total("(a,2x,2f21.6)");
 const rt::Format energy_single("(a,2x,f18.6)");
 const rt::Format dipole_record("(3f18.6,2x,f18.6)");
 const rt::Format output_end("('  END_OUTPUT_',i1)");
@@ -55,6 +55,7 @@ const rt::Format dush_mode_header("(2x,'MODE',2x,i6)");
 const rt::Format dush_matrix_row("(10(es13.6,1x))");
 const rt::Format dush_data_end("('  END_DUSH_DATA_',i1)");
 const rt::Format orth_test_begin("('  BEGIN_DUSH_ORTH_TEST EPS = ',g16.6)");
+const rt::Format older_orth_test_begin("('  BEGIN_DUSH_ORTH_TEST EPS = ',f13.6)");
 const rt::Format orth_test_line("(2i6,f13.6)");
 const rt::Format dush_end("('END_DUSH_',i1)");
 
@@ -87,6 +88,15 @@ constexpr std::array<std::string_view, 4> relations = {
     "    Q2 = S(2 <- 1) Q1 + D1",
     "    Q2 = S1        Q1 + D1",
 };
+// The description of the older and the block layout, in place of the
+// picture and the relations.
+constexpr std::array<std::string_view, 5> older_description = {
+    "    Qg = S Qe + D",
+    "    Fix g of S(g,e), change e of S(g,e)",
+    "    DATA for Absorption",
+    "    1              : ground  state",
+    "    2              : excited state",
+};
 constexpr std::array<std::string_view, 8> legend = {
     "    n              : index of mode, from 1 to 3n",
     "    m              : index of mode, from 1 to 3n-6",
@@ -100,15 +110,6 @@ constexpr std::array<std::string_view, 8> legend = {
 
 // ---------------------------------------------------------------------------
 // Which displacement set and which Duschinsky matrices a kind writes.
-
-struct Selection {
-  Vector states::*d;
-  Vector states::*d0;
-  Vector states::*hr;
-  Vector states::*lam;
-  double states::*lamt;
-  Matrix states::*s;
-};
 
 Selection select_kind(std::string_view wtype) {
   const std::string_view kind = rt::trim(wtype);
@@ -127,19 +128,7 @@ Selection select_kind(std::string_view wtype) {
 }
 
 // ---------------------------------------------------------------------------
-// The working data of one call: the selected set side by side, the pairing,
-// the Duschinsky matrices in pairing order and what is derived from them.
-
-struct WorkingData {
-  int n3 = 0;
-  Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
-  Vector local_lamt{"local_lamt", 2};
-  rt::Array<int, 1> j1{"j1"}, j2{"j2"};
-  rt::Array<double, 3> s_order{"s_order"}, sabs_order{"sabs_order"};
-  Matrix s_orth{"s_orth"};
-  double delta_s = 0.0;
-  Vector e00{"e00", 3};
-};
+// The working data of one call from the two states.
 
 WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
   const states& g = this_(1);
@@ -187,25 +176,37 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
     }
   for (int i = 1; i <= n3; ++i)
     for (int j = 1; j <= n3; ++j) {
-      w.s_order(i, j, 2) = s2(w.j2(i), w.j1(j));
+      w.s_order(i, j, 2) = sel.sheet2_as_sheet1 ? s2(w.j2(j), w.j1(i)) : s2(w.j2(i), w.j1(j));
       w.sabs_order(i, j, 2) = std::fabs(w.s_order(i, j, 2));
     }
   return w;
 }
 
-// O = A^T A over the columns of sheet 1, and the deviation of its diagonal
+}  // namespace
+
+// O over the columns (or rows) of sheet 1, and the deviation of its diagonal
 // part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
-// O(i,j) to the bit and one triangle is summed; the columns are contiguous,
-// so the k loop runs unchecked.
-void test_orthogonality(WorkingData& w) {
+// O(i,j) to the bit and one triangle is summed; the vectors compared are
+// contiguous (rows are copied into columns first), so the k loop runs
+// unchecked.
+void test_orthogonality(WorkingData& w, Overlaps overlaps) {
   const int n3 = w.n3;
   w.s_orth.allocate(n3, n3);
+  const std::size_t n = static_cast<std::size_t>(n3 > 0 ? n3 : 0);
+  std::vector<double> rows;
+  const double* a = n > 0 ? &w.s_order(1, 1, 1) : nullptr;
+  if (overlaps == Overlaps::rows) {
+    rows.resize(n * n);
+    for (int i = 1; i <= n3; ++i)
+      for (int k = 1; k <= n3; ++k) rows[(i - 1) * n + (k - 1)] = w.s_order(i, k, 1);
+    a = rows.data();
+  }
   for (int i = 1; i <= n3; ++i)
     for (int j = i; j <= n3; ++j) {
-      const double* ai = &w.s_order(1, i, 1);
-      const double* aj = &w.s_order(1, j, 1);
+      const double* ai = a + (i - 1) * n;
+      const double* aj = a + (j - 1) * n;
       double sum = 0.0;
-      for (int k = 0; k < n3; ++k) sum += ai[k] * aj[k];
+      for (std::size_t k = 0; k < n; ++k) sum += ai[k] * aj[k];
       w.s_orth(i, j) = sum;
       w.s_orth(j, i) = sum;
     }
@@ -219,27 +220,16 @@ void test_orthogonality(WorkingData& w) {
   }
 }
 
+void format_row(ModeRow& r) {
+  const std::array<rt::Item, 17> items = r.items();
+  r.text = rt::format_items_to_string(mode_row, items);
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // The mode table: one row per pairing row, made and checked before any file
 // is opened.
-
-struct ModeRow {
-  int n = 0, m = 0;
-  std::string sym1;
-  double freq1 = 0, d1 = 0, delta1 = 0, hr1 = 0, lam1 = 0;
-  std::string sym2;
-  double freq2 = 0, d2 = 0, delta2 = 0, hr2 = 0, lam2 = 0;
-  int g = 0, e = 0;
-  double sge = 0;
-  std::string text;  // the record as the row format writes it
-
-  std::array<rt::Item, 17> items() const {
-    return {rt::Item::of(n),      rt::Item::of(m),      rt::Item::of(sym1), rt::Item::of(freq1), rt::Item::of(d1),
-            rt::Item::of(delta1), rt::Item::of(hr1),    rt::Item::of(lam1), rt::Item::of(sym2),  rt::Item::of(freq2),
-            rt::Item::of(d2),     rt::Item::of(delta2), rt::Item::of(hr2),  rt::Item::of(lam2),  rt::Item::of(g),
-            rt::Item::of(e),      rt::Item::of(sge)};
-  }
-};
 
 struct Column {
   std::string_view name;
@@ -253,7 +243,7 @@ constexpr std::array<Column, 17> mode_columns = {{
     {"e", "I5", 5},       {"S(g,e)", "F9.4", 9},
 }};
 
-std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w) {
+std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w, const Selection& sel) {
   const states& g = this_(1);
   const states& e = this_(2);
   std::vector<ModeRow> rows;
@@ -278,8 +268,9 @@ std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingD
     r.g = j1;
     r.e = j2;
     r.sge = w.s_order(i, i, 1);
-    const std::array<rt::Item, 17> items = r.items();
-    r.text = rt::format_items_to_string(mode_row, items);
+    r.rrs_d0 = (e.*sel.rrs_d0)(j2);
+    r.rrs_delta = std::sqrt(std::fabs(e.freq(j2))) * w.local_d(j2, 2);
+    format_row(r);
     rows.push_back(std::move(r));
   }
   return rows;
@@ -307,8 +298,8 @@ std::string value_text(const rt::Item& item) {
 // join the value of e. What the reader never looks at (an imaginary mode
 // among rows 1-6, say) is written as it stands.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::string& dat_name) {
-  for (const ModeRow& r : rows) {
-    if (r.n <= 6) continue;
+  for (std::size_t row = 6; row < rows.size(); ++row) {
+    const ModeRow& r = rows[row];
     const std::string& text = r.text;
     std::size_t at = 0;
     for (std::size_t k = 0; k < mode_columns.size(); ++k) {
@@ -361,8 +352,9 @@ struct Units {
 
 // What the writers of one call read.
 struct Family {
-  const states& g;
-  const states& e;
+  Layout layout;
+  int natom;
+  const rt::Array<states, 1>* pair;  // the energy block's two states
   const input_data::InputData& keys;
   const WorkingData& w;
   const std::vector<ModeRow>& rows;
@@ -377,9 +369,9 @@ std::vector<double> matrix_row(const WorkingData& w, int i, int p, int first) {
 
 void write_basic_info(const Family& f) {
   rt::write_line(f.u.dat, "BEGIN_BASIC_INFO");
-  rt::write(f.u.dat, atom_count_record, f.g.natom);
-  rt::write(f.u.dat, mode_count_record, f.g.n3);
-  if (f.u.bin >= 0) write_unformatted<std::int32_t>(f.u.bin, f.g.n3);
+  rt::write(f.u.dat, atom_count_record, f.natom);
+  rt::write(f.u.dat, mode_count_record, f.w.n3);
+  if (f.u.bin >= 0) write_unformatted<std::int32_t>(f.u.bin, f.w.n3);
   rt::write_line(f.u.dat, "END_BASIC_INFO");
   rt::write_line(f.u.dat, "");
 }
@@ -387,28 +379,38 @@ void write_basic_info(const Family& f) {
 void write_description(const Family& f) {
   rt::write(f.u.dat, data_begin, 1);
   rt::write(f.u.dat, description_begin, 1);
-  rt::write_line(f.u.dat, "");
-  // Free-form records: one blank, then the text.
-  for (std::string_view line : picture) {
-    rt::write_text(f.u.dat, " ");
-    rt::write_line(f.u.dat, line);
+  if (f.layout == Layout::result) {
+    rt::write_line(f.u.dat, "");
+    // Free-form records: one blank, then the text.
+    for (std::string_view line : picture) {
+      rt::write_text(f.u.dat, " ");
+      rt::write_line(f.u.dat, line);
+    }
+    rt::write_line(f.u.dat, "");
+    for (std::string_view line : relations) rt::write_line(f.u.dat, line);
+  } else {
+    for (std::string_view line : older_description) rt::write_line(f.u.dat, line);
   }
-  rt::write_line(f.u.dat, "");
-  for (std::string_view line : relations) rt::write_line(f.u.dat, line);
   for (std::string_view line : legend) rt::write_line(f.u.dat, line);
-  rt::write(f.u.dat, zpe_record, "    ZPE1 (Ground ) : ", f.w.e00(1) * wavenumber);
-  rt::write(f.u.dat, zpe_record, "    ZPE2 (Excited) : ", f.w.e00(2) * wavenumber);
-  rt::write(f.u.dat, zpe_record, "    ZPE2 - ZPE1    : ", f.w.e00(3) * wavenumber);
+  const double c = f.w.to_wavenumber;
+  rt::write(f.u.dat, zpe_record, "    ZPE1 (Ground ) : ", f.w.e00(1) * c);
+  rt::write(f.u.dat, zpe_record, "    ZPE2 (Excited) : ", f.w.e00(2) * c);
+  rt::write(f.u.dat, zpe_record, "    ZPE2 - ZPE1    : ", f.w.e00(3) * c);
   rt::write(f.u.dat, description_end, 1);
 }
 
-// Per row: the side-file record with the Cartesian d0 of state 2 before the
-// row, the ".bin" records after it, then the row's dimensionless
-// displacement of the selected set (".rrs1" for the six external modes,
-// ".rrs2" for the vibrations).
-void write_mode_row(const Family& f, const ModeRow& r) {
-  const int i = r.n, j1 = r.g, j2 = r.e;
-  if (f.u.rrs1 >= 0) rt::write(f.u.rrs1, rrs_mode_record, r.freq1, r.freq2, f.e.d0(j2));
+// Per row i of the table: the side-file record with state 2's d0 (the
+// Cartesian one in the result layout) before the row, the ".bin" records
+// after it, then the row's dimensionless displacement of the selected set
+// (".rrs1" for the six external modes, ".rrs2" for the vibrations). The
+// block layout writes its one record before the row to ".rrs1", and for the
+// vibrations to ".rrs2" too.
+void write_mode_row(const Family& f, const ModeRow& r, int i) {
+  const int j1 = r.g, j2 = r.e;
+  if (f.u.rrs1 >= 0) {
+    rt::write(f.u.rrs1, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
+    if (f.layout == Layout::block && i > 6) rt::write(f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
+  }
 
   rt::write_line(f.u.dat, r.text);
 
@@ -419,15 +421,13 @@ void write_mode_row(const Family& f, const ModeRow& r) {
     write_unformatted<std::int32_t>(f.u.bin, j2);
   }
 
-  if (f.u.rrs1 >= 0) {
-    const double delta2 = std::sqrt(std::fabs(f.e.freq(j2))) * f.w.local_d(j2, 2);
-    rt::write(i <= 6 ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, delta2);
-  }
+  if (f.u.rrs1 >= 0 && f.layout != Layout::block)
+    rt::write(i <= 6 ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_delta);
 }
 
 void write_energy_block(const Family& f) {
-  const states& g = f.g;
-  const states& e = f.e;
+  const states& g = (*f.pair)(1);
+  const states& e = (*f.pair)(2);
   rt::write(f.u.dat, energy_pair, "  energy (state 1)                   (au):", g.qe(1), g.qe(2));
   rt::write(f.u.dat, energy_pair, "  energy (state 2)                   (au):", e.qe(1), e.qe(2));
   write_rule(f.u.dat, '-');
@@ -447,13 +447,18 @@ void write_output(const Family& f) {
   rt::write(f.u.dat, column_header, "n", "m", "sym1", "freq1", "D1", "delta1", "HR1", "lam1", "sym2", "freq2", "D2",
             "delta2", "HR2", "lam2", "g", "e", "S(g,e)");
   write_rule(f.u.dat, '-');
-  for (const ModeRow& r : f.rows) write_mode_row(f, r);
+  for (std::size_t i = 0; i < f.rows.size(); ++i) write_mode_row(f, f.rows[i], static_cast<int>(i + 1));
   write_rule(f.u.dat, '-');
-  const char* total_label = f.keys.print_level == 0 ? "  Total reorganization energy      (cm-1):"
-                                                    : "  Total reorganization energy (NM) (cm-1):";
-  rt::write(f.u.dat, energy_pair, total_label, f.w.local_lamt(1) * wavenumber, f.w.local_lamt(2) * wavenumber);
-  write_rule(f.u.dat, '-');
-  if (f.keys.if_cal_reorg) write_energy_block(f);
+  const double lamt1 = f.w.local_lamt(1) * f.w.to_wavenumber, lamt2 = f.w.local_lamt(2) * f.w.to_wavenumber;
+  if (f.layout == Layout::result) {
+    const char* total_label = f.keys.print_level == 0 ? "  Total reorganization energy      (cm-1):"
+                                                      : "  Total reorganization energy (NM) (cm-1):";
+    rt::write(f.u.dat, energy_pair, total_label, lamt1, lamt2);
+    write_rule(f.u.dat, '-');
+    if (f.keys.if_cal_reorg) write_energy_block(f);
+  } else {
+    rt::write(f.u.dat, older_total, "  Total reorganization energy (cm-1):", lamt1, lamt2);
+  }
   write_rule(f.u.dat, '-');
   rt::write(f.u.dat, output_end, 1);
   rt::write(f.u.dat, data_end, 1);
@@ -461,7 +466,8 @@ void write_output(const Family& f) {
 }
 
 // Block 1 holds S(g,e) (sheet 1), block 2 S(e,g) (sheet 2); both show the
-// deviation and the orthogonality test of sheet 1.
+// deviation and the orthogonality test of sheet 1. The side files take
+// block 2 (and in the block layout block 1 too).
 void write_dush_block(const Family& f, int p) {
   const WorkingData& w = f.w;
   const int dat = f.u.dat;
@@ -473,7 +479,7 @@ void write_dush_block(const Family& f, int p) {
   write_rule(dat, '-');
   for (int i = 1; i <= w.n3; ++i) {
     const std::vector<double> row = matrix_row(w, i, p, 1);
-    if (p == 2 && f.u.rrs1 >= 0) {
+    if ((p == 2 || f.layout == Layout::block) && f.u.rrs1 >= 0) {
       rt::write(f.u.rrs1, rrs_matrix_row, row);
       if (i >= 7) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, 7));
     }
@@ -485,8 +491,8 @@ void write_dush_block(const Family& f, int p) {
   write_rule(dat, '-');
   rt::write(dat, dush_data_end, p);
 
-  const double eps = f.keys.eps_test_orth;
-  rt::write(dat, orth_test_begin, eps);
+  const double eps = f.layout == Layout::block ? block_eps_test_orth : f.keys.eps_test_orth;
+  rt::write(dat, f.layout == Layout::result ? orth_test_begin : older_orth_test_begin, eps);
   for (int i = 1; i <= w.n3; ++i)
     for (int j = 1; j <= w.n3; ++j) {
       const double o = w.s_orth(i, j);
@@ -497,8 +503,9 @@ void write_dush_block(const Family& f, int p) {
   rt::write(dat, dush_end, p);
 }
 
-// The absolute Duschinsky matrices as plain tables, one matrix row per record.
-void write_abs(int unit, const WorkingData& w) {
+// The Duschinsky matrices (absolute values or signed) as plain tables, one
+// matrix row per record.
+void write_matrices(int unit, const WorkingData& w, bool absolute) {
   // The row format holds n3 fields, so it is built from n3 (at least one
   // field, as a format needs; a record without modes is never written).
   const rt::Format abs_row = rt::Format::repeat(w.n3 > 1 ? w.n3 : 1, "2x,f9.5");
@@ -506,7 +513,7 @@ void write_abs(int unit, const WorkingData& w) {
     rt::write_line(unit, p == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
     for (int i = 1; i <= w.n3; ++i) {
       std::vector<double> row;
-      for (int j = 1; j <= w.n3; ++j) row.push_back(w.sabs_order(i, j, p));
+      for (int j = 1; j <= w.n3; ++j) row.push_back(absolute ? w.sabs_order(i, j, p) : w.s_order(i, j, p));
       rt::write(unit, abs_row, row);
     }
   }
@@ -514,40 +521,53 @@ void write_abs(int unit, const WorkingData& w) {
 
 }  // namespace
 
-void write_kvx(const rt::Array<states, 1>& this_, std::string_view fname, std::string_view wtype,
-               const input_data::InputData& keys) {
-  const Selection sel = select_kind(wtype);
-  const std::string stem(rt::trim(fname));
+void write_family(Layout layout, int natom, const WorkingData& w, const std::vector<ModeRow>& rows,
+                  std::string_view stem, const input_data::InputData& keys, const rt::Array<states, 1>* pair) {
+  const std::string trimmed(rt::trim(stem));
   const auto name = [&](std::string_view ext) {
-    return std::string(rt::trim(rt::fit(stem + std::string(ext), file_name_len)));
+    return std::string(rt::trim(rt::fit(trimmed + std::string(ext), file_name_len)));
   };
-  const std::string dat_name = name(".dat"), bin_name = name(".bin"), abs_name = name(".abs");
-  const std::string rrs1_name = name(".rrs1"), rrs2_name = name(".rrs2");
-
-  WorkingData w = prepare(this_, sel);
-  const std::vector<ModeRow> rows = mode_rows(this_, w);
+  const std::string dat_name = name(".dat");
   require_readable_rows(rows, dat_name);
-  test_orthogonality(w);
 
   // The family is one unit: every member is written in full before any of
   // them replaces an earlier file, so a failed run never leaves a new ".dat"
   // beside an old ".abs".
   rt::FileGroup family;
-  Family f{this_(1), this_(2), keys, w, rows, {}};
+  Family f{layout, natom, pair, keys, w, rows, {}};
   if (keys.if_rrs) {
-    f.u.rrs1 = family.open(rrs1_name);
-    f.u.rrs2 = family.open(rrs2_name);
+    f.u.rrs1 = family.open(name(".rrs1"));
+    f.u.rrs2 = family.open(name(".rrs2"));
   }
   f.u.dat = family.open(dat_name);
-  if (keys.if_output_bin) f.u.bin = family.open(bin_name);
+  if (layout == Layout::result && keys.if_output_bin) f.u.bin = family.open(name(".bin"));
 
   write_basic_info(f);
   write_description(f);
   write_output(f);
   write_dush_block(f, 1);
   write_dush_block(f, 2);
-  write_abs(family.open(abs_name), w);
+  if (layout == Layout::block) write_matrices(family.open(name(".mth")), w, false);
+  write_matrices(family.open(name(".abs")), w, true);
   family.commit();
+}
+
+void write_states_family(const rt::Array<states, 1>& this_, std::string_view stem, const input_data::InputData& keys,
+                         const Selection& sel, Layout layout) {
+  WorkingData w = prepare(this_, sel);
+  const std::vector<ModeRow> rows = mode_rows(this_, w, sel);
+  test_orthogonality(w, Overlaps::columns);
+  write_family(layout, this_(1).natom, w, rows, stem, keys, &this_);
+}
+
+}  // namespace kvx::result_family
+
+namespace kvx {
+
+void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
+               const input_data::InputData& keys) {
+  using namespace result_family;
+  write_states_family(this_, fname, keys, select_kind(wtype), Layout::result);
 }
 
 }  // namespace kvx
