@@ -5,7 +5,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-gfortran -O0 -ffp-contract=off -o "$work/make_reference" "$here/make_reference.f90"
+gfortran -O0 -ffp-contract=off -J "$work" -o "$work/make_reference" "$here/make_reference.f90"
 (cd "$work" && ./make_reference)
 for ext in dat abs rrs1 rrs2; do
   cp "$work/kvx.dint.$ext" "$here/older.dint.$ext"
