@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "corvane/constants.hpp"
+#include "corvane/exchange.hpp"
 #include "corvane/fc_tables.hpp"
 #include "corvane/francon.hpp"
 #include "corvane/input.hpp"
@@ -11,6 +13,10 @@
 #include "corvane/modes.hpp"
 #include "corvane/run_checks.hpp"
 #include "corvane/run_data.hpp"
+#include "corvane/spec_file.hpp"
+#include "corvane/spectrum.hpp"
+#include "corvane/stick_files.hpp"
+#include "corvane/transitions.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -21,6 +27,16 @@ namespace corvane {
 namespace {
 
 const rt::Format begin_line("(2X,'node : ',I2,'   Begin:',2X,I4,'-',I2.2,'-',I2.2,1X,I2.2,':',I2.2,':',I2.2,'.',I3.3)");
+const rt::Format memory_stop("(2X,'insufficient virtual memory, myid = ',I4,', ierr = ',I2,' . STOP!')");
+const rt::Format rate_au("(2X,'Emission rate is: ',E20.7,1X,'au')");
+const rt::Format rate_per_s("(2X,'Emission rate is: ',E20.7,1X,'s-1')");
+const rt::Format rate_per_ns("(2X,'Emission rate is: ',F20.11,1X,'ns-1')");
+const rt::Format lifetime_ns("(2X,'Lifetime      is: ',F20.11,1X,'ns')");
+const rt::Format total_time("('  Total time is',F12.3,1X,A)");
+const rt::Format one_error("(2X,'There is ',I8,1X,'ERROR')");
+const rt::Format errors("(2X,'There are',I8,1X,'ERRORs')");
+
+using Clock = std::chrono::steady_clock;
 
 std::string log_name(const InputFile& keys) { return std::string(rt::trim(rt::adjustl(keys.flog))); }
 
@@ -75,6 +91,132 @@ void set_up(const std::vector<std::string>& args, Run& run) {
   get_cal_dush(keys, run.vib, run.cal);
 }
 
+// Rank 0's Franck-Condon phase: the mode tables, the Franck-Condon tables
+// and their report, the run checks and the block length.
+void franck_condon_phase(Run& run) {
+  output_dush(run.keys, run.vib);
+  output_cal_dush(run.keys, run.vib, run.cal);
+  get_factorial(run.keys.maxvib, run.factorial);
+  get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
+  output_fc(run.keys, run.cal, run.fc);
+  check_testpoints(run.keys, run.fc);
+  if (run.keys.print_time) check_cal_time(run);
+
+  // numprocs times blocksize, but no longer than the longer type.
+  const std::int64_t longest = std::max(run.fc.npoints(1), run.fc.npoints(2));
+  const std::int64_t np = run.node.numprocs;
+  run.node.blocks = run.keys.blocksize > longest / np ? longest : np * run.keys.blocksize;
+}
+
+// Rank 0's output of one transition type while its blocks are gathered: the
+// stick files, written block by block in product-state order, and the
+// broadened spectrum, accumulated block by block. The spectrum's grid comes
+// first, from the type's lowest and highest transition energies.
+class TypeOutput {
+public:
+  TypeOutput(Run& run, TransitionEvaluator& evaluator, int type)
+      : files_(run.vib.prefix(type), run.cal.cal_nmode, evaluator.npoints(), evaluator.largest_excited(),
+               run.cal.sorder, evaluator.largest_quantum()),
+        type_(type) {
+    ClassSpec& s = run.vib.spec(type);
+    s.dw = run.keys.dw;
+    double lowest = 0.0, highest = 0.0;
+    if (evaluator.energy_range(lowest, highest)) {
+      s.wmax = highest + spectrum_margin;
+      s.wmin = lowest - spectrum_margin;
+      set_grid(s);
+      broadening_.emplace(run.keys.degauss, s);
+    } else {
+      s.n = 0;
+      mod_class::allocate_spec(s);
+    }
+  }
+
+  void add_block(const Run& run) {
+    const TranData& t = run.tran;
+    const std::int64_t n = run.node.nblock;
+    files_.add(n, t.tot_tran_vj.data(), t.tot_tran_ene.data(), t.tot_tran_fc2.data(), t.tot_tran_spec.data());
+    if (broadening_) broadening_->add(n, t.tot_tran_ene.data(), t.tot_tran_spec.data());
+  }
+
+  // Ends the stick files and normalises the spectrum; a type without states
+  // or without any intensity says so in the log.
+  void finish(const InputFile& keys) {
+    files_.close();
+    const char* name = type_ == 1 ? "emission" : "absorption";
+    if (!broadening_)
+      rt::write_line(keys.ilog, std::string("  No ") + name + " product state: the " + name +
+                                    " spectrum has no grid points.");
+    else if (!broadening_->finish())
+      rt::write_line(keys.ilog, std::string("  Every ") + name + " intensity is 0: the normalised " + name +
+                                    " spectrum is 0.");
+  }
+
+private:
+  StickFiles files_;
+  std::optional<Broadening> broadening_;
+  int type_;
+};
+
+// The product states of one type, block by block: every rank evaluates its
+// share, rank 0 gathers the block and passes it to the type's output.
+void evaluate_type(Run& run, int type, double& emirate) {
+  NodeInfo& node = run.node;
+  TranData& tran = run.tran;
+  TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
+  std::optional<TypeOutput> output;
+  if (node.myid == 0) output.emplace(run, evaluator, type);
+  const std::int64_t npoints = run.fc.npoints(type);
+  for (node.startblock = 1; node.startblock <= npoints; node.startblock = node.endblock + 1) {
+    node.endblock = npoints - node.startblock < node.blocks ? npoints : node.startblock + node.blocks - 1;
+    node.nblock = node.endblock - node.startblock + 1;
+    split_block(run);
+    // Rank 0's share is the start of the block: it is evaluated in place.
+    const int me = node.myid;
+    if (me == 0)
+      tran.nod_rate = evaluator.evaluate(node.str_num(0), node.cal_num(0), tran.tot_tran_vj.data(),
+                                         tran.tot_tran_ene.data(), tran.tot_tran_fc2.data(), tran.tot_tran_spec.data());
+    else
+      tran.nod_rate = evaluator.evaluate(node.str_num(me), node.cal_num(me), tran.nod_tran_vj.data(),
+                                         tran.nod_tran_ene.data(), tran.nod_tran_fc2.data(), tran.nod_tran_spec.data());
+    gather_block(run, type == 1, emirate);
+    if (output) output->add_block(run);
+    mpi::barrier();
+  }
+  mpi::barrier();
+  if (output) output->finish(run.keys);
+  mpi::barrier();
+}
+
+// The closing lines of the log: rate, lifetime, time and error count.
+void write_closing_lines(const Run& run, double emirate, double elapsed_ms) {
+  const InputFile& keys = run.keys;
+  const int u = keys.ilog;
+  write_n_char(u, "=", keys.nchar);
+  const double per_s = emirate / au_time_s;
+  const double per_ns = per_s / 1e9;
+  rt::write(u, rate_au, emirate);
+  rt::write(u, rate_per_s, per_s);
+  rt::write(u, rate_per_ns, per_ns);
+  rt::write(u, lifetime_ns, 1.0 / per_ns);
+  if (keys.print_time) {
+    write_n_char(u, "=", keys.nchar);
+    if (elapsed_ms > 1000.0)
+      rt::write(u, total_time, elapsed_ms / 1000.0, "s");
+    else
+      rt::write(u, total_time, elapsed_ms, "ms");
+  }
+  write_n_char(u, "=", keys.nchar);
+  if (keys.nerr > 0) {
+    if (keys.nerr == 1)
+      rt::write(u, one_error, keys.nerr);
+    else
+      rt::write(u, errors, keys.nerr);
+    rt::write_line(u, "  Please find the key word ERROR in the log file!");
+    write_n_char(u, "=", keys.nchar);
+  }
+}
+
 }  // namespace
 
 void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEnding& ending) {
@@ -97,15 +239,33 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   }
   mpi::barrier();
 
-  if (rank0) {
-    output_dush(run.keys, run.vib);
-    output_cal_dush(run.keys, run.vib, run.cal);
-    get_factorial(run.keys.maxvib, run.factorial);
-    get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
-    output_fc(run.keys, run.cal, run.fc);
+  if (rank0) franck_condon_phase(run);
+
+  allocate_mpi_variable(run);
+  allocate_nodes(run);
+  if (run.keys.test) {
+    if (rank0) rt::write_line(run.keys.ilog, "  End testing, stop!");
+    return;
   }
-  // The run checks, the distributed enumeration and the spectra follow here.
-  if (rank0) rt::close(run.keys.ilog);
+
+  int ierr = 0;
+  allocate_trans_variable(run, ierr);
+  if (ierr != 0) {
+    rt::write(rt::stdout_unit, memory_stop, run.node.myid, ierr);
+    rt::error_exit(rt::exit_data_error);
+  }
+
+  const Clock::time_point start = Clock::now();
+  double emirate = 0.0;
+  for (int type = 1; type <= 2; ++type) evaluate_type(run, type, emirate);
+  if (rank0) {
+    write_spec(run.vib.spec(1), run.vib.spec(2), run.keys);
+    write_closing_lines(run, emirate, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+
+  deallocate_mpi_variable(run);
+  deallocate_nodes(run);
+  deallocate_trans_variable(run);
 }
 
 }  // namespace corvane

@@ -38,7 +38,7 @@ int choose_candidate(const std::array<double, 4>& elamt) {
   int minj = 1;
   double elammin = elamt[0];
   for (int k = 2; k <= 4; ++k)
-    if (elamt[static_cast<std::size_t>(k - 1)] < elammin) {
+    if (displaces(elamt[static_cast<std::size_t>(k - 1)], elammin)) {
       minj = k;
       elammin = elamt[static_cast<std::size_t>(k - 1)];
     }

@@ -19,10 +19,14 @@ double getlambda(int n3, lib::ConstArrayRef<double, 1> eval1, lib::ConstArrayRef
 // (3 x n, n >= 1), in their length unit.
 double getcoord2(int n, lib::ConstArrayRef<double, 2> x1, lib::ConstArrayRef<double, 2> x2);
 
-// The candidate (1..4) kept from the four scores: candidate 1 first, then a
-// later one only when its score is strictly smaller than the smallest so far.
-// Ties go to the lower candidate; a score that is not a number never wins
-// and, as candidate 1's score, is never displaced.
+// Whether a later candidate's score displaces the choice so far: only when
+// it is strictly smaller. Ties keep the earlier candidate, and a comparison
+// with a score that is not a number is false, so such a score never wins
+// and, as the first candidate's score, is never displaced.
+inline bool displaces(double score, double best) { return score < best; }
+
+// The candidate (1..4) kept from the four scores: candidate 1 first, then
+// each later one that displaces the choice so far.
 int choose_candidate(const std::array<double, 4>& elamt);
 
 }  // namespace kvx_cart

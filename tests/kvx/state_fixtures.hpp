@@ -21,6 +21,7 @@
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
+#include "termination.hpp"
 
 namespace kvx_test {
 
@@ -74,18 +75,7 @@ inline file_class::states read_state(const std::string& ffreq) {
 
 // Runs f with standard output captured; returns what it printed and the exit
 // status it ended with (-1 when it returned).
-template <class F>
-std::pair<std::string, int> printed_and_status(F&& f) {
-  int status = -1;
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    status = t.status();
-  }
-  rt::flush(rt::stdout_unit);
-  return {testing::internal::GetCapturedStdout(), status};
-}
+using test_support::printed_and_status;
 
 // hartree to cm-1, as the report converts.
 inline double wavenumber(double hartree) { return hartree * 219474.6307; }

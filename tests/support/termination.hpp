@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "rt/stop.hpp"
+#include "rt/units.hpp"
 
 namespace test_support {
 
@@ -33,6 +35,21 @@ std::string runtime_error_text(F&& f) {
   }
   ADD_FAILURE() << "no run-time error";
   return {};
+}
+
+// Runs f with standard output captured; returns what it printed and the exit
+// status of the termination it ended with (-1 when it returned).
+template <class F>
+std::pair<std::string, int> printed_and_status(F&& f) {
+  int status = -1;
+  testing::internal::CaptureStdout();
+  try {
+    f();
+  } catch (const rt::Termination& t) {
+    status = t.status();
+  }
+  rt::flush(rt::stdout_unit);
+  return {testing::internal::GetCapturedStdout(), status};
 }
 
 }  // namespace test_support

@@ -152,16 +152,19 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   for (int a = 1; a <= natom; ++a)
     rt::ListReader(iforce).read(rt::chars(number, record_length), rt::chars(element, record_length), mass(a));
 
-  const auto starts_block = [&] { return columns_hold(line, 6, 14, "frequency"); };
-  const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
   // The current record holds the block's frequencies; the reduced masses
   // stand n3 + 12 records below it.
-  const auto read_block = [&](int ib, int ie) {
+  for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
     rt::FixedReader(line).read(frequency_format, entries(freq, ib, ie));
     for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
     rt::FixedReader(line).read(reduced_mass_format, entries(redmas, ib, ie));
-  };
+  });
+  rt::close(iforce);
+}
 
+void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block) {
+  const auto starts_block = [&] { return columns_hold(line, 6, 14, "frequency"); };
+  const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
   const int nline = n3 / modes_per_block;
   int iline = 0;
   next_record(iforce, line);
@@ -189,7 +192,6 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
       next_record(iforce, line);
     }
   }
-  rt::close(iforce);
 }
 
 void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<double, 1> redmas) {

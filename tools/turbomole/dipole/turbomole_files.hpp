@@ -27,6 +27,7 @@
 // (status 2) naming the file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,17 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
 // "force : all done"; entries of blocks it does not reach keep their values.
 void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
                lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq);
+
+// The walk over the mode blocks of a vibrational-analysis output, shared by
+// the readers of the tools and of the Cartesian program: reads the next
+// record of the open unit iforce into line, then record by record calls
+// read_block(ib, ie) whenever line holds "frequency" in columns 6-14, for
+// modes ib..ie (six to a block; with n3 = 6k + 3 the last block holds the
+// three modes n3 - 2..n3). read_block starts on that record and reads on
+// through line as far as it needs. The walk ends after the last block, or at
+// "force : all done" in columns 10-25; the end of the file before either is
+// a run-time error naming the file.
+void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block);
 
 // The n3 reduced masses (amu) of a reduced-mass file: record 1 is skipped,
 // the values follow in free format.

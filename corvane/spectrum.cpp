@@ -1,0 +1,151 @@
+#include "corvane/spectrum.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "corvane/constants.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+
+namespace corvane {
+
+namespace {
+
+// sqrt(2 ln 2): half the full width at half maximum of a Gaussian over its
+// standard deviation.
+constexpr double half_fwhm_per_sigma = 1.1774100225154747;
+
+const rt::Format grid_problem("(2X,'ERROR : ',A,' =',ES14.6,' cm-1 with dw =',ES14.6,' cm-1 gives ',ES10.3,1X,A)");
+
+// A grid or kernel that no run can hold: the message on standard output and
+// in the log, then exit 1.
+[[noreturn]] void unusable_grid(const std::string& line) {
+  const std::string hint = "  Raise dw (the grid step) or narrow the spectrum.";
+  for (const std::string& l : {line, hint}) {
+    rt::write_line(rt::stdout_unit, l);
+    if (rt::is_open(log_unit)) rt::write_line(log_unit, l);
+  }
+  rt::error_exit(rt::exit_data_error);
+}
+
+// The Gaussian of standard deviation sigma at k = 0..km whole steps dw.
+std::vector<double> gaussian_kernel(double sigma, double dw, int& km) {
+  const double fwhm = (sigma + sigma) * half_fwhm_per_sigma;
+  const double fwhm_max = 10.0 * fwhm;
+  const double steps = fwhm_max / dw;
+  if (!(steps < static_cast<double>(INT_MAX)))
+    unusable_grid(rt::format_to_string(grid_problem, "ten widths of the broadening", fwhm_max * hartree_to_wavenumber,
+                                       dw * hartree_to_wavenumber, steps, "kernel steps"));
+  km = static_cast<int>(std::floor(steps));
+  const double broadconst = 1.0 / (sigma * std::sqrt(pi + pi));
+  std::vector<double> b(static_cast<std::size_t>(km) + 1);
+  for (int k = 0; k <= km; ++k) {
+    const double x = dw * k;
+    b[static_cast<std::size_t>(k)] = std::exp(-(x * x / (sigma * sigma)) / 2.0) * broadconst;
+  }
+  return b;
+}
+
+// Adds the lines to the grid points within the kernel's reach: the window
+// around a line is two steps wider on each side than the reach, and every
+// point in it is tested exactly as when every point is tested.
+void spread(int nw, double wmin, double dw, const double* ww, double* fw, const std::vector<double>& kernel,
+            std::int64_t count, const double* spectrum, const double* trans_ene) {
+  const int km = static_cast<int>(kernel.size()) - 1;
+  const double reach = static_cast<double>(km) + 1.0;
+  for (std::int64_t j = 0; j < count; ++j) {
+    const double e = trans_ene[j];
+    const double a = spectrum[j];
+    const double c = (e - wmin) / dw;
+    if (!(c > -static_cast<double>(km) - 4.0 && c < static_cast<double>(nw) + km + 4.0)) continue;
+    const std::int64_t centre = static_cast<std::int64_t>(std::floor(c));
+    const std::int64_t lo = std::max<std::int64_t>(0, centre - km - 2);
+    const std::int64_t hi = std::min<std::int64_t>(nw - 1, centre + km + 3);
+    for (std::int64_t i = lo; i <= hi; ++i) {
+      const double q = std::fabs(ww[i] - e) / dw;
+      if (q < reach) fw[i] += kernel[static_cast<std::size_t>(q)] * a;
+    }
+  }
+}
+
+}  // namespace
+
+namespace mod_class {
+
+void allocate_spec(ClassSpec& s) {
+  if (!s.w.allocated()) s.w.allocate(s.n);
+  if (!s.fw.allocated()) s.fw.allocate(s.n);
+  if (!s.fwn.allocated()) s.fwn.allocate(s.n);
+}
+
+void deallocate_spec(ClassSpec& s) {
+  s.w.release();
+  s.fw.release();
+  s.fwn.release();
+}
+
+}  // namespace mod_class
+
+void set_grid(ClassSpec& s) {
+  const double steps = (s.wmax - s.wmin) / s.dw;
+  if (!(steps > -0.5 && steps < static_cast<double>(INT_MAX) - 1.0))
+    unusable_grid(rt::format_to_string(grid_problem, "a spectrum of", (s.wmax - s.wmin) * hartree_to_wavenumber,
+                                       s.dw * hartree_to_wavenumber, steps, "grid points"));
+  s.n = static_cast<int>(std::round(steps));
+}
+
+Broadening::Broadening(double degauss, ClassSpec& s) : s_(s) {
+  broadening_ = gaussian_kernel(degauss, s.dw, km_);
+  mod_class::allocate_spec(s);
+  for (int i = 1; i <= s.n; ++i) {
+    s.w(i) = s.dw * (i - 1) + s.wmin;
+    s.fw(i) = 0.0;
+  }
+}
+
+void Broadening::add(std::int64_t count, const double* tran_ene, const double* tran_spec) {
+  if (s_.n <= 0) return;
+  spread(s_.n, s_.wmin, s_.dw, s_.w.data(), s_.fw.data(), broadening_, count, tran_spec, tran_ene);
+}
+
+bool Broadening::finish() {
+  double largest = 0.0;
+  for (int i = 1; i <= s_.n; ++i) {
+    s_.fw(i) *= s_.dw;
+    if (i == 1 || s_.fw(i) > largest) largest = s_.fw(i);
+  }
+  // Without any intensity there is nothing to normalise to.
+  const bool normalised = largest != 0.0;
+  for (int i = 1; i <= s_.n; ++i) s_.fwn(i) = normalised ? s_.fw(i) / largest : 0.0;
+  return normalised || s_.n == 0;
+}
+
+void get_spec(std::int64_t npt, ClassSpec& s, const double* tran_ene, const double* tran_spec, double degauss) {
+  set_grid(s);
+  Broadening b(degauss, s);
+  b.add(npt, tran_ene, tran_spec);
+  b.finish();
+}
+
+void broaden(double degauss, int nw, double wmin, double dw, double* ww, double* fw, std::int64_t npoints,
+             const double* spectrum, const double* trans_ene) {
+  int km = 0;
+  const std::vector<double> kernel = gaussian_kernel(degauss, dw, km);
+  for (int i = 0; i < nw; ++i) {
+    ww[i] = dw * i + wmin;
+    fw[i] = 0.0;
+  }
+  spread(nw, wmin, dw, ww, fw, kernel, npoints, spectrum, trans_ene);
+  for (int i = 0; i < nw; ++i) fw[i] *= dw;
+}
+
+double broad(double gamma, double de, double broadn) {
+  const double xmax = broadn * gamma;
+  if (std::fabs(de) > xmax) return 0.0;
+  return gamma / (gamma * gamma + de * de) / pi;
+}
+
+}  // namespace corvane

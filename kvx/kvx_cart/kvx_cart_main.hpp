@@ -1,0 +1,45 @@
+// The Cartesian program kvx_cart: compares the normal modes of two
+// electronic states of one molecule from the Turbomole files of each state
+// (coordinates, normal modes, printed vibrational analysis), in Cartesian
+// normal coordinates only. Each state goes into its own principal-axis
+// frame; of the four candidate Eckart rotations of state 1 onto state 2 the
+// one whose ground-state displacements carry the smallest reorganization
+// energy is kept; the run writes kvx.com, kvx.dus, kvx.mth and kvx.abs and
+// the trace "log" in the working directory.
+//
+// Input: the namelist group "control" on standard input.
+//   fcoord  coordinate files of states 1 and 2   ("coord-gs", "coord-es")
+//   fmodes  normal-mode files                    ("modes-gs", "modes-es")
+//   fforce  vibrational-analysis outputs         ("force-gs", "force-es")
+//   fgauss, isorder, issymm: read, no effect.
+// Names are 80 characters (longer ones cut), used without trailing blanks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rt/array.hpp"
+
+namespace kvx_cart {
+
+inline constexpr int log_unit = 10;
+inline constexpr std::size_t file_name_len = 80;
+
+// The keys of the group control.
+struct Control {
+  rt::Array<std::string, 1> fcoord{"fcoord", 2};
+  rt::Array<std::string, 1> fmodes{"fmodes", 2};
+  rt::Array<std::string, 1> fforce{"fforce", 2};
+  rt::Array<std::string, 1> fgauss{"fgauss", 2};
+  bool isorder = false;
+  bool issymm = false;
+};
+
+// The defaults, then the group read from unit (standard input in a run). A
+// group that cannot be read is a run-time error (exit 2).
+Control read_control(int unit);
+
+// The run; command-line arguments are not used.
+void kvx_cart_main(const std::vector<std::string>& args);
+
+}  // namespace kvx_cart

@@ -1,0 +1,230 @@
+#include "kvx/kvx_cart/write_kvx.hpp"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "kvx/kvx_cart/constants.hpp"
+#include "rt/array.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "text/column_words.hpp"
+
+namespace kvx_cart {
+
+namespace {
+
+// The rule lines of kvx.dus.
+constexpr int rule_length = 136;
+// Modes 1 to 6 are translations and rotations.
+constexpr int external_modes = 6;
+
+// Records of kvx.dus, in the order they stand.
+const rt::Format count_record("(i4,a)");
+const rt::Format zpe_record("(a,f15.7,a)");
+const rt::Format header_record("(2a4,2(a5,a8,3a11,a8),2a5,a9)");
+const rt::Format mode_record("(2i4,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
+const rt::Format total_record("(a,2x,2f21.6)");
+const rt::Format row_number_record("(i4)");
+const rt::Format matrix_record("(10(f9.5,2x))");
+
+const std::array<std::string_view, 17> header_titles = {"n",   "m",    "sym1",   "freq1", "D1", "delta1",
+                                                        "HR1", "lam1", "sym2",   "freq2", "D2", "delta2",
+                                                        "HR2", "lam2", "g",      "e",     "S(g,e)"};
+// The fields of a mode row and their edit descriptors, for the check.
+constexpr std::array<std::size_t, 17> mode_widths = {4, 4, 5, 8, 12, 10, 11, 8, 5, 8, 12, 10, 11, 8, 5, 5, 9};
+constexpr std::array<std::string_view, 17> mode_edits = {"i4",   "i4",  "a5",    "f8.2", "f12.5", "f10.5",
+                                                         "f11.5", "f8.2", "a5",   "f8.2", "f12.5", "f10.5",
+                                                         "f11.5", "f8.2", "i5",   "i5",   "f9.4"};
+
+constexpr std::array<std::string_view, 13> description = {
+    "    Qg = S Qe + D",
+    "    Fix g of S(g,e), change e of S(g,e)",
+    "    DATA for Absorption",
+    "    1              : ground  state",
+    "    2              : excited state",
+    "    n              : index of mode, from 1 to 3n",
+    "    m              : index of mode, from 1 to 3n-6",
+    "    sym            : irreducible representation",
+    "    freq   (cm-1 ) : frequency",
+    "    D      (a.u. ) : displacement of mode",
+    "    delta  ( 1   ) : dimensionless projection, delta = D * SQRT(freq)",
+    "    HR     ( 1   ) : Huang-Rhys factor, HR = 0.5 * delta^2 ",
+    "    lam    (cm-1 ) : reorganization energy, lam = HR * \\hbar * freq",
+};
+constexpr std::array<std::string_view, 2> relation = {"  Qg = S(g,e) Qe + Dg", "  Qe = S(e,g) Qg + De"};
+
+// One state's quantities on one row of the mode table.
+struct Side {
+  std::string label;
+  double f = 0, d = 0, delta = 0, hr = 0, lam = 0;
+};
+
+struct Row {
+  int n = 0, m = 0, g = 0, e = 0;
+  Side s1, s2;
+  double s = 0;
+  std::string text;
+};
+
+Side side(std::string_view label, double f, double d) {
+  Side x;
+  x.label = rt::is_blank(label) ? "A  " : rt::fit(label, 3);
+  x.f = f;
+  x.d = d;
+  const double w = std::abs(f) * constants::wavenumber_to_hartree;
+  x.delta = d * std::sqrt(w);
+  x.hr = 0.5 * (x.delta * x.delta);
+  x.lam = x.hr * f;
+  return x;
+}
+
+// The spectrum program reads rows 7..n3 field by field; the run stops before
+// any file is written when one of them would not read back.
+void require_readable(const std::vector<Row>& rows, int n, std::string_view dus_name) {
+  const std::string count = rt::format_to_string(rt::Format("(i4)"), n);
+  const std::array<std::size_t, 1> count_width = {4};
+  if (lib::first_unreadable_field(count, count_width) >= 0) {
+    rt::write_line(rt::stdout_unit, "Error! " + std::string(dus_name) + ": the atom count " + std::to_string(n) +
+                                        " does not fit its i4 column.");
+    rt::write_line(rt::stdout_unit, "The spectrum program could not read the file, so no result file is written. Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
+  for (const Row& r : rows) {
+    if (r.n <= external_modes) continue;
+    const int k = lib::first_unreadable_field(r.text, mode_widths);
+    if (k < 0) continue;
+    std::size_t at = 0;
+    for (int f = 0; f < k; ++f) at += mode_widths[static_cast<std::size_t>(f)];
+    const std::string field = r.text.substr(at, mode_widths[static_cast<std::size_t>(k)]);
+    rt::write_line(rt::stdout_unit, "Error! " + std::string(dus_name) + ", row " + std::to_string(r.n) +
+                                        " of the mode table (mode " + std::to_string(r.g) + " of state 1, mode " +
+                                        std::to_string(r.e) + " of state 2): " +
+                                        std::string(header_titles[static_cast<std::size_t>(k)]) + " written as '" +
+                                        field + "' does not fit its " +
+                                        std::string(mode_edits[static_cast<std::size_t>(k)]) +
+                                        " column as one word with a blank before it.");
+    rt::write_line(rt::stdout_unit,
+                   "The spectrum program could not read this row back, so no file of the family is written. Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
+}
+
+int open_result(int unit, std::string_view name) {
+  rt::open_write(unit, std::string(rt::trim(name)), rt::WriteMode::atomic);
+  return unit;
+}
+
+}  // namespace
+
+void print_line(int fid, int n, std::string_view a) {
+  std::string line;
+  line.reserve(static_cast<std::size_t>(n > 0 ? n : 0) * a.size());
+  for (int i = 0; i < n; ++i) line += a;
+  rt::write_line(fid, line);
+}
+
+void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::string_view fdabs, int n, int n3,
+               lib::ConstArrayRef<std::string, 1> symm1, lib::ConstArrayRef<std::string, 1> symm2,
+               lib::ConstArrayRef<double, 2> freq, lib::ConstArrayRef<double, 3> s, lib::ConstArrayRef<double, 2> d,
+               lib::ConstArrayRef<int, 3> order) {
+  // The mode table (map set 1) with its sums.
+  std::vector<Row> rows(static_cast<std::size_t>(n3 > 0 ? n3 : 0));
+  double total1 = 0.0, total2 = 0.0, zpe1 = 0.0, zpe2 = 0.0;
+  for (int i = 1; i <= n3; ++i) {
+    Row& r = rows[static_cast<std::size_t>(i - 1)];
+    r.n = i;
+    r.m = i <= external_modes ? 0 : i - external_modes;
+    r.g = order(i, 1, 1);
+    r.e = order(i, 2, 1);
+    r.s1 = side(symm1(r.g), freq(r.g, 1), d(r.g, 1));
+    r.s2 = side(symm2(r.e), freq(r.e, 2), d(r.e, 2));
+    r.s = s(r.g, r.e, 1);
+    total1 += r.s1.lam;
+    total2 += r.s2.lam;
+    if (i > external_modes) {
+      zpe1 += std::abs(r.s1.f);
+      zpe2 += std::abs(r.s2.f);
+    }
+    r.text = rt::format_to_string(mode_record, r.n, r.m, r.s1.label, r.s1.f, r.s1.d, r.s1.delta, r.s1.hr, r.s1.lam,
+                                  r.s2.label, r.s2.f, r.s2.d, r.s2.delta, r.s2.hr, r.s2.lam, r.g, r.e, r.s);
+  }
+  zpe1 *= 0.5;
+  zpe2 *= 0.5;
+
+  // The two matrices in table order: S(g,e) by map set 1, S(e,g) by map set 2.
+  rt::Array<double, 3> table("table", n3, n3, 2);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) {
+      table(i, j, 1) = s(order(i, 1, 1), order(j, 2, 1), 1);
+      table(i, j, 2) = s(order(i, 2, 2), order(j, 1, 2), 2);
+    }
+
+  require_readable(rows, n, rt::trim(fkvx));
+
+  const int u = open_result(ikvx, fkvx);
+  rt::write_line(u, "BEGIN_BASIC_INFO");
+  rt::write(u, count_record, n, "  # num of atoms ");
+  rt::write(u, count_record, n3, "  # num of modes ");
+  rt::write_line(u, "END_BASIC_INFO");
+  rt::write_line(u, "");
+  rt::write_line(u, "BEGIN_DATA_1");
+  rt::write_line(u, "  BEGIN_DESCRIPTION_1");
+  for (std::string_view line : description) rt::write_line(u, line);
+  rt::write(u, zpe_record, "    ZPE1 (Ground ) : ", zpe1, " cm-1");
+  rt::write(u, zpe_record, "    ZPE2 (Excited) : ", zpe2, " cm-1");
+  rt::write(u, zpe_record, "    ZPE2 - ZPE1    : ", zpe2 - zpe1, " cm-1");
+  rt::write_line(u, "  END_DESCRIPTION_1");
+  rt::write_line(u, "  BEGIN_OUTPUT_1");
+  print_line(u, rule_length, "=");
+  rt::write(u, header_record, std::span<const std::string_view>(header_titles));
+  print_line(u, rule_length, "-");
+  for (const Row& r : rows) rt::write_line(u, r.text);
+  print_line(u, rule_length, "-");
+  rt::write(u, total_record, "  Total reorganization energy (cm-1):", total1, total2);
+  print_line(u, rule_length, "-");
+  rt::write_line(u, "  END_OUTPUT_1");
+  rt::write_line(u, "END_DATA_1");
+  rt::write_line(u, "");
+  std::vector<double> row(static_cast<std::size_t>(n3 > 0 ? n3 : 0));
+  for (int b = 1; b <= 2; ++b) {
+    const std::string digit = std::to_string(b);
+    rt::write_line(u, "BEGIN_DUSH_" + digit);
+    rt::write_line(u, "  BEGIN_DUSH_INFORMATION" + digit);
+    rt::write_line(u, relation[static_cast<std::size_t>(b - 1)]);
+    rt::write_line(u, "  END_DUSH_INFORMATION" + digit);
+    rt::write_line(u, "  BEGIN_DUSH_DATA_" + digit);
+    print_line(u, rule_length, "-");
+    for (int i = 1; i <= n3; ++i) {
+      rt::write(u, row_number_record, i);
+      for (int j = 1; j <= n3; ++j) row[static_cast<std::size_t>(j - 1)] = table(i, j, b);
+      rt::write(u, matrix_record, row);
+    }
+    print_line(u, rule_length, "-");
+    rt::write_line(u, "  END_DUSH_DATA_" + digit);
+    rt::write_line(u, "END_DUSH_" + digit);
+  }
+  rt::close(u);
+
+  // kvx.mth and kvx.abs: one record of n3 values per matrix row.
+  const rt::Format plain_row = rt::Format::repeat(n3 > 0 ? n3 : 1, "2x,f9.5");
+  for (const bool absolute : {false, true}) {
+    const int f = open_result(matrix_file_unit, absolute ? fdabs : fmath);
+    for (int b = 1; b <= 2; ++b) {
+      rt::write_line(f, b == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
+      for (int i = 1; i <= n3; ++i) {
+        for (int j = 1; j <= n3; ++j) {
+          const double v = table(i, j, b);
+          row[static_cast<std::size_t>(j - 1)] = absolute ? std::abs(v) : v;
+        }
+        rt::write(f, plain_row, row);
+      }
+    }
+    rt::close(f);
+  }
+}
+
+}  // namespace kvx_cart

@@ -1,0 +1,327 @@
+// kvx_cart run as a user runs it, in a directory of its own, on the
+// Turbomole files of divinylbenzene (data/make_dvb.py): both states alike,
+// state 2 turned or mirrored as a whole, and state 2 displaced along two
+// normal modes by known amounts. kvx.dus is read back by the spectrum
+// program's own reader of result files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvane/constants.hpp"
+#include "corvane/input.hpp"
+#include "corvane/modes.hpp"
+#include "process.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+
+const std::string dvb = std::string(KVX_CART_DATA) + "/dvb/";
+const std::string aoforce = std::string(KVX_REAL_DATA) + "/turbomole/aoforce.out";
+constexpr int natom = 20, n3 = 60;
+
+// The frequencies Turbomole printed for modes 7 to 60.
+const double printed_freq[54] = {
+    53.33,   88.32,   146.85,  171.70,  251.75,  289.44,  396.93,  409.13,  450.64,  472.11,  561.47,
+    633.09,  654.41,  681.46,  719.56,  780.18,  841.47,  859.88,  862.54,  927.69,  927.81,  979.25,
+    995.71,  1044.13, 1067.83, 1067.94, 1072.20, 1079.74, 1173.62, 1229.47, 1261.63, 1268.21, 1355.12,
+    1360.19, 1387.27, 1390.29, 1478.36, 1523.24, 1532.72, 1595.21, 1641.01, 1688.67, 1756.71, 1756.96,
+    3322.41, 3323.14, 3360.77, 3360.82, 3370.96, 3374.04, 3389.97, 3392.90, 3474.66, 3474.67};
+
+struct CartRun {
+  ScratchDir dir;
+  test_support::ProcessResult result;
+};
+
+// State 1 from coord-gs/modes-gs, state 2 from the files of variant, both
+// with the printed vibrational analysis; extra holds more keys of the group.
+void run(CartRun& r, const std::string& variant, const std::string& extra = "") {
+  // The displaced state keeps state 1's modes.
+  const std::string coord2 = variant;
+  const std::string modes2 = variant == "disp" ? "gs" : variant;
+  fs::copy_file(dvb + "coord-gs", r.dir.file("coord-gs"));
+  fs::copy_file(dvb + "modes-gs", r.dir.file("modes-gs"));
+  fs::copy_file(dvb + "coord-" + coord2, r.dir.file("coord-2"), fs::copy_options::overwrite_existing);
+  fs::copy_file(dvb + "modes-" + modes2, r.dir.file("modes-2"), fs::copy_options::overwrite_existing);
+  fs::copy_file(aoforce, r.dir.file("force-gs"));
+  fs::copy_file(aoforce, r.dir.file("force-es"));
+  r.result = test_support::run_process(
+      KVX_CART_PROGRAM, {}, r.dir.path(),
+      "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' " + extra + " /\n");
+}
+
+// One vibration of kvx.dus as the spectrum program takes it: frequencies in
+// cm-1 (its hartree times 219474.6307, sign dropped), displacements, and the
+// two mode numbers.
+struct ReadRow {
+  double freq[2] = {0, 0};
+  double d[2] = {0, 0};
+  int g = 0, e = 0;
+};
+
+// The atom count and the 3N - 6 vibrations of the result file, read by the
+// spectrum program's reader with its default keys (its log in dir).
+std::vector<ReadRow> read_like_the_spectrum_program(const ScratchDir& dir, int* atoms = nullptr) {
+  corvane::Run run;
+  int iunit = 0;
+  corvane::init(run.keys, run.vib, run.fc, iunit);
+  run.keys.dsfile = rt::fit(dir.file("kvx.dus"), corvane::file_name_len);
+  corvane::read_atom(corvane::result_unit, run.keys.dsfile, run.vib.natom);
+  if (atoms != nullptr) *atoms = run.vib.natom;
+  run.vib.nmode = 3 * run.vib.natom - 6;
+  corvane::allocate_before_dush(run);
+  rt::open_write(run.keys.ilog, dir.file("spectrum.log"), rt::WriteMode::replace);
+  corvane::read_dush(corvane::result_unit, run.keys, run.vib, run.cal);
+  rt::close(run.keys.ilog);
+  std::vector<ReadRow> rows;
+  for (int i = 1; i <= run.vib.nmode; ++i) {
+    ReadRow r;
+    for (int k = 1; k <= 2; ++k) {
+      r.freq[k - 1] = run.vib.freq(i, k) * 219474.6307;
+      r.d[k - 1] = run.vib.d(i, k);
+    }
+    r.g = run.vib.idx_g(i);
+    r.e = run.vib.idx_e(i);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<std::vector<double>> matrix_file(const std::string& text, int block) {
+  std::istringstream in(text);
+  std::vector<std::vector<double>> m;
+  std::string line;
+  int seen = 0;
+  while (std::getline(in, line)) {
+    if (line[0] == '#') {
+      ++seen;
+      continue;
+    }
+    if (seen != block) continue;
+    std::istringstream values(line);
+    std::vector<double> row;
+    for (double v; values >> v;) row.push_back(v);
+    m.push_back(row);
+  }
+  return m;
+}
+
+double max_off_orthogonality(const std::vector<std::vector<double>>& s) {
+  double worst = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    for (std::size_t j = 0; j < s.size(); ++j) {
+      double p = 0.0;
+      for (std::size_t k = 0; k < s.size(); ++k) p += s[i][k] * s[j][k];
+      worst = std::max(worst, std::abs(p - (i == j ? 1.0 : 0.0)));
+    }
+  return worst;
+}
+
+// The two coordinate sets of kvx.com (angstrom), 3 x natom each.
+std::vector<std::vector<double>> com_coordinates(const std::string& text, int set) {
+  std::istringstream in(text);
+  std::vector<std::vector<double>> x;
+  std::string line;
+  for (int i = 0; i < 5; ++i) std::getline(in, line);
+  for (int a = 0; a < 2 * natom; ++a) {
+    std::getline(in, line);
+    if (a / natom != set - 1) continue;
+    std::istringstream w(line.substr(6));
+    std::vector<double> p(3);
+    w >> p[0] >> p[1] >> p[2];
+    x.push_back(p);
+  }
+  return x;
+}
+
+// Both states from the same files: the identity is candidate 1 and is
+// chosen, so both sets of kvx.com coincide; S is the unit matrix up to the
+// printed modes' five decimals (their overlaps reach 3.2e-5) and every
+// displacement is zero.
+TEST(KvxCartProgram, TheSameFilesForBothStatesGiveUnitMatricesAndNoDisplacement) {
+  CartRun r;
+  run(r, "gs");
+  ASSERT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  EXPECT_EQ(r.result.out, "");
+
+  int atoms = 0;
+  const std::vector<ReadRow> rows = read_like_the_spectrum_program(r.dir, &atoms);
+  EXPECT_EQ(atoms, natom);
+  ASSERT_EQ(rows.size(), 54u);
+  for (int m = 0; m < 54; ++m) {
+    const ReadRow& row = rows[static_cast<std::size_t>(m)];
+    EXPECT_NEAR(row.freq[0], printed_freq[m], 1e-9) << "mode " << m + 7;
+    EXPECT_NEAR(row.freq[1], printed_freq[m], 1e-9) << "mode " << m + 7;
+    EXPECT_EQ(std::abs(row.d[0]), 0.0) << "mode " << m + 7;
+    EXPECT_EQ(std::abs(row.d[1]), 0.0) << "mode " << m + 7;
+    EXPECT_EQ(row.g, m + 7);
+    EXPECT_EQ(row.e, m + 7);
+  }
+  for (int b = 1; b <= 2; ++b) {
+    const auto s = matrix_file(r.dir.read("kvx.mth"), b);
+    ASSERT_EQ(s.size(), 60u);
+    for (int i = 0; i < n3; ++i)
+      for (int j = 0; j < n3; ++j)
+        EXPECT_NEAR(s[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)], i == j ? 1.0 : 0.0, 4e-5)
+            << "matrix " << b << " (" << i + 1 << "," << j + 1 << ")";
+  }
+  const std::string com = r.dir.read("kvx.com");
+  const auto x1 = com_coordinates(com, 1), x2 = com_coordinates(com, 2);
+  for (int a = 0; a < natom; ++a)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(x1[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)],
+                  x2[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)], 1e-12);
+  EXPECT_EQ(com.substr(0, 25), "# hf geom=connectivity\n\nt");
+  // Modes 1 to 6 have no label in the output: "A" in both states.
+  EXPECT_NE(r.dir.read("kvx.dus").find("\n   1   0  A      0.00"), std::string::npos);
+  EXPECT_NE(com.find("\nli   "), std::string::npos) << "the second set's hydrogen is written as lithium";
+}
+
+// The log holds state 1's frame trace, state 2's, then the candidates'
+// block, in that order and nothing else.
+TEST(KvxCartProgram, TheLogHoldsBothFrameTracesAndTheCandidateBlock) {
+  CartRun r;
+  run(r, "rot");
+  ASSERT_EQ(r.result.status, 0) << r.result.err;
+  const std::string log = r.dir.read("log");
+  const std::size_t first = log.find(" c of m coords\n");
+  const std::size_t second = log.find(" c of m coords\n", first + 1);
+  const std::size_t block = log.find(std::string(20, ' ') + "A\n");
+  EXPECT_EQ(first, 0u);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_LT(second, block);
+  EXPECT_EQ(std::count(log.begin() + static_cast<long>(block), log.end(), '\n'), 21);
+  // 1 + 20 + 1 + 3 + 1 + 3 + 1 + 20 lines per frame trace.
+  EXPECT_EQ(std::count(log.begin(), log.begin() + static_cast<long>(second), '\n'), 50);
+}
+
+// Twice the mass-weighted length of the geometry's offsets from its own
+// plane y = const (the printed molecule is planar within 1e-3 bohr), with the
+// printed output's masses in electron masses.
+double mirrored_offsets() {
+  std::ifstream file(dvb + "coord-gs");
+  std::string line;
+  std::getline(file, line);
+  std::vector<std::pair<double, double>> ym;
+  for (int a = 0; a < natom; ++a) {
+    std::getline(file, line);
+    std::istringstream w(line);
+    double x, y, z;
+    std::string symbol;
+    w >> x >> y >> z >> symbol;
+    ym.emplace_back(y, (symbol == "c" ? 12.01115 : 1.00797) * 1822.88853);
+  }
+  double total = 0.0, centre = 0.0;
+  for (const auto& [y, m] : ym) {
+    total += m;
+    centre += m * y;
+  }
+  centre /= total;
+  double s = 0.0;
+  for (const auto& [y, m] : ym) s += m * (y - centre) * (y - centre);
+  return 2.0 * std::sqrt(s);
+}
+
+// State 2 the same molecule turned, or mirrored, as a whole: S is
+// orthogonal and the displacements vanish but for what no proper rotation
+// can undo. Each state's frame may take its axes with either sign, so state
+// 2 in its frame can be the mirror image of state 1 in its; the molecule
+// being planar but for offsets of up to 1e-3 bohr, the proper candidates
+// then leave exactly those offsets mirrored: the displacement vector is no
+// longer than twice their mass-weighted length (0.21), against displacements
+// of the size of the molecule (hundreds) for a wrong frame.
+TEST(KvxCartProgram, ATurnedOrMirroredStateTwoGivesAnOrthogonalSAndNoDisplacement) {
+  const double bound = mirrored_offsets();
+  for (const char* variant : {"rot", "refl"}) {
+    CartRun r;
+    run(r, variant);
+    ASSERT_EQ(r.result.status, 0) << variant << r.result.err;
+    for (int b = 1; b <= 2; ++b)
+      EXPECT_LT(max_off_orthogonality(matrix_file(r.dir.read("kvx.mth"), b)), 2e-4) << variant << " matrix " << b;
+    const std::vector<ReadRow> rows = read_like_the_spectrum_program(r.dir);
+    ASSERT_EQ(rows.size(), 54u) << variant;
+    double dg = 0.0, de = 0.0;
+    for (const ReadRow& row : rows) {
+      dg += row.d[0] * row.d[0];
+      de += row.d[1] * row.d[1];
+    }
+    EXPECT_LT(std::sqrt(dg), 1.01 * bound + 1e-3) << variant;
+    EXPECT_LT(std::sqrt(de), 1.01 * bound + 1e-3) << variant;
+  }
+}
+
+// State 2 displaced along the unit mass-weighted modes 7 and 20 by 5 and -3
+// (make_dvb.py): Dg carries those amounts and De the opposite, every other
+// vibration next to nothing.
+TEST(KvxCartProgram, AStateTwoDisplacedAlongTwoModesGivesThoseDisplacements) {
+  CartRun r;
+  run(r, "disp");
+  ASSERT_EQ(r.result.status, 0) << r.result.err;
+  const std::vector<ReadRow> rows = read_like_the_spectrum_program(r.dir);
+  ASSERT_EQ(rows.size(), 54u);
+  for (const ReadRow& row : rows) {
+    const double expected = row.g == 7 ? 5.0 : row.g == 20 ? -3.0 : 0.0;
+    EXPECT_NEAR(row.d[0], expected, 0.02) << "mode " << row.g;
+    EXPECT_NEAR(row.d[1], -expected, 0.02) << "mode " << row.g;
+  }
+}
+
+// The keys that have no effect change no output.
+TEST(KvxCartProgram, KeysWithoutEffectChangeNoOutput) {
+  CartRun plain, keyed;
+  run(plain, "rot");
+  run(keyed, "rot", ", fgauss = 'a.com', 'b.com', isorder = .true., issymm = T");
+  ASSERT_EQ(keyed.result.status, 0) << keyed.result.err;
+  for (const char* name : {"kvx.dus", "kvx.mth", "kvx.abs", "kvx.com", "log"})
+    EXPECT_EQ(keyed.dir.read(name), plain.dir.read(name)) << name;
+}
+
+// Stops: two molecules of different size (compared now, message naming both
+// files), a missing file (exit 1 instead of 0), a group that cannot be read
+// (exit 2, before "log" is opened).
+TEST(KvxCartProgram, StopsOnDifferentMoleculesMissingFilesAndAnUnreadableGroup) {
+  {
+    CartRun r;
+    ScratchDir& d = r.dir;
+    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+    fs::copy_file(aoforce, d.file("force-gs"));
+    fs::copy_file(aoforce, d.file("force-es"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-es"));
+    std::string fewer = d.read("coord-gs");
+    fewer.erase(fewer.rfind("   "), std::string::npos);
+    fewer.erase(fewer.rfind('\n') + 1);
+    d.write("coord-es", fewer + "$end\n");
+    r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), "&control /\n");
+    EXPECT_EQ(r.result.status, 1);
+    EXPECT_EQ(r.result.out,
+              " The coordinate files 'coord-gs' and 'coord-es' hold different numbers of atoms: 20 and 19. Stop!\n");
+    EXPECT_FALSE(fs::exists(d.file("kvx.dus")));
+  }
+  {
+    ScratchDir d;
+    const auto res = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), "&control /\n");
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.out, "\n Sorry, there is no file 'coord-gs'! Stop!\n\n");
+  }
+  {
+    ScratchDir d;
+    const auto res = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), "&control fcord = 'x' /\n");
+    EXPECT_EQ(res.status, 2);
+    EXPECT_NE(res.err.find("fcord"), std::string::npos) << res.err;
+    EXPECT_FALSE(fs::exists(d.file("log")));
+  }
+}
+
+}  // namespace
