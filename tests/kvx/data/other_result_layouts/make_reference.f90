@@ -132,6 +132,46 @@ contains
     close(u)
   end subroutine matrix_file
 
+  ! O(i,j) = sum over k of a(k,i) a(k,j): the overlaps of the columns of a.
+  subroutine column_overlaps(n, a, o)
+    integer, intent(in) :: n
+    double precision, intent(in) :: a(n, n)
+    double precision, intent(out) :: o(n, n)
+    double precision :: sum
+    integer :: i, j, k
+    do i = 1, n
+      do j = 1, n
+        sum = 0.0d0
+        do k = 1, n
+          sum = sum + a(k, i) * a(k, j)
+        end do
+        o(i, j) = sum
+      end do
+    end do
+  end subroutine column_overlaps
+
+  ! The Duschinsky deviation: 1 - the mean |a(i,i)| over rows 7 to n.
+  double precision function deviation(n, a)
+    integer, intent(in) :: n
+    double precision, intent(in) :: a(n, n)
+    double precision :: sum
+    integer :: i
+    sum = 0.0d0
+    do i = 7, n
+      sum = sum + abs(a(i, i))
+    end do
+    deviation = 1.0d0 - sum / dble(n - 6)
+  end function deviation
+
+  ! One matrix row of a DUSH block: its mode line and its values.
+  subroutine dush_row(u, i, n, row)
+    integer, intent(in) :: u, i, n
+    double precision, intent(in) :: row(n)
+    integer :: j
+    write(u, '(2x,a,2x,i6)') 'MODE', i
+    write(u, '(10(es13.6,1x))') (row(j), j = 1, n)
+  end subroutine dush_row
+
   subroutine basic_info(u, natom, n)
     integer, intent(in) :: u, natom, n
     write(u, '(a)') 'BEGIN_BASIC_INFO'
@@ -159,8 +199,8 @@ contains
     double precision :: s1(n3, n3), s2(n3, n3)
     character(len=6) :: irrep(n3, 2)
     integer :: order(n3, 2)
-    double precision :: s_order(n3, n3, 2), s_orth(n3, n3), delta_s, sum
-    integer :: i, j, k, p, j1, j2, udat, urrs1, urrs2
+    double precision :: s_order(n3, n3, 2), s_orth(n3, n3), delta_s
+    integer :: i, j, p, j1, j2, udat, urrs1, urrs2
     character(len=4), parameter :: labels1(4) = (/ 'A1  ', 'A2  ', 'B1  ', 'B2  ' /)
 
     do i = 1, n3
@@ -237,20 +277,8 @@ contains
         s_order(i, j, 2) = s2(order(j, 2), order(i, 1))
       end do
     end do
-    do i = 1, n3
-      do j = 1, n3
-        sum = 0.0d0
-        do k = 1, n3
-          sum = sum + s_order(k, i, 1) * s_order(k, j, 1)
-        end do
-        s_orth(i, j) = sum
-      end do
-    end do
-    sum = 0.0d0
-    do i = 7, n3
-      sum = sum + abs(s_order(i, i, 1))
-    end do
-    delta_s = 1.0d0 - sum / dble(n3 - 6)
+    call column_overlaps(n3, s_order(:, :, 1), s_orth)
+    delta_s = deviation(n3, s_order(:, :, 1))
 
     urrs1 = 101
     urrs2 = 102
@@ -282,8 +310,7 @@ contains
           write(urrs1, '(5(2x,d15.8))') (s_order(i, j, 2), j = 1, n3)
           if (i >= 7) write(urrs2, '(5(2x,d15.8))') (s_order(i, j, 2), j = 7, n3)
         end if
-        write(udat, '(2x,a,2x,i6)') 'MODE', i
-        write(udat, '(10(es13.6,1x))') (s_order(i, j, p), j = 1, n3)
+        call dush_row(udat, i, n3, s_order(i, :, p))
       end do
       call dush_end(udat, p, n3, s_orth, eps_test_orth)
     end do
@@ -300,8 +327,8 @@ contains
     character(len=4) :: new_symm(m, 2)
     double precision :: new_freq(m, 2), new_freq_au(m, 2), new_d(m, 2), new_delta(m, 2)
     double precision :: new_hr(m, 2), new_lam(m, 2), new_sge(m), new_lamt(2), new_e00(3)
-    double precision :: new_dush(m, m, 2), o(m, m), delta_s, sum
-    integer :: i, j, k, p, udat, urrs1, urrs2
+    double precision :: new_dush(m, m, 2), o(m, m), delta_s
+    integer :: i, j, p, udat, urrs1, urrs2
 
     do i = 1, m
       if (i <= 2) then
@@ -380,20 +407,8 @@ contains
         if (len_trim(new_symm(i, p)) == 0) new_symm(i, p) = 'A'
       end do
     end do
-    do i = 1, m
-      do j = 1, m
-        sum = 0.0d0
-        do k = 1, m
-          sum = sum + new_dush(i, k, 1) * new_dush(j, k, 1)
-        end do
-        o(i, j) = sum
-      end do
-    end do
-    sum = 0.0d0
-    do i = 7, m
-      sum = sum + abs(new_dush(i, i, 1))
-    end do
-    delta_s = 1.0d0 - sum / dble(m - 6)
+    call column_overlaps(m, transpose(new_dush(:, :, 1)), o)
+    delta_s = deviation(m, new_dush(:, :, 1))
 
     urrs1 = 101
     urrs2 = 102
@@ -417,8 +432,7 @@ contains
       do i = 1, m
         write(urrs1, '(5(2x,d15.8))') (new_dush(i, j, p), j = 1, m)
         if (i > 6) write(urrs2, '(5(2x,d15.8))') (new_dush(i, j, p), j = 7, m)
-        write(udat, '(2x,a,2x,i6)') 'MODE', i
-        write(udat, '(10(es13.6,1x))') (new_dush(i, j, p), j = 1, m)
+        call dush_row(udat, i, m, new_dush(i, :, p))
       end do
       call dush_end(udat, p, m, o, dble(eps))
     end do
