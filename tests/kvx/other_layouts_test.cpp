@@ -32,9 +32,10 @@ std::string reference(const std::string& name) {
 // ---------------------------------------------------------------------------
 // The older layout.
 
-// The pair of make_older_reference.f90: the result writer's 4-atom pair with
-// an internal-coordinate set, and s_o of state 2 not the transpose of state
-// 1's. s_c holds 0.5 at (7, 7) in both states, s at (7, 7) 0.8.
+// The pair of older_layout in data/other_result_layouts/make_reference.f90:
+// the result writer's 4-atom pair with an internal-coordinate set, and s_o
+// of state 2 not the transpose of state 1's. s_c holds 0.5 at (7, 7) in
+// both states, s at (7, 7) 0.8.
 Pair older_pair() {
   Pair pair = kvx_test::reference_pair();
   file_class::states& g = pair(1);
@@ -172,7 +173,7 @@ TEST(WriteKvxInt, ARowTheSpectrumProgramCouldNotReadStopsBeforeAnyFile) {
 // ---------------------------------------------------------------------------
 // The block layout.
 
-// The block basis of make_block_reference.f90: 8 kept rows of a 3-atom
+// The block basis of block_layout in that generator: 8 kept rows of a 3-atom
 // pair (full rows 1, 2, 4 to 9), two blank labels, S1 rows that are not
 // orthonormal within 0.01 in three places, one of them exactly 0.01.
 newdushin::Data block_basis() {
