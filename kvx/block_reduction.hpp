@@ -81,9 +81,10 @@ void get_blocks_order(const input_data::InputData& keys, int n3);
 // Stops with a message (exit 1) before anything is written when n3 is below
 // 6 (the six external rows do not exist) and, under "set diag", when a
 // non-empty block range reaches outside rows 1 to n3 (it would name rows the
-// matrices do not have; this includes the count of 1 over the never-set
-// range 0 to 0 that get_n_block leaves without Duschinsky blocks). A mode
-// number outside cg, ce or the m3 entries is an index error (exit 2).
+// matrices do not have). The never-set range 0 to 0, over which get_n_block
+// leaves a count of 1 without Duschinsky blocks, names no row under either
+// way: no block. A mode number outside cg, ce or the m3 entries is an index
+// error (exit 2).
 void get_new_dush_n3(newdushin::Data& nd, const input_data::InputData& keys, int n3, int m3,
                      lib::ConstArrayRef<float, 2> cg, lib::ConstArrayRef<float, 2> ce,
                      lib::ConstArrayRef<int, 3> order, lib::ConstArrayRef<std::string, 1> symm1,

@@ -24,13 +24,18 @@ BlockWay block_way(const input_data::InputData& keys) {
 
 [[noreturn]] void stop_block(const std::string& text) { rt::stop(text, rt::exit_data_error); }
 
+// A block range that names no row: an empty one, or the never-set column 0
+// to 0 that the table holds from the program start (without Duschinsky
+// blocks the count is 1 over it).
+bool names_no_row(int first, int last) { return first > last || (first == 0 && last == 0); }
+
 // "set diag" writes the rows and columns the blocks name, so every block row
-// must be a row of the matrices; an empty range names none.
+// must be a row of the matrices.
 void require_block_rows_in_range(int n3) {
   for (int k = 1; k <= input_data::m_dush_block; ++k) {
     const int first = input_data::mdus_block(1, k);
     const int last = input_data::mdus_block(2, k);
-    if (first > last || (first >= 1 && last <= n3)) continue;
+    if (names_no_row(first, last) || (first >= 1 && last <= n3)) continue;
     stop_block("Duschinsky block " + std::to_string(k) + " covers the rows " + std::to_string(first) + " to " +
                std::to_string(last) + ", outside the rows 1 to " + std::to_string(n3) +
                " of the mode pairs: \"set diag\" cannot set it. Stop!");
@@ -111,7 +116,8 @@ void get_new_dush_n3(newdushin::Data& nd, const input_data::InputData& keys, int
     }
 
   if (way == BlockWay::set_diag)
-    for (int k = 1; k <= input_data::m_dush_block; ++k)
+    for (int k = 1; k <= input_data::m_dush_block; ++k) {
+      if (names_no_row(input_data::mdus_block(1, k), input_data::mdus_block(2, k))) continue;
       for (int j = input_data::mdus_block(1, k); j <= input_data::mdus_block(2, k); ++j)
         for (int l = 1; l <= n3; ++l)
           for (int p = 1; p <= 2; ++p) {
@@ -122,6 +128,7 @@ void get_new_dush_n3(newdushin::Data& nd, const input_data::InputData& keys, int
               s(l, j, p) = 0.0;
             }
           }
+    }
 
   for (int i = 1; i <= n3; ++i) nd.new_sge_n3(i) = s(i, i, 1);
 }

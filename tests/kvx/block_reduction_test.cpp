@@ -346,20 +346,29 @@ TEST_F(BlockReduction, BlocksApplyToTheModesOrToTheFinishedMatrices) {
 
 TEST_F(BlockReduction, SetDiagRejectsBlockRowsTheMatricesDoNotHave) {
   // Without Duschinsky blocks get_n_block leaves a count of 1 over column 1,
-  // which at the program start is the range 0 to 0.
+  // which at the program start is the range 0 to 0: it names no row, so
+  // "set diag" sets nothing and S1 is the plain product of the two frames.
   kvx::get_n_block(keys, 9);
   ASSERT_EQ(input_data::m_dush_block, 1);
+  PairInput in(9);
+  PairInput::turn(in.ce, 4, 5, 0.6f, 0.8f);
+  keys.dush_block_diag = rt::fit("set diag", input_data::dush_block_diag_len);
+  {
+    newdushin::Data nd = full_size_storage(9);
+    in.run(nd, keys);
+    EXPECT_EQ(nd.new_dush_n3(4, 4, 1), 0.6f);
+    EXPECT_EQ(nd.new_dush_n3(5, 4, 1), 0.8f);
+    EXPECT_EQ(nd.new_sge_n3(1), 1.0);
+  }
   struct Case {
     const char* says;
     Range range;
     const char* names;
   } cases[] = {
-      {"the range 0 to 0 left without blocks", {0, 0}, "Duschinsky block 1 covers the rows 0 to 0"},
-      {"a gap from row 0", {0, 4}, "covers the rows 0 to 4, outside the rows 1 to 9"},
+      {"a gap from row 0", {0, 4}, "Duschinsky block 1 covers the rows 0 to 4, outside the rows 1 to 9"},
       {"a range past the last row", {8, 10}, "covers the rows 8 to 10, outside the rows 1 to 9"},
+      {"a range before the first row", {-1, 0}, "covers the rows -1 to 0, outside the rows 1 to 9"},
   };
-  PairInput in(9);
-  keys.dush_block_diag = rt::fit("set diag", input_data::dush_block_diag_len);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     input_data::mdus_block(1, 1) = c.range.first;
@@ -371,11 +380,16 @@ TEST_F(BlockReduction, SetDiagRejectsBlockRowsTheMatricesDoNotHave) {
     EXPECT_NE(text.find(c.names), std::string::npos) << text;
     EXPECT_EQ(nd.new_dush_n3(1, 1, 1), 7.0);  // nothing written
   }
-  // Under normal mode the same ranges only pick the rows that exist.
+  // Under normal mode such ranges only pick the rows that exist: 0 to 4
+  // puts rows 1 to 4 in a block, so state-2 mode 4 becomes state-1 mode 4.
   keys.dush_block_diag = rt::fit("normal mode", input_data::dush_block_diag_len);
+  input_data::mdus_block(1, 1) = 0;
+  input_data::mdus_block(2, 1) = 4;
   newdushin::Data nd = full_size_storage(9);
   in.run(nd, keys);
-  EXPECT_EQ(nd.new_dush_n3(8, 8, 1), 1.0);
+  EXPECT_EQ(nd.new_dush_n3(4, 4, 1), 1.0);
+  EXPECT_EQ(nd.new_dush_n3(5, 4, 1), 0.0);
+  EXPECT_EQ(nd.new_dush_n3(4, 5, 1), -0.8f);
 }
 
 TEST_F(BlockReduction, PairDataNeedTheSixExternalRows) {
