@@ -1,5 +1,6 @@
 #include "kvx/legacy/scanners.hpp"
 
+#include "file/line_search.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 
@@ -19,11 +20,10 @@ bool marker_at(const std::string& line, int i, int j, std::string_view str) {
 }  // namespace
 
 bool scan1(int nu, int i, int j, std::string_view str, std::string& line) {
-  // The columns are checked before anything is read.
-  marker_at(std::string(scan_line_len, ' '), i, j, str);
-  while (rt::read_line(nu, line, scan_line_len))
-    if (marker_at(line, i, j, str)) return true;
-  return false;
+  // The library's column search on the package's 80-character buffer; the
+  // columns are checked before anything is read.
+  line.resize(scan_line_len, ' ');
+  return lib::search_word(nu, i, j, str, line);
 }
 
 bool scanlast(int nu, int i, int j, std::string_view str, std::string& line) {

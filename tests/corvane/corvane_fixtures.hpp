@@ -16,6 +16,7 @@
 #include "process.hpp"
 #include "rt/format.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace corvane_test {
 
@@ -58,20 +59,9 @@ inline std::string result_file(int natom, const std::vector<ModeRow>& modes, boo
   return table_first ? table + "\n" + basic : basic + table;
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 inline bool exists(const test_support::ScratchDir& dir, const std::string& name) {
   return std::filesystem::exists(dir.file(name));

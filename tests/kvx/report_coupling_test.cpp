@@ -11,6 +11,7 @@
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -63,12 +64,7 @@ std::string report_of(const file_class::states& st, int istate, int natom) {
   return dir.read("kvx.out");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 TEST(PrintNacm, WritesTheSectionRecordByRecord) {
   const std::string expected =

@@ -23,6 +23,7 @@
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
 #include "rt/text.hpp"
+#include "text_files.hpp"
 
 namespace kvx_test {
 
@@ -151,12 +152,7 @@ inline input_data::InputData default_keys() {
   return keys;
 }
 
-inline std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 // The names in a directory, sorted.
 inline std::vector<std::string> file_names(const std::string& dir) {
@@ -166,13 +162,7 @@ inline std::vector<std::string> file_names(const std::string& dir) {
   return names;
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 // Index of the first line equal to text (-1 when there is none).
 inline int line_index(const std::vector<std::string>& lines, const std::string& text) {
@@ -195,7 +185,7 @@ struct ReadRow {
 // numbers, a word, five numbers, two integers, the rest of the row ignored.
 // A token that is not the number it should be fails the test.
 inline std::vector<ReadRow> read_like_the_spectrum_program(const std::string& path, int* atoms = nullptr) {
-  const std::vector<std::string> lines = lines_of(file_text(path));
+  const std::vector<std::string> lines = lines_of(read_file(path));
   std::vector<ReadRow> rows;
   std::size_t at = 0;
   int natom = -1;
@@ -256,7 +246,7 @@ inline std::vector<ReadRow> read_like_the_spectrum_program(const std::string& pa
 // that disagrees with its partner, or a file that ends inside a record,
 // fails the test.
 inline std::vector<std::string> unformatted_records(const std::string& path) {
-  const std::string bytes = file_text(path);
+  const std::string bytes = read_file(path);
   std::vector<std::string> records;
   std::size_t at = 0;
   const auto count_at = [&](std::size_t pos) {

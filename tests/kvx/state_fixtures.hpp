@@ -22,6 +22,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 #include "termination.hpp"
+#include "text_files.hpp"
 
 namespace kvx_test {
 
@@ -34,13 +35,7 @@ inline std::string gaussian_file(const std::string& name) { return std::string(K
 inline constexpr double s0_projected[6] = {1198.45, 1279.59, 1563.10, 1849.95, 2916.63, 2967.66};
 inline constexpr double d0_projected[6] = {869.47, 1070.62, 1273.76, 1703.99, 2834.98, 2927.48};
 
-// The whole content of a file.
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 // Copies a file into the directory under the given name.
 inline void copy_into(const test_support::ScratchDir& dir, const std::string& from, const std::string& name) {

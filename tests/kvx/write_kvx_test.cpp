@@ -26,7 +26,7 @@ using kvx_test::lines_of;
 using kvx_test::Pair;
 
 std::string reference(const std::string& ext) {
-  return kvx_test::file_text(std::string(KVX_RESULT_REFERENCE_DIR) + "/reference.cart." + ext);
+  return kvx_test::read_file(std::string(KVX_RESULT_REFERENCE_DIR) + "/reference.cart." + ext);
 }
 
 input_data::InputData all_companions() {

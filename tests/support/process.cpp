@@ -11,19 +11,11 @@
 #include <stdexcept>
 
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 extern char** environ;
 
 namespace test_support {
-
-namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-}  // namespace
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir, const std::string& stdin_text) {
@@ -60,8 +52,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
   ProcessResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
   return r;
 }
 

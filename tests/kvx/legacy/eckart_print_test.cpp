@@ -9,6 +9,7 @@
 #include "kvx/legacy/eckart_print.hpp"
 #include "kvx/legacy/records.hpp"
 #include "legacy_fixtures.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -17,12 +18,7 @@ using legacy_test::Matrix;
 using legacy_test::printed;
 using legacy_test::Vector;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 // A planar four-atom molecule in the xy plane with its weights (the square
 // roots of the masses, one per coordinate).

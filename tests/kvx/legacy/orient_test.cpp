@@ -15,6 +15,7 @@
 #include "lapack_oracle.hpp"
 #include "legacy_fixtures.hpp"
 #include "math/rotn.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -80,12 +81,7 @@ struct Molecule {
   std::string stop_text;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 int count_lines(const std::string& text, const std::string& prefix) {
   int count = 0;

@@ -10,17 +10,13 @@
 #include "geometry/write_xyz_vib.hpp"
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
 using Matrix = rt::Array<double, 2>;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using test_support::lines_of;
 
 std::string f16(double v) {
   char buf[64];

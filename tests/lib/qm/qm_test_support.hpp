@@ -11,6 +11,7 @@
 #include "qm/qm_file.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "text_files.hpp"
 
 namespace qm_test {
 
@@ -22,12 +23,7 @@ inline std::string nwchem_log(const std::string& name) {
   return std::string(QC_DATA_DIR) + "/h2co_nwchem/" + name;
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 // How a call ended: the exit status the program would have, -1 when it
 // returned, and the termination's message.

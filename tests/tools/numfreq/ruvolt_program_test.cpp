@@ -17,6 +17,7 @@
 #include "process.hpp"
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -29,24 +30,14 @@ constexpr double hartree_to_wavenumber = 219474.6307;
 constexpr const char* result_names[] = {"dRkl_abs.dat", "dRkl_abs_diag.dat", "dRkl.dat", "dRkl_diag.dat",
                                         "nacme.dat"};
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 // What make_scans.py put into the scan (truth.txt).
 struct Truth {
@@ -58,7 +49,7 @@ struct Truth {
 };
 
 Truth read_truth(const std::string& path) {
-  std::istringstream in(read_text(path));
+  std::istringstream in(read_file(path));
   Truth t;
   std::string word;
   in >> word >> t.natom >> word;
@@ -169,7 +160,7 @@ void expect_results(const std::string& scan) {
 
   for (const bool magnitude : {false, true}) {
     const std::string name = magnitude ? "dRkl_abs.dat" : "dRkl.dat";
-    const std::vector<std::string> lines = lines_of(read_text(run.scan() + "/" + name));
+    const std::vector<std::string> lines = lines_of(read_file(run.scan() + "/" + name));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n3)) << name;
     for (int m = 1; m <= n3; ++m) {
       const std::string& line = lines[static_cast<std::size_t>(m - 1)];
@@ -184,7 +175,7 @@ void expect_results(const std::string& scan) {
 
   for (const bool magnitude : {false, true}) {
     const std::string name = magnitude ? "dRkl_abs_diag.dat" : "dRkl_diag.dat";
-    const std::vector<std::string> lines = lines_of(read_text(run.scan() + "/" + name));
+    const std::vector<std::string> lines = lines_of(read_file(run.scan() + "/" + name));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(n3)) << name;
     for (int m = 1; m <= n3; ++m) {
       const std::string& line = lines[static_cast<std::size_t>(m - 1)];
@@ -196,7 +187,7 @@ void expect_results(const std::string& scan) {
     }
   }
 
-  const std::vector<std::string> lines = lines_of(read_text(run.scan() + "/nacme.dat"));
+  const std::vector<std::string> lines = lines_of(read_file(run.scan() + "/nacme.dat"));
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(n3));
   for (int m = 1; m <= n3; ++m) {
     const std::string& line = lines[static_cast<std::size_t>(m - 1)];
@@ -218,7 +209,7 @@ TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
 }
 
 void replace_in(const std::string& path, const std::string& from, const std::string& to) {
-  std::string text = read_text(path);
+  std::string text = read_file(path);
   const std::size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from << " in " << path;
   text.replace(at, from.size(), to);
@@ -245,7 +236,7 @@ TEST_P(RuvoltFails, WritesNoResultAndKeepsAnEarlierOne) {
   EXPECT_EQ(run.result.status, c.status) << c.says << "\n" << run.result.out << run.result.err;
   const std::string& said = c.status == 1 ? run.result.out : run.result.err;
   EXPECT_NE(said.find(c.message_part), std::string::npos) << c.says << "\n" << said;
-  EXPECT_EQ(read_text(run.scan() + "/dRkl.dat"), "an earlier result\n") << c.says;
+  EXPECT_EQ(read_file(run.scan() + "/dRkl.dat"), "an earlier result\n") << c.says;
   for (const char* name : result_names) {
     if (std::string(name) != "dRkl.dat") {
       EXPECT_FALSE(fs::exists(run.scan() + "/" + name)) << c.says << " " << name;

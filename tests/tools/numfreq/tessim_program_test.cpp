@@ -10,6 +10,7 @@
 
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -50,12 +51,7 @@ void run_tessim(TessimRun& run, const std::string& group, const std::string& coo
   run.result = run_process(TESSIM_PROGRAM, {type, "input"}, run.dir.path());
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::lines_of;
 
 std::vector<std::string> entries(const std::string& dir) {
   std::vector<std::string> names;

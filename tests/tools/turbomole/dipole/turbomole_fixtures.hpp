@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace turbomole_fixtures {
 
@@ -89,13 +90,7 @@ inline std::string aoforce_text(const std::vector<Atom>& atoms, const std::vecto
 }
 
 
-// What a test sees of a written file.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using test_support::lines_of;
 
 struct Geometry {
   std::vector<std::string> symbol;
