@@ -26,7 +26,7 @@ using kvx_test::lines_of;
 using kvx_test::Pair;
 
 std::string reference(const std::string& name) {
-  return kvx_test::file_text(std::string(KVX_OTHER_LAYOUTS_DIR) + "/" + name);
+  return kvx_test::read_file(std::string(KVX_OTHER_LAYOUTS_DIR) + "/" + name);
 }
 
 // ---------------------------------------------------------------------------
