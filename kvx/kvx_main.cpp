@@ -12,6 +12,7 @@
 #include "kvx/coupling_data.hpp"
 #include "kvx/coupling_projection.hpp"
 #include "kvx/duschinsky.hpp"
+#include "kvx/eckart.hpp"
 #include "kvx/fixed_text.hpp"
 #include "kvx/frequency_file.hpp"
 #include "kvx/inertial_frame.hpp"
@@ -91,7 +92,7 @@ void kvx_main(const std::vector<std::string>& args) {
   for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
   for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian);
-  // The Eckart rotation of state 1 onto state 2 (eckart_rot 2) comes here.
+  if (keys.eckart_rot == 2) eckart_alignment(keys, run);
   print_coord(run, parameters::fout, 1, "Inertial Coordinate (Angstrom) for state 1");
   print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");
 
@@ -112,6 +113,7 @@ void kvx_main(const std::vector<std::string>& args) {
   // Bonds and internal coordinates.
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
   if (!keys.set_cart) set_up_int_coords(keys, run);
+  if (keys.eckart_rot == 1) eckart_alignment(keys, run);
 
   // Two-state results in Cartesian normal coordinates.
   file_class::use_same_hessian(run.state, keys.same_hessian);
@@ -134,6 +136,12 @@ void kvx_main(const std::vector<std::string>& args) {
   // End.
   file_class::dush_deallocate(run.state(1));
   file_class::dush_deallocate(run.state(2));
+}
+
+void eckart_alignment(const input_data::InputData& keys, parameters::Run& run) {
+  do_eckart(run, keys, parameters::fout);
+  print_coord(run, parameters::fout, 1, "Eckart   Coordinate (Angstrom) for state 1");
+  print_coord(run, parameters::fout, 2, "Eckart   Coordinate (Angstrom) for state 2");
 }
 
 void require_frequency_files(const input_data::InputData& keys) {

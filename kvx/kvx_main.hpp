@@ -18,6 +18,12 @@ namespace kvx {
 // (the first names the input file, the rest are ignored).
 void kvx_main(const std::vector<std::string>& args);
 
+// The Eckart step (eckart_rot 2 after the projection, 1 after the bonds and
+// internal coordinates): do_eckart turns state 1 into state 2's frame, then
+// both geometries are printed under "Eckart   Coordinate (Angstrom) for
+// state i".
+void eckart_alignment(const input_data::InputData& keys, parameters::Run& run);
+
 // Both frequency files must be named: a run without them has nothing to
 // analyse. Otherwise a message naming the key on standard output and exit 1.
 void require_frequency_files(const input_data::InputData& keys);

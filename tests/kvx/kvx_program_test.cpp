@@ -63,14 +63,29 @@ TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
   const std::string report = dir.read("kvx.out");
   expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
   expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");
+  // The Eckart step runs by default, after the frames and before the modes;
+  // the formaldehyde pair shares its frame, so candidate 1 (the identity)
+  // fits best.
   const std::vector<std::string> expected = {
       "  Mol  1    Original Coordinate (Angstrom) for state 1",
       "  Mol  2    Original Coordinate (Angstrom) for state 2",
+      "Do Eckart rotation",
+      "Eckart rotation   1  Delta x =",
+      "Eckart rotation   2  Delta x =",
+      "Eckart rotation   3  Delta x =",
+      "Eckart rotation   4  Delta x =",
+      "Select rotation   1",
+      "  Mol  1    Eckart   Coordinate (Angstrom) for state 1",
+      "  Mol  2    Eckart   Coordinate (Angstrom) for state 2",
       "  Mol  1    Inertial Coordinate (Angstrom) for state 1",
       "  Mol  2    Inertial Coordinate (Angstrom) for state 2",
       "  Original freq", "  Projected freq", "  Original freq", "  Projected freq",
   };
-  EXPECT_EQ(section_titles(report), expected) << report;
+  std::vector<std::string> titles = section_titles(report);
+  for (std::string& t : titles)
+    if (t.starts_with("Eckart rotation")) t = t.substr(0, 30);  // the deviation left out
+  EXPECT_EQ(titles, expected) << report;
+  EXPECT_NE(report.find("Select rotation   1\nSet mirror operation to E\n"), std::string::npos);
 }
 
 TEST(KvxProgram, TheHandMadeGaussianPairProjectedLikeNWChemGivesItsFrequenciesAndAShortNegativeLineOnlyWarns) {

@@ -1,0 +1,180 @@
+#include "kvx/eckart.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "geometry/constants.hpp"
+#include "geometry/frames.hpp"
+#include "geometry/mass_weighting.hpp"
+#include "math/rotn.hpp"
+#include "rt/array.hpp"
+#include "rt/format.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace kvx {
+
+namespace {
+
+const rt::Format order_line("('The index of Eckart matrix order = ',i0)");
+const rt::Format candidate_line("('Eckart rotation',i4,2x,'Delta x =',1x,f14.7)");
+const rt::Format wide_candidate_line("('Eckart rotation',i4,2x,'Delta x =',1x,es18.7)");
+const rt::Format matrix_row("(3f15.7)");
+const rt::Format select_line("('Select rotation',i4)");
+
+// Deviations from this size on (angstrom) are written in exponent form.
+constexpr double widest_fixed_deviation = 1.0e6;
+
+void write_rule(int fout) { rt::write_line(fout, std::string(80, '_')); }
+
+math::Mat3 diagonal(double a, double b, double c) {
+  math::Mat3 m;
+  m(1, 1) = a;
+  m(2, 2) = b;
+  m(3, 3) = c;
+  return m;
+}
+
+math::Mat3 transposed(const math::Mat3& a) {
+  math::Mat3 t;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) t(i, j) = a(j, i);
+  return t;
+}
+
+math::Mat3 product(const math::Mat3& a, const math::Mat3& b) {
+  math::Mat3 c;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) {
+      double s = 0.0;
+      for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
+      c(i, j) = s;
+    }
+  return c;
+}
+
+// The index (1..count) of the smallest deviation, the lowest among equal
+// ones; 1 when none is smaller than 1e99 (a NaN geometry).
+int smallest(const double* dis, int count) {
+  double best = 1e99;
+  int chosen = 1;
+  for (int j = 1; j <= count; ++j)
+    if (dis[j - 1] < best) {
+      best = dis[j - 1];
+      chosen = j;
+    }
+  return chosen;
+}
+
+void write_candidate(int fout, int j, double dis, const math::Mat3& t) {
+  write_rule(fout);
+  rt::write(fout, std::fabs(dis) < widest_fixed_deviation ? candidate_line : wide_candidate_line, j, dis);
+  for (int i = 1; i <= 3; ++i) rt::write(fout, matrix_row, t(i, 1), t(i, 2), t(i, 3));
+}
+
+}  // namespace
+
+const std::array<MirrorOperation, 5> mirror_operations = {{
+    {diagonal(1, 1, 1), "E "},
+    {diagonal(-1, 1, 1), "yz"},
+    {diagonal(1, -1, 1), "zx"},
+    {diagonal(1, 1, -1), "xy"},
+    {diagonal(-1, -1, -1), "I "},
+}};
+
+lib::EckartCandidates get_eckart_rot(int n, lib::ConstArrayRef<double, 2> x1, lib::ConstArrayRef<double, 2> x2,
+                                     lib::ConstArrayRef<double, 1> mass) {
+  return lib::eckart_candidates(n, x1, x2, mass);
+}
+
+double get_rot_x(int n, const math::Mat3& rot, lib::ConstArrayRef<double, 2> x1, lib::ConstArrayRef<double, 2> x2) {
+  lib::require_size(x1, 3, n);
+  lib::require_size(x2, 3, n);
+  const auto at = [](const lib::ConstArrayRef<double, 2>& x, int c, int i) {
+    return x.unchecked(x.lbound(1) + c - 1, x.lbound(2) + i - 1);
+  };
+  double dis = 0.0;
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 3; ++c) {
+      // Row c of rot times the position, summed as rotn sums it.
+      double turned = 0.0;
+      for (int k = 1; k <= 3; ++k) turned += at(x1, k, i) * rot(c, k);
+      const double d = at(x2, c, i) - turned;
+      dis += d * d;
+    }
+  return std::sqrt(dis / n / 3) * constants::bohr_to_angstrom;
+}
+
+void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout) {
+  file_class::states& g = run.state(1);
+  const file_class::states& e = run.state(2);
+  const int natom = g.natom;
+
+  const lib::EckartCandidates candidates = get_eckart_rot(natom, g.x, e.x, g.mass);
+  write_rule(fout);
+  rt::write_line(fout, "Do Eckart rotation");
+  rt::write_line(fout, "");
+
+  double dis[5] = {0, 0, 0, 0, 0};
+  for (int j = 1; j <= 4; ++j) dis[j - 1] = get_rot_x(natom, candidates[static_cast<std::size_t>(j - 1)], g.x, e.x);
+  const bool manual = keys.set_eckart_order >= 1 && keys.set_eckart_order <= 4;
+  const int chosen = manual ? keys.set_eckart_order : smallest(dis, 4);
+  rt::write_line(fout, manual ? "Set Eckart rotation matrix manually" : "Set Eckart rotation matrix automatically");
+  rt::write(fout, order_line, chosen);
+  math::Mat3 rot = candidates[static_cast<std::size_t>(chosen - 1)];
+
+  for (int j = 1; j <= 4; ++j) write_candidate(fout, j, dis[j - 1], candidates[static_cast<std::size_t>(j - 1)]);
+  write_rule(fout);
+  rt::write(fout, select_line, chosen);
+
+  if (keys.eckart_mirror) {
+    std::array<math::Mat3, 5> trials;
+    for (int m = 1; m <= 5; ++m) {
+      const std::size_t k = static_cast<std::size_t>(m - 1);
+      trials[k] = product(mirror_operations[k].matrix, rot);
+      dis[m - 1] = get_rot_x(natom, trials[k], g.x, e.x);
+    }
+    const int m = smallest(dis, 5);
+    rot = trials[static_cast<std::size_t>(m - 1)];
+    rt::write_line(fout, "Set mirror operation to " +
+                             std::string(rt::trim(mirror_operations[static_cast<std::size_t>(m - 1)].label)));
+  }
+
+  turn_state_1(g, rot, keys);
+}
+
+void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys) {
+  const int natom = st.natom;
+  const int n3 = st.n3;
+  int info = 0;  // the conversions report only sizes and directions that cannot occur here
+
+  lib::rotn(natom, rot, st.x);
+
+  lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, -1, info);
+  lib::rot_fc(natom, rot, st.fc);
+  lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, 1, info);
+
+  // Each mode is natom consecutive 3-vectors.
+  lib::c_to_cm(n3, st.sqtmass, st.c, st.cm, -1, info);
+  for (int i = 1; i <= n3; ++i) lib::rotn(natom, rot, &st.c(1, i));
+  lib::c_to_cm(n3, st.sqtmass, st.c, st.cm, 1, info);
+
+  if (keys.do_nacme && keys.proj_nacme == 1) lib::rotn(natom, rot, st.nacme_x);
+
+  if (keys.do_tdipd && keys.proj_tdipd == 1) {
+    lib::rotn(1, rot, st.dip0.data());
+    // tdipd_x(k, j, a): component k of the derivative along coordinate j of
+    // atom a. Both indices are Cartesian, so each atom's 3 x 3 block turns
+    // as rot T rot^T.
+    for (int a = 1; a <= natom; ++a) {
+      math::Mat3 t;
+      for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 3; ++k) t(k, j) = st.tdipd_x(k, j, a);
+      const math::Mat3 turned = product(product(rot, t), transposed(rot));
+      for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 3; ++k) st.tdipd_x(k, j, a) = turned(k, j);
+    }
+  }
+}
+
+}  // namespace kvx

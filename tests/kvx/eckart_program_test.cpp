@@ -1,0 +1,143 @@
+// The Eckart step in whole runs: the results of a state pair must not depend
+// on how either input was turned or shifted. Shown on the real NWChem
+// formaldehyde pair (each state rigidly turned and shifted in memory) and on
+// a real Gaussian divinylbenzene run written a second time in another
+// orientation (data/eckart, made by make_turned_copy.py): the two runs give
+// the reorganization energy of a molecule with itself, 0, where without the
+// Eckart step the displacements come out as large as the molecule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kvx/duschinsky.hpp"
+#include "kvx/eckart.hpp"
+#include "kvx/inertial_frame.hpp"
+#include "kvx/normal_modes.hpp"
+#include "kvx/symmetry_enforcement.hpp"
+#include "process.hpp"
+#include "result_file_fixtures.hpp"
+#include "rt/units.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+#include "turned_copy.hpp"
+
+namespace {
+
+// The run's steps from the frames to the Duschinsky results, as the main
+// program takes them.
+rt::Array<file_class::states, 1> analyse(const file_class::states& s1, const file_class::states& s2) {
+  parameters::Run run;
+  run.state(1) = s1;
+  run.state(2) = s2;
+  run.natom = s1.natom;
+  run.n3 = s1.n3;
+  const input_data::InputData keys = kvx_test::default_keys();
+  for (int i = 1; i <= 2; ++i) {
+    file_class::get_inertial(run.state(i));
+    file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
+    file_class::get_proj_hessian(run.state(i), keys.proj_hessian);
+  }
+  test_support::ScratchDir dir;
+  const int fout = 141;
+  rt::open_write(fout, dir.file("report"), rt::WriteMode::replace);
+  kvx::do_eckart(run, keys, fout);
+  rt::close(fout);
+  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i));
+  file_class::get_kvx(run.state, false);
+  return run.state;
+}
+
+// Modes whose frequencies lie apart from their neighbours' (a degenerate
+// pair may mix under any rounding).
+bool separated(const rt::Array<double, 1>& freq, int i) {
+  const auto apart = [&](int j) {
+    return j < 1 || j > freq.extent(1) || std::fabs(freq(i) - freq(j)) > 1e-6 * std::fabs(freq(i));
+  };
+  return apart(i - 1) && apart(i + 1);
+}
+
+void expect_same_results(const rt::Array<file_class::states, 1>& a, const rt::Array<file_class::states, 1>& b,
+                         const std::string& what) {
+  const int n3 = a(1).n3;
+  for (int st = 1; st <= 2; ++st) {
+    const file_class::states& p = a(st);
+    const file_class::states& q = b(st);
+    EXPECT_NEAR(p.lamt, q.lamt, 1e-9 * std::fabs(p.lamt) + 1e-14) << what << ", state " << st;
+    for (int i = 7; i <= n3; ++i) {
+      EXPECT_NEAR(p.freq(i), q.freq(i), 1e-9 * std::fabs(p.freq(i))) << what << ", state " << st << ", mode " << i;
+      if (!separated(p.freq, i)) continue;
+      EXPECT_NEAR(std::fabs(p.d(i)), std::fabs(q.d(i)), 1e-6 * std::fabs(p.d(i)) + 1e-9) << what << ", mode " << i;
+      EXPECT_NEAR(p.hr(i), q.hr(i), 1e-6 * p.hr(i) + 1e-12) << what << ", mode " << i;
+      EXPECT_NEAR(p.lam(i), q.lam(i), 1e-6 * p.lam(i) + 1e-15) << what << ", mode " << i;
+      for (int j = 7; j <= n3; ++j) {
+        if (!separated(a(3 - st).freq, j)) continue;
+        EXPECT_NEAR(std::fabs(p.s(i, j)), std::fabs(q.s(i, j)), 1e-7) << what << ", S(" << i << "," << j << ")";
+      }
+    }
+  }
+}
+
+TEST(EckartRuns, TurningOrShiftingEitherRealInputChangesNoResult) {
+  const file_class::states s0 = kvx_test::read_state(kvx_test::nwchem_file("h2co_s0.out"));
+  const file_class::states d0 = kvx_test::read_state(kvx_test::nwchem_file("h2co_cation.out"));
+  const auto untouched = analyse(s0, d0);
+  for (const kvx_test::M3& r : {kvx_test::turning(), kvx_test::turning(2.9, 0.4, 1.3)}) {
+    file_class::states turned_s0 = s0, turned_d0 = d0;
+    kvx_test::turn_and_shift(turned_s0, r);
+    kvx_test::turn_and_shift(turned_d0, r, {-2.0, 0.5, 7.5});
+    expect_same_results(untouched, analyse(turned_s0, d0), "state 1 turned");
+    expect_same_results(untouched, analyse(s0, turned_d0), "state 2 turned");
+  }
+}
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::vector<kvx_test::ReadRow> rows;
+  std::string total;  // the line of the total reorganization energy
+};
+
+RunResult run_pair(const std::string& second, int eckart_rot) {
+  test_support::ScratchDir dir;
+  const std::string real = std::string(KVX_REAL_DATA) + "/gaussian/";
+  for (const char* name : {"dvb_ir.out", "dvb_ir.fchk"}) kvx_test::copy_into(dir, real + name, name);
+  for (const char* name : {"dvb_ir_turned.out", "dvb_ir_turned.fchk"})
+    kvx_test::copy_into(dir, std::string(KVX_ECKART_DATA) + "/" + name, name);
+  dir.write("kvx.inp", "&kvx ffreq = 'dvb_ir.out', '" + second + "', eckart_rot = " + std::to_string(eckart_rot) +
+                           " /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  RunResult result{r.status, r.out, {}, ""};
+  if (r.status != 0) return result;
+  result.rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
+  for (const std::string& line : kvx_test::lines_of(dir.read("kvx.cart.dat")))
+    if (line.starts_with("  Total reorganization energy")) result.total = line;
+  return result;
+}
+
+TEST(EckartRuns, AGaussianRunInAnotherOrientationIsTheSameMoleculeAgain) {
+  // The molecule with itself: no displacement, no reorganization.
+  const RunResult same = run_pair("dvb_ir.out", 2);
+  ASSERT_EQ(same.status, 0) << same.out;
+  EXPECT_EQ(same.total, "  Total reorganization energy      (cm-1):            0.000000          0.000000");
+
+  // The second run turned and shifted: after the Eckart step the same, up
+  // to the rounding of the six-decimal coordinate table.
+  const RunResult turned = run_pair("dvb_ir_turned.out", 2);
+  ASSERT_EQ(turned.status, 0) << turned.out;
+  ASSERT_EQ(turned.rows.size(), 54u);
+  for (std::size_t k = 0; k < turned.rows.size(); ++k) {
+    EXPECT_NEAR(turned.rows[k].freq[1], same.rows[k].freq[1], 0.011) << "row " << k + 7;
+    EXPECT_LT(std::fabs(turned.rows[k].d[0]), 1e-3) << "row " << k + 7;
+  }
+  EXPECT_TRUE(turned.total.starts_with("  Total reorganization energy      (cm-1):            0.00000")) << turned.total;
+
+  // Without it the two orientations meet as they are: displacements of the
+  // size of the molecule, which no result file can hold.
+  const RunResult unaligned = run_pair("dvb_ir_turned.out", 0);
+  EXPECT_EQ(unaligned.status, 1);
+  EXPECT_NE(unaligned.out.find("does not fit its"), std::string::npos) << unaligned.out;
+}
+
+}  // namespace
