@@ -1,7 +1,12 @@
-// Times the internal-coordinate treatment of one state on molecules built
-// here: pentacene (36 atoms) and two 200-atom molecules made by repeating a
-// unit, a chain (polyethylene C66H134) and a ribbon of fused rings. For each:
-// the bonds and the redundant set (stretches, bends, torsions).
+// Times the internal-coordinate treatment on molecules built here:
+// pentacene (36 atoms) and two 200-atom molecules made by repeating a unit,
+// a chain (polyethylene C66H134) and a ribbon of fused rings. For each: the
+// bonds and the redundant set (stretches, bends, torsions) of one state, its
+// G matrix step (G = B M^-1 B^T, its diagonalisation by the suite's own
+// eigensolver, the non-redundant transforms), with the diagonalisation of G
+// timed alone beside it, and the analysis of the pair with a copy stretched
+// by 0.2 % (check_int_coord: the comparison, the Duschinsky relation and the
+// displacements in internal coordinates).
 //
 //   int_coord_bench
 #include <chrono>
@@ -14,10 +19,15 @@
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
 #include "kvx/bond_info.hpp"
+#include "kvx/check_int_coord.hpp"
 #include "kvx/input_data.hpp"
 #include "kvx/int_coord.hpp"
+#include "kvx/int_gmatrix.hpp"
+#include "math/diag_symm.hpp"
+#include "rt/units.hpp"
 #include "kvx/state_allocation.hpp"
 #include "kvx/states.hpp"
+#include "rt/stop.hpp"
 #include "rt/text.hpp"
 
 namespace {
@@ -101,25 +111,92 @@ file_class::states state_of(const std::vector<Atom>& m) {
   return st;
 }
 
-void run(const char* name, const std::vector<Atom>& m) {
-  input_data::InputData keys;
-  input_data::init(keys);
-  file_class::states st = state_of(m);
+// gcut as the key sets it: the default 1e-8 drops real internal motions of
+// long flexible chains and ribbons, whose smallest G eigenvalues fall to
+// about 1e-9 (polyethylene C66H134: 9.0e-10, 4.4e-09, 6.8e-09; the ribbon of
+// 33 rings: 2.1e-09, 4.4e-09; the redundant ones are below 1e-17).
+// The bonds, the redundant set and the G step of one state; the G step's
+// time in gstep. False when the G step stopped on its count.
+bool set_up(file_class::states& st, const input_data::InputData& keys, double& set, double& gstep) {
   auto t0 = Clock::now();
   file_class::get_bond_info(st, keys);
   file_class::get_int_coord(st, keys);
-  const double set = seconds_since(t0);
-  std::printf("%-28s %5d %6d %5d %5d %5d %5d %10.4f\n", name, st.natom, st.nr, st.nb, st.na + st.nl,
-              st.nt + st.nlt, st.nit, set);
+  set = seconds_since(t0);
+  file_class::int_allocate(st);
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, "/dev/null", rt::WriteMode::replace);
+  t0 = Clock::now();
+  bool formed = true;
+  try {
+    kvx::get_int_gmatrix(st, keys, unit);
+  } catch (const rt::Termination&) {
+    formed = false;
+  }
+  gstep = seconds_since(t0);
+  rt::close(unit);
+  return formed;
+}
+
+// Modes for timing only: the Cartesian axes as modes, every frequency
+// 1000 cm-1; what the analysis costs does not depend on their values.
+void set_timing_modes(file_class::states& st) {
+  for (int i = 1; i <= st.n3; ++i) {
+    for (int j = 1; j <= st.n3; ++j) st.cm(i, j) = i == j ? 1.0 : 0.0;
+    st.freq(i) = 1000.0 / constants::hartree_to_wavenumber;
+    st.zptlen(i) = constants::bohr_to_angstrom * std::sqrt(1.0 / st.freq(i));
+    st.d_sign_cart(i) = 1.0;
+  }
+}
+
+void run(const char* name, const std::vector<Atom>& m, double gcut = 1e-8) {
+  input_data::InputData keys;
+  input_data::init(keys);
+  keys.gcut = gcut;
+  rt::Array<file_class::states, 1> pair("state", 2);
+  pair(1) = state_of(m);
+  double set = 0.0, gstep = 0.0;
+  if (!set_up(pair(1), keys, set, gstep)) {
+    std::printf("%-30s the G step stopped: the count is neither 3N-6 nor 3N-5\n", name);
+    return;
+  }
+  file_class::states& st = pair(1);
+
+  rt::Array<double, 1> e("e", st.nr);
+  rt::Array<double, 2> v("v", st.nr, st.nr);
+  int info = 0;
+  auto t0 = Clock::now();
+  lib::diag_symm(st.nr, st.bmbt, e, v, info);
+  const double diag = seconds_since(t0);
+
+  // State 2: the molecule stretched by 0.2 %; then the analysis of the pair.
+  std::vector<Atom> stretched = m;
+  for (Atom& a : stretched) {
+    a.x *= 1.002;
+    a.y *= 1.002;
+    a.z *= 1.002;
+  }
+  pair(2) = state_of(stretched);
+  double set2 = 0.0, gstep2 = 0.0;
+  set_up(pair(2), keys, set2, gstep2);
+  for (int p = 1; p <= 2; ++p) set_timing_modes(pair(p));
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, "/dev/null", rt::WriteMode::replace);
+  t0 = Clock::now();
+  kvx::check_int_coord(pair, keys, unit);
+  const double analysis = seconds_since(t0);
+  rt::close(unit);
+
+  std::printf("%-30s %5d %6d %5d %5d %5d %5d %4d %10.4f %10.4f %10.4f %10.4f\n", name, st.natom, st.nr, st.nb,
+              st.na + st.nl, st.nt + st.nlt, st.nit, st.nv, set, gstep, diag, analysis);
 }
 
 }  // namespace
 
 int main() {
-  std::printf("%-28s %5s %6s %5s %5s %5s %5s %10s\n", "molecule", "atoms", "nr", "str", "bend", "tors", "impr",
-              "set/s");
+  std::printf("%-30s %5s %6s %5s %5s %5s %5s %4s %10s %10s %10s %10s\n", "molecule", "atoms", "nr", "str", "bend",
+              "tors", "impr", "m", "set/s", "G step/s", "diag G/s", "pair/s");
   run("pentacene", acene(5));
-  run("polyethylene C66H134", polyethylene(66));
-  run("33 fused rings C134H68", acene(33));
+  run("polyethylene C66H134 (1e-12)", polyethylene(66), 1e-12);
+  run("33 fused rings C134H68 (1e-12)", acene(33), 1e-12);
   return 0;
 }

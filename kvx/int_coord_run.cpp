@@ -1,8 +1,14 @@
 #include "kvx/int_coord_run.hpp"
 
+#include <string>
+
+#include "kvx/check_int_coord.hpp"
 #include "kvx/int_coord.hpp"
+#include "kvx/int_gmatrix.hpp"
 #include "kvx/print_int_coord.hpp"
 #include "kvx/state_allocation.hpp"
+#include "kvx/write_kvx.hpp"
+#include "rt/text.hpp"
 
 namespace kvx {
 
@@ -11,6 +17,19 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
   for (int i = 1; i <= 2; ++i) file_class::int_allocate(run.state(i));
   print_int_coord(run.state(1), parameters::fout);
   print_int_coord(run.state(2), parameters::fout);
+  for (int i = 1; i <= 2; ++i) get_int_gmatrix(run.state(i), keys, parameters::fout);
+  for (int i = 1; i <= 2; ++i) file_class::get_proj_f0(run.state(i), keys.proj_f0);
+}
+
+void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
+  check_int_coord(run.state, keys, parameters::fout);
+  const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));
+  write_kvx(run.state, prefix + ".dint", "dint", keys);
+  if (keys.dushin_int) {
+    write_kvx(run.state, prefix + ".diso", "diso", keys);
+    write_kvx(run.state, prefix + ".disc", "disc", keys);
+  }
+  for (int i = 1; i <= 2; ++i) file_class::int_deallocate(run.state(i));
 }
 
 }  // namespace kvx

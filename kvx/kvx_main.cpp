@@ -132,6 +132,7 @@ void kvx_main(const std::vector<std::string>& args) {
   const std::string cart_stem = trimmed(rt::fit(trimmed(rt::adjustl(keys.prefix)) + ".cart", fname_len));
   write_kvx(run.state, cart_stem, "cart", keys);
   write_file_coord(run, keys);
+  if (!keys.set_cart) int_coord_results(keys, run);
 
   // End.
   file_class::dush_deallocate(run.state(1));

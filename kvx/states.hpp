@@ -177,7 +177,7 @@ struct states {
 
   // Internal coordinates.
   int nr = 0;    // all (redundant) internal coordinates
-  int nv = 0;    // non-redundant ones kept
+  int nv = 0;    // non-redundant ones: n3 - 6 from the set, then the count the G step keeps
   int nb = 0;    // bond stretches
   int nl = 0;    // linear-bend coordinates
   int na = 0;    // bends
@@ -195,7 +195,7 @@ struct states {
   rt::Array<double, 2> bmbt{"states%bmbt"};       // (nr, nr)
   rt::Array<double, 2> bm{"states%bm"};           // (m, m)
   rt::Array<double, 2> ga{"states%ga"};           // (m, nr)
-  rt::Array<double, 2> ag{"states%ag"};           // (m, nr)
+  rt::Array<double, 2> ag{"states%ag"};           // (m, nr); (nr, m) once the G step has filled it
   rt::Array<double, 2> b{"states%b"};             // (m, m)
   rt::Array<int, 1> iztype{"states%iztype"};      // (6000)
   rt::Array<int, 2> intdef{"states%intdef"};      // (4, 6000)

@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <vector>
+
 #include "geometry/mass_check.hpp"
 #include "geometry/wilson_g.hpp"
 #include "rt/array.hpp"
@@ -18,15 +21,23 @@ void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArray
     for (int k = 1; k <= 3; ++k) inverse_mass.unchecked(3 * (i - 1) + k) = w;
   }
 
+  // The rows of b copied one after another, so that each sum runs through
+  // memory; the terms and their order are those of b(i,k) b(j,k).
+  const std::size_t len = static_cast<std::size_t>(n3);
+  std::vector<double> rows(static_cast<std::size_t>(m) * len);
   const rt::index_t b0 = b.lbound(1) - 1, b1 = b.lbound(2) - 1;
+  for (int k = 1; k <= n3; ++k)
+    for (int i = 1; i <= m; ++i) rows[(i - 1) * len + (k - 1)] = b.unchecked(b0 + i, b1 + k);
+
   const rt::index_t g0 = g.lbound(1) - 1, g1 = g.lbound(2) - 1;
-  for (int j = 1; j <= m; ++j)
-    for (int i = 1; i <= m; ++i) g.unchecked(g0 + i, g1 + j) = 0.0;
+  const double* w = inverse_mass.data();
   for (int i = 1; i <= m; ++i) {
+    const double* bi = rows.data() + (i - 1) * len;
     for (int j = 1; j <= i; ++j) {
-      double& gij = g.unchecked(g0 + i, g1 + j);
-      for (int k = 1; k <= n3; ++k)
-        gij = gij + inverse_mass.unchecked(k) * (b.unchecked(b0 + i, b1 + k) * b.unchecked(b0 + j, b1 + k));
+      const double* bj = rows.data() + (j - 1) * len;
+      double gij = 0.0;
+      for (std::size_t k = 0; k < len; ++k) gij = gij + w[k] * (bi[k] * bj[k]);
+      g.unchecked(g0 + i, g1 + j) = gij;
       if (j != i) g.unchecked(g0 + j, g1 + i) = gij;
     }
   }

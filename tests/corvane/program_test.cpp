@@ -123,7 +123,12 @@ TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
   const Job job(formaldehyde(), {"seps = 100", "freqeps = 2"}, 2);
   EXPECT_EQ(job.result.status, 1) << job.result.err;
   const std::string message = "  cal_nmode = 0. Please change parameter to make cal_nmode > 0\n  Stop!\n";
-  EXPECT_EQ(job.result.out, message + message);  // once per rank
+  // Once per rank; the launcher may interleave the two ranks' lines.
+  std::vector<std::string> printed = corvane_test::lines_of(job.result.out);
+  std::vector<std::string> expected = corvane_test::lines_of(message + message);
+  std::sort(printed.begin(), printed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(printed, expected) << job.result.out;
   EXPECT_EQ(job.log.substr(job.log.size() - message.size()), message);
   EXPECT_EQ(job.log.find("Data for absorption"), std::string::npos);
 }

@@ -40,9 +40,9 @@ TEST(ResultFilesProgram, TheExampleWritesAResultFileWhoseReorganizationEnergiesA
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(kvx_test::file_names(dir.path()),
-            (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.cart.abs", "kvx.cart.dat", "kvx.dx.v.xyz",
-                                      "kvx.dx.x.com", "kvx.dx.x.xyz", "kvx.inp", "kvx.out", "kvx.vib1.xyz",
-                                      "kvx.vib2.xyz"}));
+            (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.cart.abs", "kvx.cart.dat", "kvx.dint.abs",
+                                      "kvx.dint.dat", "kvx.dx.v.xyz", "kvx.dx.x.com", "kvx.dx.x.xyz", "kvx.inp",
+                                      "kvx.out", "kvx.vib1.xyz", "kvx.vib2.xyz"}));
 
   const std::vector<std::string> l = lines_of(dir.read("kvx.cart.dat"));
   const int table = kvx_test::line_index(l, "  BEGIN_OUTPUT_1");

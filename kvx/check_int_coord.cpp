@@ -1,0 +1,275 @@
+#include "kvx/check_int_coord.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geometry/constants.hpp"
+#include "kvx/int_coord_matrices.hpp"
+#include "kvx/proj_reorg_ene.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace kvx {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double two_pi = 6.283185307179586;
+// A stretch that changes by more than this (angstrom) is listed.
+constexpr double large_bond_change = 0.01;
+// Modes 1 to 6 are the translations and rotations.
+constexpr int first_vibration = 7;
+
+// Both states must define the same coordinates, atom by atom and in number.
+void require_same_definitions(const file_class::states& st1, const file_class::states& st2) {
+  static const rt::Format changed("('Changed internal coordinate',i6)");
+  static const rt::Format definitions("(4i6,4x,4i6)");
+  static const rt::Format counts("('Error: numbers of internal coordinates are not same:',2i6)");
+  const int nr = std::min(st1.nr, st2.nr);
+  for (int i = 1; i <= nr; ++i) {
+    for (int j = 1; j <= 4; ++j) {
+      if (st1.intdef(j, i) == st2.intdef(j, i)) continue;
+      rt::write(rt::stdout_unit, changed, i);
+      rt::write(rt::stdout_unit, definitions, st1.intdef(1, i), st1.intdef(2, i), st1.intdef(3, i), st1.intdef(4, i),
+                st2.intdef(1, i), st2.intdef(2, i), st2.intdef(3, i), st2.intdef(4, i));
+      rt::write_line(rt::stdout_unit, "Error: Definitions of internal coordinates are changed!");
+      rt::error_exit(rt::exit_data_error);
+    }
+  }
+  if (st1.nr != st2.nr) {
+    rt::write(rt::stdout_unit, counts, st1.nr, st2.nr);
+    rt::error_exit(rt::exit_data_error);
+  }
+}
+
+// The label of atom k in the list of large changes: its symbol right-aligned
+// in two columns and its number in three; blanks for no atom.
+std::string atom_label(const file_class::states& st, int k) {
+  static const rt::Format label("(a2,i3)");
+  if (k == 0) return "     ";
+  return rt::format_to_string(label, rt::trim(st.symbol(k)), k);
+}
+
+// zd of both states, and the list of large bond-length changes.
+void set_changes(file_class::states& st1, file_class::states& st2, int fout) {
+  static const rt::Format large_change("(' zd',i5,i2,4(3x,a5),3f8.3)");
+  rt::write_line(fout, "Large changes in internal coords:");
+  for (int i = 1; i <= st1.nr; ++i) {
+    double zd = st2.z(i) - st1.z(i);
+    if (st1.scales(i) > 1.0) {
+      while (zd > pi) zd -= two_pi;
+      while (zd < -pi) zd += two_pi;
+    }
+    st1.zd(i) = zd;
+    if (st1.iztype(i) == 1 && std::fabs(zd) > large_bond_change) {
+      rt::write(fout, large_change, i, st1.iztype(i), atom_label(st1, st1.intdef(1, i)),
+                atom_label(st1, st1.intdef(2, i)), atom_label(st1, st1.intdef(3, i)),
+                atom_label(st1, st1.intdef(4, i)), st1.z(i), st2.z(i), zd);
+    }
+    st2.zd(i) = -st1.zd(i);
+  }
+}
+
+// Each change beside its linear estimate from the Cartesian displacement and
+// state 1's B rows (which refer to angstrom).
+void write_comparison(const file_class::states& st1, const file_class::states& st2, int fout) {
+  static const rt::Format heading("(a5,a7,a9,3a9)");
+  static const rt::Format row("(i5,i7,f9.4,3f9.5,2x,4i6,2x,4i6)");
+  const int n3 = st1.n3;
+  const int nr = st1.nr;
+  std::vector<double> rd1(static_cast<std::size_t>(n3));
+  int index = 0;
+  for (int a = 1; a <= st1.natom; ++a)
+    for (int c = 1; c <= 3; ++c) rd1[static_cast<std::size_t>(index++)] = st2.x(c, a) - st1.x(c, a);
+
+  rt::write_line(fout, std::string(80, '-'));
+  rt::write_line(fout, "print xd and zd");
+  rt::write(fout, heading, "nr", "iztype", "scale", "xd", "zd", "|xd-zd|");
+  for (int i = 1; i <= nr; ++i) {
+    double xd1 = 0.0;
+    for (int k = 1; k <= n3; ++k) xd1 = xd1 + rd1[static_cast<std::size_t>(k - 1)] * st1.br(k, i);
+    const double zzd = std::fabs(std::fabs(xd1) * constants::bohr_to_angstrom - std::fabs(st1.zd(i)));
+    rt::write(fout, row, i, st1.iztype(i), st1.scales(i), xd1 * constants::bohr_to_angstrom, st1.zd(i), zzd,
+              st1.intdef(1, i), st1.intdef(2, i), st1.intdef(3, i), st1.intdef(4, i), st2.intdef(1, i),
+              st2.intdef(2, i), st2.intdef(3, i), st2.intdef(4, i));
+  }
+}
+
+// The non-redundant coordinates the G step kept: at most one per redundant
+// coordinate.
+void require_non_redundant_set(const file_class::states& st, int state_number) {
+  if (st.nv >= 0 && st.nv <= st.nr && st.ga.allocated() && st.bm.allocated()) return;
+  rt::write_line(rt::stdout_unit, "Error! State " + std::to_string(state_number) + " has " + std::to_string(st.nv) +
+                                      " non-redundant internal coordinates for " + std::to_string(st.nr) +
+                                      " redundant ones; its G matrix step has not formed them. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// The modes of a state in its redundant coordinates, B M^(-1/2) L (nr x n3):
+// element (i, j) sums (L(k, j) B(i, k)) / m(k) over rising k. A coordinate's
+// B row is zero outside its own atoms, and those terms are left out.
+rt::Array<double, 2> modes_in_redundant_coordinates(const file_class::states& st, int nr, int n3) {
+  rt::Array<double, 2> bmc = work_matrix("bmc", nr, n3);
+  std::vector<int> nonzero;
+  for (int i = 1; i <= nr; ++i) {
+    nonzero.clear();
+    for (int k = 1; k <= n3; ++k)
+      if (st.br(k, i) != 0.0) nonzero.push_back(k);
+    for (int j = 1; j <= n3; ++j) {
+      double sum = 0.0;
+      for (int k : nonzero) sum = sum + st.cm(k, j) * st.br(k, i) / st.sqtmass(k);
+      bmc(i, j) = sum;
+    }
+  }
+  return bmc;
+}
+
+// Divides each column of s_c by its length. A column of zero length (a mode
+// of the other state without any internal-coordinate component) is left at
+// zero; when that mode is a vibration the run is told.
+void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number) {
+  static const rt::Format zero_column(
+      "(' Warning! Mode',i6,' of state',i2,' has no component in the internal coordinates of state',i2,';',"
+      "' its column of the internal-coordinate Duschinsky matrix is left at zero.')");
+  for (int i = 1; i <= n3; ++i) {
+    double norm = 0.0;
+    for (int j = 1; j <= n3; ++j) norm = norm + s_c(j, i) * s_c(j, i);
+    norm = std::sqrt(norm);
+    if (norm == 0.0) {
+      if (i >= first_vibration) rt::write(rt::stdout_unit, zero_column, i, 3 - state_number, state_number);
+      continue;
+    }
+    for (int j = 1; j <= n3; ++j) s_c(j, i) = s_c(j, i) / norm;
+  }
+}
+
+// The change of the redundant coordinates, dz (state 1: z2 - z1; state 2 its
+// negative), in the state's own non-redundant coordinates: element i sums
+// dz(j) A(i, j) over rising j, for the state's nv coordinates.
+std::vector<double> non_redundant_change(const file_class::states& st, int nr) {
+  std::vector<double> zd(static_cast<std::size_t>(nr), 0.0);
+  for (int i = 1; i <= st.nv; ++i) {
+    double sum = 0.0;
+    for (int j = 1; j <= nr; ++j) sum = sum + st.zd(j) * st.ga(i, j);
+    zd[static_cast<std::size_t>(i - 1)] = sum;
+  }
+  return zd;
+}
+
+// d_c, d0_c, hr_c, lam_c and lamt_c of each state from the change projected on
+// its modes, p(i) = sum over the nv coordinates of zd(j) cmr2(j, i).
+void set_displacements(file_class::states& st1, file_class::states& st2, const std::vector<double>& zd1,
+                       const std::vector<double>& zd2, int n3) {
+  for (auto [st, zd] : {std::pair{&st1, &zd1}, std::pair{&st2, &zd2}}) {
+    for (int i = 1; i <= n3; ++i) {
+      double p = 0.0;
+      for (int j = 1; j <= st->nv; ++j) p = p + (*zd)[static_cast<std::size_t>(j - 1)] * st->cmr2(j, i);
+      st->d0_c(i) = p / st->zptlen(i);
+    }
+  }
+  match_signs_to_state1(n3, st1.d0_c, st2.d0_c);
+  for (file_class::states* st : {&st1, &st2}) {
+    st->lamt_c = 0.0;
+    for (int i = 1; i <= n3; ++i) {
+      st->d_c(i) = st->zptlen(i) * st->d0_c(i) / constants::bohr_to_angstrom;
+      st->lam_c(i) = st->freq(i) * (st->d0_c(i) * st->d0_c(i)) / 2.0;
+      st->hr_c(i) = (st->d0_c(i) * st->d0_c(i)) * 0.5;
+    }
+    for (int i = 1; i <= n3; ++i) st->lamt_c = st->lamt_c + st->lam_c(i);
+  }
+}
+
+// A value of the result files that is no number ends the run, naming it.
+void require_finite_results(const file_class::states& st, int state_number, int n3) {
+  static const rt::Format not_a_number(
+      "('Error! The internal-coordinate results of mode',i6,' of state',i2,' (',f10.2,' cm-1) are not numbers.',"
+      "' Stop!')");
+  for (int i = 1; i <= n3; ++i) {
+    const double values[] = {st.d_c(i), st.d0_c(i), st.hr_c(i), st.lam_c(i)};
+    bool finite = true;
+    for (double v : values) finite = finite && std::isfinite(v);
+    for (int j = 1; j <= n3 && finite; ++j) finite = std::isfinite(st.s_o(i, j)) && std::isfinite(st.s_c(i, j));
+    if (finite) continue;
+    rt::write(rt::stdout_unit, not_a_number, i, state_number, st.freq(i) * constants::hartree_to_wavenumber);
+    rt::error_exit(rt::exit_data_error);
+  }
+}
+
+// The Duschinsky relation in internal coordinates, displacements, Huang-Rhys
+// factors and reorganization energies of both states.
+void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys) {
+  file_class::states& st1 = this_(1);
+  file_class::states& st2 = this_(2);
+  const int n3 = st1.n3;
+  const int nr = st1.nr;
+  require_non_redundant_set(st1, 1);
+  require_non_redundant_set(st2, 2);
+
+  const std::vector<double> zd1 = non_redundant_change(st1, nr);
+  const std::vector<double> zd2 = non_redundant_change(st2, nr);
+
+  const rt::Array<double, 2> bmc1 = modes_in_redundant_coordinates(st1, nr, n3);
+  const rt::Array<double, 2> bmc2 = modes_in_redundant_coordinates(st2, nr, n3);
+  rt::Array<double, 2> gabmc1_o = work_matrix("gabmc1_o", n3, n3), gabmc1_c = work_matrix("gabmc1_c", n3, n3);
+  rt::Array<double, 2> gabmc2_o = work_matrix("gabmc2_o", n3, n3), gabmc2_c = work_matrix("gabmc2_c", n3, n3);
+  multiply(n3, n3, nr, st1.ga, bmc1, gabmc1_o);
+  multiply(n3, n3, nr, st2.ga, bmc1, gabmc1_c);
+  multiply(n3, n3, nr, st2.ga, bmc2, gabmc2_o);
+  multiply(n3, n3, nr, st1.ga, bmc2, gabmc2_c);
+  st1.cmr2 = work_matrix("states%cmr2", n3, n3);
+  st2.cmr2 = work_matrix("states%cmr2", n3, n3);
+  multiply(n3, n3, n3, st1.bm, st1.cm, st1.cmr2);
+  multiply(n3, n3, n3, st2.bm, st2.cm, st2.cmr2);
+  st1.s_o = work_matrix("states%s_o", n3, n3);
+  st1.s_c = work_matrix("states%s_c", n3, n3);
+  st2.s_o = work_matrix("states%s_o", n3, n3);
+  st2.s_c = work_matrix("states%s_c", n3, n3);
+  multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_o, st1.s_o);
+  multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_c, st1.s_c);
+  multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_o, st2.s_o);
+  multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_c, st2.s_c);
+  normalise_columns(st1.s_c, n3, 1);
+  normalise_columns(st2.s_c, n3, 2);
+
+  proj_reorg_ene(this_, keys);
+
+  set_displacements(st1, st2, zd1, zd2, n3);
+  if (keys.d_sign_same_to_cart) {
+    take_cartesian_signs(n3, st1.d_sign_cart, st1.d_c, st1.d0_c);
+    take_cartesian_signs(n3, st2.d_sign_cart, st2.d_c, st2.d0_c);
+  }
+  require_finite_results(st1, 1, n3);
+  require_finite_results(st2, 2, n3);
+}
+
+}  // namespace
+
+void match_signs_to_state1(int n3, const rt::Array<double, 1>& d0_1, rt::Array<double, 1>& d0_2) {
+  for (int i = 1; i <= n3; ++i)
+    if (d0_1(i) * d0_2(i) < 0.0) d0_2(i) = -d0_2(i);
+}
+
+void take_cartesian_signs(int n3, const rt::Array<double, 1>& d_sign_cart, rt::Array<double, 1>& d_c,
+                          rt::Array<double, 1>& d0_c) {
+  for (int i = 1; i <= n3; ++i) {
+    const double sign = d_sign_cart(i) < 0.0 ? -1.0 : 1.0;
+    d_c(i) = sign * std::fabs(d_c(i));
+    d0_c(i) = sign * std::fabs(d0_c(i));
+  }
+}
+
+void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys, int fout) {
+  file_class::states& st1 = this_(1);
+  file_class::states& st2 = this_(2);
+  require_same_definitions(st1, st2);
+  set_changes(st1, st2, fout);
+  write_comparison(st1, st2, fout);
+  set_internal_results(this_, keys);
+}
+
+}  // namespace kvx

@@ -1,0 +1,45 @@
+// From the redundant internal coordinates of a state to an orthonormalised
+// non-redundant set, through the Wilson G matrix; the Hessian projection
+// onto that set's space; and the Hessian carried into internal coordinates,
+// a diagnostic no step of a run calls.
+#pragma once
+
+#include <span>
+
+#include "kvx/input_data.hpp"
+#include "kvx/states.hpp"
+#include "rt/array.hpp"
+
+namespace kvx {
+
+// G = B M^-1 B^T over the nr coordinates (B(i, k) = br(k, i), masses massau)
+// is stored in bmbt and diagonalised; its m eigenvalues of magnitude above
+// keys.gcut (strictly) select the non-redundant combinations A (eigenvectors
+// in ascending order, sign rule of the eigensolver), which G1^(-1/2) with
+// G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing their shapes:
+//   bm (n3 x n3): rows 1..m G1^(-1/2) A^T B M^(-1/2) (orthonormal rows), rest 0;
+//   ga (n3 x nr): rows 1..m T = G1^(-1/2) A^T, rest 0;
+//   ag (nr x n3): columns 1..m T^T, rest 0;
+//   nv = m, the number of non-redundant coordinates the later steps use.
+// Into the report (unit fout): the cut, 3N-6, m and all eigenvalues of G;
+// when m is neither n3 - 6 nor n3 - 5 the four warning lines and, with
+// keys.check_gmatrix_stop, "Stop!" and the end of the run (exit 1); then the
+// check line of the square roots of G1's powered eigenvalues.
+void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
+
+// The block of the report: the cut (ES11.2), 3N-6 and the count (I10), an
+// empty line, "G eigenvalues:", an empty line, the eigenvalues ten to a line
+// (ES15.6) and an empty line.
+void write_g_block(int fout, double gcut, int n3, int count, std::span<const double> eigenvalues);
+
+}  // namespace kvx
+
+namespace file_class {
+
+// With proj_f0 true: fc = P fc P with P = bm^T bm, the projector onto the
+// mass-weighted space of the non-redundant coordinates, formed as
+// bm^T (bm fc bm^T) bm. Only fc changes: fcm, the modes and frequencies are
+// not rebuilt from it. With proj_f0 false nothing changes.
+void get_proj_f0(states& this_, bool proj_f0);
+
+}  // namespace file_class

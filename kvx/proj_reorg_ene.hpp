@@ -1,0 +1,29 @@
+// Each state's reorganization energy spread over the redundant internal
+// coordinates, in the file proj_reorg.dat.
+#pragma once
+
+#include "kvx/input_data.hpp"
+#include "kvx/states.hpp"
+#include "rt/array.hpp"
+
+namespace kvx {
+
+// Fixed unit and name of the file.
+inline constexpr int proj_reorg_unit = 121;
+inline constexpr const char* proj_reorg_file = "proj_reorg.dat";
+
+// Nothing unless keys.proj_reorg. Otherwise, per state p, the force
+// constants over the redundant coordinates (cm-1 per squared coordinate unit)
+// built from the vibrations 7..n3,
+//   F_p(j, k) = sum_i gc_p(i, j) gc_p(i, k),
+//   gc_p(i, j) = sqrt(219474.6307 |freq_p(i)|) / zptlen_p(i) sum_k cmr2_p(k, i) ag_p(j, k)
+// (k over the state's nv non-redundant coordinates), and with dz = zd of
+// state 1 each coordinate's diagonal part F_p(j, j) dz(j)^2 / 2 and
+// non-diagonal part dz(j) sum_{k != j} F_p(j, k) dz(k) / 2. proj_reorg.dat
+// lists the atoms, a legend of the coordinate types, the six column sums and
+// their total (twice) and one row per coordinate, by descending total unless
+// keys.order_int_for is 2 (then in the coordinates' own order). The file is
+// written whole or not at all. Neither record changes.
+void proj_reorg_ene(const rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys);
+
+}  // namespace kvx

@@ -1,0 +1,188 @@
+// The internal-coordinate treatment in a run of the program on the NWChem
+// formaldehyde pair (neutral S0 and cation D0).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+
+namespace {
+
+// A pair of NWChem frequency outputs: folder under tests/data/qc, state 1's
+// and state 2's file.
+struct RealPair {
+  const char* what;
+  const char* folder;
+  const char* state1;
+  const char* state2;
+};
+
+void PrintTo(const RealPair& p, std::ostream* os) { *os << p.what; }
+
+const RealPair formaldehyde = {"formaldehyde and its cation", "h2co_nwchem", "h2co_s0.out", "h2co_cation.out"};
+
+// Runs kvx on the pair with the extra keys in the group.
+test_support::ProcessResult run_pair(const test_support::ScratchDir& dir, const RealPair& pair,
+                                     const std::string& extra_keys) {
+  for (const char* f : {pair.state1, pair.state2})
+    kvx_test::copy_into(dir, std::string(KVX_QC_DATA) + "/" + pair.folder + "/" + f, f);
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + pair.state1 + "', '" + pair.state2 + "'\n" + extra_keys +
+                           "/\n");
+  return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+}
+
+test_support::ProcessResult run_example(const test_support::ScratchDir& dir, const std::string& extra_keys) {
+  return run_pair(dir, formaldehyde, extra_keys);
+}
+
+// Positions of each occurrence of text in report.
+std::vector<std::size_t> occurrences(const std::string& report, const std::string& text) {
+  std::vector<std::size_t> at;
+  for (std::size_t p = report.find(text); p != std::string::npos; p = report.find(text, p + 1)) at.push_back(p);
+  return at;
+}
+
+TEST(KvxIntCoords, ReportsBothStatesSetsTheirGBlocksAndTheComparisonInRunOrder) {
+  // Formaldehyde: C bonded to O and both H, so three stretches, three bends
+  // and, with one atom carrying all branching, the improper O-C-H-H; six
+  // internal motions (3N - 6).
+  test_support::ScratchDir dir;
+  const auto r = run_example(dir, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string report = dir.read("kvx.out");
+  const auto listings = occurrences(report, "  ! The information of internal coordinates\n"
+                                            "  nber bond                    =         3\n"
+                                            "  nber proper bend             =         3\n"
+                                            "  nber linear bend             =         0\n"
+                                            "  nber proper torsion          =         0\n"
+                                            "  nber improper torsion        =         1\n"
+                                            "  nber improper torsion linear =         0\n"
+                                            "  nber tot redundant int       =         7\n");
+  const auto g_blocks = occurrences(report, "  3N-6                               =          6\n"
+                                            "  nber non-redundant internal coords =          6\n");
+  const auto comparison = occurrences(report, "Large changes in internal coords:\n");
+  ASSERT_EQ(listings.size(), 2u) << report;
+  ASSERT_EQ(g_blocks.size(), 2u);
+  ASSERT_EQ(comparison.size(), 1u);
+  EXPECT_LT(listings[1], g_blocks[0]);
+  EXPECT_LT(g_blocks[1], comparison[0]);
+  EXPECT_LT(report.find("Projected freq"), listings[0]);
+  EXPECT_NE(report.find("    5      5  57.2958", comparison[0]), std::string::npos) << "the improper's row";
+}
+
+TEST(KvxIntCoords, SetCartSkipsTheWholeTreatment) {
+  test_support::ScratchDir dir;
+  const auto r = run_example(dir, "  set_cart = t\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = dir.read("kvx.out");
+  EXPECT_EQ(report.find("internal coordinates"), std::string::npos);
+  EXPECT_EQ(report.find("G cut"), std::string::npos);
+  EXPECT_EQ(report.find("Large changes"), std::string::npos);
+}
+
+// The lines of a file.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+class KvxIntCoordFiles : public testing::TestWithParam<RealPair> {};
+
+TEST_P(KvxIntCoordFiles, WritesAllFourResultFilesThatAgreeWithTheCartesianOneWhereTheyMust) {
+  // The internal files differ from kvx.cart.dat only in the displacement
+  // columns D, delta, HR and lam of the mode rows and in the total
+  // reorganization energy; kvx.dint.dat keeps the Cartesian Duschinsky
+  // blocks, kvx.diso.dat and kvx.disc.dat have their own (and with them the
+  // diagonal element S(g,e) of each mode row). A mode that the
+  // molecule's symmetry keeps from moving (D printed 0.00000) is still in
+  // the internal treatment, and the other way round.
+  const RealPair& pair = GetParam();
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, pair, "  dushin_int = t\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  const auto cart = lines_of(dir.read("kvx.cart.dat"));
+  const auto dint = lines_of(dir.read("kvx.dint.dat"));
+  const auto diso = lines_of(dir.read("kvx.diso.dat"));
+  const auto disc = lines_of(dir.read("kvx.disc.dat"));
+  for (const char* companion : {"kvx.dint.abs", "kvx.diso.abs", "kvx.disc.abs"})
+    EXPECT_TRUE(std::filesystem::exists(dir.file(companion))) << companion;
+  ASSERT_EQ(cart.size(), dint.size());
+  int rows = 0, moving = 0;
+  for (std::size_t k = 0; k < cart.size(); ++k) {
+    const auto c = words_of(cart[k]);
+    const auto d = words_of(dint[k]);
+    if (c.size() == 17 && d.size() == 17 && cart[k].find("freq1") == std::string::npos) {
+      ++rows;
+      for (int w : {0, 1, 2, 3, 8, 9, 14, 15, 16}) EXPECT_EQ(c[w], d[w]) << "line " << k + 1 << ", word " << w + 1;
+      for (int w : {4, 10}) {
+        const bool still = std::stod(c[w]) == 0.0;
+        EXPECT_EQ(still, std::stod(d[w]) == 0.0) << "line " << k + 1 << ", word " << w + 1;
+        moving += !still;
+      }
+    } else if (cart[k].find("Total reorganization energy") == std::string::npos) {
+      EXPECT_EQ(cart[k], dint[k]) << "line " << k + 1;
+    }
+  }
+  EXPECT_GT(rows, 0);
+  EXPECT_GT(moving, 0);
+  // Up to the Duschinsky blocks the three internal files are one, but for
+  // the diagonal Duschinsky element closing each mode row.
+  for (const auto* other : {&diso, &disc})
+    for (std::size_t k = 0; k < dint.size() && dint[k].rfind("BEGIN_DUSH_1", 0) != 0; ++k) {
+      auto a = words_of((*other)[k]), b = words_of(dint[k]);
+      if (a.size() == 17 && b.size() == 17) {
+        a.pop_back();
+        b.pop_back();
+        EXPECT_EQ(a, b) << "line " << k + 1;
+      } else {
+        EXPECT_EQ((*other)[k], dint[k]) << "line " << k + 1;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NWChemPairs, KvxIntCoordFiles,
+                         testing::Values(formaldehyde,
+                                         RealPair{"water and its cation", "h2o_nwchem", "h2o_s0.out", "h2o_cation.out"},
+                                         RealPair{"naphthalene and its cation", "naph_nwchem", "naph_s0.out",
+                                                  "naph_cation.out"}),
+                         [](const testing::TestParamInfo<RealPair>& info) {
+                           return std::string(info.param.folder);
+                         });
+
+TEST(KvxIntCoords, ListsTheBondChangesNWChemsGeometriesShow) {
+  // NWChem's optimised geometries: O-H 0.96874 A in the neutral water and
+  // 1.01291 A in the cation (sqrt(0.76155392^2 + 0.59873523^2) and
+  // sqrt(0.82782201^2 + 0.58369015^2)); the bend opens from 103.65 to 109.63
+  // degrees (0.10427 rad).
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"water", "h2o_nwchem", "h2o_s0.out", "h2o_cation.out"}, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = dir.read("kvx.out");
+  EXPECT_NE(report.find("Large changes in internal coords:\n"
+                        " zd    1 1    O  1    H  2                   0.969   1.013   0.044\n"
+                        " zd    2 1    O  1    H  3                   0.969   1.013   0.044\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("    3      3  57.2958"), std::string::npos);
+  const std::size_t bend = report.find("    3      3  57.2958");
+  EXPECT_NEAR(std::stod(report.substr(bend + 30, 9)), 0.10427, 1e-5);
+}
+
+}  // namespace

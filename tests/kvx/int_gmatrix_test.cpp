@@ -1,0 +1,328 @@
+// The non-redundant internal coordinates of a state from its G matrix, the
+// report's G block, the count check, and the projection of fc onto their
+// space.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "int_coord_fixtures.hpp"
+#include "kvx/int_coord_run.hpp"
+#include "kvx/int_gmatrix.hpp"
+#include "kvx/parameters.hpp"
+#include "lapack_oracle.hpp"
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+
+namespace {
+
+using kvx_test::Molecule;
+
+// What a step wrote into a report of its own, and how it ended.
+struct Reported {
+  std::string report;
+  int status = -1;
+};
+
+template <class F>
+Reported reported(F&& step, int unit = 0) {
+  test_support::ScratchDir dir;
+  const int u = unit ? unit : rt::get_free_fid();
+  rt::open_write(u, dir.file("report"), rt::WriteMode::replace);
+  Reported r;
+  try {
+    step(u);
+  } catch (const rt::Termination& t) {
+    r.status = t.status();
+  }
+  rt::close(u);
+  r.report = dir.read("report");
+  return r;
+}
+
+// The state with its internal coordinates, arrays and non-redundant set.
+file_class::states gmatrix_state(const Molecule& m, const input_data::InputData& keys, std::string* report = nullptr) {
+  file_class::states st = kvx_test::int_coord_state(m, keys);
+  file_class::int_allocate(st);
+  const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, keys, unit); });
+  EXPECT_EQ(r.status, -1) << r.report;
+  if (report) *report = r.report;
+  return st;
+}
+
+// G = B M^-1 B^T written out here, and the number of its eigenvalues above
+// the cut as LAPACK finds them.
+int lapack_count(const file_class::states& st, double gcut) {
+  rt::Array<double, 2> g("G", st.nr, st.nr);
+  for (int i = 1; i <= st.nr; ++i)
+    for (int j = 1; j <= st.nr; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= st.n3; ++k) s += st.br(k, i) * st.br(k, j) / st.massau((k - 1) / 3 + 1);
+      g(i, j) = s;
+    }
+  int m = 0;
+  for (double e : test_support::lapack_eigen(g, false).first) m += std::fabs(e) > gcut;
+  return m;
+}
+
+TEST(GetIntGmatrix, KeepsAsManyCoordinatesAsTheMoleculeHasInternalMotions) {
+  // 3N - 6 for every complete set; carbon dioxide's three coordinates (its
+  // straight triple bends one way only) also make 3N - 6 = 3.
+  const struct {
+    const char* says;
+    Molecule molecule;
+    int m;
+  } cases[] = {
+      {"water", kvx_test::water, 3},
+      {"ammonia", kvx_test::ammonia, 6},
+      {"methane", kvx_test::methane, 9},
+      {"carbon dioxide", kvx_test::carbon_dioxide, 3},
+      {"square planar", kvx_test::xenon_tetrafluoride, 9},
+      {"octahedral", kvx_test::sulfur_hexafluoride, 15},
+      {"ethane", kvx_test::ethane(), 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::string report;
+    const file_class::states st = gmatrix_state(c.molecule, kvx_test::default_keys(), &report);
+    EXPECT_EQ(st.nv, c.m);
+    EXPECT_EQ(lapack_count(st, 1e-8), c.m);
+    char line[80];
+    std::snprintf(line, sizeof line, "  nber non-redundant internal coords = %10d\n", c.m);
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    EXPECT_EQ(report.find("Warning"), std::string::npos);
+  }
+}
+
+TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRigidMotion) {
+  for (const Molecule& m : {kvx_test::water, kvx_test::ammonia, kvx_test::methane, kvx_test::ethane(),
+                            kvx_test::sulfur_hexafluoride, kvx_test::disulfane}) {
+    const file_class::states st = gmatrix_state(m, kvx_test::default_keys());
+    const int n3 = st.n3, nr = st.nr, nv = st.nv;
+    SCOPED_TRACE(std::to_string(st.natom) + " atoms");
+    ASSERT_EQ(st.bm.extent(1), n3);
+    ASSERT_EQ(st.bm.extent(2), n3);
+    ASSERT_EQ(st.ga.extent(1), n3);
+    ASSERT_EQ(st.ga.extent(2), nr);
+    ASSERT_EQ(st.ag.extent(1), nr);
+    ASSERT_EQ(st.ag.extent(2), n3);
+    // bm bm^T = I over the kept rows; the other rows are zero.
+    for (int i = 1; i <= n3; ++i)
+      for (int j = 1; j <= n3; ++j) {
+        double s = 0.0;
+        for (int k = 1; k <= n3; ++k) s += st.bm(i, k) * st.bm(j, k);
+        EXPECT_NEAR(s, i == j && i <= nv ? 1.0 : 0.0, 1e-12) << i << ", " << j;
+      }
+    // Orthogonal to the six rigid motions in mass-weighted coordinates.
+    for (int motion = 0; motion < 6; ++motion) {
+      std::vector<double> v(static_cast<std::size_t>(n3));
+      for (int a = 1; a <= st.natom; ++a) {
+        const kvx_test::P3 x = {st.x(1, a), st.x(2, a), st.x(3, a)};
+        kvx_test::P3 u{};
+        u[motion % 3] = 1.0;
+        const kvx_test::P3 d = motion < 3 ? u : kvx_test::crossp(u, x);
+        for (int c = 1; c <= 3; ++c) v[3 * (a - 1) + c - 1] = std::sqrt(st.massau(a)) * d[c - 1];
+      }
+      for (int i = 1; i <= nv; ++i) {
+        double s = 0.0, norm = 0.0;
+        for (int k = 1; k <= n3; ++k) {
+          s += st.bm(i, k) * v[k - 1];
+          norm += v[k - 1] * v[k - 1];
+        }
+        EXPECT_NEAR(s / std::sqrt(norm), 0.0, 1e-10) << "row " << i << ", rigid motion " << motion;
+      }
+    }
+    // ag is ga transposed; ga G ga^T = I; bm = ga B M^(-1/2).
+    for (int i = 1; i <= nr; ++i)
+      for (int j = 1; j <= n3; ++j) EXPECT_EQ(st.ag(i, j), st.ga(j, i));
+    for (int a = 1; a <= nv; ++a)
+      for (int b = 1; b <= nv; ++b) {
+        double s = 0.0;
+        for (int i = 1; i <= nr; ++i)
+          for (int j = 1; j <= nr; ++j) s += st.ga(a, i) * st.bmbt(i, j) * st.ga(b, j);
+        EXPECT_NEAR(s, a == b ? 1.0 : 0.0, 1e-10);
+      }
+    for (int i = 1; i <= n3; ++i)
+      for (int k = 1; k <= n3; ++k) {
+        double s = 0.0;
+        for (int j = 1; j <= nr; ++j) s += st.ga(i, j) * st.br(k, j);
+        EXPECT_NEAR(s / st.sqtmass(k), st.bm(i, k), 1e-12);
+      }
+  }
+}
+
+// Two atoms of two electron masses each, one stretch along x: G is exactly 1.
+file_class::states unit_diatomic() {
+  file_class::states st;
+  st.natom = 2;
+  st.n3 = 6;
+  file_class::kvx_allocate(st);
+  for (int a = 1; a <= 2; ++a) {
+    st.massau(a) = 2.0;
+    for (int c = 1; c <= 3; ++c) st.sqtmass(3 * (a - 1) + c) = std::sqrt(2.0);
+  }
+  st.nr = 1;
+  st.br(1, 1) = 1.0;
+  st.br(4, 1) = -1.0;
+  file_class::int_allocate(st);
+  return st;
+}
+
+// The G block of the diatomic (cut 1.00E+00 as printed), with the count m
+// and the check line(s) given.
+std::string g_block(const std::string& m, const std::string& check) {
+  return "  G cut                              =    1.00E+00\n"
+         "  3N-6                               =          0\n"
+         "  nber non-redundant internal coords =          " + m + "\n"
+         "\n"
+         "  G eigenvalues:\n"
+         "\n"
+         "   1.000000E+00\n"
+         "\n"
+         "Check on Eigenvals of non-red overlap matrix:\n" + check;
+}
+
+TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLaidOut) {
+  // With the cut at the eigenvalue the one stretch is dropped (0 = 3N - 6 of
+  // two atoms); just below it, it is kept (1 = 3N - 5). Neither warns. G1 of
+  // the kept stretch is 1, so the check line shows 1.
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.gcut = 1.0;
+  file_class::states at_cut = unit_diatomic();
+  Reported r = reported([&](int unit) { kvx::get_int_gmatrix(at_cut, keys, unit); });
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.report, g_block("0", "\n"));
+  EXPECT_EQ(at_cut.nv, 0);
+
+  keys.gcut = std::nextafter(1.0, 0.0);
+  file_class::states below = unit_diatomic();
+  r = reported([&](int unit) { kvx::get_int_gmatrix(below, keys, unit); });
+  EXPECT_EQ(r.report, g_block("1", "  1.00000000\n"));
+  EXPECT_EQ(below.nv, 1);
+  // The stretch's mass-weighted direction: (1, 0, 0, -1, 0, 0) / sqrt(2).
+  EXPECT_NEAR(below.bm(1, 1), std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(below.bm(1, 4), -std::sqrt(0.5), 1e-15);
+  EXPECT_EQ(below.ga(1, 1), 1.0);
+}
+
+TEST(GetIntGmatrix, AStraightMoleculeWithBothBendingDirectionsKeeps3NMinus5) {
+  // Carbon dioxide on the x axis (bonds 2.2 bohr = 1.16418 A) with its two
+  // stretches and both bending components, along y and z, written by hand.
+  file_class::states st = kvx_test::molecule_state(kvx_test::carbon_dioxide);
+  const double d = 1.16;
+  auto row = [&](int r, std::array<double, 9> b) {
+    for (int k = 1; k <= 9; ++k) st.br(k, r) = b[k - 1];
+  };
+  row(1, {-1, 0, 0, 1, 0, 0, 0, 0, 0});
+  row(2, {0, 0, 0, -1, 0, 0, 1, 0, 0});
+  row(3, {0, 1 / d, 0, 0, -2 / d, 0, 0, 1 / d, 0});
+  row(4, {0, 0, 1 / d, 0, 0, -2 / d, 0, 0, 1 / d});
+  st.nr = 4;
+  file_class::int_allocate(st);
+  const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, kvx_test::default_keys(), unit); });
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.report.find("Warning"), std::string::npos);
+  EXPECT_NE(r.report.find("  3N-6                               =          3\n"), std::string::npos);
+  EXPECT_EQ(st.nv, 4) << "the four coordinates, not 3N - 6, are what the later steps run over";
+}
+
+TEST(GetIntGmatrix, ACountThatIsNeither3NMinus6Nor3NMinus5WarnsAndStopsOnRequest) {
+  // Straight H-C-C-H: three stretches and two linear bends, five coordinates
+  // for 3N - 6 = 6.
+  const std::string warning = "  Warning! nv is incorrect\n  Try to set set_cart = t\n  or set\n  check_gmatrix_stop = f\n";
+  {
+    file_class::states st = kvx_test::int_coord_state(kvx_test::acetylene);
+    file_class::int_allocate(st);
+    const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, kvx_test::default_keys(), unit); });
+    EXPECT_EQ(r.status, rt::exit_data_error);
+    EXPECT_NE(r.report.find("nber non-redundant internal coords =          5\n"), std::string::npos);
+    EXPECT_EQ(r.report.substr(r.report.size() - warning.size() - 6), warning + "Stop!\n");
+  }
+  {
+    input_data::InputData keys = kvx_test::default_keys();
+    keys.check_gmatrix_stop = false;
+    file_class::states st = kvx_test::int_coord_state(kvx_test::acetylene, keys);
+    file_class::int_allocate(st);
+    const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, keys, unit); });
+    EXPECT_EQ(r.status, -1);
+    EXPECT_NE(r.report.find(warning + "Check on Eigenvals"), std::string::npos);
+    EXPECT_EQ(r.report.find("Stop!"), std::string::npos);
+    EXPECT_EQ(st.nv, 5);
+    for (int i = 6; i <= 12; ++i)
+      for (int k = 1; k <= 12; ++k) EXPECT_EQ(st.bm(i, k), 0.0);
+    for (int j = 1; j <= st.nr; ++j)
+      for (int i = 6; i <= 12; ++i) {
+        EXPECT_EQ(st.ga(i, j), 0.0);
+        EXPECT_EQ(st.ag(j, i), 0.0);
+      }
+  }
+}
+
+TEST(SetUpIntCoords, StopsAtState1sFailedCountWithoutExaminingState2) {
+  parameters::Run run;
+  run.state(1) = kvx_test::molecule_state(kvx_test::acetylene);
+  run.state(2) = kvx_test::molecule_state(kvx_test::acetylene);
+  const Reported r = reported([&](int) { kvx::set_up_int_coords(kvx_test::default_keys(), run); }, parameters::fout);
+  EXPECT_EQ(r.status, rt::exit_data_error);
+  std::size_t blocks = 0;
+  for (std::size_t at = r.report.find("G cut"); at != std::string::npos; at = r.report.find("G cut", at + 1)) ++blocks;
+  EXPECT_EQ(blocks, 1u);
+  std::size_t listings = 0;
+  for (std::size_t at = r.report.find("! The information"); at != std::string::npos;
+       at = r.report.find("! The information", at + 1))
+    ++listings;
+  EXPECT_EQ(listings, 2u) << "both states are listed before the G step";
+}
+
+TEST(GetProjF0, ProjectsFcOntoTheNonRedundantSpaceAndChangesNothingElse) {
+  file_class::states st = gmatrix_state(kvx_test::methane, kvx_test::default_keys());
+  const int n3 = st.n3;
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = j; i <= n3; ++i) st.fc(i, j) = st.fc(j, i) = u(gen);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) st.fcm(i, j) = u(gen);
+  const rt::Array<double, 2> fc0 = st.fc, fcm0 = st.fcm;
+
+  file_class::get_proj_f0(st, false);
+  EXPECT_TRUE(std::equal(st.fc.begin(), st.fc.end(), fc0.begin()));
+
+  file_class::get_proj_f0(st, true);
+  // P = bm^T bm, formed here, and P fc P.
+  rt::Array<double, 2> p("P", n3, n3), pf("P fc", n3, n3);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= n3; ++k) s += st.bm(k, i) * st.bm(k, j);
+      p(i, j) = s;
+    }
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= n3; ++k) s += p(i, k) * fc0(k, j);
+      pf(i, j) = s;
+    }
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= n3; ++k) s += pf(i, k) * p(k, j);
+      EXPECT_NEAR(st.fc(i, j), s, 1e-13);
+    }
+  EXPECT_TRUE(std::equal(st.fcm.begin(), st.fcm.end(), fcm0.begin())) << "fcm stays";
+
+  const rt::Array<double, 2> once = st.fc;
+  file_class::get_proj_f0(st, true);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) EXPECT_NEAR(st.fc(i, j), once(i, j), 1e-13) << "a projector: twice is once";
+}
+
+}  // namespace
