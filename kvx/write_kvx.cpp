@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
+#include "kvx/result_family.hpp"
 #include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -17,13 +18,9 @@
 #include "rt/units.hpp"
 #include "text/column_words.hpp"
 
-namespace kvx {
+namespace kvx::result_family {
 
 namespace {
-
-using file_class::states;
-using Vector = rt::Array<double, 1>;
-using Matrix = rt::Array<double, 2>;
 
 constexpr double wavenumber = constants::hartree_to_wavenumber;
 constexpr double debye = constants::au_to_debye;
@@ -31,6 +28,8 @@ constexpr double debye = constants::au_to_debye;
 constexpr std::size_t nw = 136;
 // Declared length of the file names; a longer name is cut.
 constexpr std::size_t file_name_len = 200;
+// The block layout's orthogonality tolerance: a single-precision 0.01.
+constexpr double block_eps_test_orth = static_cast<double>(0.01f);
 
 // ---------------------------------------------------------------------------
 // Record formats of the result file, in the order the records stand.
@@ -41,6 +40,7 @@ const rt::Format zpe_record("(a,f15.7,' cm-1')");
 const rt::Format description_end("('  END_DESCRIPTION_',i1)");
 const rt::Format output_begin("('  BEGIN_OUTPUT_',i1)");
 const rt::Format energy_pair("(a,2x,2f18.6)");
+const rt::Format older_total("(a,2x,2f21.6)");
 const rt::Format energy_single("(a,2x,f18.6)");
 const rt::Format dipole_record("(3f18.6,2x,f18.6)");
 const rt::Format output_end("('  END_OUTPUT_',i1)");
@@ -53,6 +53,7 @@ const rt::Format dush_data_begin("('  BEGIN_DUSH_DATA_',i1)");
 const rt::Format dush_matrix_row("(10(es13.6,1x))");
 const rt::Format dush_data_end("('  END_DUSH_DATA_',i1)");
 const rt::Format orth_test_begin("('  BEGIN_DUSH_ORTH_TEST EPS = ',g16.6)");
+const rt::Format older_orth_test_begin("('  BEGIN_DUSH_ORTH_TEST EPS = ',f13.6)");
 const rt::Format dush_end("('END_DUSH_',i1)");
 
 // The resonance-Raman side files.
@@ -84,6 +85,15 @@ constexpr std::array<std::string_view, 4> relations = {
     "    Q2 = S(2 <- 1) Q1 + D1",
     "    Q2 = S1        Q1 + D1",
 };
+// The description of the older and the block layout, in place of the
+// picture and the relations.
+constexpr std::array<std::string_view, 5> older_description = {
+    "    Qg = S Qe + D",
+    "    Fix g of S(g,e), change e of S(g,e)",
+    "    DATA for Absorption",
+    "    1              : ground  state",
+    "    2              : excited state",
+};
 constexpr std::array<std::string_view, 8> legend = {
     "    n              : index of mode, from 1 to 3n",
     "    m              : index of mode, from 1 to 3n-6",
@@ -97,15 +107,6 @@ constexpr std::array<std::string_view, 8> legend = {
 
 // ---------------------------------------------------------------------------
 // Which displacement set and which Duschinsky matrices a kind writes.
-
-struct Selection {
-  Vector states::*d;
-  Vector states::*d0;
-  Vector states::*hr;
-  Vector states::*lam;
-  double states::*lamt;
-  Matrix states::*s;
-};
 
 Selection select_kind(std::string_view wtype) {
   const std::string_view kind = rt::trim(wtype);
@@ -124,23 +125,7 @@ Selection select_kind(std::string_view wtype) {
 }
 
 // ---------------------------------------------------------------------------
-// The working data of one call: the selected set side by side, the pairing,
-// the Duschinsky matrices in pairing order and what is derived from them.
-
-struct WorkingData {
-  int n3 = 0;
-  Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
-  Vector local_lamt{"local_lamt", 2};
-  rt::Array<int, 1> j1{"j1"}, j2{"j2"};
-  // Sheet 1, S1 in pairing order, is kept whole for the orthogonality
-  // product; sheet 2 and the absolute values of both are read from the
-  // states' own matrices as they are written (sheet()).
-  Matrix s1_order{"s1_order"};
-  const Matrix* s2 = nullptr;
-  Matrix s_orth{"s_orth"};
-  double delta_s = 0.0;
-  Vector e00{"e00", 3};
-};
+// The working data of one call from the two states.
 
 WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
   const states& g = this_(1);
@@ -178,26 +163,39 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
   }
 
   const Matrix& s1 = g.*sel.s;
-  w.s2 = &(e.*sel.s);
+  const Matrix* s2 = &(e.*sel.s);
   w.s1_order.allocate(n3, n3);
   for (int j = 1; j <= n3; ++j)
     for (int i = 1; i <= n3; ++i) w.s1_order(i, j) = s1(w.j1(i), w.j2(j));
+  const rt::Array<int, 1>* j1 = &w.j1;
+  const rt::Array<int, 1>* j2 = &w.j2;
+  if (sel.sheet2_as_sheet1)
+    w.sheet2 = [s2, j1, j2](int i, int j) { return (*s2)((*j2)(j), (*j1)(i)); };
+  else
+    w.sheet2 = [s2, j1, j2](int i, int j) { return (*s2)((*j2)(i), (*j1)(j)); };
   return w;
 }
 
-// Element (i, j) of Duschinsky sheet p in pairing order: S1(j1(i), j2(j))
-// for sheet 1, S2(j2(i), j1(j)) for sheet 2.
-double sheet(const WorkingData& w, int i, int j, int p) {
-  return p == 1 ? w.s1_order(i, j) : (*w.s2)(w.j2(i), w.j1(j));
-}
+}  // namespace
 
-// O = A^T A over the columns of sheet 1, and the deviation of its diagonal
+// O over the columns (or rows) of sheet 1, and the deviation of its diagonal
 // part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
-// O(i,j) to the bit and one triangle is summed (gram_product).
-void test_orthogonality(WorkingData& w) {
+// O(i,j) to the bit and one triangle is summed (gram_product); rows are
+// copied into contiguous columns first.
+void test_orthogonality(WorkingData& w, Overlaps overlaps) {
   const int n3 = w.n3;
   w.s_orth.allocate(n3, n3);
-  if (n3 > 0) lib::gram_product(n3, n3, w.s1_order.data(), n3, w.s_orth.data(), n3);
+  if (n3 < 1) return;
+  const std::size_t n = static_cast<std::size_t>(n3);
+  std::vector<double> rows;
+  const double* a = w.s1_order.data();
+  if (overlaps == Overlaps::rows) {
+    rows.resize(n * n);
+    for (int i = 1; i <= n3; ++i)
+      for (int k = 1; k <= n3; ++k) rows[(i - 1) * n + (k - 1)] = w.s1_order(i, k);
+    a = rows.data();
+  }
+  lib::gram_product(n3, n3, a, n3, w.s_orth.data(), n3);
 
   // Without a vibration (n3 <= 6) nothing can change: the deviation is 0
   // rather than the 0/0 of the sum over no modes.
@@ -208,26 +206,18 @@ void test_orthogonality(WorkingData& w) {
   }
 }
 
+double sheet(const WorkingData& w, int i, int j, int p) { return p == 1 ? w.s1_order(i, j) : w.sheet2(i, j); }
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // The mode table: one row per pairing row, made and checked before any file
 // is opened.
 
-struct ModeRow {
-  int n = 0, m = 0;
-  std::string sym1;
-  double freq1 = 0, d1 = 0, delta1 = 0, hr1 = 0, lam1 = 0;
-  std::string sym2;
-  double freq2 = 0, d2 = 0, delta2 = 0, hr2 = 0, lam2 = 0;
-  int g = 0, e = 0;
-  double sge = 0;
-  std::string text;  // the record as the row format writes it
-
-  std::array<rt::Item, 17> items() const {
-    return {rt::Item::of(n),      rt::Item::of(m),      rt::Item::of(sym1), rt::Item::of(freq1), rt::Item::of(d1),
-            rt::Item::of(delta1), rt::Item::of(hr1),    rt::Item::of(lam1), rt::Item::of(sym2),  rt::Item::of(freq2),
-            rt::Item::of(d2),     rt::Item::of(delta2), rt::Item::of(hr2),  rt::Item::of(lam2),  rt::Item::of(g),
-            rt::Item::of(e),      rt::Item::of(sge)};
-  }
+struct Column {
+  std::string_view name;
+  std::string edit;
+  std::size_t width;
 };
 
 // The integer fields of the result file are as wide as their largest value
@@ -241,14 +231,8 @@ int integer_width(int standard, long long largest, bool first_on_line) {
   return std::max(standard, first_on_line ? digits : digits + 1);
 }
 
-struct Column {
-  std::string_view name;
-  std::string edit;
-  std::size_t width;
-};
-
 // The records whose integer fields depend on the molecule's size.
-struct Layout {
+struct Records {
   std::array<Column, 17> columns;
   std::array<std::size_t, 17> widths;
   rt::Format mode_row;
@@ -266,28 +250,26 @@ std::string with_width(std::string_view text, int width) {
   return out;
 }
 
-Layout layout_for(int natom, int n3) {
+Records records_for(int natom, int n3) {
   const ResultFieldWidths fw = result_field_widths(natom, n3);
   const std::string n = std::to_string(fw.n), m = std::to_string(fw.m), ge = std::to_string(fw.ge);
-  const auto integer = [](int width) { return Column{"", with_width("I", width), static_cast<std::size_t>(width)}; };
+  const auto integer = [](std::string_view name, int width) {
+    return Column{name, with_width("I", width), static_cast<std::size_t>(width)};
+  };
   const auto fixed = [](std::string_view name, std::string_view edit, std::size_t width) {
     return Column{name, std::string(edit), width};
   };
-  std::array<Column, 17> columns = {
-      integer(fw.n),                   integer(fw.m),                   fixed("sym1", "A5", 5),
+  const std::array<Column, 17> columns = {
+      integer("n", fw.n),              integer("m", fw.m),              fixed("sym1", "A5", 5),
       fixed("freq1", "F8.2", 8),       fixed("D1", "F12.5", 12),        fixed("delta1", "F10.5", 10),
       fixed("HR1", "F11.5", 11),       fixed("lam1", "F8.2", 8),        fixed("sym2", "A5", 5),
       fixed("freq2", "F8.2", 8),       fixed("D2", "F12.5", 12),        fixed("delta2", "F10.5", 10),
-      fixed("HR2", "F11.5", 11),       fixed("lam2", "F8.2", 8),        integer(fw.ge),
-      integer(fw.ge),                  fixed("S(g,e)", "F9.4", 9),
+      fixed("HR2", "F11.5", 11),       fixed("lam2", "F8.2", 8),        integer("g", fw.ge),
+      integer("e", fw.ge),             fixed("S(g,e)", "F9.4", 9),
   };
-  columns[0].name = "n";
-  columns[1].name = "m";
-  columns[14].name = "g";
-  columns[15].name = "e";
   std::array<std::size_t, 17> widths{};
   for (std::size_t k = 0; k < columns.size(); ++k) widths[k] = columns[k].width;
-  return Layout{
+  return Records{
       columns,
       widths,
       rt::Format("(i" + n + ",i" + m + ",2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i" + ge + ",f9.4)"),
@@ -299,7 +281,7 @@ Layout layout_for(int natom, int n3) {
   };
 }
 
-std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w, const Layout& layout) {
+std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingData& w, const Selection& sel) {
   const states& g = this_(1);
   const states& e = this_(2);
   std::vector<ModeRow> rows;
@@ -324,8 +306,8 @@ std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingD
     r.g = j1;
     r.e = j2;
     r.sge = w.s1_order(i, i);
-    const std::array<rt::Item, 17> items = r.items();
-    r.text = rt::format_items_to_string(layout.mode_row, items);
+    r.rrs_d0 = (e.*sel.rrs_d0)(j2);
+    r.rrs_delta = std::sqrt(std::fabs(e.freq(j2))) * w.local_d(j2, 2);
     rows.push_back(std::move(r));
   }
   return rows;
@@ -352,21 +334,21 @@ std::string value_text(const rt::Item& item) {
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
 // among rows 1-6, say) is written as it stands.
-void require_readable_rows(const std::vector<ModeRow>& rows, const Layout& layout, const std::string& dat_name) {
-  for (const ModeRow& r : rows) {
-    if (r.n <= 6) continue;
-    const int k = lib::first_unreadable_field(r.text, layout.widths);
-    if (k >= 0) {
-      const Column& col = layout.columns[static_cast<std::size_t>(k)];
-      rt::write_line(rt::stdout_unit,
-                     "Error! " + dat_name + ", row " + std::to_string(r.n) + " of the mode table (mode " +
-                         std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
-                         std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
-                         " does not fit its " + col.edit + " column as one word with a blank before it.");
-      rt::write_line(rt::stdout_unit,
-                     "The spectrum program could not read this row back, so no file of the family is written. Stop!");
-      rt::error_exit(rt::exit_data_error);
-    }
+void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
+                           const Records& records, const std::string& dat_name) {
+  for (std::size_t row = 6; row < rows.size(); ++row) {
+    const ModeRow& r = rows[row];
+    const int k = lib::first_unreadable_field(texts[row], records.widths);
+    if (k < 0) continue;
+    const Column& col = records.columns[static_cast<std::size_t>(k)];
+    rt::write_line(rt::stdout_unit,
+                   "Error! " + dat_name + ", row " + std::to_string(r.n) + " of the mode table (mode " +
+                       std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
+                       std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
+                       " does not fit its " + col.edit + " column as one word with a blank before it.");
+    rt::write_line(rt::stdout_unit,
+                   "The spectrum program could not read this row back, so no file of the family is written. Stop!");
+    rt::error_exit(rt::exit_data_error);
   }
 }
 
@@ -398,12 +380,14 @@ struct Units {
 
 // What the writers of one call read.
 struct Family {
-  const states& g;
-  const states& e;
+  Layout layout;
+  int natom;
+  const rt::Array<states, 1>* pair;  // the energy block's two states
   const input_data::InputData& keys;
   const WorkingData& w;
   const std::vector<ModeRow>& rows;
-  const Layout& layout;
+  const std::vector<std::string>& texts;  // the rows as the row format writes them
+  const Records& records;
   Units u;
 };
 
@@ -415,9 +399,9 @@ std::vector<double> matrix_row(const WorkingData& w, int i, int p, int first) {
 
 void write_basic_info(const Family& f) {
   rt::write_line(f.u.dat, "BEGIN_BASIC_INFO");
-  rt::write(f.u.dat, f.layout.atom_count_record, f.g.natom);
-  rt::write(f.u.dat, f.layout.mode_count_record, f.g.n3);
-  if (f.u.bin >= 0) write_unformatted<std::int32_t>(f.u.bin, f.g.n3);
+  rt::write(f.u.dat, f.records.atom_count_record, f.natom);
+  rt::write(f.u.dat, f.records.mode_count_record, f.w.n3);
+  if (f.u.bin >= 0) write_unformatted<std::int32_t>(f.u.bin, f.w.n3);
   rt::write_line(f.u.dat, "END_BASIC_INFO");
   rt::write_line(f.u.dat, "");
 }
@@ -425,30 +409,40 @@ void write_basic_info(const Family& f) {
 void write_description(const Family& f) {
   rt::write(f.u.dat, data_begin, 1);
   rt::write(f.u.dat, description_begin, 1);
-  rt::write_line(f.u.dat, "");
-  // Free-form records: one blank, then the text.
-  for (std::string_view line : picture) {
-    rt::write_text(f.u.dat, " ");
-    rt::write_line(f.u.dat, line);
+  if (f.layout == Layout::result) {
+    rt::write_line(f.u.dat, "");
+    // Free-form records: one blank, then the text.
+    for (std::string_view line : picture) {
+      rt::write_text(f.u.dat, " ");
+      rt::write_line(f.u.dat, line);
+    }
+    rt::write_line(f.u.dat, "");
+    for (std::string_view line : relations) rt::write_line(f.u.dat, line);
+  } else {
+    for (std::string_view line : older_description) rt::write_line(f.u.dat, line);
   }
-  rt::write_line(f.u.dat, "");
-  for (std::string_view line : relations) rt::write_line(f.u.dat, line);
   for (std::string_view line : legend) rt::write_line(f.u.dat, line);
-  rt::write(f.u.dat, zpe_record, "    ZPE1 (Ground ) : ", f.w.e00(1) * wavenumber);
-  rt::write(f.u.dat, zpe_record, "    ZPE2 (Excited) : ", f.w.e00(2) * wavenumber);
-  rt::write(f.u.dat, zpe_record, "    ZPE2 - ZPE1    : ", f.w.e00(3) * wavenumber);
+  const double c = f.w.to_wavenumber;
+  rt::write(f.u.dat, zpe_record, "    ZPE1 (Ground ) : ", f.w.e00(1) * c);
+  rt::write(f.u.dat, zpe_record, "    ZPE2 (Excited) : ", f.w.e00(2) * c);
+  rt::write(f.u.dat, zpe_record, "    ZPE2 - ZPE1    : ", f.w.e00(3) * c);
   rt::write(f.u.dat, description_end, 1);
 }
 
-// Per row: the side-file record with the Cartesian d0 of state 2 before the
-// row, the ".bin" records after it, then the row's dimensionless
-// displacement of the selected set (".rrs1" for the six external modes,
-// ".rrs2" for the vibrations).
-void write_mode_row(const Family& f, const ModeRow& r) {
-  const int i = r.n, j1 = r.g, j2 = r.e;
-  if (f.u.rrs1 >= 0) rt::write(f.u.rrs1, rrs_mode_record, r.freq1, r.freq2, f.e.d0(j2));
+// Per row i of the table: the side-file record with state 2's d0 (the
+// Cartesian one in the result layout) before the row, the ".bin" records
+// after it, then the row's dimensionless displacement of the selected set
+// (".rrs1" for the six external modes, ".rrs2" for the vibrations). The
+// block layout writes its one record before the row to ".rrs1", and for the
+// vibrations to ".rrs2" too.
+void write_mode_row(const Family& f, const ModeRow& r, int i) {
+  const int j1 = r.g, j2 = r.e;
+  if (f.u.rrs1 >= 0) {
+    rt::write(f.u.rrs1, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
+    if (f.layout == Layout::block && i > 6) rt::write(f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
+  }
 
-  rt::write_line(f.u.dat, r.text);
+  rt::write_line(f.u.dat, f.texts[static_cast<std::size_t>(i - 1)]);
 
   if (f.u.bin >= 0) {
     // The table's row without delta, in the file's units.
@@ -457,15 +451,13 @@ void write_mode_row(const Family& f, const ModeRow& r) {
     write_unformatted<std::int32_t>(f.u.bin, j2);
   }
 
-  if (f.u.rrs1 >= 0) {
-    const double delta2 = std::sqrt(std::fabs(f.e.freq(j2))) * f.w.local_d(j2, 2);
-    rt::write(i <= 6 ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, delta2);
-  }
+  if (f.u.rrs1 >= 0 && f.layout != Layout::block)
+    rt::write(i <= 6 ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_delta);
 }
 
 void write_energy_block(const Family& f) {
-  const states& g = f.g;
-  const states& e = f.e;
+  const states& g = (*f.pair)(1);
+  const states& e = (*f.pair)(2);
   rt::write(f.u.dat, energy_pair, "  energy (state 1)                   (au):", g.qe(1), g.qe(2));
   rt::write(f.u.dat, energy_pair, "  energy (state 2)                   (au):", e.qe(1), e.qe(2));
   write_rule(f.u.dat, '-');
@@ -482,16 +474,21 @@ void write_energy_block(const Family& f) {
 void write_output(const Family& f) {
   rt::write(f.u.dat, output_begin, 1);
   write_rule(f.u.dat, '=');
-  rt::write(f.u.dat, f.layout.column_header, "n", "m", "sym1", "freq1", "D1", "delta1", "HR1", "lam1", "sym2", "freq2", "D2",
+  rt::write(f.u.dat, f.records.column_header, "n", "m", "sym1", "freq1", "D1", "delta1", "HR1", "lam1", "sym2", "freq2", "D2",
             "delta2", "HR2", "lam2", "g", "e", "S(g,e)");
   write_rule(f.u.dat, '-');
-  for (const ModeRow& r : f.rows) write_mode_row(f, r);
+  for (std::size_t i = 0; i < f.rows.size(); ++i) write_mode_row(f, f.rows[i], static_cast<int>(i + 1));
   write_rule(f.u.dat, '-');
-  const char* total_label = f.keys.print_level == 0 ? "  Total reorganization energy      (cm-1):"
-                                                    : "  Total reorganization energy (NM) (cm-1):";
-  rt::write(f.u.dat, energy_pair, total_label, f.w.local_lamt(1) * wavenumber, f.w.local_lamt(2) * wavenumber);
-  write_rule(f.u.dat, '-');
-  if (f.keys.if_cal_reorg) write_energy_block(f);
+  const double lamt1 = f.w.local_lamt(1) * f.w.to_wavenumber, lamt2 = f.w.local_lamt(2) * f.w.to_wavenumber;
+  if (f.layout == Layout::result) {
+    const char* total_label = f.keys.print_level == 0 ? "  Total reorganization energy      (cm-1):"
+                                                      : "  Total reorganization energy (NM) (cm-1):";
+    rt::write(f.u.dat, energy_pair, total_label, lamt1, lamt2);
+    write_rule(f.u.dat, '-');
+    if (f.keys.if_cal_reorg) write_energy_block(f);
+  } else {
+    rt::write(f.u.dat, older_total, "  Total reorganization energy (cm-1):", lamt1, lamt2);
+  }
   write_rule(f.u.dat, '-');
   rt::write(f.u.dat, output_end, 1);
   rt::write(f.u.dat, data_end, 1);
@@ -499,7 +496,8 @@ void write_output(const Family& f) {
 }
 
 // Block 1 holds S(g,e) (sheet 1), block 2 S(e,g) (sheet 2); both show the
-// deviation and the orthogonality test of sheet 1.
+// deviation and the orthogonality test of sheet 1. The side files take
+// block 2 (and in the block layout block 1 too).
 void write_dush_block(const Family& f, int p) {
   const WorkingData& w = f.w;
   const int dat = f.u.dat;
@@ -511,11 +509,11 @@ void write_dush_block(const Family& f, int p) {
   write_rule(dat, '-');
   for (int i = 1; i <= w.n3; ++i) {
     const std::vector<double> row = matrix_row(w, i, p, 1);
-    if (p == 2 && f.u.rrs1 >= 0) {
+    if ((p == 2 || f.layout == Layout::block) && f.u.rrs1 >= 0) {
       rt::write(f.u.rrs1, rrs_matrix_row, row);
       if (i >= 7) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, 7));
     }
-    rt::write(dat, f.layout.dush_mode_header, i);
+    rt::write(dat, f.records.dush_mode_header, i);
     rt::write(dat, dush_matrix_row, row);
     if (f.u.bin >= 0)
       for (double v : row) write_unformatted(f.u.bin, v);
@@ -523,20 +521,21 @@ void write_dush_block(const Family& f, int p) {
   write_rule(dat, '-');
   rt::write(dat, dush_data_end, p);
 
-  const double eps = f.keys.eps_test_orth;
-  rt::write(dat, orth_test_begin, eps);
+  const double eps = f.layout == Layout::block ? block_eps_test_orth : f.keys.eps_test_orth;
+  rt::write(dat, f.layout == Layout::result ? orth_test_begin : older_orth_test_begin, eps);
   for (int i = 1; i <= w.n3; ++i)
     for (int j = 1; j <= w.n3; ++j) {
       const double o = w.s_orth(i, j);
       const bool listed = i == j ? std::fabs(std::fabs(o) - 1.0) > eps : std::fabs(o) > eps;
-      if (listed) rt::write(dat, f.layout.orth_test_line, i, j, o);
+      if (listed) rt::write(dat, f.records.orth_test_line, i, j, o);
     }
   rt::write_line(dat, "  END_DUSH_ORTH_TEST");
   rt::write(dat, dush_end, p);
 }
 
-// The absolute Duschinsky matrices as plain tables, one matrix row per record.
-void write_abs(int unit, const WorkingData& w) {
+// The Duschinsky matrices (absolute values or signed) as plain tables, one
+// matrix row per record.
+void write_matrices(int unit, const WorkingData& w, bool absolute) {
   // The row format holds n3 fields, so it is built from n3 (at least one
   // field, as a format needs; a record without modes is never written).
   const rt::Format abs_row = rt::Format::repeat(w.n3 > 1 ? w.n3 : 1, "2x,f9.5");
@@ -544,7 +543,10 @@ void write_abs(int unit, const WorkingData& w) {
     rt::write_line(unit, p == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
     for (int i = 1; i <= w.n3; ++i) {
       std::vector<double> row;
-      for (int j = 1; j <= w.n3; ++j) row.push_back(std::fabs(sheet(w, i, j, p)));
+      for (int j = 1; j <= w.n3; ++j) {
+        const double v = sheet(w, i, j, p);
+        row.push_back(absolute ? std::fabs(v) : v);
+      }
       rt::write(unit, abs_row, row);
     }
   }
@@ -552,53 +554,69 @@ void write_abs(int unit, const WorkingData& w) {
 
 }  // namespace
 
-ResultFieldWidths result_field_widths(int natom, int n3) {
-  ResultFieldWidths w;
-  w.n = integer_width(4, n3, true);
-  w.m = integer_width(4, n3 > 6 ? n3 - 6 : 0, false);
-  w.ge = integer_width(5, n3, false);
-  w.atoms = integer_width(4, natom, true);
-  w.modes = integer_width(4, n3, true);
-  w.mode_header = integer_width(6, n3, true);
-  w.orth = integer_width(6, n3, false);
-  return w;
-}
-
-void write_kvx(const rt::Array<states, 1>& this_, std::string_view fname, std::string_view wtype,
-               const input_data::InputData& keys) {
-  const Selection sel = select_kind(wtype);
-  const std::string stem(rt::trim(fname));
+void write_family(Layout layout, int natom, const WorkingData& w, const std::vector<ModeRow>& rows,
+                  std::string_view stem, const input_data::InputData& keys, const rt::Array<states, 1>* pair) {
+  const std::string trimmed(rt::trim(stem));
   const auto name = [&](std::string_view ext) {
-    return std::string(rt::trim(rt::fit(stem + std::string(ext), file_name_len)));
+    return std::string(rt::trim(rt::fit(trimmed + std::string(ext), file_name_len)));
   };
-  const std::string dat_name = name(".dat"), bin_name = name(".bin"), abs_name = name(".abs");
-  const std::string rrs1_name = name(".rrs1"), rrs2_name = name(".rrs2");
-
-  WorkingData w = prepare(this_, sel);
-  const Layout layout = layout_for(this_(1).natom, w.n3);
-  const std::vector<ModeRow> rows = mode_rows(this_, w, layout);
-  require_readable_rows(rows, layout, dat_name);
-  test_orthogonality(w);
+  const std::string dat_name = name(".dat");
+  const Records records = records_for(natom, w.n3);
+  std::vector<std::string> texts;
+  texts.reserve(rows.size());
+  for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
+  require_readable_rows(rows, texts, records, dat_name);
 
   // The family is one unit: every member is written in full before any of
   // them replaces an earlier file, so a failed run never leaves a new ".dat"
   // beside an old ".abs".
   rt::FileGroup family;
-  Family f{this_(1), this_(2), keys, w, rows, layout, {}};
+  Family f{layout, natom, pair, keys, w, rows, texts, records, {}};
   if (keys.if_rrs) {
-    f.u.rrs1 = family.open(rrs1_name);
-    f.u.rrs2 = family.open(rrs2_name);
+    f.u.rrs1 = family.open(name(".rrs1"));
+    f.u.rrs2 = family.open(name(".rrs2"));
   }
   f.u.dat = family.open(dat_name);
-  if (keys.if_output_bin) f.u.bin = family.open(bin_name);
+  if (layout == Layout::result && keys.if_output_bin) f.u.bin = family.open(name(".bin"));
 
   write_basic_info(f);
   write_description(f);
   write_output(f);
   write_dush_block(f, 1);
   write_dush_block(f, 2);
-  write_abs(family.open(abs_name), w);
+  if (layout == Layout::block) write_matrices(family.open(name(".mth")), w, false);
+  write_matrices(family.open(name(".abs")), w, true);
   family.commit();
+}
+
+void write_states_family(const rt::Array<states, 1>& this_, std::string_view stem, const input_data::InputData& keys,
+                         const Selection& sel, Layout layout) {
+  WorkingData w = prepare(this_, sel);
+  const std::vector<ModeRow> rows = mode_rows(this_, w, sel);
+  test_orthogonality(w, Overlaps::columns);
+  write_family(layout, this_(1).natom, w, rows, stem, keys, &this_);
+}
+
+}  // namespace kvx::result_family
+
+namespace kvx {
+
+ResultFieldWidths result_field_widths(int natom, int n3) {
+  ResultFieldWidths w;
+  w.n = result_family::integer_width(4, n3, true);
+  w.m = result_family::integer_width(4, n3 > 6 ? n3 - 6 : 0, false);
+  w.ge = result_family::integer_width(5, n3, false);
+  w.atoms = result_family::integer_width(4, natom, true);
+  w.modes = result_family::integer_width(4, n3, true);
+  w.mode_header = result_family::integer_width(6, n3, true);
+  w.orth = result_family::integer_width(6, n3, false);
+  return w;
+}
+
+void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
+               const input_data::InputData& keys) {
+  using namespace result_family;
+  write_states_family(this_, fname, keys, select_kind(wtype), Layout::result);
 }
 
 }  // namespace kvx

@@ -44,5 +44,12 @@ rt::View<T, 1> leading(const rt::View<T, 1>& v, rt::index_t n) {
   require_size(v, n);
   return rt::View<T, 1>(v.data(), {rt::Bounds{1, n}}, {v.stride(1)}, v.name());
 }
+// The leading rows x cols block of a matrix view, checked against rows and
+// cols (an index error if v holds fewer).
+template <class T>
+rt::View<T, 2> leading(const rt::View<T, 2>& v, rt::index_t rows, rt::index_t cols) {
+  require_size(v, rows, cols);
+  return rt::View<T, 2>(v.data(), {rt::Bounds{1, rows}, rt::Bounds{1, cols}}, {v.stride(1), v.stride(2)}, v.name());
+}
 
 }  // namespace lib

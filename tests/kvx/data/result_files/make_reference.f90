@@ -26,31 +26,7 @@ program make_reference
   character(len=4), parameter :: labels1(4) = (/ 'A1  ', 'A2  ', 'B1  ', 'B2  ' /)
 
   ! ---- the fixture --------------------------------------------------------
-  do i = 1, n3
-    if (i <= 6) then
-      freq(i, 1) = (i - 4) * 1.0d-6
-      freq(i, 2) = (3 - i) * 2.0d-6
-    else
-      freq(i, 1) = 0.004d0 + 0.0015d0 * (i - 6)
-      freq(i, 2) = 0.0035d0 + 0.0014d0 * (i - 6)
-    end if
-    d(i, 1) = (i - 6.5d0) * 0.37d0
-    d(i, 2) = -(i * i) * 0.0125d0
-    irrep(i, 1) = labels1(mod(i - 1, 4) + 1)
-    if (mod(i, 2) == 1) then
-      irrep(i, 2) = 'Ag'
-    else
-      irrep(i, 2) = 'B3u'
-    end if
-    order(i, 1) = i
-    order(i, 2) = i
-  end do
-  freq(7, 2) = -0.0021d0
-  order(8, 1) = 9
-  order(9, 1) = 8
-  order(10, 2) = 11
-  order(11, 2) = 12
-  order(12, 2) = 10
+  include 'four_atom_pair.inc'
   do p = 1, 2
     lamt(p) = 0.0d0
     freqt(p) = 0.0d0
