@@ -26,8 +26,8 @@ namespace {
 
 using math::Vec3;
 
-const rt::Format specification_heading("(/ ' B matrix specification' / '   #  atom  con ang tor')");
-const rt::Format specification_row("(i4,1x,a2,4i4)");
+const rt::Format definition_heading("(/ ' B matrix specification' / '   #  atom  con ang tor')");
+const rt::Format definition_row("(i4,1x,a2,4i4)");
 
 // The longest bond that passes without a warning: 1.6 in single precision.
 constexpr double long_bond = static_cast<double>(1.6f);
@@ -72,14 +72,14 @@ void put(ArrayRef<double, 2> b, int row, int atom, const Vec3& v) {
   for (int k = 1; k <= 3; ++k) b(row, 3 * (atom - 1) + k) = v[static_cast<std::size_t>(k - 1)];
 }
 
-// Reads row i of the specification from standard input and echoes it.
-void read_specification_row(ArrayRef<int, 2> c1, ConstArrayRef<int, 1> nat, int i) {
+// Reads row i of the coordinate definitions from standard input and echoes it.
+void read_definition_row(ArrayRef<int, 2> c1, ConstArrayRef<int, 1> nat, int i) {
   const int count = std::min(i - 1, 3) + 1;
   const rt::View<int, 1> row(&c1(0, i), {rt::Bounds{1, count}}, {c1.stride(1)}, c1.name());
   rt::ListReader(rt::stdin_unit).read(row);
   std::array<int, 4> values{};
   for (int k = 0; k < count; ++k) values[static_cast<std::size_t>(k)] = c1(k, i);
-  rt::write(report_unit, specification_row, i, records().atsym(nat(c1(0, i))),
+  rt::write(report_unit, definition_row, i, records().atsym(nat(c1(0, i))),
             std::span<const int>(values.data(), static_cast<std::size_t>(count)));
 }
 
@@ -105,17 +105,17 @@ void bmat1(ConstArrayRef<double, 2> x, ArrayRef<double, 1> z, ArrayRef<double, 2
     for (int i = 1; i <= n; ++i) bond(i, j) = false;
 
   if (ifread) {
-    rt::write(report_unit, specification_heading);
+    rt::write(report_unit, definition_heading);
     rt::ListReader(rt::stdin_unit).read(c1(0, 1));
     const int atom = c1(0, 1);
-    rt::write(report_unit, specification_row, 1, records().atsym(nat(atom)), atom);
+    rt::write(report_unit, definition_row, 1, records().atsym(nat(atom)), atom);
   }
 
   // Internal coordinates, row by row: the bonds of later rows do not yet
   // count for the tests of this one.
   int ni = 0;
   for (int i = 2; i <= n; ++i) {
-    if (ifread) read_specification_row(c1, nat, i);
+    if (ifread) read_definition_row(c1, nat, i);
     const int a = c1(0, i), j = c1(1, i);
     bond(a, j) = true;
     bond(j, a) = true;

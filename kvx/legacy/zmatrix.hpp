@@ -1,7 +1,7 @@
 // The Wilson B matrix over a Z-matrix and the Z-matrix routines of the legacy
 // package.
 //
-// A Z-matrix specification c1 is (0:3) x n: row i defines atom c1(0, i),
+// A Z-matrix definition c1 is (0:3) x n: row i defines atom c1(0, i),
 // bonded to c1(1, i) (rows 2..n), with the bend c1(0)-c1(1)-c1(2) (rows
 // 3..n) and the torsion c1(0)-c1(1)-c1(2)-c1(3) (rows 4..n). Its 3n - 6
 // internal coordinates are numbered row by row: row 2 gives 1 (stretch), row
@@ -31,7 +31,7 @@ inline constexpr int zmatrix_unit = 25;
 // (bends and torsions in radians), with the pairs joined by a stretch marked
 // in bond (m x n). The coordinates are then named in zname (3n names) and the
 // molecule is listed as a Z-matrix on unit 16. When c1(0, 1) is 0 the
-// specification is read from standard input first and echoed on unit 16.
+// definition is read from standard input first and echoed on unit 16.
 // wk (3n x 4) and iwk (3n x 4) are cut into columns: wk(:,1) the scale to
 // printing units, wk(:,3) the centred coordinates (3 x n), wk(:,4) the
 // values of the Z-matrix variables; iwk(:,1) the coordinate of each
@@ -61,7 +61,7 @@ void bmat1(ConstArrayRef<double, 2> x, ArrayRef<double, 1> z, ArrayRef<double, 2
 void addtostr(std::string& zname, int& ilen, int i);
 
 // Prompts for the name of a Z-matrix file on standard output, reads it from
-// standard input and reads n rows of the specification from that file, each
+// standard input and reads n rows of the definition from that file, each
 // row starting on a new line. A missing file or one that ends early is a
 // run-time error (exit 2).
 void readzm(ArrayRef<int, 2> c1, int n);

@@ -86,7 +86,7 @@ TEST(CorvaneFrancon, EqualFrequenciesGiveThePoissonDistributionOfTheHuangRhysFac
         EXPECT_EQ(std::signbit(x), n % 2 == 1) << "w " << w << " d " << d << " n " << n;  // (-1)^n
       }
     }
-  // The Part's worked numbers: w = 0.005, d = 15, S = 0.5625.
+  // A worked case: w = 0.005, d = 15, S = 0.5625.
   const double p[] = {0.56978282, 0.32050284, 0.09014142, 0.01690152};
   for (int n = 0; n < 4; ++n) EXPECT_NEAR(std::pow(francon(n, 0, 0.005, 0.005, 15, f), 2), p[n], 1e-8);
   // Without displacement a level overlaps only itself; a displacement below

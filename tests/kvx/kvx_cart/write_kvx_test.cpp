@@ -1,6 +1,6 @@
 // The Cartesian program's result files: kvx.dus of a two-atom molecule
-// written out by hand from the record layout (numbers from the Part's
-// formulas, worked out apart from the code), the matrix blocks of larger
+// written out by hand from the record layout (numbers from the result
+// file's formulas, worked out apart from the code), the matrix blocks of larger
 // molecules, kvx.mth and kvx.abs, and the refusal of a row that the spectrum
 // program could not read back.
 #include <gtest/gtest.h>

@@ -48,7 +48,7 @@ double dihedral(const Matrix& x, int a, int j, int k, int l) {
   return std::atan2(std::sqrt(dotp(b2, b2)) * dotp(b1, n2), dotp(n1, n2));
 }
 
-// Coordinate q of the specification, evaluated on the geometry x.
+// Coordinate q of the definitions, evaluated on the geometry x.
 double internal_coordinate(const ZMatrixMolecule& m, const Matrix& x, int q) {
   const int row = q == 1 ? 2 : q <= 3 ? 3 : (q + 8) / 3;
   const int type = q == 1 || q == 2 ? 1 : q == 3 ? 2 : (q + 8) % 3 + 1;
@@ -150,7 +150,7 @@ TEST_F(LegacyTest, BmatPrintsTheDeterminantAndWarnsOfLongBondsAndUnbondedAtoms) 
   EXPECT_NE(report.text(legacy::report_unit).find(" Det B= "), std::string::npos);
 }
 
-TEST_F(LegacyTest, BmatRefusesSpecificationsWhoseRowsCannotBeFormed) {
+TEST_F(LegacyTest, BmatRefusesDefinitionsWhoseRowsCannotBeFormed) {
   ConnectedUnits report({legacy::report_unit});
   const auto four = [] {
     return ZMatrixMolecule({{1}, {2, 1}, {3, 2, 1}, {4, 3, 2, 1}}, {1.1, 1.2, 110.0, 1.3, 100.0, 50.0});

@@ -1,4 +1,4 @@
-// Z-matrix molecules for the B-matrix tests: a specification, its values and
+// Z-matrix molecules for the B-matrix tests: a definition, its values and
 // the Cartesian coordinates built from them, with everything bmat needs.
 #pragma once
 

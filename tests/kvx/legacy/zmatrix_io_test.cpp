@@ -1,5 +1,5 @@
 // Cartesians from a Z-matrix, the value lookup, and the routines that read
-// standard input: the specification for the B matrix and the Z-matrix file.
+// standard input: the definitions for the B matrix and the Z-matrix file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +19,7 @@ using legacy_test::Matrix;
 using legacy_test::printed;
 using legacy_test::Vector;
 
-rt::Array<int, 2> specification(std::initializer_list<std::vector<int>> rows) {
+rt::Array<int, 2> definitions(std::initializer_list<std::vector<int>> rows) {
   rt::Array<int, 2> c1("c1", rt::Bounds{0, 3}, static_cast<int>(rows.size()));
   int i = 1;
   for (const auto& row : rows) {
@@ -44,7 +44,7 @@ TEST_F(LegacyTest, Z2carPlacesTheFirstThreeAtoms) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     ConnectedUnits report({legacy::report_unit});
-    const rt::Array<int, 2> c1 = specification({{1}, {2, 1}, row.row3});
+    const rt::Array<int, 2> c1 = definitions({{1}, {2, 1}, row.row3});
     Vector z("z", 3);
     z(1) = z(2) = 0.96;
     z(3) = 1.823;
@@ -62,7 +62,7 @@ TEST_F(LegacyTest, Z2carPlacesTheFirstThreeAtoms) {
 
 TEST_F(LegacyTest, Z2carOfTwoAtomsWritesOnlyTheirLines) {
   ConnectedUnits report({legacy::report_unit});
-  const rt::Array<int, 2> c1 = specification({{2}, {1, 2}});
+  const rt::Array<int, 2> c1 = definitions({{2}, {1, 2}});
   Vector z("z", 1);
   z(1) = 1.25;
   Matrix x("x", 3, 2);
@@ -107,7 +107,7 @@ TEST_F(LegacyTest, GetvalStopsWhenThereIsNoValue) {
   EXPECT_EQ(bad.status, rt::exit_runtime_error);
 }
 
-TEST(LegacyStandardInput, BmatReadsAndEchoesTheSpecification) {
+TEST(LegacyStandardInput, BmatReadsAndEchoesTheDefinitions) {
   test_support::ScratchDir dir;
   const auto r = test_support::run_process(LEGACY_PROBE, {"bmat"}, dir.path(), "1\n2 1\n3 2 1\n4 3 2 1\n");
   EXPECT_EQ(r.status, 0) << r.err;

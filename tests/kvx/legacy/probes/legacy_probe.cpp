@@ -1,9 +1,9 @@
 // Runs routines of the legacy package that read standard input, as a
 // program, so that tests can feed them and see their exit status:
 //   legacy_probe bmat      B matrix of a fixed four-atom chain, its
-//                          specification read from standard input; unit 16
+//                          definition read from standard input; unit 16
 //                          goes to the file "report"
-//   legacy_probe readzm N  reads N rows of a Z-matrix specification from the
+//   legacy_probe readzm N  reads N rows of a Z-matrix definition from the
 //                          file named on standard input and prints them
 //   legacy_probe getval N LINE
 #include <cstdlib>
