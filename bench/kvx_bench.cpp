@@ -77,6 +77,15 @@ int run_child(const std::string& dir, int report_fd) {
   char* argv[] = {program, input, nullptr};
   const int status = rt::run_main(2, argv, [&](const std::vector<std::string>& args) { kvx::kvx_main_with_phases(args, report); });
   report("end");
+  // The peak resident memory of this process alone. The parent's account of
+  // a child (wait4) starts from the memory the parent had when it spawned
+  // it, which after writing a large pair is far more than the run's own.
+  std::ifstream status_file("/proc/self/status");
+  for (std::string line; std::getline(status_file, line);)
+    if (line.rfind("VmHWM:", 0) == 0) {
+      const std::string peak = "peak_kib\t" + std::to_string(std::atol(line.c_str() + 6)) + "\n";
+      if (::write(report_fd, peak.data(), peak.size()) < 0) break;
+    }
   ::close(report_fd);
   return status;
 }
@@ -126,7 +135,7 @@ Run run_case(const std::string& self, const std::string& dir) {
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  r.rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  r.rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // unless the child reports its own
 
   std::istringstream in(text);
   std::string line, previous;
@@ -136,6 +145,10 @@ Run run_case(const std::string& self, const std::string& dir) {
     if (tab == std::string::npos) continue;
     const std::string name = line.substr(0, tab);
     const double t = std::atof(line.c_str() + tab + 1);
+    if (name == "peak_kib") {
+      r.rss_mib = t / 1024.0;
+      continue;
+    }
     if (!previous.empty()) r.phase[previous] += t - previous_t;
     previous = name;
     previous_t = t;

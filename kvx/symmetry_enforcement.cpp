@@ -14,8 +14,13 @@ namespace file_class {
 
 void get_enforce_symm(states& this_, bool enforce_symm) {
   const int n = this_.natom;
+  // The Hessian image table is read only where the Hessian is made
+  // symmetric: without enforce_symm it is not made (at 800 atoms it would
+  // fill 115 MB per state).
+  rt::Array<int, 5> no_hessian_images("states%id9", 0, 0, 0, 0, 0);
   lib::point_group1(n, this_.x, this_.nat, this_.mass, this_.trans_symm, this_.nrep, this_.nr_lw, this_.nr_hi,
-                    this_.ir_name, this_.new_pgrp, this_.mirror, this_.id3, this_.id9, this_.symm_tol);
+                    this_.ir_name, this_.new_pgrp, this_.mirror, this_.id3,
+                    enforce_symm ? this_.id9 : no_hessian_images, this_.symm_tol);
   this_.x_pgrp = this_.x;
   if (!enforce_symm || rt::trim(this_.new_pgrp) == "C1") return;
 

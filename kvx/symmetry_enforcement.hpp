@@ -9,9 +9,10 @@ namespace file_class {
 
 // Finds the point group of the state's geometry x (point_group1 with nat,
 // mass and symm_tol) and stores it: new_pgrp, nrep, nr_lw, nr_hi, ir_name,
-// the symmetry-adapted basis trans_symm (one vector per column), mirror, id3
-// and id9; x_pgrp records the geometry the basis belongs to. This happens in
-// every run.
+// the symmetry-adapted basis trans_symm (one vector per column), mirror and
+// id3, and with enforce_symm id9 (only the symmetrisation of the Hessian
+// reads it; otherwise it stays as it was); x_pgrp records the geometry the
+// basis belongs to. This happens in every run.
 //
 // With enforce_symm, and a group other than "C1", the state is then made
 // symmetric: set_mirror on x and fc, x and fc replaced by their symmetry

@@ -40,7 +40,9 @@ namespace lib {
 //   pgrp: the group name, 6 characters.
 //   mirror (3): mirror(c) is true when the reflection that negates
 //     coordinate c was found.
-//   id3 (3, 3, n), id9 (5, 3, n, 3, n): the image tables.
+//   id3 (3, 3, n), id9 (5, 3, n, 3, n): the image tables. An id9 without
+//     elements asks for no Hessian images (45 n^2 numbers that only the
+//     symmetrisation of a Hessian reads) and is left as it is.
 // Two atoms closer than 0.1 stop the program (exit 1) after printing
 // "Error! Wrong coordinate in subroutine point_group1" between empty lines; a
 // negative tolerance stops it as well.

@@ -91,7 +91,6 @@ void point_group1(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> n
   const auto ir_name_out = counted_view(ir_name_out_arg, {8});
   const auto mirror = counted_view(mirror_arg, {3});
   const auto id3 = counted_view(id3_arg, {3, 3, n});
-  const auto id9 = counted_view(id9_arg, {5, 3, n, 3, n});
 
   int info = 0;
   check_x(n, x, info);
@@ -140,7 +139,10 @@ void point_group1(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> n
     }
   }
 
-  // Hessian images, pair by pair with the first atom outermost.
+  // Hessian images, pair by pair with the first atom outermost; an empty
+  // table asks for none.
+  if (id9_arg.size() == 0) return;
+  const auto id9 = counted_view(id9_arg, {5, 3, n, 3, n});
   PairRegister pairs(n);
   const rt::View<const int, 2> jreln_view = std::as_const(jreln).view();
   for (int i = 1; i <= n; ++i) {

@@ -73,6 +73,11 @@ TEST(EnforceSymm, FindsTheGroupOfEachHandBuiltMolecule) {
       if (st.nr_lw(i) >= 1) covered += st.nr_hi(i) - st.nr_lw(i) + 1;
     EXPECT_EQ(covered, st.n3) << r.what;
     EXPECT_EQ(max_difference(st.x_pgrp, st.x), 0.0) << r.what;
+    // Without enforce_symm nothing reads the Hessian image table: it is not
+    // made (45 N^2 numbers).
+    int made = 0;
+    for (rt::index_t k = 0; k < st.id9.size(); ++k) made += st.id9.data()[k] != 0;
+    EXPECT_EQ(made, 0) << r.what;
   }
 }
 

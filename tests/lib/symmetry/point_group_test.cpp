@@ -162,6 +162,29 @@ TEST(PointGroupSearch, LowestAtomOfAClassIsItsRepresentative) {
     }
 }
 
+TEST(PointGroupSearch, AnEmptyHessianTableAsksForNoHessianImages) {
+  // The same molecule searched with a full id9 and with one of no
+  // elements: the group, the basis and id3 do not depend on it.
+  const double a = 0.8, b = 1.1, c = -1.0;
+  const Molecule m = {{6, 12.0, {0, 0, 0}}, {1, h_mass, {a, b, c}}, {1, h_mass, {-a, -b, c}},
+                      {1, h_mass, {a, -b, c}}, {1, h_mass, {-a, b, c}}};
+  const int n = static_cast<int>(m.size());
+  const auto full = search(m);
+  symmetry_test::Search s(n);
+  symmetry_test::AtomArrays atoms(m);
+  rt::Array<int, 5> none("id9", 0, 0, 0, 0, 0);
+  lib::point_group1(n, atoms.x, atoms.nat, atoms.mass, s.c, s.nr, s.ir_lw, s.ir_hi, s.ir_name, s.pgrp, s.mirror,
+                    s.id3, none, 0.01);
+  EXPECT_EQ(s.pgrp, full.pgrp);
+  EXPECT_EQ(s.nr, full.nr);
+  for (int j = 1; j <= 3 * n; ++j)
+    for (int i = 1; i <= 3 * n; ++i) EXPECT_EQ(s.c(i, j), full.c(i, j));
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= 3; ++k)
+      for (int r = 1; r <= 3; ++r) EXPECT_EQ(s.id3(r, k, i), full.id3(r, k, i));
+  EXPECT_EQ(full.id9(1, 2, 1, 3, 1), 1);  // the full table was made: (1, 1) is its own pair
+}
+
 TEST(PointGroupSearch, RejectsAnOperationWhoseImagesAreNoPermutation) {
   // Three hydrogens on the x axis, at least 0.1 apart, with a tolerance of
   // 0.0625: under x -> -x atom 1 would be its own image and the image of
