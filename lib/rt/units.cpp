@@ -111,11 +111,12 @@ struct Unit {
   WriteMode mode = WriteMode::replace;
   std::string temp_path;  // atomic files: where the data go until close
 
-  // Reading: the file's content, and the byte offset of the start of every
-  // line passed so far, so that backspace can return to any of them.
-  // line_starts[next_line] is where the next read begins.
+  // Reading: the file's content, where the next read begins (a byte offset,
+  // always the start of a line or the end of the content) and how many lines
+  // lie before it. Backspace finds the start of the line before by looking
+  // back for its line end.
   Content content;
-  std::vector<std::size_t> line_starts{0};
+  std::size_t next_start = 0;
   std::size_t next_line = 0;
   bool after_end = false;  // the last read failed at the end of the file
 };
@@ -452,18 +453,15 @@ namespace {
 // end of the file.
 bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
-  const std::size_t start = u.line_starts[u.next_line];
-  const std::size_t size = u.content->size();
-  if (start >= size) {
+  const std::string_view text(*u.content);
+  if (u.next_start >= text.size()) {
     u.after_end = true;
     return false;
   }
-  const char* from = u.content->data() + start;
-  const char* newline = static_cast<const char*>(std::memchr(from, '\n', size - start));
-  const std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - from) : size - start;
+  const TextLine found = line_in_text(text, u.next_start);
+  line = found.chars;
+  u.next_start = found.next;
   ++u.next_line;
-  if (u.line_starts.size() == u.next_line) u.line_starts.push_back(start + count + (newline != nullptr ? 1 : 0));
-  line = std::string_view(from, count > 0 && from[count - 1] == '\r' ? count - 1 : count);
   return true;
 }
 
@@ -496,6 +494,7 @@ bool read_line(int unit, std::string& buf, std::size_t len) {
 
 void rewind(int unit) {
   Unit& u = readable_unit(unit);
+  u.next_start = 0;
   u.next_line = 0;
   u.after_end = false;
 }
@@ -509,12 +508,50 @@ void backspace(int unit) {
     return;
   }
   if (u.next_line == 0) return;
+  // The line before begins after the line end before its own (which is the
+  // character just before the position, unless the last line has none).
+  const char* data = u.content->data();
+  const void* previous_end = ::memrchr(data, '\n', u.next_start - 1);
+  u.next_start = previous_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(previous_end) - data) + 1 : 0;
   --u.next_line;
 }
 
 bool at_end_of_file(int unit) { return readable_unit(unit).after_end; }
 
 std::size_t line_position(int unit) { return readable_unit(unit).next_line; }
+
+std::string_view text_ahead(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (u.after_end) return {};
+  return std::string_view(*u.content).substr(u.next_start);
+}
+
+void skip_ahead(int unit, std::size_t count) {
+  Unit& u = readable_unit(unit);
+  if (count == 0) return;
+  const std::string_view ahead = text_ahead(unit);
+  if (count > ahead.size() || (ahead[count - 1] != '\n' && count != ahead.size()))
+    runtime_error("unit " + std::to_string(unit) + " (" + u.path + "): no line begins " + std::to_string(count) +
+                  " characters ahead");
+  const std::string_view passed = ahead.substr(0, count);
+  std::size_t lines = static_cast<std::size_t>(std::count(passed.begin(), passed.end(), '\n'));
+  if (passed.back() != '\n') ++lines;  // the last line, which has no line end
+  u.next_start += count;
+  u.next_line += lines;
+}
+
+TextLine line_in_text(std::string_view text, std::size_t offset) {
+  std::size_t start = 0;
+  if (offset > 0) {
+    const void* end_before = ::memrchr(text.data(), '\n', offset);
+    if (end_before != nullptr) start = static_cast<std::size_t>(static_cast<const char*>(end_before) - text.data()) + 1;
+  }
+  const void* end = std::memchr(text.data() + offset, '\n', text.size() - offset);
+  const std::size_t stop = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) : text.size();
+  std::size_t count = stop - start;
+  if (count > 0 && text[stop - 1] == '\r') --count;
+  return {start, end != nullptr ? stop + 1 : stop, text.substr(start, count)};
+}
 
 void write_text(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);
