@@ -7,8 +7,8 @@
 // two lines: reading moves past a line, rewind goes before the first line,
 // backspace goes before the line just passed. An input file is read into
 // memory whole when its unit is opened (a file opened again unchanged is not
-// read again) and its lines are indexed as they are passed, so rewinding,
-// stepping back and searching cost no file access. After a read has failed
+// read again) and lines are found in it directly, so rewinding, stepping back
+// and searching cost no file access. After a read has failed
 // at the end of the file, one backspace leaves the unit after the last line
 // and a second one goes before it, as a Fortran unit behaves.
 #pragma once
