@@ -1,7 +1,6 @@
 #include "rt/units.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "rt/array.hpp"
 #include "rt/stop.hpp"
 
 namespace rt {
@@ -28,45 +28,48 @@ namespace {
 // it for as long as it is open; lines are found in it directly, so a search
 // runs over the file without a read call or a new string per line.
 //
-// The storage is not cleared before the file is read into it, and a big file
-// goes into memory that the system may give in huge pages: each first touch
-// of a small page costs a page fault, and on a virtual machine the faults of
-// a few megabytes cost more than reading them.
+// A big file goes into a block straight from the system, advised for huge
+// pages (rt::detail::map_large): each first touch of a small page costs a
+// page fault, and on a virtual machine the faults of a few megabytes cost
+// more than reading them. A small one goes into heap storage that is not
+// cleared first, since the file is read over it.
 class InputText {
 public:
   InputText() = default;
-  ~InputText() { std::free(data_); }
+  ~InputText() { release(data_, mapped_); }
   InputText(const InputText&) = delete;
   InputText& operator=(const InputText&) = delete;
 
   // Room for at least n characters, keeping the first size() of them.
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
-    std::size_t room = n;
-    char* grown = nullptr;
-    if (n >= huge_page) {
-      room = (n + huge_page - 1) / huge_page * huge_page;
-      grown = static_cast<char*>(std::aligned_alloc(huge_page, room));
-      if (grown != nullptr) ::madvise(grown, room, MADV_HUGEPAGE);
-    } else {
-      grown = static_cast<char*>(std::malloc(room));
-    }
+    std::size_t mapped = 0;
+    char* grown = n >= huge_page ? static_cast<char*>(detail::map_large(n, mapped)) : nullptr;
+    const std::size_t room = mapped > 0 ? mapped : n;
+    if (grown == nullptr) grown = static_cast<char*>(std::malloc(room));
     if (grown == nullptr) throw std::bad_alloc();
     if (size_ > 0) std::memcpy(grown, data_, size_);
-    std::free(data_);
+    release(data_, mapped_);
     data_ = grown;
+    mapped_ = mapped;
     capacity_ = room;
   }
   std::size_t capacity() const { return capacity_; }
   std::size_t size() const { return size_; }
   void set_size(std::size_t n) { size_ = n; }
   char* data() { return data_; }
-  const char* data() const { return data_; }
   std::string_view view() const { return {data_, size_}; }
 
 private:
   static constexpr std::size_t huge_page = std::size_t{2} << 20;
+  static void release(char* data, std::size_t mapped) {
+    if (mapped > 0)
+      detail::unmap_large(data, mapped);
+    else
+      std::free(data);
+  }
   char* data_ = nullptr;
+  std::size_t mapped_ = 0;  // bytes of a map_large block, 0 for the heap
   std::size_t size_ = 0, capacity_ = 0;
 };
 
@@ -559,7 +562,7 @@ void backspace(int unit) {
   if (u.next_start == 0) return;
   // The line before begins after the line end before its own (which is the
   // character just before the position, unless the last line has none).
-  const char* data = u.content->data();
+  const char* data = u.content->view().data();
   const void* previous_end = ::memrchr(data, '\n', u.next_start - 1);
   u.next_start = previous_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(previous_end) - data) + 1 : 0;
 }
