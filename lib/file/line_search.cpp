@@ -232,10 +232,13 @@ bool search_forward(int fid, std::string& line, Test matches) {
 void get_free_fid(int& fid) { fid = rt::get_free_fid(); }
 
 int number_of_lines(int fid) {
-  std::size_t length = 0;
-  int n = 0;
-  while (rt::skip_record(fid, length)) ++n;
-  return n;
+  const std::string_view ahead = rt::text_ahead(fid);
+  std::size_t n = static_cast<std::size_t>(std::count(ahead.begin(), ahead.end(), '\n'));
+  if (!ahead.empty() && ahead.back() != '\n') ++n;  // a last line without a line end
+  rt::skip_ahead(fid, ahead.size());
+  std::string_view none_left;
+  rt::read_view(fid, none_left);  // the unit then stands at the end as after reading every line
+  return static_cast<int>(n);
 }
 
 bool search_word(int fid, int i, int j, std::string_view word, std::string& line) {

@@ -30,8 +30,8 @@ namespace {
 //
 // A big file goes into a block straight from the system, advised for huge
 // pages (rt::detail::map_large): each first touch of a small page costs a
-// page fault, and on a virtual machine the faults of a few megabytes cost
-// more than reading them. A small one goes into heap storage that is not
+// page fault, and on a virtual machine the faults of a few hundred kilobytes
+// cost more than reading them. A small one goes into heap storage that is not
 // cleared first, since the file is read over it.
 class InputText {
 public:
@@ -44,7 +44,7 @@ public:
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
     std::size_t mapped = 0;
-    char* grown = n >= huge_page ? static_cast<char*>(detail::map_large(n, mapped)) : nullptr;
+    char* grown = n >= big_text ? static_cast<char*>(detail::map_large(n, mapped)) : nullptr;
     const std::size_t room = mapped > 0 ? mapped : n;
     if (grown == nullptr) grown = static_cast<char*>(std::malloc(room));
     if (grown == nullptr) throw std::bad_alloc();
@@ -61,7 +61,9 @@ public:
   std::string_view view() const { return {data_, size_}; }
 
 private:
-  static constexpr std::size_t huge_page = std::size_t{2} << 20;
+  // From this size on, one huge page costs less than the small pages'
+  // faults (a quarter of a huge page: 64 faults).
+  static constexpr std::size_t big_text = std::size_t{256} << 10;
   static void release(char* data, std::size_t mapped) {
     if (mapped > 0)
       detail::unmap_large(data, mapped);

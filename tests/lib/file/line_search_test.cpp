@@ -347,6 +347,13 @@ TEST(NumberOfLines, CountsFromThePositionToTheEndWithoutRewinding) {
   const int fid = rt::get_free_fid();
   rt::open_read(fid, dir.write("three", "one\n\nthree without a line end"));
   EXPECT_EQ(lib::number_of_lines(fid), 3);
+  // The unit stands as after a read that failed at the end of the file.
+  EXPECT_TRUE(rt::at_end_of_file(fid));
+  rt::backspace(fid);
+  rt::backspace(fid);
+  std::string last;
+  ASSERT_TRUE(rt::read_record(fid, last));
+  EXPECT_EQ(last, "three without a line end");
   EXPECT_EQ(lib::number_of_lines(fid), 0);
   rt::rewind(fid);
   std::string line;
