@@ -1,14 +1,16 @@
 // Times the analysis program phase by phase on synthetic state pairs of any
 // size and on real outputs, with its peak memory.
 //
-//   kvx_bench [--repeat R] [--work DIR] [--point-group] [case ...]
+//   kvx_bench [--repeat R] [--work DIR] [--point-group] [--cartesian] [case ...]
 //
 // Cases: "flakeN" (a synthetic C/H flake of N atoms, N even, written by the
 // generator beside this program), "h2co" (the formaldehyde example, NWChem)
 // and "dvb" (divinylbenzene, Gaussian 16: the frequency log and checkpoint as
 // state 1, and as state 2 the same run behind 72 copies of the TD-DFT log, a
 // 4 MB excited-state log as an optimisation on the excited state writes).
-// Default: h2co dvb flake50 flake100 flake200 flake400.
+// Default: h2co dvb flake50 flake100 flake200 flake400. --point-group adds
+// the symmetry-blocked modes to each run; --cartesian leaves out the
+// internal-coordinate treatment (set_cart), each in case folders of their own.
 //
 // Each run is a fresh process (this program started again with --child), so
 // that its peak resident memory and CPU time are its own. The table gives
@@ -159,8 +161,9 @@ void write_text(const fs::path& p, const std::string& text) {
 
 // Makes the case's directory and files unless they are there; returns the
 // directory and the atom count.
-std::pair<std::string, int> prepare(const std::string& name, const fs::path& work, bool point_group) {
-  const fs::path dir = work / (name + (point_group ? "_pg" : ""));
+std::pair<std::string, int> prepare(const std::string& name, const fs::path& work, bool point_group,
+                                    bool cartesian) {
+  const fs::path dir = work / (name + (point_group ? "_pg" : "") + (cartesian ? "_cart" : ""));
   const fs::path source = KVX_SOURCE_DIR;
   int natom = 0;
   const bool made = fs::exists(dir / "kvx.inp");
@@ -197,9 +200,14 @@ std::pair<std::string, int> prepare(const std::string& name, const fs::path& wor
     std::fprintf(stderr, "unknown case %s\n", name.c_str());
     std::exit(2);
   }
-  if (point_group) {
+  // A flake's input is read back from its folder: a key is added once.
+  if (point_group && input.find("point_group") == std::string::npos) {
     const std::size_t slash = input.rfind('/');
     input.insert(slash, "  point_group = .true.\n");
+  }
+  if (cartesian && input.find("set_cart") == std::string::npos) {
+    const std::size_t slash = input.rfind('/');
+    input.insert(slash, "  set_cart = .true.\n");
   }
   write_text(dir / "kvx.inp", input);
   return {dir.string(), natom};
@@ -213,6 +221,7 @@ int main(int argc, char** argv) {
   int repeat = 3;
   fs::path work = "kvx_bench_work";
   bool point_group = false;
+  bool cartesian = false;
   std::vector<std::string> cases;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -222,6 +231,8 @@ int main(int argc, char** argv) {
       work = argv[++i];
     } else if (a == "--point-group") {
       point_group = true;
+    } else if (a == "--cartesian") {
+      cartesian = true;
     } else {
       cases.push_back(a);
     }
@@ -238,7 +249,7 @@ int main(int argc, char** argv) {
   int previous_atoms = 0;
   double previous_wall = 0;
   for (const std::string& name : cases) {
-    const auto [dir, natom] = prepare(name, work, point_group);
+    const auto [dir, natom] = prepare(name, work, point_group, cartesian);
     Run best;
     best.wall = best.cpu = std::numeric_limits<double>::infinity();
     for (const auto& p : phase_names) best.phase[p] = std::numeric_limits<double>::infinity();

@@ -74,7 +74,7 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
 
   // B1 = A^T B and its G matrix, recomputed from B1.
   rt::Array<double, 2> b1 = work_matrix("B1", m, n3);
-  multiply_transposed_left(m, n3, nr, a, d.b, b1);
+  multiply_transposed_left_sparse(m, n3, nr, a, d.b, b1);
   rt::Array<double, 2> g1 = work_matrix("G1", m, m);
   lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1);
 

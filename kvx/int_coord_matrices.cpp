@@ -1,6 +1,9 @@
 #include "kvx/int_coord_matrices.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include "math/matrix_product.hpp"
 
 namespace kvx {
 
@@ -22,18 +25,8 @@ void multiply(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Arra
   require_shape(a, m, p);
   require_shape(b, p, n);
   require_shape(c, m, n);
-  // Column by column, adding a(:, l) b(l, j) for rising l: each element
-  // receives its terms in the order of the dot product.
-  const rt::index_t lda = a.extent(1), ldb = b.extent(1), ldc = c.extent(1);
-  for (int j = 0; j < n; ++j) {
-    double* cj = c.data() + j * ldc;
-    std::fill(cj, cj + m, 0.0);
-    for (int l = 0; l < p; ++l) {
-      const double blj = b.data()[l + j * ldb];
-      const double* al = a.data() + l * lda;
-      for (int i = 0; i < m; ++i) cj[i] = cj[i] + al[i] * blj;
-    }
-  }
+  if (m < 1 || n < 1) return;
+  lib::product_nn(m, n, std::max(0, p), a.data(), a.extent(1), b.data(), b.extent(1), c.data(), c.extent(1));
 }
 
 namespace {
@@ -50,13 +43,49 @@ rt::Array<double, 2> transposed(const rt::Array<double, 2>& a, int rows, int col
 
 }  // namespace
 
-// The transposed factor is copied out, so that the product runs column by
-// column as above, with the same terms in the same order.
 void multiply_transposed_left(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                               rt::Array<double, 2>& c) {
-  multiply(m, n, p, transposed(a, p, m), b, c);
+  require_shape(a, p, m);
+  require_shape(b, p, n);
+  require_shape(c, m, n);
+  if (m < 1 || n < 1) return;
+  lib::product_tn(m, n, std::max(0, p), a.data(), a.extent(1), b.data(), b.extent(1), c.data(), c.extent(1));
 }
 
+void multiply_transposed_left_sparse(int m, int n, int p, const rt::Array<double, 2>& a,
+                                     const rt::Array<double, 2>& b, rt::Array<double, 2>& c) {
+  require_shape(a, p, m);
+  require_shape(b, p, n);
+  require_shape(c, m, n);
+  if (m < 1 || n < 1) return;
+  const rt::index_t lda = a.extent(1), ldb = b.extent(1), ldc = c.extent(1);
+  bool finite = true;
+  for (int j = 0; j < n && finite; ++j)
+    for (int l = 0; l < p; ++l) finite = finite && std::isfinite(b.data()[l + j * ldb]);
+  for (int i = 0; i < m && finite; ++i)
+    for (int l = 0; l < p; ++l) finite = finite && std::isfinite(a.data()[l + i * lda]);
+  if (!finite) {
+    multiply_transposed_left(m, n, p, a, b, c);
+    return;
+  }
+  // c(:, j) gathers b(l, j) a(l, :) over the non-zero b(l, j) in rising l;
+  // a zero term left out adds nothing to a sum that starts from +0.
+  const rt::Array<double, 2> at = transposed(a, p, m);
+  for (int j = 0; j < n; ++j) {
+    double* cj = c.data() + j * ldc;
+    std::fill(cj, cj + m, 0.0);
+    const double* bj = b.data() + j * ldb;
+    for (int l = 0; l < p; ++l) {
+      const double blj = bj[l];
+      if (blj == 0.0) continue;
+      const double* al = at.data() + static_cast<rt::index_t>(l) * m;
+      for (int i = 0; i < m; ++i) cj[i] = cj[i] + al[i] * blj;
+    }
+  }
+}
+
+// The transposed factor is copied out, so that the product runs as above,
+// with the same terms in the same order.
 void multiply_transposed_right(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                                rt::Array<double, 2>& c) {
   multiply(m, n, p, a, transposed(b, n, p), c);

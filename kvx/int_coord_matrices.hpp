@@ -13,6 +13,10 @@ void multiply(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Arra
 // c(1:m, 1:n) = a(1:p, 1:m)^T b(1:p, 1:n).
 void multiply_transposed_left(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                               rt::Array<double, 2>& c);
+// The same product for b mostly zero (a Wilson B matrix): the same sums in
+// the same order, the terms with a zero factor of b left out.
+void multiply_transposed_left_sparse(int m, int n, int p, const rt::Array<double, 2>& a,
+                                     const rt::Array<double, 2>& b, rt::Array<double, 2>& c);
 // c(1:m, 1:n) = a(1:m, 1:p) b(1:n, 1:p)^T.
 void multiply_transposed_right(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                                rt::Array<double, 2>& c);

@@ -11,6 +11,7 @@
 
 #include "geometry/constants.hpp"
 #include "kvx/result_family.hpp"
+#include "kvx/result_legend.hpp"
 #include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -63,8 +64,9 @@ const rt::Format rrs_matrix_row("(5(2x,d15.8))");
 // Shown in messages, where a value may be too wide for its own column.
 const rt::Format message_real("(es16.8)");
 
-// The picture of the two potential curves with their displacements, the
-// relations it stands for and the legend of the mode table.
+// The picture of the two potential curves with their displacements and the
+// relations it stands for; the legend of the mode table is shared with the
+// Cartesian program (result_legend.hpp).
 constexpr std::array<std::string_view, 12> picture = {
     "                2         2",
     "                 2       2",
@@ -85,26 +87,6 @@ constexpr std::array<std::string_view, 4> relations = {
     "    Q2 = S(2 <- 1) Q1 + D1",
     "    Q2 = S1        Q1 + D1",
 };
-// The description of the older and the block layout, in place of the
-// picture and the relations.
-constexpr std::array<std::string_view, 5> older_description = {
-    "    Qg = S Qe + D",
-    "    Fix g of S(g,e), change e of S(g,e)",
-    "    DATA for Absorption",
-    "    1              : ground  state",
-    "    2              : excited state",
-};
-constexpr std::array<std::string_view, 8> legend = {
-    "    n              : index of mode, from 1 to 3n",
-    "    m              : index of mode, from 1 to 3n-6",
-    "    sym            : irreducible representation",
-    "    freq   (cm-1 ) : frequency",
-    "    D      (a.u. ) : displacement of mode",
-    "    delta  ( 1   ) : dimensionless projection, delta = D * SQRT(freq)",
-    "    HR     ( 1   ) : Huang-Rhys factor, HR = 0.5 * delta^2 ",
-    "    lam    (cm-1 ) : reorganization energy, lam = HR * \\hbar * freq",
-};
-
 // ---------------------------------------------------------------------------
 // Which displacement set and which Duschinsky matrices a kind writes.
 
@@ -421,7 +403,7 @@ void write_description(const Family& f) {
   } else {
     for (std::string_view line : older_description) rt::write_line(f.u.dat, line);
   }
-  for (std::string_view line : legend) rt::write_line(f.u.dat, line);
+  for (std::string_view line : mode_legend) rt::write_line(f.u.dat, line);
   const double c = f.w.to_wavenumber;
   rt::write(f.u.dat, zpe_record, "    ZPE1 (Ground ) : ", f.w.e00(1) * c);
   rt::write(f.u.dat, zpe_record, "    ZPE2 (Excited) : ", f.w.e00(2) * c);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kvx/kvx_cart/constants.hpp"
+#include "kvx/result_legend.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -40,21 +41,6 @@ constexpr std::array<std::string_view, 17> mode_edits = {"i4",   "i4",  "a5",   
                                                          "f11.5", "f8.2", "a5",   "f8.2", "f12.5", "f10.5",
                                                          "f11.5", "f8.2", "i5",   "i5",   "f9.4"};
 
-constexpr std::array<std::string_view, 13> description = {
-    "    Qg = S Qe + D",
-    "    Fix g of S(g,e), change e of S(g,e)",
-    "    DATA for Absorption",
-    "    1              : ground  state",
-    "    2              : excited state",
-    "    n              : index of mode, from 1 to 3n",
-    "    m              : index of mode, from 1 to 3n-6",
-    "    sym            : irreducible representation",
-    "    freq   (cm-1 ) : frequency",
-    "    D      (a.u. ) : displacement of mode",
-    "    delta  ( 1   ) : dimensionless projection, delta = D * SQRT(freq)",
-    "    HR     ( 1   ) : Huang-Rhys factor, HR = 0.5 * delta^2 ",
-    "    lam    (cm-1 ) : reorganization energy, lam = HR * \\hbar * freq",
-};
 constexpr std::array<std::string_view, 2> relation = {"  Qg = S(g,e) Qe + Dg", "  Qe = S(e,g) Qg + De"};
 
 // One state's quantities on one row of the mode table.
@@ -173,7 +159,8 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
   rt::write_line(u, "");
   rt::write_line(u, "BEGIN_DATA_1");
   rt::write_line(u, "  BEGIN_DESCRIPTION_1");
-  for (std::string_view line : description) rt::write_line(u, line);
+  for (std::string_view line : kvx::older_description) rt::write_line(u, line);
+  for (std::string_view line : kvx::mode_legend) rt::write_line(u, line);
   rt::write(u, zpe_record, "    ZPE1 (Ground ) : ", zpe1, " cm-1");
   rt::write(u, zpe_record, "    ZPE2 (Excited) : ", zpe2, " cm-1");
   rt::write(u, zpe_record, "    ZPE2 - ZPE1    : ", zpe2 - zpe1, " cm-1");

@@ -1,11 +1,61 @@
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "geometry/mass_check.hpp"
 #include "geometry/wilson_g.hpp"
+#include "math/weighted_gram.hpp"
 #include "rt/array.hpp"
 
+// Every element is g(i,j) = sum over k rising of w(k) (b(i,k) b(j,k)), formed
+// from zero. Two ways of running through that sum give the same bits:
+//
+// - B of internal coordinates is mostly zero (a row has at most twelve
+//   non-zero numbers, those of the coordinate's atoms). A term with a zero
+//   factor is a zero, and adding a zero to a partial sum that started from
+//   +0 leaves it as it is, so the sparse form adds only the terms whose
+//   factors are both non-zero, still in rising k. This needs every number
+//   finite (0 x inf is not a zero), which is checked.
+// - A dense B goes to the vectorised weighted product of rows.
+
 namespace lib {
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+struct Entry {
+  idx index;  // the other index: the column k in a row list, the row in a column list
+  double value;
+};
+
+// g from the non-zero numbers of b: rows[i] lists row i's (k, b(i,k)) and
+// cols[k] column k's (j, b(j,k)), both rising. Lower triangle summed, the
+// upper its copy.
+void sparse_g(idx m, const std::vector<std::vector<Entry>>& rows, const std::vector<std::vector<Entry>>& cols,
+              const double* w, ArrayRef<double, 2> g) {
+  const rt::index_t g0 = g.lbound(1), g1 = g.lbound(2);
+  std::vector<double> acc(static_cast<std::size_t>(m), 0.0);
+  for (idx i = 0; i < m; ++i) {
+    for (const Entry& ik : rows[static_cast<std::size_t>(i)]) {
+      const double wk = w[ik.index];
+      for (const Entry& jk : cols[static_cast<std::size_t>(ik.index)]) {
+        if (jk.index > i) break;
+        double& s = acc[static_cast<std::size_t>(jk.index)];
+        s = s + wk * (ik.value * jk.value);
+      }
+    }
+    for (idx j = 0; j <= i; ++j) {
+      double& s = acc[static_cast<std::size_t>(j)];
+      g.unchecked(g0 + i, g1 + j) = s;
+      g.unchecked(g0 + j, g1 + i) = s;
+      s = 0.0;
+    }
+  }
+}
+
+}  // namespace
 
 void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> b,
                          ArrayRef<double, 2> g) {
@@ -15,32 +65,44 @@ void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArray
   require_size(g, m, m);
   detail::require_positive_masses(n, mass, 1, "the Wilson G matrix cannot be formed.");
 
-  rt::Array<double, 1> inverse_mass("inverse masses", n3);
+  std::vector<double> inverse_mass(static_cast<std::size_t>(n3));
   for (int i = 1; i <= n; ++i) {
     const double w = 1.0 / mass.unchecked(mass.lbound(1) + i - 1);
-    for (int k = 1; k <= 3; ++k) inverse_mass.unchecked(3 * (i - 1) + k) = w;
+    for (int k = 0; k < 3; ++k) inverse_mass[static_cast<std::size_t>(3 * (i - 1) + k)] = w;
   }
 
-  // The rows of b copied one after another, so that each sum runs through
-  // memory; the terms and their order are those of b(i,k) b(j,k).
-  const std::size_t len = static_cast<std::size_t>(n3);
-  std::vector<double> rows(static_cast<std::size_t>(m) * len);
+  const idx len = n3;
   const rt::index_t b0 = b.lbound(1) - 1, b1 = b.lbound(2) - 1;
+  std::size_t non_zero = 0;
+  bool finite = true;
   for (int k = 1; k <= n3; ++k)
-    for (int i = 1; i <= m; ++i) rows[(i - 1) * len + (k - 1)] = b.unchecked(b0 + i, b1 + k);
-
-  const rt::index_t g0 = g.lbound(1) - 1, g1 = g.lbound(2) - 1;
-  const double* w = inverse_mass.data();
-  for (int i = 1; i <= m; ++i) {
-    const double* bi = rows.data() + (i - 1) * len;
-    for (int j = 1; j <= i; ++j) {
-      const double* bj = rows.data() + (j - 1) * len;
-      double gij = 0.0;
-      for (std::size_t k = 0; k < len; ++k) gij = gij + w[k] * (bi[k] * bj[k]);
-      g.unchecked(g0 + i, g1 + j) = gij;
-      if (j != i) g.unchecked(g0 + j, g1 + i) = gij;
+    for (int i = 1; i <= m; ++i) {
+      const double v = b.unchecked(b0 + i, b1 + k);
+      non_zero += v != 0.0;
+      finite = finite && std::isfinite(v);
     }
+
+  if (!finite || 4 * non_zero > static_cast<std::size_t>(m) * static_cast<std::size_t>(len)) {
+    // The rows of b one after another, so that each sum runs through memory.
+    std::vector<double> rows(static_cast<std::size_t>(m * len));
+    for (int k = 1; k <= n3; ++k)
+      for (int i = 1; i <= m; ++i) rows[static_cast<std::size_t>((i - 1) * len + (k - 1))] = b.unchecked(b0 + i, b1 + k);
+    std::vector<double> full(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
+    weighted_gram(m, len, rows.data(), inverse_mass.data(), WeightedTerm::weight_of_product, full.data(), m);
+    const rt::index_t g0 = g.lbound(1), g1 = g.lbound(2);
+    for (idx j = 0; j < m; ++j)
+      for (idx i = 0; i < m; ++i) g.unchecked(g0 + i, g1 + j) = full[static_cast<std::size_t>(i + j * m)];
+    return;
   }
+  std::vector<std::vector<Entry>> row_list(static_cast<std::size_t>(m)), col_list(static_cast<std::size_t>(len));
+  for (int k = 1; k <= n3; ++k)
+    for (int i = 1; i <= m; ++i) {
+      const double v = b.unchecked(b0 + i, b1 + k);
+      if (v == 0.0) continue;
+      row_list[static_cast<std::size_t>(i - 1)].push_back({k - 1, v});
+      col_list[static_cast<std::size_t>(k - 1)].push_back({i - 1, v});
+    }
+  sparse_g(m, row_list, col_list, inverse_mass.data(), g);
 }
 
 }  // namespace lib

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "math/small_matrix.hpp"
+#include "math/weighted_gram.hpp"
 
 namespace lib {
 
@@ -20,17 +21,11 @@ void mvmult(int mb, int nb, ArrayRef<double, 2> a, ConstArrayRef<double, 2> b,
     w[k] = eigval.unchecked(eigval.lbound(1) + k);
     for (std::size_t i = 0; i < n; ++i) bt[k + i * n] = b.unchecked(b.lbound(1) + i, b.lbound(2) + k);
   }
+  std::vector<double> full(n * n);
+  weighted_gram(nb, nb, bt.data(), w.data(), WeightedTerm::weighted_left, full.data(), nb);
   const rt::index_t a1 = a.lbound(1), a2 = a.lbound(2);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double* bi = &bt[i * n];
-    for (std::size_t j = 0; j <= i; ++j) {
-      const double* bj = &bt[j * n];
-      double xx = 0.0;
-      for (std::size_t k = 0; k < n; ++k) xx = xx + bj[k] * (bi[k] * w[k]);
-      a.unchecked(a1 + i, a2 + j) = xx;
-      a.unchecked(a1 + j, a2 + i) = xx;
-    }
-  }
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i) a.unchecked(a1 + i, a2 + j) = full[i + j * n];
 }
 
 }  // namespace lib

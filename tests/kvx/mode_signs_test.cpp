@@ -14,53 +14,12 @@
 #include "lapack_oracle.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
+#include "turned_copy.hpp"
 
 namespace {
 
-using M3 = std::array<std::array<double, 3>, 3>;
-
-// A proper rotation from three angles (z, y, z), none a multiple of 90
-// degrees, so that no coordinate keeps its axis.
-M3 turning() {
-  const double a = 0.7, b = 1.9, c = -2.3;
-  const M3 z1 = {{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}};
-  const M3 y = {{{std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}}};
-  const M3 z2 = {{{std::cos(c), -std::sin(c), 0}, {std::sin(c), std::cos(c), 0}, {0, 0, 1}}};
-  const auto product = [](const M3& p, const M3& q) {
-    M3 r{};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        for (int k = 0; k < 3; ++k) r[i][j] += p[i][k] * q[k][j];
-    return r;
-  };
-  return product(z2, product(y, z1));
-}
-
-// The geometry turned by r and shifted; the mass-weighted Hessian, the
-// master copy, turned with it atom block by atom block.
-void turn_and_shift(file_class::states& st, const M3& r) {
-  const int natom = st.natom, n3 = st.n3;
-  const double shift[3] = {3.1, -1.7, 0.4};
-  for (int a = 1; a <= natom; ++a) {
-    const double p[3] = {st.x(1, a), st.x(2, a), st.x(3, a)};
-    for (int i = 0; i < 3; ++i) st.x(i + 1, a) = r[i][0] * p[0] + r[i][1] * p[1] + r[i][2] * p[2] + shift[i];
-  }
-  rt::Array<double, 2> half("half", n3, n3);
-  for (int col = 1; col <= n3; ++col)
-    for (int a = 0; a < natom; ++a)
-      for (int i = 0; i < 3; ++i) {
-        double s = 0.0;
-        for (int k = 0; k < 3; ++k) s += r[i][k] * st.fcm(3 * a + k + 1, col);
-        half(3 * a + i + 1, col) = s;
-      }
-  for (int row = 1; row <= n3; ++row)
-    for (int b = 0; b < natom; ++b)
-      for (int j = 0; j < 3; ++j) {
-        double s = 0.0;
-        for (int k = 0; k < 3; ++k) s += half(row, 3 * b + k + 1) * r[j][k];
-        st.fcm(row, 3 * b + j + 1) = s;
-      }
-}
+using kvx_test::turn_and_shift;
+using kvx_test::turning;
 
 // The modes of a state as the run makes them: frame, projection, modes.
 void make_modes(file_class::states& st) {

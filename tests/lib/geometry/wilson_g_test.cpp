@@ -1,8 +1,12 @@
 // Wilson's G matrix, G = B M^-1 B^T.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "geometry/wilson_g.hpp"
 #include "rt/array.hpp"
@@ -61,6 +65,64 @@ TEST(WilsonG, IsSymmetricBitForBit) {
   double s = 0.0;
   for (int k = 1; k <= 9; ++k) s += (1.0 / mass((k - 1) / 3 + 1)) * (b(5, k) * b(2, k));
   EXPECT_EQ(g(5, 2), s);
+}
+
+// The sum of every element written out over k in rising order, from zero.
+Matrix literal_g(int natom, int m, const Vector& mass, const Matrix& b) {
+  Matrix g("literal g", m, m);
+  for (int i = 1; i <= m; ++i)
+    for (int j = 1; j <= m; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= 3 * natom; ++k) s = s + (1.0 / mass((k - 1) / 3 + 1)) * (b(i, k) * b(j, k));
+      g(i, j) = s;
+    }
+  return g;
+}
+
+TEST(WilsonG, MatchesTheLiteralSumBitForBitOnSparseAndDenseRows) {
+  // B rows of internal coordinates touch two to four atoms of twelve (mostly
+  // zero), random rows touch all; rows with negative zeros, and with an
+  // infinity whose zero partners give 0 x inf, must come out as the plain
+  // loop gives them. Thirteen rows: one group of eight and a part group.
+  constexpr int natom = 12, m = 13;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string name;
+    int atoms_per_row;  // 0: every number random
+    double special;     // put into row 3, atom 1, x (0 = none)
+  };
+  const std::vector<Case> cases = {
+      {"stretches", 2, 0.0}, {"torsions", 4, 0.0}, {"dense", 0, 0.0}, {"negative zeros", 3, -0.0}, {"infinity", 3, inf},
+  };
+  Vector mass("mass", natom);
+  for (int a = 1; a <= natom; ++a) mass(a) = a % 3 == 0 ? 1.007825037 : 12.0 + 0.5 * a;
+  for (const Case& c : cases) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(1, natom);
+    Matrix b("b", m, 3 * natom), g("g", m, m);
+    for (int i = 1; i <= m; ++i) {
+      if (c.atoms_per_row == 0) {
+        for (int k = 1; k <= 3 * natom; ++k) b(i, k) = u(gen);
+        continue;
+      }
+      for (int t = 0; t < c.atoms_per_row; ++t) {
+        const int a = pick(gen);
+        for (int x = 1; x <= 3; ++x) b(i, 3 * (a - 1) + x) = u(gen);
+      }
+    }
+    if (c.special != 0.0 || std::signbit(c.special)) {
+      b(3, 1) = c.special;
+      b(5, 2) = -0.0;
+    }
+    lib::get_wilson_g_matrix(natom, m, mass, b, g);
+    const Matrix expected = literal_g(natom, m, mass, b);
+    for (int j = 1; j <= m; ++j)
+      for (int i = 1; i <= m; ++i)
+        EXPECT_TRUE(std::memcmp(&g(i, j), &expected(i, j), sizeof(double)) == 0 ||
+                    (std::isnan(g(i, j)) && std::isnan(expected(i, j))))
+            << c.name << " (" << i << ", " << j << "): " << g(i, j) << " against " << expected(i, j);
+  }
 }
 
 TEST(WilsonG, EmptyCases) {

@@ -173,6 +173,28 @@ TEST(Mvmult, RebuildsFromVectorsAndWeights) {
   EXPECT_EQ(a(3, 1), 7);
 }
 
+TEST(Mvmult, MatchesTheLiteralSumBitForBit) {
+  // Thirteen vectors: a group of eight elements of a row and a part group.
+  // The lower triangle is summed, the upper is its mirror.
+  constexpr int n = 13;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Matrix b("b", n, n), a("a", n, n);
+  Vector w("w", n);
+  for (int k = 1; k <= n; ++k) {
+    w(k) = 10.0 * u(gen);
+    for (int i = 1; i <= n; ++i) b(i, k) = u(gen);
+  }
+  lib::mvmult(n, n, a, b, w);
+  for (int j = 1; j <= n; ++j)
+    for (int i = j; i <= n; ++i) {
+      double s = 0.0;
+      for (int k = 1; k <= n; ++k) s = s + b(j, k) * (b(i, k) * w(k));
+      EXPECT_EQ(a(i, j), s) << i << ", " << j;
+      EXPECT_EQ(a(j, i), s) << j << ", " << i;
+    }
+}
+
 TEST(InverseMatrixN, InvertsFromTheUpperTriangle) {
   Matrix a = from_rows(2, {2, 1, 1, 2});
   a(2, 1) = 50.0;  // the strict lower triangle is not read

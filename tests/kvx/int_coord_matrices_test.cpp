@@ -1,0 +1,87 @@
+// The dense products of the internal-coordinate treatment against the
+// plain loops: every element summed over the shared index in rising order
+// from zero, bit for bit, whatever way the product runs through memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kvx/int_coord_matrices.hpp"
+
+namespace {
+
+using Matrix = rt::Array<double, 2>;
+
+Matrix random_matrix(int rows, int cols, unsigned seed, double zero_share = 0.0) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Matrix a("a", rows, cols);
+  for (int j = 1; j <= cols; ++j)
+    for (int i = 1; i <= rows; ++i) a(i, j) = (u(gen) + 1.0) / 2.0 < zero_share ? 0.0 : u(gen);
+  return a;
+}
+
+// The element (i, j) of op(a) op(b), with the operands' elements given.
+template <class A, class B>
+double literal_sum(int p, A a_il, B b_lj) {
+  double s = 0.0;
+  for (int l = 1; l <= p; ++l) s = s + a_il(l) * b_lj(l);
+  return s;
+}
+
+bool same_bits(double x, double y) {
+  return std::memcmp(&x, &y, sizeof(double)) == 0 || (std::isnan(x) && std::isnan(y));
+}
+
+TEST(IntCoordMatrices, ProductsMatchThePlainLoopsBitForBit) {
+  // Sizes past one tile of eight and one depth block, with a part tile.
+  const int m = 19, n = 11, p = 300;
+  const Matrix a = random_matrix(m, p, 1), b = random_matrix(p, n, 2);
+  Matrix c("c", m, n);
+  kvx::multiply(m, n, p, a, b, c);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= m; ++i)
+      EXPECT_TRUE(same_bits(c(i, j), literal_sum(p, [&](int l) { return a(i, l); }, [&](int l) { return b(l, j); }))) << i << "," << j;
+
+  const Matrix at = random_matrix(p, m, 3);
+  kvx::multiply_transposed_left(m, n, p, at, b, c);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= m; ++i)
+      EXPECT_TRUE(same_bits(c(i, j), literal_sum(p, [&](int l) { return at(l, i); }, [&](int l) { return b(l, j); }))) << i << "," << j;
+
+  const Matrix bt = random_matrix(n, p, 4);
+  kvx::multiply_transposed_right(m, n, p, a, bt, c);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= m; ++i)
+      EXPECT_TRUE(same_bits(c(i, j), literal_sum(p, [&](int l) { return a(i, l); }, [&](int l) { return bt(j, l); }))) << i << "," << j;
+}
+
+TEST(IntCoordMatrices, SparseProductLeavesOutOnlyZeroTerms) {
+  // A^T B for B mostly zero (as a Wilson B matrix), with negative zeros in
+  // B, and with an infinity in A whose partners in B are zeros: the plain
+  // loop then gives 0 x inf, a not-a-number, which must stay.
+  const int m = 13, n = 9, p = 40;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string name;
+    double a_special;
+  };
+  for (const Case& k : std::vector<Case>{{"finite", 0.5}, {"infinity in A", inf}}) {
+    Matrix a = random_matrix(p, m, 5), b = random_matrix(p, n, 6, 0.85);
+    b(2, 3) = -0.0;
+    b(7, 1) = -0.0;
+    a(7, 4) = k.a_special;
+    Matrix c("c", m, n);
+    kvx::multiply_transposed_left_sparse(m, n, p, a, b, c);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= m; ++i)
+        EXPECT_TRUE(same_bits(c(i, j), literal_sum(p, [&](int l) { return a(l, i); }, [&](int l) { return b(l, j); })))
+            << k.name << " " << i << "," << j;
+  }
+}
+
+}  // namespace
