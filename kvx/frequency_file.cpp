@@ -158,13 +158,10 @@ void imaginary_freq_check(states& this_) {
   int fid = 0;
   lib::get_free_fid(fid);
   rt::open_read(fid, trimmed(this_.ffreq));
-  const int count = lib::number_of_lines(fid);
-  rt::rewind(fid);
   std::string line(log_line_len, ' ');
-  for (int i = 1; i <= count; ++i) {
-    if (!rt::read_line(fid, line, log_line_len)) break;
-    if (!rt::contains(line, frequency_marker)) continue;
-    if (has_negative_frequency(this_, i, line)) warn_imaginary_frequency(this_, i, line);
+  while (lib::search_word_free(fid, frequency_marker, line)) {
+    const int line_number = static_cast<int>(rt::line_position(fid));
+    if (has_negative_frequency(this_, line_number, line)) warn_imaginary_frequency(this_, line_number, line);
   }
   rt::close(fid);
 }

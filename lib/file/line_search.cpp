@@ -1,5 +1,8 @@
 #include "file/line_search.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "rt/list_input.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -10,7 +13,78 @@ namespace lib {
 
 namespace {
 
+constexpr std::size_t none = std::string_view::npos;
+
 bool read_into(int fid, std::string& line) { return rt::read_line(fid, line, line.size()); }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A line as the searches compare it: cut or padded with blanks to the
+// buffer's length. The padding is not written out; at() gives a blank past
+// the line's own characters.
+struct PaddedLine {
+  std::string_view chars;  // the line's characters, at most length of them
+  std::size_t length;
+  char at(std::size_t k) const { return k < chars.size() ? chars[k] : ' '; }
+};
+
+PaddedLine padded(std::string_view chars, std::size_t length) { return {chars.substr(0, length), length}; }
+
+// Whether word stands in the padded line at a position from first on,
+// characters compared by same(line's, word's).
+template <class Same>
+bool holds_from(const PaddedLine& line, std::size_t first, std::string_view word, Same same) {
+  if (word.size() > line.length) return false;
+  for (std::size_t p = first; p + word.size() <= line.length; ++p) {
+    std::size_t k = 0;
+    while (k < word.size() && same(line.at(p + k), word[k])) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+bool holds(const PaddedLine& line, std::string_view word) {
+  if (rt::contains(line.chars, word)) return true;
+  // What is left: a match that runs into the padding (a word that ends in
+  // blanks at the end of a short line).
+  const std::size_t first = line.chars.size() >= word.size() ? line.chars.size() - word.size() + 1 : 0;
+  return holds_from(line, first, word, [](char a, char b) { return a == b; });
+}
+
+bool holds_ignoring_case(const PaddedLine& line, std::string_view lower_word) {
+  return holds_from(line, 0, lower_word, [](char a, char b) { return lower(a) == b; });
+}
+
+// Whether the line's characters other than blanks, taken together, hold
+// compact_word (which has no blanks); an empty word is held by every line.
+bool holds_blank_free(const PaddedLine& line, std::string_view compact_word) {
+  if (compact_word.empty()) return true;
+  const std::string_view chars = line.chars;
+  for (std::size_t s = 0; s < chars.size(); ++s) {
+    if (chars[s] != compact_word[0]) continue;
+    std::size_t k = 0;
+    for (std::size_t p = s; p < chars.size() && k < compact_word.size(); ++p) {
+      if (chars[p] == ' ') continue;
+      if (chars[p] != compact_word[k]) break;
+      ++k;
+    }
+    if (k == compact_word.size()) return true;
+  }
+  return false;
+}
+
+// line(i:j) equals word, the shorter side padded with blanks.
+bool columns_hold(const PaddedLine& line, int i, int j, std::string_view word) {
+  const std::size_t first = i <= j ? static_cast<std::size_t>(i - 1) : 0;
+  const std::size_t count = i <= j ? static_cast<std::size_t>(j - i + 1) : 0;
+  const std::size_t n = count > word.size() ? count : word.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const char a = k < count ? line.at(first + k) : ' ';
+    const char b = k < word.size() ? word[k] : ' ';
+    if (a != b) return false;
+  }
+  return true;
+}
 
 // The word the blank-free searches look for: the trimmed word without blanks.
 std::string blank_free_word(std::string_view word) {
@@ -19,13 +93,120 @@ std::string blank_free_word(std::string_view word) {
   return std::string(rt::trim(w));
 }
 
-// Whether line holds compact_word once its blanks are taken out; compact is
-// the caller's work space, kept from line to line so that no line makes a
-// new string.
-bool contains_blank_free(std::string_view line, std::string_view compact_word, std::string& compact) {
-  compact.assign(line);
-  del_space(compact);
-  return rt::contains(compact, compact_word);
+// Where a search looks in the rest of the file. The searches do not test
+// every line: a finder gives the next place in the text (at or after from)
+// that a matching line must hold, and only the line there is tested. Each
+// finder looks for what every matching line holds within its own characters
+// (the word without the blanks it ends in: padding holds nothing else), so
+// the first line that passes the test is the one a line-by-line search finds.
+// none when no place is left.
+std::size_t find_text(std::string_view text, std::size_t from, std::string_view core) {
+  if (core.empty()) return from;
+  const void* at = ::memmem(text.data() + from, text.size() - from, core.data(), core.size());
+  return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : none;
+}
+
+std::size_t find_ignoring_case(std::string_view text, std::size_t from, std::string_view lower_core) {
+  if (lower_core.empty()) return from;
+  // Each case of the first character is looked for with memchr; a place is
+  // taken where the rest follows in either case.
+  const char small = lower_core[0];
+  const char capital = small >= 'a' && small <= 'z' ? static_cast<char>(small - 'a' + 'A') : small;
+  const auto next = [&](char c, std::size_t at) {
+    const void* p = std::memchr(text.data() + at, c, text.size() - at);
+    return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : none;
+  };
+  std::size_t next_small = next(small, from);
+  std::size_t next_capital = capital == small ? none : next(capital, from);
+  for (;;) {
+    const std::size_t at = std::min(next_small, next_capital);
+    if (at == none || text.size() - at < lower_core.size()) return none;
+    std::size_t k = 1;
+    while (k < lower_core.size() && lower(text[at + k]) == lower_core[k]) ++k;
+    if (k == lower_core.size()) return at;
+    if (at == next_small) next_small = next(small, at + 1);
+    else next_capital = next(capital, at + 1);
+  }
+}
+
+std::size_t find_blank_free(std::string_view text, std::size_t from, std::string_view compact_word) {
+  if (compact_word.empty()) return from;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const void* p = std::memchr(text.data() + at, compact_word[0], text.size() - at);
+    if (p == nullptr) return none;
+    at = static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
+    std::size_t k = 1;
+    for (std::size_t q = at + 1; q < text.size() && k < compact_word.size(); ++q) {
+      if (text[q] == ' ') continue;
+      if (text[q] != compact_word[k]) break;
+      ++k;
+    }
+    if (k == compact_word.size()) return at;
+  }
+  return none;
+}
+
+// The last line of text (not empty).
+rt::TextLine last_line_of(std::string_view text) { return rt::line_in_text(text, text.size() - 1); }
+
+// The next line of text at or after from that passes the test, using the
+// finder's places; none when there is none.
+template <class Finder, class Test>
+std::size_t next_match(std::string_view text, std::size_t from, std::size_t length, Finder find, Test matches,
+                       rt::TextLine& found) {
+  while (from < text.size()) {
+    const std::size_t at = find(text, from);
+    if (at == none) return none;
+    found = rt::line_in_text(text, at);
+    if (matches(padded(found.chars, length))) return found.start;
+    from = found.next;
+  }
+  return none;
+}
+
+// A search that found nothing leaves the unit at the end of the file with
+// its last line in the buffer, as reading line by line to the end does
+// (nothing read when the unit stood at the end already).
+void read_to_end(int fid, std::string_view ahead, std::string& line) {
+  if (!ahead.empty()) {
+    rt::skip_ahead(fid, last_line_of(ahead).start);
+    read_into(fid, line);
+  }
+  std::string_view none_left;
+  rt::read_view(fid, none_left);
+}
+
+// The forward search: the unit stops right after the first line from its
+// position that passes the test, with that line in the buffer.
+template <class Finder, class Test>
+bool search_ahead(int fid, std::string& line, Finder find, Test matches) {
+  const std::string_view ahead = rt::text_ahead(fid);
+  rt::TextLine found;
+  if (next_match(ahead, 0, line.size(), find, matches, found) == none) {
+    read_to_end(fid, ahead, line);
+    return false;
+  }
+  rt::skip_ahead(fid, found.start);
+  read_into(fid, line);
+  return true;
+}
+
+// The last line of the whole file that passes the test: true with the unit
+// right after it and the line in the buffer; false with the unit rewound.
+template <class Finder, class Test>
+bool search_last(int fid, std::string& line, Finder find, Test matches) {
+  rt::rewind(fid);
+  const std::string_view text = rt::text_ahead(fid);
+  rt::TextLine found, last;
+  bool any = false;
+  for (std::size_t from = 0; next_match(text, from, line.size(), find, matches, found) != none; from = found.next) {
+    last = found;
+    any = true;
+  }
+  if (!any) return false;
+  rt::skip_ahead(fid, last.start);
+  read_into(fid, line);
+  return true;
 }
 
 // The first word of a line as the free-format reader takes a text value (at
@@ -46,55 +227,50 @@ bool search_forward(int fid, std::string& line, Test matches) {
   return false;
 }
 
-// Reads from the top and stops at the count-th line that passes the test.
-template <class Test>
-bool read_to_match(int fid, int count, std::string& line, Test matches) {
-  int seen = 0;
-  while (read_into(fid, line))
-    if (matches(line) && ++seen == count) return true;
-  return false;
-}
-
 }  // namespace
 
 void get_free_fid(int& fid) { fid = rt::get_free_fid(); }
 
 int number_of_lines(int fid) {
-  std::size_t length = 0;
-  int n = 0;
-  while (rt::skip_record(fid, length)) ++n;
-  return n;
+  const std::string_view ahead = rt::text_ahead(fid);
+  std::size_t n = static_cast<std::size_t>(std::count(ahead.begin(), ahead.end(), '\n'));
+  if (!ahead.empty() && ahead.back() != '\n') ++n;  // a last line without a line end
+  rt::skip_ahead(fid, ahead.size());
+  std::string_view none_left;
+  rt::read_view(fid, none_left);  // the unit then stands at the end as after reading every line
+  return static_cast<int>(n);
 }
 
 bool search_word(int fid, int i, int j, std::string_view word, std::string& line) {
   if (i <= j && (i < 1 || static_cast<std::size_t>(j) > line.size()))
     rt::runtime_error("substring line(" + std::to_string(i) + ":" + std::to_string(j) +
                       ") out of bounds 1:" + std::to_string(line.size()) + " in search_word");
-  return search_forward(fid, line, [&](const std::string& l) {
-    const std::string_view columns =
-        i <= j ? std::string_view(l).substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(j - i + 1))
-               : std::string_view();
-    return rt::same_text(columns, word);
-  });
+  const std::string_view core = rt::trim(word);
+  return search_ahead(
+      fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
+      [&](const PaddedLine& l) { return columns_hold(l, i, j, word); });
 }
 
 bool search_word_free(int fid, std::string_view word, std::string& line) {
-  return search_forward(fid, line, [&](const std::string& l) { return rt::contains(l, word); });
+  const std::string_view core = rt::trim(word);
+  return search_ahead(
+      fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
+      [&](const PaddedLine& l) { return holds(l, word); });
 }
 
 bool search_word_free_ignorecase(int fid, std::string_view cword, std::string& cline) {
   const std::string small_word = string::strlowcase(cword);
-  std::string small_line;
-  return search_forward(fid, cline, [&](const std::string& l) {
-    rt::to_lower_into(l, small_line);
-    return rt::contains(small_line, small_word);
-  });
+  const std::string_view core = rt::trim(small_word);
+  return search_ahead(
+      fid, cline, [&](std::string_view text, std::size_t from) { return find_ignoring_case(text, from, core); },
+      [&](const PaddedLine& l) { return holds_ignoring_case(l, small_word); });
 }
 
 bool search_word_del_space(int fid, std::string_view word, std::string& line) {
   const std::string compact_word = blank_free_word(word);
-  std::string compact;
-  return search_forward(fid, line, [&](const std::string& l) { return contains_blank_free(l, compact_word, compact); });
+  return search_ahead(
+      fid, line, [&](std::string_view text, std::size_t from) { return find_blank_free(text, from, compact_word); },
+      [&](const PaddedLine& l) { return holds_blank_free(l, compact_word); });
 }
 
 bool search_word_first_letter(int fid, std::string& line) {
@@ -112,30 +288,32 @@ bool search_word_first_number(int fid, std::string& line) {
 }
 
 bool search_word_free_last(int fid, std::string_view word, std::string& line) {
-  const auto matches = [&](const std::string& l) { return rt::contains(l, word); };
-  rt::rewind(fid);
-  int count = 0;
-  while (read_into(fid, line))
-    if (matches(line)) ++count;
-  if (count == 0) return false;
-  rt::rewind(fid);
-  return read_to_match(fid, count, line, matches);
+  const std::string_view core = rt::trim(word);
+  if (search_last(
+          fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
+          [&](const PaddedLine& l) { return holds(l, word); }))
+    return true;
+  read_to_end(fid, rt::text_ahead(fid), line);
+  return false;
 }
 
 bool search_word_last_del_space(int fid, std::string_view word, std::string& line) {
   const std::string compact_word = blank_free_word(word);
-  std::string compact;
-  const auto matches = [&](const std::string& l) { return contains_blank_free(l, compact_word, compact); };
-  rt::rewind(fid);
-  std::string work(line.size(), ' ');
-  int count = 0;
-  while (read_into(fid, work))
-    if (matches(work)) ++count;
-  del_space(work);
-  line = std::move(work);
-  rt::rewind(fid);
-  if (count == 0) return false;
-  return read_to_match(fid, count, line, matches);
+  if (search_last(
+          fid, line, [&](std::string_view text, std::size_t from) { return find_blank_free(text, from, compact_word); },
+          [&](const PaddedLine& l) { return holds_blank_free(l, compact_word); }))
+    return true;
+  // Without a match the buffer gets the file's last line without its blanks
+  // (blank for a file without lines) and the unit stands rewound.
+  const std::string_view text = rt::text_ahead(fid);
+  std::string last(line.size(), ' ');
+  if (!text.empty()) {
+    const std::string_view chars = last_line_of(text).chars;
+    last.replace(0, std::min(chars.size(), last.size()), chars.substr(0, last.size()));
+  }
+  del_space(last);
+  line = std::move(last);
+  return false;
 }
 
 bool search_word_back_free(int fid, std::string_view word, std::string& line) {

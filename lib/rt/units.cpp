@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "rt/array.hpp"
 #include "rt/stop.hpp"
 
 namespace rt {
@@ -24,7 +27,55 @@ namespace {
 // The whole content of an input file, read into memory once. A unit holds
 // it for as long as it is open; lines are found in it directly, so a search
 // runs over the file without a read call or a new string per line.
-using Content = std::shared_ptr<const std::string>;
+//
+// A big file goes into a block straight from the system, advised for huge
+// pages (rt::detail::map_large): each first touch of a small page costs a
+// page fault, and on a virtual machine the faults of a few hundred kilobytes
+// cost more than reading them. A small one goes into heap storage that is not
+// cleared first, since the file is read over it.
+class InputText {
+public:
+  InputText() = default;
+  ~InputText() { release(data_, mapped_); }
+  InputText(const InputText&) = delete;
+  InputText& operator=(const InputText&) = delete;
+
+  // Room for at least n characters, keeping the first size() of them.
+  void reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    std::size_t mapped = 0;
+    char* grown = n >= big_text ? static_cast<char*>(detail::map_large(n, mapped)) : nullptr;
+    const std::size_t room = mapped > 0 ? mapped : n;
+    if (grown == nullptr) grown = static_cast<char*>(std::malloc(room));
+    if (grown == nullptr) throw std::bad_alloc();
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    release(data_, mapped_);
+    data_ = grown;
+    mapped_ = mapped;
+    capacity_ = room;
+  }
+  std::size_t capacity() const { return capacity_; }
+  std::size_t size() const { return size_; }
+  void set_size(std::size_t n) { size_ = n; }
+  char* data() { return data_; }
+  std::string_view view() const { return {data_, size_}; }
+
+private:
+  // From this size on, one huge page costs less than the small pages'
+  // faults (a quarter of a huge page: 64 faults).
+  static constexpr std::size_t big_text = std::size_t{256} << 10;
+  static void release(char* data, std::size_t mapped) {
+    if (mapped > 0)
+      detail::unmap_large(data, mapped);
+    else
+      std::free(data);
+  }
+  char* data_ = nullptr;
+  std::size_t mapped_ = 0;  // bytes of a map_large block, 0 for the heap
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+using Content = std::shared_ptr<const InputText>;
 
 // Files read lately, so that opening the same file again (a reader that
 // tries one file type after another, a second pass) costs no read. An entry
@@ -86,20 +137,19 @@ ContentCache& content_cache() {
 }
 
 // Reads the open file fd to its end (size, from fstat, is where it is
-// expected to end); false on a read error.
-bool read_whole(int fd, std::size_t size, std::string& text) {
-  text.resize(size);
-  std::size_t got = 0;
+// expected to end: one character more is room enough to see the end without
+// growing); false on a read error.
+bool read_whole(int fd, std::size_t size, InputText& text) {
+  text.reserve(size + 1);
   for (;;) {
-    if (got == text.size()) text.resize(got + std::max<std::size_t>(got / 2, 4096));
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    const std::size_t got = text.size();
+    if (got == text.capacity()) text.reserve(got + std::max<std::size_t>(got / 2, 4096));
+    const ssize_t n = ::read(fd, text.data() + got, text.capacity() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    if (n == 0) return true;
+    text.set_size(got + static_cast<std::size_t>(n));
   }
-  text.resize(got);
-  return true;
 }
 
 struct Unit {
@@ -111,13 +161,16 @@ struct Unit {
   WriteMode mode = WriteMode::replace;
   std::string temp_path;  // atomic files: where the data go until close
 
-  // Reading: the file's content, and the byte offset of the start of every
-  // line passed so far, so that backspace can return to any of them.
-  // line_starts[next_line] is where the next read begins.
+  // Reading: the file's content and where the next read begins (a byte
+  // offset, always the start of a line or the end of the content). Backspace
+  // finds the start of the line before by looking back for its line end.
+  // Lines are counted only when their number is asked for, from the last
+  // place counted (a search that jumps over a file counts nothing).
   Content content;
-  std::vector<std::size_t> line_starts{0};
-  std::size_t next_line = 0;
+  std::size_t next_start = 0;
   bool after_end = false;  // the last read failed at the end of the file
+  std::size_t counted_start = 0;      // line ends before this offset ...
+  std::size_t line_ends_counted = 0;  // ... are this many
 };
 
 // The process's units, ordered by number so that they close in order.
@@ -152,11 +205,15 @@ Unit& open_unit(int unit) {
 // read so that rewind and backspace work on it as on any file.
 void attach_stdin(Unit& u) {
   if (u.content) return;
-  std::string text;
+  auto text = std::make_shared<InputText>();
   char chunk[65536];
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
-  u.content = std::make_shared<const std::string>(std::move(text));
+  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+    text->reserve(std::max(text->size() + n, 2 * text->capacity()));
+    std::memcpy(text->data() + text->size(), chunk, n);
+    text->set_size(text->size() + n);
+  }
+  u.content = std::move(text);
 }
 
 Unit& readable_unit(int unit) {
@@ -240,12 +297,12 @@ bool open_input(const std::string& path, Content& content, std::string& why) {
     ::close(fd);
     return true;
   }
-  std::string text;
-  const bool loaded = read_whole(fd, static_cast<std::size_t>(st.st_size), text);
+  auto text = std::make_shared<InputText>();
+  const bool loaded = read_whole(fd, static_cast<std::size_t>(st.st_size), *text);
   if (!loaded) why = std::strerror(errno);
   ::close(fd);
   if (!loaded) return false;
-  content = std::make_shared<const std::string>(std::move(text));
+  content = std::move(text);
   if (settled(st)) content_cache().add(st, content);
   return true;
 }
@@ -452,18 +509,14 @@ namespace {
 // end of the file.
 bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
-  const std::size_t start = u.line_starts[u.next_line];
-  const std::size_t size = u.content->size();
-  if (start >= size) {
+  const std::string_view text = u.content->view();
+  if (u.next_start >= text.size()) {
     u.after_end = true;
     return false;
   }
-  const char* from = u.content->data() + start;
-  const char* newline = static_cast<const char*>(std::memchr(from, '\n', size - start));
-  const std::size_t count = newline != nullptr ? static_cast<std::size_t>(newline - from) : size - start;
-  ++u.next_line;
-  if (u.line_starts.size() == u.next_line) u.line_starts.push_back(start + count + (newline != nullptr ? 1 : 0));
-  line = std::string_view(from, count > 0 && from[count - 1] == '\r' ? count - 1 : count);
+  const TextLine found = line_in_text(text, u.next_start);
+  line = found.chars;
+  u.next_start = found.next;
   return true;
 }
 
@@ -496,7 +549,7 @@ bool read_line(int unit, std::string& buf, std::size_t len) {
 
 void rewind(int unit) {
   Unit& u = readable_unit(unit);
-  u.next_line = 0;
+  u.next_start = 0;
   u.after_end = false;
 }
 
@@ -508,13 +561,60 @@ void backspace(int unit) {
     u.after_end = false;
     return;
   }
-  if (u.next_line == 0) return;
-  --u.next_line;
+  if (u.next_start == 0) return;
+  // The line before begins after the line end before its own (which is the
+  // character just before the position, unless the last line has none).
+  const char* data = u.content->view().data();
+  const void* previous_end = ::memrchr(data, '\n', u.next_start - 1);
+  u.next_start = previous_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(previous_end) - data) + 1 : 0;
 }
 
 bool at_end_of_file(int unit) { return readable_unit(unit).after_end; }
 
-std::size_t line_position(int unit) { return readable_unit(unit).next_line; }
+std::size_t line_position(int unit) {
+  Unit& u = readable_unit(unit);
+  const std::string_view text = u.content->view();
+  const auto line_ends = [&](std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + to, '\n'));
+  };
+  if (u.next_start >= u.counted_start)
+    u.line_ends_counted += line_ends(u.counted_start, u.next_start);
+  else
+    u.line_ends_counted -= line_ends(u.next_start, u.counted_start);
+  u.counted_start = u.next_start;
+  // Past a last line without a line end, that line counts too.
+  const bool after_unended_line = u.next_start == text.size() && !text.empty() && text.back() != '\n';
+  return u.line_ends_counted + (after_unended_line ? 1 : 0);
+}
+
+std::string_view text_ahead(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (u.after_end) return {};
+  return u.content->view().substr(u.next_start);
+}
+
+void skip_ahead(int unit, std::size_t count) {
+  Unit& u = readable_unit(unit);
+  if (count == 0) return;
+  const std::string_view ahead = text_ahead(unit);
+  if (count > ahead.size() || (ahead[count - 1] != '\n' && count != ahead.size()))
+    runtime_error("unit " + std::to_string(unit) + " (" + u.path + "): no line begins " + std::to_string(count) +
+                  " characters ahead");
+  u.next_start += count;
+}
+
+TextLine line_in_text(std::string_view text, std::size_t offset) {
+  std::size_t start = 0;
+  if (offset > 0) {
+    const void* end_before = ::memrchr(text.data(), '\n', offset);
+    if (end_before != nullptr) start = static_cast<std::size_t>(static_cast<const char*>(end_before) - text.data()) + 1;
+  }
+  const void* end = std::memchr(text.data() + offset, '\n', text.size() - offset);
+  const std::size_t stop = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) : text.size();
+  std::size_t count = stop - start;
+  if (count > 0 && text[stop - 1] == '\r') --count;
+  return {start, end != nullptr ? stop + 1 : stop, text.substr(start, count)};
+}
 
 void write_text(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);

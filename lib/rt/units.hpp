@@ -7,8 +7,8 @@
 // two lines: reading moves past a line, rewind goes before the first line,
 // backspace goes before the line just passed. An input file is read into
 // memory whole when its unit is opened (a file opened again unchanged is not
-// read again) and its lines are indexed as they are passed, so rewinding,
-// stepping back and searching cost no file access. After a read has failed
+// read again) and lines are found in it directly, so rewinding, stepping back
+// and searching cost no file access. After a read has failed
 // at the end of the file, one backspace leaves the unit after the last line
 // and a second one goes before it, as a Fortran unit behaves.
 #pragma once
@@ -124,6 +124,25 @@ void backspace(int unit);
 bool at_end_of_file(int unit);
 // The number of lines before the unit's position (0 before the first line).
 std::size_t line_position(int unit);
+
+// The rest of the file from the unit's position, as a view of its content in
+// memory (empty at the end of the file): a search can look over it at once
+// instead of line by line. Valid until the unit is closed.
+std::string_view text_ahead(int unit);
+// Moves the unit count characters into text_ahead, passing the lines there
+// as if each had been read; count must be where a line begins (just after a
+// line end) or the end of the text, else it is a run-time error (exit 2).
+void skip_ahead(int unit, std::size_t count);
+
+// A line of a text as a unit reads it: where it begins, where the line after
+// it begins (the end of the text for the last line), and its characters
+// without the line end (a CR before the LF is no part of it).
+struct TextLine {
+  std::size_t start = 0, next = 0;
+  std::string_view chars;
+};
+// The line that holds the character at offset (offset < text.size()).
+TextLine line_in_text(std::string_view text, std::size_t offset);
 
 // Writes text without ending the line (a record in progress).
 void write_text(int unit, std::string_view text);

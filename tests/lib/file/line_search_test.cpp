@@ -66,6 +66,31 @@ struct Case {
   std::string buffer_text = {};  // when set: the buffer's exact content instead
 };
 
+// Runs one case on the file open on fid, whose lines are lines, from a fresh
+// start of the file.
+void check_case(int fid, const std::vector<std::string>& lines, const Case& c) {
+  SCOPED_TRACE(c.what);
+  rt::rewind(fid);
+  std::string skipped;
+  for (int k = 0; k < c.lines_read_first; ++k) ASSERT_TRUE(rt::read_record(fid, skipped));
+  std::string line = rt::fit(before, c.buffer_length);
+  EXPECT_EQ(c.search(fid, line), c.found);
+  if (!c.buffer_text.empty())
+    EXPECT_EQ(line, rt::fit(c.buffer_text, c.buffer_length));
+  else if (c.buffer_line == buffer_as_before)
+    EXPECT_EQ(line, rt::fit(before, c.buffer_length));
+  else
+    EXPECT_EQ(line, rt::fit(lines[c.buffer_line - 1], c.buffer_length));
+  EXPECT_EQ(line.size(), c.buffer_length);
+  std::string next;
+  if (c.next_line == end_of_file) {
+    EXPECT_FALSE(rt::read_record(fid, next)) << "next read returned '" << next << "'";
+  } else {
+    ASSERT_TRUE(rt::read_record(fid, next));
+    EXPECT_EQ(next, lines[c.next_line - 1]);
+  }
+}
+
 class LineSearch : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -75,29 +100,7 @@ protected:
   }
   void TearDown() override { rt::close(fid_); }
 
-  // Runs one case from a fresh start of the file.
-  void check(const Case& c) {
-    SCOPED_TRACE(c.what);
-    rt::rewind(fid_);
-    std::string skipped;
-    for (int k = 0; k < c.lines_read_first; ++k) ASSERT_TRUE(rt::read_record(fid_, skipped));
-    std::string line = rt::fit(before, c.buffer_length);
-    EXPECT_EQ(c.search(fid_, line), c.found);
-    if (!c.buffer_text.empty())
-      EXPECT_EQ(line, rt::fit(c.buffer_text, c.buffer_length));
-    else if (c.buffer_line == buffer_as_before)
-      EXPECT_EQ(line, rt::fit(before, c.buffer_length));
-    else
-      EXPECT_EQ(line, rt::fit(fixture_lines[c.buffer_line - 1], c.buffer_length));
-    EXPECT_EQ(line.size(), c.buffer_length);
-    std::string next;
-    if (c.next_line == end_of_file) {
-      EXPECT_FALSE(rt::read_record(fid_, next)) << "next read returned '" << next << "'";
-    } else {
-      ASSERT_TRUE(rt::read_record(fid_, next));
-      EXPECT_EQ(next, fixture_lines[c.next_line - 1]);
-    }
-  }
+  void check(const Case& c) { check_case(fid_, fixture_lines, c); }
 
   test_support::ScratchDir dir_;
   std::string path_;
@@ -180,6 +183,72 @@ TEST_F(LineSearch, LastOccurrenceSearchesRewindAndTakeTheLastMatch) {
        end_of_file},
   };
   for (const Case& c : cases) check(c);
+}
+
+// Lines are compared cut or padded with blanks to the buffer's length, as
+// read; the file's own bytes around them (the text past the cut, a CR before
+// the line end, the next line) are no part of them.
+TEST(LineSearchByBufferLength, PaddingCountsAndWhatIsCutOffDoesNot) {
+  const std::vector<std::string> lines = {
+      "abc",                        // 1
+      "abcX tail",                  // 2
+      "xxxxxxxxx Center Atomic",    // 3
+      "Center Atomic",              // 4
+      "Oniom (ONIOM)",              // 5
+      "crlf line",                  // 6: written with CR LF
+      "last",                       // 7
+  };
+  test_support::ScratchDir dir;
+  const int fid = rt::get_free_fid();
+  rt::open_read(fid, dir.write("padding.log", "abc\nabcX tail\nxxxxxxxxx Center Atomic\nCenter Atomic\n"
+                                              "Oniom (ONIOM)\ncrlf line\r\nlast\n"));
+  using lib::search_word, lib::search_word_free, lib::search_word_free_ignorecase, lib::search_word_del_space;
+  const std::vector<Case> cases = {
+      {"a word ending in blanks matches a short line in its padding", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "abc  ", l); }, true, 1, 2},
+      {"a word ending in a blank needs the padding to hold the blank", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "abc ", l); }, false, 7, end_of_file, 3},
+      {"one blank of padding is enough for one trailing blank", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "abc ", l); }, true, 1, 2, 4},
+      {"two blanks need two blanks of padding", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "  ", l); }, false, 7, end_of_file, 4},
+      {"two blanks in the padding of a short line", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "  ", l); }, true, 1, 2, 5},
+      {"a word past the cut is passed over for a later line", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "Center", l); }, true, 4, 5, 10},
+      {"the CR before a line end is not part of the line", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "line\r", l); }, false, 7, end_of_file},
+      {"a blank in the padding stands where the file holds the CR", 0,
+       [](int fid, std::string& l) { return search_word_free(fid, "line ", l); }, true, 6, 7},
+      {"blank-free: the words must stand within the buffer's length", 0,
+       [](int fid, std::string& l) { return search_word_del_space(fid, "Cen ter", l); }, true, 4, 5, 10},
+      {"blank-free: a match after other text on the line", 0,
+       [](int fid, std::string& l) { return search_word_del_space(fid, "CenterAtomic", l); }, true, 3, 4},
+      {"blank-free: text is not joined across a line end", 0,
+       [](int fid, std::string& l) { return search_word_del_space(fid, "tailxxx", l); }, false, 7, end_of_file},
+      {"case-blind: a word ending in blanks matches in the padding", 0,
+       [](int fid, std::string& l) { return search_word_free_ignorecase(fid, "oniom)  ", l); }, true, 5, 6},
+      {"case-blind: a word that begins with no letter", 0,
+       [](int fid, std::string& l) { return search_word_free_ignorecase(fid, "(oniom", l); }, true, 5, 6},
+      {"case-blind: the first letter in the other case", 2,
+       [](int fid, std::string& l) { return search_word_free_ignorecase(fid, "ONIOM (", l); }, true, 5, 6},
+      {"columns past the end of a line are blanks", 0,
+       [](int fid, std::string& l) { return search_word(fid, 4, 5, "  ", l); }, true, 1, 2},
+      {"columns against a longer word that ends in blanks", 0,
+       [](int fid, std::string& l) { return search_word(fid, 2, 3, "bc     ", l); }, true, 1, 2},
+      {"columns: the word elsewhere on a line is no match", 0,
+       [](int fid, std::string& l) { return search_word(fid, 1, 6, "Center", l); }, true, 4, 5},
+      {"columns: the word in the columns after other text", 0,
+       [](int fid, std::string& l) { return search_word(fid, 11, 16, "Center", l); }, true, 3, 4},
+      {"the last line holding a word that ends in a blank", 0,
+       [](int fid, std::string& l) { return lib::search_word_free_last(fid, "line ", l); }, true, 6, 7},
+      {"the last line holding a word, not its first line", 0,
+       [](int fid, std::string& l) { return lib::search_word_free_last(fid, "abc", l); }, true, 2, 3},
+      {"the last blank-free match", 0,
+       [](int fid, std::string& l) { return lib::search_word_last_del_space(fid, "Center Atomic", l); }, true, 4, 5},
+  };
+  for (const Case& c : cases) check_case(fid, lines, c);
+  rt::close(fid);
 }
 
 TEST_F(LineSearch, BackwardSearchTestsTheNextLineThenTheLinesAbove) {
@@ -278,6 +347,13 @@ TEST(NumberOfLines, CountsFromThePositionToTheEndWithoutRewinding) {
   const int fid = rt::get_free_fid();
   rt::open_read(fid, dir.write("three", "one\n\nthree without a line end"));
   EXPECT_EQ(lib::number_of_lines(fid), 3);
+  // The unit stands as after a read that failed at the end of the file.
+  EXPECT_TRUE(rt::at_end_of_file(fid));
+  rt::backspace(fid);
+  rt::backspace(fid);
+  std::string last;
+  ASSERT_TRUE(rt::read_record(fid, last));
+  EXPECT_EQ(last, "three without a line end");
   EXPECT_EQ(lib::number_of_lines(fid), 0);
   rt::rewind(fid);
   std::string line;

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
@@ -166,6 +168,58 @@ TEST_F(LineFile, ViewsOfLinesStayValidWhileTheUnitIsOpen) {
   EXPECT_EQ(second, "");
   EXPECT_EQ(third, "third");
   EXPECT_EQ(none, "unchanged");
+}
+
+// A search may look over the rest of the file at once and jump to a line:
+// the unit then stands as if it had read every line passed, for the line
+// count, for backspace and for the next read.
+TEST_F(LineFile, AJumpToALineStartPassesTheLinesBefore) {
+  open("l1\nl2\r\n\nl4");
+  EXPECT_EQ(next(2), "l1");
+  const std::string_view ahead = rt::text_ahead(unit);
+  EXPECT_EQ(ahead, "l2\r\n\nl4");
+  rt::skip_ahead(unit, 4);  // to the blank line 3
+  EXPECT_EQ(rt::line_position(unit), 2u);
+  rt::backspace(unit);
+  EXPECT_EQ(rt::line_position(unit), 1u);
+  EXPECT_EQ(next(3), "l2 ");
+  rt::skip_ahead(unit, 1);  // over line 3 to the last line, which has no line end
+  EXPECT_EQ(rt::line_position(unit), 3u);
+  EXPECT_EQ(rt::text_ahead(unit), "l4");
+  rt::skip_ahead(unit, 2);  // past it
+  EXPECT_EQ(rt::line_position(unit), 4u);
+  std::string buf = "kept";
+  EXPECT_FALSE(rt::read_line(unit, buf, 2));
+  EXPECT_EQ(rt::text_ahead(unit), "");
+  rt::backspace(unit);
+  rt::backspace(unit);
+  EXPECT_EQ(next(2), "l4");
+  rt::rewind(unit);
+  EXPECT_EQ(rt::line_position(unit), 0u);
+}
+
+TEST_F(LineFile, AJumpIntoTheMiddleOfALineIsARunTimeError) {
+  open("l1\nl2\n");
+  for (std::size_t count : {std::size_t{1}, std::size_t{4}, std::size_t{7}}) {
+    try {
+      rt::skip_ahead(unit, count);
+      FAIL() << "no stop for a jump of " << count;
+    } catch (const rt::Termination& t) {
+      EXPECT_EQ(t.status(), rt::exit_runtime_error);
+    }
+  }
+  EXPECT_EQ(next(2), "l1");
+}
+
+TEST(TextLines, ALineIsFoundFromAnyOfItsCharacters) {
+  const std::string_view text = "ab\r\n\ncd";
+  for (const auto& [offset, start, next, chars] : std::vector<std::tuple<std::size_t, std::size_t, std::size_t, const char*>>{
+           {0, 0, 4, "ab"}, {2, 0, 4, "ab"}, {3, 0, 4, "ab"}, {4, 4, 5, ""}, {5, 5, 7, "cd"}, {6, 5, 7, "cd"}}) {
+    const rt::TextLine line = rt::line_in_text(text, offset);
+    EXPECT_EQ(line.start, start) << offset;
+    EXPECT_EQ(line.next, next) << offset;
+    EXPECT_EQ(line.chars, chars) << offset;
+  }
 }
 
 // An input is read into memory when its unit opens; opening it again must
