@@ -71,8 +71,12 @@ void blocked_product(idx m, idx n, idx k, const Operand& A, const double* b, idx
   for (idx j = 0; j < n; ++j)
     for (idx i = 0; i < m; ++i)
       if (wanted(i - i % rows_per_tile, j - j % columns_per_tile)) c[i + j * ldc] = 0.0;
-  std::vector<double> ap(static_cast<std::size_t>(depth_block * rows_per_tile));
-  std::vector<double> bp(static_cast<std::size_t>(depth_block * column_block));
+  // Scratch as large as this product's blocks need, not the largest block:
+  // a small product should not clear a megabyte first.
+  const idx depth_max = std::min(depth_block, k);
+  const idx width_max = std::min(column_block, (n + columns_per_tile - 1) / columns_per_tile * columns_per_tile);
+  std::vector<double> ap(static_cast<std::size_t>(std::max<idx>(depth_max, 1) * rows_per_tile));
+  std::vector<double> bp(static_cast<std::size_t>(std::max<idx>(depth_max, 1) * width_max));
   double tile[rows_per_tile * columns_per_tile];
 
   for (idx p0 = 0; p0 < k; p0 += depth_block) {
