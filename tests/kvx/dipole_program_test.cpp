@@ -158,7 +158,7 @@ TEST(KvxNacRun, TheCouplingFileListsAllModesOfTheStateItBelongsTo) {
     SCOPED_TRACE("mode " + std::to_string(m));
     const std::string& row = lines[29 + m];
     EXPECT_EQ(std::stoi(row.substr(0, 6)), m);
-    char head[16];
+    char head[32];
     std::snprintf(head, sizeof head, "\n%5d%5d", m, m - 6);
     const std::size_t at = report.find(head);
     ASSERT_NE(at, std::string::npos);
