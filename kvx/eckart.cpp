@@ -37,17 +37,6 @@ math::Mat3 diagonal(double a, double b, double c) {
   return m;
 }
 
-math::Mat3 product(const math::Mat3& a, const math::Mat3& b) {
-  math::Mat3 c;
-  for (int j = 1; j <= 3; ++j)
-    for (int i = 1; i <= 3; ++i) {
-      double s = 0.0;
-      for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
-      c(i, j) = s;
-    }
-  return c;
-}
-
 // The index (1..count) of the smallest deviation, the lowest among equal
 // ones; 1 when none is smaller than 1e99 (a NaN geometry).
 int smallest(const double* dis, int count) {
@@ -126,7 +115,7 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
     std::array<math::Mat3, 5> trials;
     for (int m = 1; m <= 5; ++m) {
       const std::size_t k = static_cast<std::size_t>(m - 1);
-      trials[k] = product(mirror_operations[k].matrix, rot);
+      trials[k] = math::product(mirror_operations[k].matrix, rot);
       dis[m - 1] = get_rot_x(natom, trials[k], g.x, e.x);
     }
     const int m = smallest(dis, 5);

@@ -20,18 +20,6 @@ namespace {
 const rt::Format atom_record("(a2,4x,3f19.13)");
 const rt::Format grid_counts("(2x,3(i8,2x))");
 
-// a b, each element summed in rising k.
-math::Mat3 product(const math::Mat3& a, const math::Mat3& b) {
-  math::Mat3 c;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      double s = 0.0;
-      for (int k = 1; k <= 3; ++k) s += a(i, k) * b(k, j);
-      c(i, j) = s;
-    }
-  return c;
-}
-
 math::Mat3 transpose(const math::Mat3& a) {
   math::Mat3 t;
   for (int i = 1; i <= 3; ++i)
@@ -104,7 +92,8 @@ void axesrot(const math::Vec3& p1, const math::Vec3& p2, lib::ArrayRef<double, 2
   const math::Mat3 a = from_rows({cosa, sina, 0.0}, {-sina, cosa, 0.0}, {0.0, 0.0, 1.0});
   const math::Mat3 c = from_rows({cosc, 0.0, -sinc}, {0.0, 1.0, 0.0}, {sinc, 0.0, cosc});
   const math::Mat3 turn = from_rows({cosp, sinp, 0.0}, {-sinp, cosp, 0.0}, {0.0, 0.0, 1.0});
-  const math::Mat3 rotp = product(transpose(a), product(transpose(c), product(turn, product(c, a))));
+  const math::Mat3 rotp =
+      math::product(transpose(a), math::product(transpose(c), math::product(turn, math::product(c, a))));
 
   const rt::Array<double, 2> old = [&] {
     rt::Array<double, 2> copy("x", 3, natom);

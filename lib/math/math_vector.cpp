@@ -22,17 +22,6 @@ double dot3(const Vec3& a, const Vec3& b) {
   return s;
 }
 
-Mat3 multiply(const Mat3& a, const Mat3& b) {
-  Mat3 c;
-  for (int j = 1; j <= 3; ++j)
-    for (int i = 1; i <= 3; ++i) {
-      double s = 0.0;
-      for (int k = 1; k <= 3; ++k) s = s + a(i, k) * b(k, j);
-      c(i, j) = s;
-    }
-  return c;
-}
-
 void require_axis(const char* routine, const char* what, int axis) {
   if (axis < 1 || axis > 3)
     rt::runtime_error(std::string(routine) + ": " + what + " " + std::to_string(axis) +
@@ -147,14 +136,14 @@ Mat3 rotmat(double q, int ixyz) {
 Mat3 rotmat3(const std::array<double, 3>& q3, const std::array<int, 3>& seq) {
   const std::array<Mat3, 3> c{rotmat(q3[0], 1), rotmat(q3[1], 2), rotmat(q3[2], 3)};
   for (int k = 0; k < 3; ++k) require_axis("math::rotmat3", "seq entry", seq[k]);
-  return multiply(c[seq[0] - 1], multiply(c[seq[1] - 1], c[seq[2] - 1]));
+  return product(c[seq[0] - 1], product(c[seq[1] - 1], c[seq[2] - 1]));
 }
 
 Mat3 rotmat3_seq(const std::array<double, 3>& q3, const std::array<int, 3>& seq) {
   const Mat3 c1 = rotmat(q3[0], seq[0]);
   const Mat3 c2 = rotmat(q3[1], seq[1]);
   const Mat3 c3 = rotmat(q3[2], seq[2]);
-  return multiply(c1, multiply(c2, c3));
+  return product(c1, product(c2, c3));
 }
 
 void rotvec(Vec3& r, double q, int ixyz) { lib::rotn(1, rotmat(q, ixyz), r.data()); }

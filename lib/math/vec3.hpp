@@ -20,4 +20,16 @@ struct Mat3 {
   bool operator==(const Mat3&) const = default;
 };
 
+// a b, each element summed from zero in rising k.
+inline Mat3 product(const Mat3& a, const Mat3& b) {
+  Mat3 c;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) {
+      double s = 0.0;
+      for (int k = 1; k <= 3; ++k) s = s + a(i, k) * b(k, j);
+      c(i, j) = s;
+    }
+  return c;
+}
+
 }  // namespace math
