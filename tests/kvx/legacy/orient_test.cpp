@@ -26,14 +26,6 @@ using legacy_test::printed;
 using legacy_test::turn;
 using legacy_test::Vector;
 
-math::Mat3 product(const math::Mat3& a, const math::Mat3& b) {
-  math::Mat3 c;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j)
-      for (int k = 1; k <= 3; ++k) c(i, j) += a(i, k) * b(k, j);
-  return c;
-}
-
 // A molecule of n atoms in a general position, every pair joined by a
 // spring: its force constants are those of a rigid minimum.
 struct Molecule {

@@ -31,14 +31,6 @@ Mat3 diag(double a, double b, double c) {
   return m;
 }
 
-Mat3 product(const Mat3& a, const Mat3& b) {
-  Mat3 c;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j)
-      for (int k = 1; k <= 3; ++k) c(i, j) += a(i, k) * b(k, j);
-  return c;
-}
-
 Mat3 transpose(const Mat3& a) {
   Mat3 t;
   for (int i = 1; i <= 3; ++i)

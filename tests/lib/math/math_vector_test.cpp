@@ -27,7 +27,8 @@ Mat3 rows3(std::initializer_list<double> rows) {
   return m;
 }
 
-Mat3 product(const Mat3& a, const Mat3& b) {
+// The product written out for the test, apart from the library's.
+Mat3 plain_product(const Mat3& a, const Mat3& b) {
   Mat3 c;
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j)
@@ -90,11 +91,11 @@ TEST(Rotations, ElementaryRotationsTurnCounterClockwise) {
 TEST(Rotations, ThreeFactorProductsTakeAnglesByAxisOrByFactor) {
   const std::array<double, 3> q{10, 20, 30};
   // rotmat3: the angle of axis k stays with axis k; seq only orders them.
-  expect_mat_near(math::rotmat3(q, {3, 1, 2}), product(about_z(30), product(about_x(10), about_y(20))), 1e-15);
+  expect_mat_near(math::rotmat3(q, {3, 1, 2}), plain_product(about_z(30), plain_product(about_x(10), about_y(20))), 1e-15);
   // rotmat3_seq: factor k turns by q(k) about axis seq(k).
-  expect_mat_near(math::rotmat3_seq(q, {3, 1, 2}), product(about_z(10), product(about_x(20), about_y(30))),
+  expect_mat_near(math::rotmat3_seq(q, {3, 1, 2}), plain_product(about_z(10), plain_product(about_x(20), about_y(30))),
                   1e-15);
-  const Mat3 xyz = product(about_x(10), product(about_y(20), about_z(30)));
+  const Mat3 xyz = plain_product(about_x(10), plain_product(about_y(20), about_z(30)));
   expect_mat_near(math::rotmat3(q, {1, 2, 3}), xyz, 1e-15);
   expect_mat_near(math::rotmat3_seq(q, {1, 2, 3}), xyz, 1e-15);
 }
@@ -132,7 +133,7 @@ TEST(ThreeByThree, DeterminantAndInverse) {
   const Mat3 inv = math::inverse3(a, info);
   EXPECT_EQ(info, 0);
   expect_mat_near(inv, rows3({-24, 18, 5, 20, -15, -4, -5, 4, 1}), 1e-14);
-  expect_mat_near(product(a, inv), rows3({1, 0, 0, 0, 1, 0, 0, 0, 1}), 1e-13);
+  expect_mat_near(plain_product(a, inv), rows3({1, 0, 0, 0, 1, 0, 0, 0, 1}), 1e-13);
 }
 
 TEST(ThreeByThree, InverseReportsASingularMatrix) {
