@@ -337,7 +337,7 @@ private:
   int last_top_group_ = 0;
 };
 
-Format::Format(std::string_view text) : text_(text) {
+Format::Format(std::string_view text, TinyValues tiny) : text_(text), tiny_(tiny) {
   FormatParser(*this, text_).run();
 }
 
@@ -474,7 +474,12 @@ struct RealEdit {
   int comp_d = 0;   // one digit less in G's E form (list-directed, 1PG0)
   bool g0 = false;  // G0: no padding and no blanks
   std::size_t zero_limit = 0;  // see number_field
+  bool tiny_as_zero = false;   // see Format::TinyValues
 };
+
+// True when a value whose rounded decimal exponent is x is written as zero:
+// the field has no exponent width and the exponent is below -99.
+bool written_as_zero(const RealEdit& s, int e, int x) { return s.tiny_as_zero && e < 0 && x < -99; }
 
 void infnan_field(Field& f, bool nan, bool neg, int w) {
   const auto uw = static_cast<std::size_t>(w);
@@ -640,10 +645,13 @@ void exponent_field(Field& f, bool neg, double m, const RealEdit& s, int d, int 
   }
   char dg[Field::capacity];
   int x = 0;
+  if (m != 0) {
+    x = significant(m, n, dg) + 1 - k;
+    if (written_as_zero(s, e, x)) m = 0;
+  }
   if (m == 0) {
     std::memset(dg, '0', static_cast<std::size_t>(n));
-  } else {
-    x = significant(m, n, dg) + 1 - k;
+    x = 0;
   }
   const std::string_view digits(dg, static_cast<std::size_t>(n));
   char ex[16];
@@ -666,10 +674,13 @@ void scientific_field(Field& f, bool neg, double m, const RealEdit& s) {
   const int n = s.d + 1;
   char dg[Field::capacity];
   int x = 0;
+  if (m != 0) {
+    x = significant(m, n, dg);
+    if (written_as_zero(s, s.e, x)) m = 0;
+  }
   if (m == 0) {
     std::memset(dg, '0', static_cast<std::size_t>(n));
-  } else {
-    x = significant(m, n, dg);
+    x = 0;
   }
   const std::string_view digits(dg, static_cast<std::size_t>(n));
   char ex[16];
@@ -707,6 +718,12 @@ void engineering_field(Field& f, bool neg, double m, const RealEdit& s) {
       }
     }
     x0 -= static_cast<int>(nb) - 1;
+    if (written_as_zero(s, s.e, x0)) {
+      nb = 1;
+      n = static_cast<std::size_t>(s.d) + 1;
+      std::memset(dg, '0', n);
+      x0 = 0;
+    }
   }
   const std::string_view digits(dg, n);
   char ex[16];
@@ -877,7 +894,7 @@ const char* type_name(Item::Type t) {
 bool is_integer(Item::Type t) { return t == Item::Type::int32 || t == Item::Type::int64; }
 bool is_real(Item::Type t) { return t == Item::Type::real32 || t == Item::Type::real64; }
 
-void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale) {
+void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool tiny_as_zero) {
   const Item& it = cur.item();
   const std::size_t k = cur.element();
   const Item::Type t = it.type();
@@ -914,7 +931,8 @@ void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale) {
       [[fallthrough]];
     default: {
       if (!is_real(t)) wrong_type("REAL", cur);
-      const RealEdit s{n.edit, n.w, n.d, n.e, scale, 0, n.edit == Edit::G && n.w == 0};
+      const RealEdit s{n.edit, n.w, n.d, n.e, scale, 0, n.edit == Edit::G && n.w == 0, 0,
+                       tiny_as_zero};
       const bool single = t == Item::Type::real32;
       const float x32 = single ? it.real32(k) : 0.0f;
       real_field(f, single ? static_cast<double>(x32) : it.real(k), x32, single, s);
@@ -940,6 +958,7 @@ bool format_items(std::string& out, const Format& fmt, std::span<const Item> ite
   int scale = 0;
   bool dollar = false;    // $ seen: no record of this statement ends
   bool consumed = false;  // an item was written since the last reversion
+  const bool tiny_zero = fmt.tiny_values() == Format::TinyValues::zero;
   const auto& nodes = fmt.nodes();
   std::size_t pc = 0;
   for (;;) {
@@ -970,7 +989,7 @@ bool format_items(std::string& out, const Format& fmt, std::span<const Item> ite
       case Op::data:
         for (int r = 0; r < n.repeat; ++r) {
           if (!cur.more()) goto done;
-          edit_item(rec, n, cur, scale);
+          edit_item(rec, n, cur, scale, tiny_zero);
           consumed = true;
         }
         ++pc;

@@ -172,13 +172,24 @@ Item to_item(const T& v) {
 // (and threads).
 class Format {
 public:
-  explicit Format(std::string_view text);
+  // How an E, D, ES or EN field without an exponent width (Ew.d, not
+  // Ew.dEe) writes a value so small that its exponent needs three digits.
+  // gfortran drops the exponent letter ("4.530213890-122"), a text that
+  // plain readers (numpy, awk, gnuplot) refuse or take for a number above
+  // 1; the suite's files write such a value as zero in that field, with its
+  // sign ("0.000000000E+00"), and every other value as gfortran does.
+  // Values whose exponent needs three digits above +99 are written as
+  // gfortran writes them.
+  enum class TinyValues : std::uint8_t { zero, gfortran };
+
+  explicit Format(std::string_view text, TinyValues tiny = TinyValues::zero);
 
   // "n(body)": a format whose count comes from the data, e.g.
   // Format::repeat(ncol, "ES13.6,1X"). n must be at least 1.
   static Format repeat(int n, std::string_view body);
 
   const std::string& text() const { return text_; }
+  TinyValues tiny_values() const { return tiny_; }
 
   // The parsed form, read by the output engine.
   enum class Op : std::uint8_t {
@@ -211,6 +222,7 @@ private:
   std::vector<Node> nodes_;
   std::string literals_;
   int reversion_ = 0;
+  TinyValues tiny_ = TinyValues::zero;
 };
 
 // Appends the records the items make through fmt to out, each ended by '\n'

@@ -1,6 +1,6 @@
 // Formatted output against gfortran: every case of the generated tables in
 // data/ (one descriptor on one value, and whole write statements), then what
-// the tables cannot show: rejected formats, run-time errors, the item types
+// the tables cannot show: tiny values written as zero in the suite's files, rejected formats, run-time errors, the item types
 // of the C++ interface and writing on a unit.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST_P(Gfortran, WritesWhatGfortranWrites) {
     std::string out;
     bool open = false;
     try {
-      open = rt::format_items(out, rt::Format(c.format), c.items);
+      open = rt::format_items(out, rt::Format(c.format, rt::Format::TinyValues::gfortran), c.items);
     } catch (const std::exception& e) {
       ADD_FAILURE() << where << "\n  threw " << e.what();
       continue;
@@ -271,6 +271,42 @@ TEST(FormatWrite, UnitGetsTheRecordsAndAnOpenRecordGoesOn) {
   rt::write(unit, row, std::vector<int>{}, 3, 1e3);  // stops at the second F
   rt::close(unit);
   EXPECT_EQ(dir.read("out.txt"), "  1  0.50  1.50\nvalue:  2  3.25 -0.50\n  3******\n");
+}
+
+// --- values whose exponent needs three digits ---
+
+// A value below 1e-99 in an exponent field without an exponent width is
+// written as gfortran writes a zero of its sign in that field (the expected
+// zeros are gfortran's own output for 0.0 and -0.0); rounding decides, an
+// explicit exponent width keeps the value, and large exponents stay as
+// gfortran writes them.
+TEST(FormatTinyValues, ThreeDigitNegativeExponentIsWrittenAsZero) {
+  struct Row {
+    const char* format;
+    double value;
+    const char* suite;     // the suite's files
+    const char* gfortran;  // gfortran, as the oracle tables hold it
+  };
+  const Row rows[] = {
+      {"(1PE15.9)", 4.530213890e-122, "0.000000000E+00", "4.530213890-122"},
+      {"(E15.9)", 4.530213890e-122, "0.000000000E+00", "0.453021389-121"},
+      {"(E15.9)", -4.530213890e-122, "-.000000000E+00", "-.453021389-121"},
+      {"(ES12.4)", 1e-100, "  0.0000E+00", "  1.0000-100"},
+      {"(EN12.3)", 1.5e-101, "   0.000E+00", "  15.000-102"},
+      {"(D12.4)", 1e-200, "  0.0000D+00", "  0.1000-199"},
+      {"(1PE12.4)", 1e-100, "  0.0000E+00", "  1.0000-100"},
+      {"(G12.4)", 1e-120, "  0.0000E+00", "  0.1000-119"},
+      {"(E12.4)", 9.99994e-101, "  0.1000E-99", "  0.1000E-99"},  // rounds up into two digits
+      {"(E12.4)", 1e-99, "  0.1000E-98", "  0.1000E-98"},
+      {"(E12.4E3)", 1e-200, " 0.1000E-199", " 0.1000E-199"},
+      {"(E12.4)", 1e200, "  0.1000+201", "  0.1000+201"},
+      {"(E12.4)", 0.0, "  0.0000E+00", "  0.0000E+00"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(rt::format_to_string(rt::Format(r.format), r.value), r.suite) << r.format << " " << r.value;
+    EXPECT_EQ(rt::format_to_string(rt::Format(r.format, rt::Format::TinyValues::gfortran), r.value), r.gfortran)
+        << r.format << " " << r.value;
+  }
 }
 
 }  // namespace
