@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ double fortran_real(std::string field) {
   if (field.find('E') == std::string::npos && sign != std::string::npos && sign > field.find_first_not_of(" -"))
     field.insert(sign, "E");
   return std::stod(field);
+}
+
+// Standard output of a run that goes on to its enumeration: the size of its
+// work alone (product states, the bytes of each result file, their sum and
+// the free space).
+void expect_only_the_work_report(const std::string& out) {
+  const auto lines = corvane_test::lines_of(out);
+  ASSERT_GE(lines.size(), 10u) << out;
+  EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
+  EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
+  EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
+  for (std::size_t i = 3; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("    spec.sums.", 0), 0u) << out;
+  EXPECT_EQ(lines[lines.size() - 2].rfind("  All result files                  :", 0), 0u) << out;
+  EXPECT_EQ(lines.back().rfind("  Bytes free in the output folder   :", 0), 0u) << out;
 }
 
 struct Job {
@@ -65,12 +80,12 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
     for (const char* blocksize : {"1", "7", "10000"}) {
       const Job job(formaldehyde(), {"maxvib = 3", "ead = 3.5 eV", std::string("blocksize = ") + blocksize}, ranks);
       ASSERT_EQ(job.result.status, 0) << ranks << " ranks, blocksize " << blocksize << "\n" << job.result.err;
-      EXPECT_EQ(job.result.out, "");
+      expect_only_the_work_report(job.result.out);
       std::string run = log_after_echo(job.log);
       // The rate is summed rank by rank and block by block: equal to 1e-12.
       const double lifetime = value_after(run, "  Lifetime      is: ");
       ASSERT_GT(lifetime, 0.0) << run;
-      run = std::regex_replace(run, std::regex("Emission rate is:.*|Lifetime      is:.*"), "");
+      run = std::regex_replace(run, std::regex("Emission rate is:.*|Lifetime      is:.*|Bytes free in the output.*"), "");
       std::vector<std::string> files;
       for (const char* name : spectrum_files) files.push_back(job.dir.read(name));
       if (reference.empty()) {
@@ -101,7 +116,7 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
   for (int ranks : {0, 3}) {
     const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "test = .true.", "print_time = .true."}, ranks);
     EXPECT_EQ(job.result.status, 0) << job.result.out << job.result.err;
-    EXPECT_EQ(job.result.out, "");
+    expect_only_the_work_report(job.result.out);
     const auto lines = corvane_test::lines_of(job.log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "  End testing, stop!");
@@ -120,7 +135,7 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
 
 TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
   // No mode reaches a Huang-Rhys factor of 100 or a frequency change of 2.
-  const Job job(formaldehyde(), {"seps = 100", "freqeps = 2"}, 2);
+  const Job job(formaldehyde(), {"seps = 100", "freqeps = 2", "ead = 3 eV"}, 2);
   EXPECT_EQ(job.result.status, 1) << job.result.err;
   const std::string message = "  cal_nmode = 0. Please change parameter to make cal_nmode > 0\n  Stop!\n";
   // Once per rank; the launcher may interleave the two ranks' lines.
@@ -155,20 +170,28 @@ TEST(CorvaneProgram, TheErrorCountAndTheTimingLinesCloseTheLog) {
   EXPECT_EQ(three.log.find("Total time"), std::string::npos);
 }
 
-TEST(CorvaneProgram, NoEmissionStateGivesAZeroRateAnInfiniteLifetimeAndAnEmptySpectrum) {
-  // e00 below every level: emission keeps no level at all.
-  const Job job(formaldehyde(), {"ead = -1 eV"}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.err;
-  EXPECT_NE(job.log.find("  Emission rate is:        0.0000000E+00 au\n"), std::string::npos) << job.log;
-  EXPECT_NE(job.log.find("  Lifetime      is:             Infinity ns\n"), std::string::npos) << job.log;
-  EXPECT_NE(job.log.find("  No emission product state: the emission spectrum has no grid points.\n"), std::string::npos);
-  // The stick files hold their headers; every row of the spectrum table has
-  // the emission block in dashes.
-  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat")).size(), 2u);
-  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dat")).size(), 3u);
-  const auto table = corvane_test::lines_of(job.dir.read("spec.sums.spec.dat"));
-  ASSERT_GT(table.size(), 100u);
-  for (std::size_t i = 1; i < table.size(); ++i) ASSERT_EQ(table[i].substr(table[i].size() - 2), "--") << i;
+TEST(CorvaneProgram, ARunWhoseLifetimeWouldBeInfiniteStopsBeforeItsEnumeration) {
+  // No emission product state (e00 below every level: ead is less than the
+  // zero-point energies lose), or no emission intensity: the rate would be 0
+  // and the lifetime infinite. Intensities beyond the range of double
+  // precision are refused the same way.
+  const struct {
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {"ead = 0.01 eV", "  ERROR : no emission product state: a selected mode keeps no level below e00 = -5.7888E-02 eV"},
+      {"dipole_emi = 0", "  ERROR : every emission intensity is 0 (dipole_emi = 0.0000E+00 debye)"},
+      {"dipole_emi = 1e200 debye",
+       "  ERROR : the intensities of the emission product states are beyond the range of double precision"},
+      {"dipole_abs = 1e160 debye", "  Check dipole_abs (now 1.0000E+160 debye)."},
+  };
+  for (const auto& c : cases) {
+    const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", c.key}, 2);
+    EXPECT_EQ(job.result.status, 1) << c.key << "\n" << job.result.err;
+    EXPECT_NE(job.result.out.find(c.message), std::string::npos) << c.key << "\n" << job.result.out;
+    EXPECT_NE(job.log.find(c.message), std::string::npos) << c.key;
+    for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << c.key << ": " << name;
+  }
 }
 
 TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
@@ -208,6 +231,82 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   // kvx.cart.dat lists) = 85894.40 cm-1.
   EXPECT_NEAR(value_after(log, "  Frequency(0-0)                        is "), 85894.40, 0.02) << log;
   EXPECT_GT(value_after(log, "  Emission rate is: "), 0.0);
+
+  // The size check passes, and the sizes it states, in the log and on
+  // standard output, are those of the files the run wrote.
+  expect_only_the_work_report(run.out);
+  for (const char* name : spectrum_files) {
+    const std::string label = "    " + std::string(name);
+    EXPECT_EQ(value_after(log, label + std::string(36 - label.size(), ' ') + ":"),
+              static_cast<double>(std::filesystem::file_size(dir.file(name))))
+        << name;
+    EXPECT_NE(run.out.find(label), std::string::npos) << name;
+  }
+
+  // Every field of every spectrum file reads as a plain number, with an E
+  // before its exponent or without one, and finite (the "--" of a grid
+  // point the shorter spectrum lacks stands for no number); in the stick
+  // files the six values before the mode list.
+  const std::regex plain_number("[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([Ee][-+]?[0-9]+)?");
+  for (const char* name : spectrum_files) {
+    const auto lines = corvane_test::lines_of(dir.read(name));
+    const bool sticks = std::string(name).find("dirac") != std::string::npos;
+    const std::size_t header = std::string(name) == "spec.sums.spec.dat" ? 1 : sticks ? 2 : 3;
+    ASSERT_GT(lines.size(), header) << name;
+    for (std::size_t i = header; i < lines.size(); ++i) {
+      std::istringstream fields(sticks ? lines[i].substr(0, lines[i].find('|')) : lines[i]);
+      int count = 0;
+      for (std::string f; fields >> f; ++count) {
+        if (f == "--" && !sticks) continue;
+        ASSERT_TRUE(std::regex_match(f, plain_number)) << name << " line " << i + 1 << ": " << f;
+        ASSERT_TRUE(std::isfinite(std::stod(f))) << name << " line " << i + 1 << ": " << f;
+      }
+      ASSERT_GE(count, 7) << name << " line " << i + 1;
+    }
+  }
+}
+
+TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult) {
+  // The 54 vibrations of divinylbenzene (the Cartesian program's result file
+  // for two states apart along two modes, data/README.md) all keep levels 0
+  // and 1 with maxvib = 1: 2^35 product states per type, 48.5 TB of stick
+  // files (a stick row of 8 columns of state number, six 15-column values,
+  // "  | " and a list of 35 excited modes of 8 columns and " >" is 386
+  // bytes; a product-state row of 8 + 90 + 54 x 4 is 315). The run stops
+  // on both ranks within the job's time limit, before any result file.
+  test_support::ScratchDir dir;
+  dir.write("kvx.dus", corvane_test::read_file(std::string(CORVANE_DATA) + "/dvb.kvx.dus"));
+  dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1"}));
+  const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string expected[] = {
+      "  Product states of emission        :         34359738368\n",
+      "  Product states of absorption      :         34359738368\n",
+      "    spec.sums.emi.dirac.dat         :      13331578486917\n",
+      "    spec.sums.emi.dat               :      10926396801661\n",
+      "  All result files                  :      48515951597531\n",
+      "  ERROR : the result files of this run need 4.8516E+13 bytes, but the output folder has ",
+      "  The run has 34359738368 emission and 34359738368 absorption product states.\n",
+      "  Fewer product states: lower maxvib (now 1), raise fc_eps_emi (now 0.0000E+00) and fc_eps_abs (now "
+      "0.0000E+00),\n  or select fewer modes with seps (now 0.0000E+00) and freqeps (now 0.0000E+00). A larger dw "
+      "makes the spectrum file smaller.\n",
+  };
+  const std::string log = dir.read("log");
+  for (const std::string& text : expected) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_NE(log.find(text), std::string::npos) << text;
+  }
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  Bytes free in the output folder   : +[0-9]+\n")));
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("the output folder has [0-9.]+E\\+[0-9]+ bytes free\\.\n")));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("spec.sums", 0), std::string::npos) << e.path();
+
+  // A test run writes no result: it states the sizes and stops as usual.
+  dir.write("corvane.inp",
+            corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1", "test = .true."}));
+  const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+  EXPECT_EQ(test_run.status, 0) << test_run.out << test_run.err;
+  expect_only_the_work_report(test_run.out);
 }
 
 }  // namespace
