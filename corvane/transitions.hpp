@@ -59,10 +59,12 @@ public:
   bool energy_range(double& lowest, double& highest) const;
 
   // The largest Franck-Condon factor and the largest intensity that a
-  // product state of the type can have: each mode's largest factor
-  // multiplied in mode order, with the transition energy of largest
+  // product state of emission or absorption can have: each mode's largest
+  // factor multiplied in mode order, with the transition energy of largest
   // magnitude. Every state's values are formed from smaller numbers by the
-  // same operations, so none exceeds them. False without product states.
+  // same operations, so none exceeds them (internal conversion's
+  // Lorentzian falls with the energy and has no such bound). False without
+  // product states.
   bool largest_values(double& fc2, double& intensity) const;
 
   // The largest number of modes excited (quantum number above 0) in one

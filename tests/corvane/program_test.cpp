@@ -194,6 +194,92 @@ TEST(CorvaneProgram, ARunWhoseLifetimeWouldBeInfiniteStopsBeforeItsEnumeration) 
   }
 }
 
+// The text with the line `after` (counted from 1) followed by an empty one.
+std::string blank_line_after(const std::string& text, std::size_t after) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < after; ++n) at = text.find('\n', at) + 1;
+  return text.substr(0, at) + "\n" + text.substr(at);
+}
+
+TEST(CorvaneProgram, DamagedInputStopsTheWholeJobWithAMessageAndNoResult) {
+  const std::string dus = corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.dus");
+  std::string three_atoms = formaldehyde();
+  three_atoms.replace(three_atoms.find("   4  # num of atoms"), 20, "   3  # num of atoms");
+  const std::vector<std::string> good = {"maxvib = 3", "ead = 3 eV"};
+  const struct Case {
+    const char* what;
+    std::string result_file;
+    std::vector<std::string> keys;
+    int status;
+    std::string message;  // on standard output
+  } cases[] = {
+      {"kvx.dus with a blank line after line 29", blank_line_after(dus, 29), good, 1,
+       "  ERROR : line 30 of kvx.cart.dat: row 2 of the mode table of 12 rows (n = 2, m = 0) should stand here\n"},
+      {"3 atoms over a 12-row table", three_atoms, good, 1,
+       "  ERROR : line 3 of kvx.cart.dat: the mode count 12 is not 3 times the atom count 3 of line 2\n"},
+      {"no ead", formaldehyde(), {"maxvib = 3"}, 1, "  ead is not given (or given as 0)"},
+      {"ead below 0", formaldehyde(), {"ead = -2 eV"}, 1, "  ead must be above 0"},
+      {"a width of 1e-200", formaldehyde(), {"ead = 3 eV", "fwhm = 1e-200 cm-1"}, 1, "  fwhm is too small for the broadening"},
+      {"2e9 characters of rule", formaldehyde(), {"ead = 3 eV", "nchar = 2000000000"}, 1, "  nchar must be at most 10000"},
+      {"testpoints 2^63-1", formaldehyde(), {"ead = 3 eV", "testpoints = 9223372036854775807"}, 1,
+       "  the value 9223372036854775807 of the key testpoints is not an integer from -2147483648 to 2147483647\n"},
+      {"an unknown key", formaldehyde(), {"ead = 3 eV", "nosuchkey = 3"}, 1, "  nosuchkey is no key of the input.\n"},
+      {"a subscript", formaldehyde(), {"ead = 3 eV", "maxvib(2) = 3"}, 1, "  the key maxvib is a single value"},
+      {"a unit on an integer key", formaldehyde(), {"ead = 3 eV", "maxvib = 3 cm-1"}, 1,
+       "  the key maxvib is an integer: it takes no unit, and cm-1 is given\n"},
+      // What is sound runs: the Cartesian program's layout, and a narrow
+      // width whose Gaussian double precision still holds.
+      {"the Cartesian program's kvx.dus", dus, good, 0, "  Product states of emission        :                 512\n"},
+      {"a width of 1e-140 cm-1", formaldehyde(), {"maxvib = 3", "ead = 3 eV", "fwhm = 1e-140 cm-1"}, 0,
+       "  Product states of absorption      :                 512\n"},
+  };
+  for (const Case& c : cases) {
+    const Job job(c.result_file, c.keys, 2);
+    EXPECT_EQ(job.result.status, c.status) << c.what << "\n" << job.result.out << job.result.err;
+    EXPECT_NE(job.result.out.find(c.message), std::string::npos) << c.what << "\n" << job.result.out;
+    for (const char* name : spectrum_files)
+      EXPECT_EQ(corvane_test::exists(job.dir, name), c.status == 0) << c.what << ": " << name;
+    if (c.status != 0) continue;
+    for (const char* name : spectrum_files) {
+      const std::string text = job.dir.read(name);
+      EXPECT_EQ(text.find("NaN"), std::string::npos) << c.what << ": " << name;
+      EXPECT_EQ(text.find("Infinity"), std::string::npos) << c.what << ": " << name;
+    }
+  }
+}
+
+TEST(CorvaneProgram, AProductStateOfTransitionEnergyZeroStopsTheJobNamingIt) {
+  // Two displaced modes of 1000 cm-1 in both states and ead = 2000 cm-1
+  // exactly (twice the frequency in hartree): the emission state with one
+  // quantum in each, state 4, falls on 0, where its wavelength would be
+  // infinite. The rank that evaluates it (rank 1 of 2) ends the job.
+  std::vector<ModeRow> modes(6);
+  modes[0].d1 = modes[0].d2 = 0.3;
+  modes[1].d1 = modes[1].d2 = 0.3;
+  const Job job(corvane_test::result_file(4, modes), {"maxvib = 1", "ead = 0.009112670533360191"}, 2);
+  EXPECT_EQ(job.result.status, 1) << job.result.out << job.result.err;
+  EXPECT_NE(job.result.out.find("  ERROR : emission product state 4 (quantum numbers of the selected modes: 1 1 0 0 0 "
+                                "0) has the transition energy 0 (0.0000E+00 hartree),\n  so its wavelength would be "
+                                "infinite."),
+            std::string::npos)
+      << job.result.out;
+  for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << name;
+}
+
+TEST(CorvaneProgram, ALifetimeOfOneHundredMillionNanosecondsOrMoreKeepsItsDigits) {
+  // The lifetime goes as the inverse square of the transition dipole.
+  const Job one(formaldehyde(), {"maxvib = 3", "ead = 3 eV"}, 0);
+  const Job weak(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "dipole_emi = 1e-5 debye"}, 0);
+  ASSERT_EQ(weak.result.status, 0) << weak.result.out << weak.result.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(weak.log, m, std::regex("\n  Lifetime      is: ( *[0-9]+\\.[0-9]{11}) ns\n")))
+      << weak.log;
+  EXPECT_GT(m[1].str().size(), 20u);
+  EXPECT_NEAR(std::stod(m[1].str()), 1e10 * value_after(one.log, "  Lifetime      is: "), 1e-3 * std::stod(m[1].str()));
+  // A lifetime below 1e8 ns keeps its 20 columns.
+  EXPECT_TRUE(std::regex_search(one.log, std::regex("\n  Lifetime      is: [ 0-9.]{20} ns\n"))) << one.log;
+}
+
 TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
   const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "if_cal_isc = .true."}, 2);
   ASSERT_EQ(job.result.status, 0) << job.result.err;
@@ -267,13 +353,14 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
 }
 
 TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult) {
-  // The 54 vibrations of divinylbenzene (the Cartesian program's result file
-  // for two states apart along two modes, data/README.md) all keep levels 0
-  // and 1 with maxvib = 1: 2^35 product states per type, 48.5 TB of stick
-  // files (a stick row of 8 columns of state number, six 15-column values,
-  // "  | " and a list of 35 excited modes of 8 columns and " >" is 386
-  // bytes; a product-state row of 8 + 90 + 54 x 4 is 315). The run stops
-  // on both ranks within the job's time limit, before any result file.
+  // Of the 54 vibrations of divinylbenzene (the Cartesian program's result
+  // file for two states apart along two modes, data/README.md) the 35
+  // displaced ones keep levels 0 and 1 with maxvib = 1: 2^35 product states
+  // per type, 48.5 TB of stick and product-state files (a stick row of 11 columns of state number, six 15-column values,
+  // "  | ", a list of 35 excited modes of 8 columns and " >", and its line
+  // end is 388 bytes; a product-state row of 11 + 90 + 54 x 4 + 1 is 318).
+  // The run stops on both ranks within the job's time limit, before any
+  // result file.
   test_support::ScratchDir dir;
   dir.write("kvx.dus", corvane_test::read_file(std::string(CORVANE_DATA) + "/dvb.kvx.dus"));
   dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1"}));
