@@ -52,6 +52,18 @@ void expect_only_the_work_report(const std::string& out) {
   EXPECT_EQ(lines.back().rfind("  Bytes free in the output folder   :", 0), 0u) << out;
 }
 
+// The sizes the work report states for the files names are those of the
+// files in dir.
+void expect_stated_sizes(const std::string& report, const test_support::ScratchDir& dir,
+                         const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::string label = "    " + name;
+    EXPECT_EQ(value_after(report, label + std::string(36 - label.size(), ' ') + ":"),
+              static_cast<double>(std::filesystem::file_size(dir.file(name))))
+        << name;
+  }
+}
+
 struct Job {
   test_support::ScratchDir dir;
   test_support::ProcessResult result;
@@ -289,6 +301,9 @@ TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
   EXPECT_EQ(names, (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "log", "spec.sums.abs.dat",
                                              "spec.sums.abs.dirac.dat", "spec.sums.emi.dat", "spec.sums.emi.dirac.dat",
                                              "spec.sums.isc.dat", "spec.sums.spec.dat"}));
+  // The work report stated each file's size, the intersystem-crossing table
+  // included.
+  expect_stated_sizes(job.log, job.dir, std::vector<std::string>(names.begin() + 3, names.end()));
   // Intersystem crossing: the intensities are the bare Franck-Condon
   // factors, so every stick row shows the same number twice.
   const auto sticks = corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat"));
@@ -321,13 +336,8 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   // The size check passes, and the sizes it states, in the log and on
   // standard output, are those of the files the run wrote.
   expect_only_the_work_report(run.out);
-  for (const char* name : spectrum_files) {
-    const std::string label = "    " + std::string(name);
-    EXPECT_EQ(value_after(log, label + std::string(36 - label.size(), ' ') + ":"),
-              static_cast<double>(std::filesystem::file_size(dir.file(name))))
-        << name;
-    EXPECT_NE(run.out.find(label), std::string::npos) << name;
-  }
+  expect_stated_sizes(log, dir, std::vector<std::string>(std::begin(spectrum_files), std::end(spectrum_files)));
+  expect_stated_sizes(run.out, dir, std::vector<std::string>(std::begin(spectrum_files), std::end(spectrum_files)));
 
   // Every field of every spectrum file reads as a plain number, with an E
   // before its exponent or without one, and finite (the "--" of a grid

@@ -31,20 +31,8 @@ const std::string row_d = "   7.000000E-02   1.536322E+04   1.904798E+00   6.509
 const std::string row_zero = "   0.000000E+00   0.000000E+00   0.000000E+00       Infinity   1.000000E+00   2.000000E+00";
 const std::string row_negative = "  -1.000000E-02  -2.194746E+03  -2.721140E-01  -4.556335E+03   5.000000E-01   2.500000E-01";
 
-rt::Array<int, 1> order(const std::vector<int>& v) {
-  rt::Array<int, 1> a("ord", static_cast<std::int64_t>(v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<std::int64_t>(i) + 1) = v[i];
-  return a;
-}
-
-// Runs f in dir, where the files are written.
-template <class F>
-void in_directory(const test_support::ScratchDir& dir, F f) {
-  const auto here = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  f();
-  std::filesystem::current_path(here);
-}
+using corvane_test::in_directory;
+using corvane_test::order;
 
 TEST(CorvaneStickFiles, ThreeExcitedModesAtMost) {
   test_support::ScratchDir dir;

@@ -21,20 +21,8 @@
 
 namespace {
 
-rt::Array<int, 1> order(const std::vector<int>& v) {
-  rt::Array<int, 1> a("ord", static_cast<std::int64_t>(v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<std::int64_t>(i) + 1) = v[i];
-  return a;
-}
-
-// Runs f with dir as the working directory.
-template <class F>
-void in_directory(const test_support::ScratchDir& dir, F f) {
-  const auto here = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  f();
-  std::filesystem::current_path(here);
-}
+using corvane_test::in_directory;
+using corvane_test::order;
 
 // A transition type's states as the writer takes them: the quantum numbers
 // of nmd modes per state, and some values.
