@@ -354,7 +354,7 @@ void check_input(const InputFile& keys) {
   const auto integer_error = [](std::string_view key, std::int64_t v, std::string_view rule) {
     input_error({rt::format_to_string(integer_entry, key, v), "  " + std::string(key) + " " + std::string(rule)});
   };
-  const auto width_error = [](std::string_view key, double v, std::string_view rule) {
+  const auto real_error = [](std::string_view key, double v, std::string_view rule) {
     input_error({rt::format_to_string(real_entry, key, v, v * hartree_to_wavenumber),
                  "  " + std::string(key) + " " + std::string(rule)});
   };
@@ -364,10 +364,10 @@ void check_input(const InputFile& keys) {
     integer_error("maxvib", keys.maxvib, "must lie between 0 and 170: 171! is beyond the range of double precision");
   if (keys.testpoints < 1) integer_error("testpoints", keys.testpoints, "must be at least 1");
   if (keys.nchar < 1) integer_error("nchar", keys.nchar, "must be at least 1");
-  if (!(keys.dw > 0.0)) width_error("dw", keys.dw, "must be above 0");
-  if (!(keys.degauss >= 0.0)) width_error("degauss", keys.degauss, "must not be negative");
+  if (!(keys.dw > 0.0)) real_error("dw", keys.dw, "must be above 0");
+  if (!(keys.degauss >= 0.0)) real_error("degauss", keys.degauss, "must not be negative");
   if (keys.degauss == 0.0 && !(keys.fwhm > 0.0))
-    width_error("fwhm", keys.fwhm, "must be above 0 when degauss is 0: it gives the width of the broadening");
+    real_error("fwhm", keys.fwhm, "must be above 0 when degauss is 0: it gives the width of the broadening");
   if (keys.nchar > max_nchar)
     integer_error("nchar", keys.nchar, "must be at most 10000: it is the length of the rule lines of the log");
 
@@ -402,9 +402,15 @@ void check_input(const InputFile& keys) {
   // lifetime: without it every emission line would stand at the zero-point
   // difference alone.
   if (keys.ead == 0.0)
-    width_error("ead", keys.ead,
+    real_error("ead", keys.ead,
                 "is not given (or given as 0): the adiabatic energy has no default. Give it, for example ead = 3.1 eV");
-  if (!(keys.ead > 0.0)) width_error("ead", keys.ead, "must be above 0: it is the adiabatic energy of the transition");
+  if (!(keys.ead > 0.0)) real_error("ead", keys.ead, "must be above 0: it is the adiabatic energy of the transition");
+
+  // The result file has no default either.
+  if (rt::is_blank(keys.dsfile))
+    input_error({"  dsfile is not given",
+                 "  dsfile names the result file to read (kvx.cart.dat of kvx, kvx.dus of kvx_cart): give dsfile = "
+                 "<file>"});
 }
 
 void write_n_char(int unit, std::string_view ch, int n) {

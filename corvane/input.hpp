@@ -71,8 +71,9 @@ bool get_au_inverse(double& value, std::string_view unit);
 // testpoints or nchar below 1, dw not above 0, degauss below 0, a zero
 // Gaussian width (degauss 0 and fwhm not above 0), nchar above 10000, a
 // number a step uses that is not finite, a width whose Gaussian double
-// precision cannot form (a variance below the smallest normal double), or
-// ead not given (0, its value when the block does not set it) or not above 0.
+// precision cannot form (a variance below the smallest normal double), ead
+// not given (0, its value when the block does not set it) or not above 0, or
+// no dsfile.
 void check_input(const InputFile& keys);
 
 // One record of n copies of ch on the unit (an empty record for n below 1).

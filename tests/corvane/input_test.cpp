@@ -271,6 +271,7 @@ TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNaming
       {{"ead = -1 eV"}, {"ead =  -3.674931E-02 hartree", "ead must be above 0"}},
       {{"ead = 1e400"}, {"ead =       Infinity", "ead must be a finite number"}},
       {{"ead = 3 eV", "dipole_emi = 1e400 debye"}, {"dipole_emi must be a finite number"}},
+      {{"ead = 3 eV"}, {"  dsfile is not given\n  dsfile names the result file to read"}},
   };
   for (const Refusal& c : cases) {
     testing::internal::CaptureStdout();
@@ -295,7 +296,7 @@ TEST(CorvaneInput, ARefusedInputWritesNoLog) {
 }
 
 TEST(CorvaneInput, AWidthGivenAsDegaussNeedsNoFwhm) {
-  InputFile keys = read_block({"degauss = 20 cm-1", "fwhm = 0", "ead = 3 eV"});
+  InputFile keys = read_block({"degauss = 20 cm-1", "fwhm = 0", "ead = 3 eV", "dsfile = kvx.cart.dat"});
   EXPECT_EQ(test_support::termination_status([&] { corvane::check_input(keys); }), -1);
 }
 
