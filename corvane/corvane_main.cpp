@@ -1,8 +1,11 @@
 #include "corvane/corvane_main.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "corvane/constants.hpp"
 #include "corvane/exchange.hpp"
@@ -17,6 +20,7 @@
 #include "corvane/spectrum.hpp"
 #include "corvane/stick_files.hpp"
 #include "corvane/transitions.hpp"
+#include "corvane/work_size.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -30,13 +34,22 @@ const rt::Format begin_line("(2X,'node : ',I2,'   Begin:',2X,I4,'-',I2.2,'-',I2.
 const rt::Format memory_stop("(2X,'insufficient virtual memory, myid = ',I4,', ierr = ',I2,' . STOP!')");
 const rt::Format rate_au("(2X,'Emission rate is: ',E20.7,1X,'au')");
 const rt::Format rate_per_s("(2X,'Emission rate is: ',E20.7,1X,'s-1')");
-const rt::Format rate_per_ns("(2X,'Emission rate is: ',F20.11,1X,'ns-1')");
-const rt::Format lifetime_ns("(2X,'Lifetime      is: ',F20.11,1X,'ns')");
 const rt::Format total_time("('  Total time is',F12.3,1X,A)");
 const rt::Format one_error("(2X,'There is ',I8,1X,'ERROR')");
 const rt::Format errors("(2X,'There are',I8,1X,'ERRORs')");
 
 using Clock = std::chrono::steady_clock;
+
+// The F20.11 fields of the rate in ns-1 and of the lifetime widen, as the
+// program's other fields do, when their value needs more than 20 columns (a
+// lifetime of 1e8 ns or more), so that they never turn into asterisks.
+const rt::Format shortest_fixed("(F0.11)");
+
+rt::Format fixed_line(std::string_view label, double value, std::string_view unit) {
+  const std::size_t width = std::max<std::size_t>(20, rt::format_to_string(shortest_fixed, value).size());
+  return rt::Format("(2X,'" + std::string(label) + "',F" + std::to_string(width) + ".11,1X,'" + std::string(unit) +
+                    "')");
+}
 
 std::string log_name(const InputFile& keys) { return std::string(rt::trim(rt::adjustl(keys.flog))); }
 
@@ -100,6 +113,8 @@ void franck_condon_phase(Run& run) {
   get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
   output_fc(run.keys, run.cal, run.fc);
   check_testpoints(run.keys, run.fc);
+  check_finite_results(run);
+  check_work_size(run, work_size(run), free_space_of_output_folder());
   if (run.keys.print_time) check_cal_time(run);
 
   // numprocs times blocksize, but no longer than the longer type.
@@ -197,8 +212,8 @@ void write_closing_lines(const Run& run, double emirate, double elapsed_ms) {
   const double per_ns = per_s / 1e9;
   rt::write(u, rate_au, emirate);
   rt::write(u, rate_per_s, per_s);
-  rt::write(u, rate_per_ns, per_ns);
-  rt::write(u, lifetime_ns, 1.0 / per_ns);
+  rt::write(u, fixed_line("Emission rate is: ", per_ns, "ns-1"), per_ns);
+  rt::write(u, fixed_line("Lifetime      is: ", 1.0 / per_ns, "ns"), 1.0 / per_ns);
   if (keys.print_time) {
     write_n_char(u, "=", keys.nchar);
     if (elapsed_ms > 1000.0)
@@ -259,6 +274,7 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   double emirate = 0.0;
   for (int type = 1; type <= 2; ++type) evaluate_type(run, type, emirate);
   if (rank0) {
+    check_rate(emirate);
     write_spec(run.vib.spec(1), run.vib.spec(2), run.keys);
     write_closing_lines(run, emirate, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
