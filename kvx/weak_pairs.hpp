@@ -1,0 +1,23 @@
+// The check of the mode pairing that the result files show: each vibrational
+// row (7 to n3) stands for one mode with a frequency in each state, which is
+// sound only when the two modes of the row overlap.
+#pragma once
+
+#include "kvx/states.hpp"
+#include "rt/array.hpp"
+
+namespace kvx {
+
+// Below this |S(g,e)| a row pairs modes that are mostly different motions.
+inline constexpr double weak_pair_overlap = 0.5;
+
+// When any row i = 7..n3 pairs mode g = order(i, 1) of state 1 with mode
+// e = order(i, 1) of state 2 whose overlap |S(g,e)| (state 1's s) is below
+// weak_pair_overlap, writes a warning into the report (unit fout) and onto
+// standard output: the number of such rows, the worst one with its modes,
+// frequencies and overlap, and sort_mode, the key that pairs the modes by
+// their overlap (or, when sort_mode 1 to 3 already does, that these modes
+// mix). Otherwise writes nothing.
+void warn_on_weak_pairs(const rt::Array<file_class::states, 1>& state, int sort_mode, int fout);
+
+}  // namespace kvx
