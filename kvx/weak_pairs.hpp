@@ -10,9 +10,14 @@ namespace kvx {
 
 // Below this |S(g,e)| a row pairs modes that are mostly different motions.
 inline constexpr double weak_pair_overlap = 0.5;
+// Below this (cm-1) a mode is a translation or rotation, whatever its number
+// (an imaginary mode moves them up by one), and the overlaps among those are
+// arbitrary.
+inline constexpr double rigid_mode_wavenumber = 1.0;
 
-// When any row i = 7..n3 pairs mode g = order(i, 1) of state 1 with mode
-// e = order(i, 1) of state 2 whose overlap |S(g,e)| (state 1's s) is below
+// The vibrational rows are the rows i = 7..n3 that pair mode
+// g = order(i, 1) of state 1 with mode e = order(i, 1) of state 2, both
+// vibrations. When any of them has an overlap |S(g,e)| (state 1's s) below
 // weak_pair_overlap, writes a warning into the report (unit fout) and onto
 // standard output: the number of such rows, the worst one with its modes,
 // frequencies and overlap, and sort_mode, the key that pairs the modes by
