@@ -133,8 +133,9 @@ void stop_on_int_coord_count(const file_class::states& this_, int count, double 
     const double needed = below[static_cast<std::size_t>(missing - 1)];
     if (needed > small_g_eigenvalue_noise * largest) {
       const double suggested = std::pow(10.0, std::floor(std::log10(needed)));
-      lines.push_back("Its G matrix has " + std::to_string(missing) + " more eigenvalues between " + text(needed) +
-                      " and gcut: a smaller cut, such as gcut = " + text(suggested) + ", keeps them.");
+      lines.push_back("Its G matrix has " + std::to_string(missing) + " more eigenvalue" + (missing > 1 ? "s" : "") +
+                      " between " + text(needed) + " and gcut: a smaller cut, such as gcut = " + text(suggested) +
+                      ", keeps " + (missing > 1 ? "them." : "it."));
     }
   }
   lines.push_back("Set set_cart = .true. for a Cartesian-only run, or check_gmatrix_stop = .false. to go on with "

@@ -56,7 +56,7 @@ TEST(KvxIntCoords, ReportsBothStatesSetsTheirGBlocksAndTheComparisonInRunOrder) 
   test_support::ScratchDir dir;
   const auto r = run_example(dir, "");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning);
   const std::string report = dir.read("kvx.out");
   const auto listings = occurrences(report, "  ! The information of internal coordinates\n"
                                             "  nber bond                    =         3\n"
@@ -117,7 +117,10 @@ TEST_P(KvxIntCoordFiles, WritesAllFourResultFilesThatAgreeWithTheCartesianOneWhe
   test_support::ScratchDir dir;
   const auto r = run_pair(dir, pair, "  dushin_int = t\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  // Nothing on standard output but the three lines of the warning on rows
+  // that pair modes of little overlap (formaldehyde's and naphthalene's
+  // modes cross).
+  EXPECT_TRUE(r.out.empty() || (r.out.starts_with("Warning! ") && lines_of(r.out).size() == 3u)) << r.out;
   const auto cart = lines_of(dir.read("kvx.cart.dat"));
   const auto dint = lines_of(dir.read("kvx.dint.dat"));
   const auto diso = lines_of(dir.read("kvx.diso.dat"));

@@ -280,11 +280,13 @@ TEST(CheckIntCoord, AStraightMoleculeUsesAllItsNonRedundantCoordinates) {
 }
 
 TEST(CheckIntCoord, ASetSmallerThan3NMinus6WithTheCountCheckOffStaysWithinItsCoordinates) {
-  // Straight H-C-C-H has five coordinates for 3N - 6 = 6; with
-  // check_gmatrix_stop false the run goes on over the five it has.
+  // Straight H-C-C-H without its triple 1-2-3 has five coordinates for
+  // 3N - 6 = 6; with check_gmatrix_stop false the run goes on over the five
+  // it has.
   input_data::InputData keys = kvx_test::default_keys();
   keys.check_gmatrix_stop = false;
   keys.proj_reorg = true;
+  keys = kvx_test::keys_deleting({1, 2, 3, 0}, keys);
   const Molecule longer = {{1, -1.70, 0.0, 0.0}, {6, -0.62, 0.0, 0.0}, {6, 0.62, 0.0, 0.0}, {1, 1.70, 0.0, 0.0}};
   StatePair pair = kvx_test::analysed_pair(kvx_test::acetylene, longer, keys);
   ASSERT_EQ(pair(1).nr, 5);
