@@ -46,8 +46,8 @@ void warn_on_weak_pairs(const rt::Array<file_class::states, 1>& state, int sort_
       "The worst is row " + std::to_string(worst) + ": mode " + std::to_string(mode1) + " of state 1 (" +
           text(frequency, g.freq(mode1) * constants::hartree_to_wavenumber) + " cm-1) with mode " +
           std::to_string(mode2) + " of state 2 (" +
-          text(frequency, e.freq(mode2) * constants::hartree_to_wavenumber) + " cm-1), S(g,e) = " +
-          text(overlap, g.s(mode1, mode2)) + ".",
+          text(frequency, e.freq(mode2) * constants::hartree_to_wavenumber) + " cm-1), |S(g,e)| = " +
+          text(overlap, worst_overlap) + ".",
       sort_mode >= 1 && sort_mode <= 3
           ? "The rows already pair the modes by their overlap (sort_mode = " + std::to_string(sort_mode) +
                 "): these modes mix between the two states."

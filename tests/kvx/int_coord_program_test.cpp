@@ -2,7 +2,9 @@
 // formaldehyde pair (neutral S0 and cation D0).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -251,6 +253,65 @@ TEST(KvxIntCoords, TheEckartStepBeforeOrAfterTheSetUpOrNoneGivesTheSameInternalR
         for (const char* file : {"kvx.diso.dat", "kvx.disc.dat"})
           expect_same_up_to_signs(reference.read(file), dir.read(file), what + ", " + file);
       }
+  }
+}
+
+// Molecules with a straight chain, as NWChem pairs (tests/data/qc/
+// linear_nwchem: state 1 SCF, state 2 B3LYP, the chain straight in both).
+// Each straight triple bends in two planes, so the default run keeps 3N-5
+// coordinates for a linear molecule and 3N-6 otherwise, writes every result
+// file, and lists as many linear bends in the count as in the table. The
+// displacement is as well described by the internal coordinates as by the
+// Cartesian ones: the reorganization energies agree to 3 %.
+TEST(KvxIntCoords, MoleculesWithAStraightChainRunByDefaultWithAllTheirInternalMotions) {
+  const struct {
+    const char* what;
+    const char* stem;
+    int internal;      // 3N-5 or 3N-6
+    int linear_rows;   // two per straight triple
+  } cases[] = {
+      {"hydrogen cyanide", "hcn", 4, 2}, {"carbon dioxide", "co2", 4, 2}, {"acetylene", "c2h2", 7, 4},
+      {"propyne", "propyne", 15, 4},     {"acetonitrile", "mecn", 12, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string s1 = std::string(c.stem) + "_scf.out", s2 = std::string(c.stem) + "_dft.out";
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, {c.what, "linear_nwchem", s1.c_str(), s2.c_str()}, "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    for (const char* file : {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dint.abs"})
+      EXPECT_TRUE(std::filesystem::exists(dir.file(file))) << file;
+
+    const std::string report = dir.read("kvx.out");
+    char line[96];
+    std::snprintf(line, sizeof line, "  nber non-redundant internal coords = %10d\n", c.internal);
+    EXPECT_EQ(occurrences(report, line).size(), 2u) << report;
+    std::snprintf(line, sizeof line, "  nber linear bend             =%10d\n", c.linear_rows);
+    const auto counts = occurrences(report, line);
+    ASSERT_EQ(counts.size(), 2u) << report;
+    for (std::size_t at : counts) {
+      const std::size_t table = report.find("  2. linear angle\n", at);
+      const std::size_t next = report.find("  3. normal angle\n", table);
+      ASSERT_NE(next, std::string::npos);
+      const std::string rows = report.substr(table, next - table);
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n') - 1, c.linear_rows) << rows;
+    }
+
+    const auto totals = [&](const char* file) {
+      const std::string text = dir.read(file);
+      const std::size_t at = text.find("Total reorganization energy      (cm-1):");
+      std::istringstream in(text.substr(at + 41, 60));
+      double l1 = 0, l2 = 0;
+      in >> l1 >> l2;
+      return std::pair{l1, l2};
+    };
+    const auto [c1, c2] = totals("kvx.cart.dat");
+    const auto [i1, i2] = totals("kvx.dint.dat");
+    EXPECT_GT(c1, 100.0);
+    EXPECT_GT(c2, 100.0);
+    EXPECT_NEAR(i1, c1, 0.03 * c1);
+    EXPECT_NEAR(i2, c2, 0.03 * c2);
   }
 }
 
