@@ -315,4 +315,22 @@ TEST(KvxIntCoords, MoleculesWithAStraightChainRunByDefaultWithAllTheirInternalMo
   }
 }
 
+// When the internal-coordinate step ends the run, the console says why and
+// how to go on, as the report does: acetylene without its bend 1-2-3 keeps
+// five coordinates where 3N-5 = 7 are needed, a missing coordinate rather
+// than a small eigenvalue, so the way on is a Cartesian-only run.
+TEST(KvxIntCoords, AFailedCountIsToldOnTheConsoleAndInTheReport) {
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"acetylene", "linear_nwchem", "c2h2_scf.out", "c2h2_dft.out"},
+                          "  if_del_int_coord = t\n  def_del_int_coord(1:4,1) = 1, 2, 3, 0\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string message =
+      "Error! The internal coordinates of the state read from c2h2_scf.out give 5 non-redundant coordinates (G "
+      "eigenvalues above gcut = 1.0E-08) where 3N-6 = 6 (3N-5 = 7 for a linear molecule) are needed.\n"
+      "Set set_cart = .true. for a Cartesian-only run, or check_gmatrix_stop = .false. to go on with this set. "
+      "Stop!\n";
+  EXPECT_EQ(r.out, message);
+  EXPECT_TRUE(dir.read("kvx.out").ends_with("  check_gmatrix_stop = f\n" + message));
+}
+
 }  // namespace

@@ -370,6 +370,7 @@ TEST(GetIntCoord, StopsAtRow6001AndAtTheEleventhChain) {
   Ending e = ending_of([&] { file_class::get_int_coord(stretches, kvx_test::default_keys()); });
   EXPECT_EQ(e.status, rt::exit_data_error);
   EXPECT_EQ(e.text, "dimension mr");
+  EXPECT_NE(e.printed.find("Set set_cart = .true. for a Cartesian-only run.\n"), std::string::npos) << e.printed;
   EXPECT_EQ(stretches.iztype(6000), 1) << "rows 1 to 6000 are filled";
 
   // 110 atoms: 5995 stretches, the stop among the bends.
@@ -387,6 +388,9 @@ TEST(GetIntCoord, StopsAtRow6001AndAtTheEleventhChain) {
   e = ending_of([&] { file_class::get_int_coord(eleven, kvx_test::default_keys()); });
   EXPECT_EQ(e.status, rt::exit_data_error);
   EXPECT_EQ(e.text, "too many linear bends in bmatred");
+  EXPECT_EQ(e.printed,
+            "Error! The state read from molecule.log has more than 10 straight chains of atoms, the most its internal "
+            "coordinates hold.\nSet set_cart = .true. for a Cartesian-only run.\n");
   chains.resize(30);
   EXPECT_EQ(kvx_test::int_coord_state(chains).nlin, 10) << "ten chains are allowed";
 }
