@@ -239,12 +239,13 @@ double mirrored_offsets() {
 
 // State 2 the same molecule turned, or mirrored, as a whole: S is
 // orthogonal and the displacements vanish but for what no proper rotation
-// can undo. Each state's frame may take its axes with either sign, so state
-// 2 in its frame can be the mirror image of state 1 in its; the molecule
-// being planar but for offsets of up to 1e-3 bohr, the proper candidates
-// then leave exactly those offsets mirrored: the displacement vector is no
-// longer than twice their mass-weighted length (0.21), against displacements
-// of the size of the molecule (hundreds) for a wrong frame.
+// can undo. The turned copy is the molecule again (its frame, of the other
+// handedness than state 1's, is made to agree): no displacement. The
+// mirrored copy is the mirror image; the molecule being planar but for
+// offsets of up to 1e-3 bohr, the proper candidates leave exactly those
+// offsets mirrored: the displacement vector is no longer than twice their
+// mass-weighted length (0.21), against displacements of the size of the
+// molecule (hundreds) for a wrong frame.
 TEST(KvxCartProgram, ATurnedOrMirroredStateTwoGivesAnOrthogonalSAndNoDisplacement) {
   const double bound = mirrored_offsets();
   for (const char* variant : {"rot", "refl"}) {
@@ -260,8 +261,9 @@ TEST(KvxCartProgram, ATurnedOrMirroredStateTwoGivesAnOrthogonalSAndNoDisplacemen
       dg += row.d[0] * row.d[0];
       de += row.d[1] * row.d[1];
     }
-    EXPECT_LT(std::sqrt(dg), 1.01 * bound + 1e-3) << variant;
-    EXPECT_LT(std::sqrt(de), 1.01 * bound + 1e-3) << variant;
+    const double allowed = std::string(variant) == "rot" ? 1e-4 : 1.01 * bound + 1e-3;
+    EXPECT_LT(std::sqrt(dg), allowed) << variant;
+    EXPECT_LT(std::sqrt(de), allowed) << variant;
   }
 }
 
