@@ -26,6 +26,8 @@ Run from this folder: python3 make_ch2f2.py
 import math
 import os
 
+from make_dvb import write_coord, write_modes  # the same two layouts
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, "..", "..", "..", "data", "qc", "ch2f2_nwchem", "ch2f2_scf.out")
 BOHR = 1.889725989  # the output's own angstrom-to-bohr factor
@@ -99,25 +101,6 @@ def jacobi(a):
     return [a[k][k] for k in order], [[v[i][k] for i in range(n)] for k in order]
 
 
-def write_coord(path, atoms):
-    with open(path, "w") as f:
-        f.write("$coord\n")
-        for s, x in atoms:
-            f.write("".join("%20.14f  " % v for v in x) + "%6s\n" % s.lower())
-        f.write("$end\n")
-
-
-def write_modes(path, modes):
-    n3 = len(modes)
-    with open(path, "w") as f:
-        f.write("$vibrational normal modes\n")
-        for row in range(n3):
-            values = [modes[k][row] for k in range(n3)]
-            for r in range(0, n3, 5):
-                f.write("%3d%2d" % ((row + 1) % 1000, r // 5 + 1) +
-                        "".join("%15.10f" % v for v in values[r:r + 5]) + "\n")
-
-
 def write_force(path, atoms, masses, freq, modes, redmas):
     n3 = len(modes)
     with open(path, "w") as f:
@@ -166,7 +149,7 @@ def main():
         redmas.append(1.0 / norm2)
     out = os.path.join(HERE, "ch2f2")
     os.makedirs(out, exist_ok=True)
-    write_coord(os.path.join(out, "coord-gs"), atoms)
+    write_coord(os.path.join(out, "coord-gs"), [(x, s.lower()) for s, x in atoms])
     write_modes(os.path.join(out, "modes-gs"), modes)
     write_force(os.path.join(out, "force-gs"), atoms, masses, freq, modes, redmas)
 
