@@ -316,8 +316,9 @@ std::string value_text(const rt::Item& item) {
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
 // among rows 1-6, say) is written as it stands. Without the Eckart alignment
-// (eckart_rot = 0) the usual cause is two states in different orientations,
-// whose turn shows as a huge displacement, and the message says so.
+// (eckart_rot neither 1 nor 2) the usual cause is two states in different
+// orientations, whose turn shows as a huge displacement, and the message
+// says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
                            const Records& records, const std::string& dat_name, int eckart_rot) {
   for (std::size_t row = 6; row < rows.size(); ++row) {
@@ -330,10 +331,10 @@ void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<s
                        std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
                        std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
                        " does not fit its " + col.edit + " column as one word with a blank before it.");
-    if (eckart_rot == 0)
-      rt::write_line(rt::stdout_unit,
-                     "The states were not aligned (eckart_rot = 0): if they lie in different orientations, the turn "
-                     "between them shows as displacement; eckart_rot = 2 aligns them.");
+    if (eckart_rot != 1 && eckart_rot != 2)
+      rt::write_line(rt::stdout_unit, "The states were not aligned (eckart_rot = " + std::to_string(eckart_rot) +
+                                          "): if they lie in different orientations, the turn between them shows as "
+                                          "displacement; eckart_rot = 2 aligns them.");
     rt::write_line(rt::stdout_unit,
                    "The spectrum program could not read this row back, so no file of the family is written. Stop!");
     rt::error_exit(rt::exit_data_error);

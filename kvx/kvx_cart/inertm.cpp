@@ -28,7 +28,7 @@ void write_coordinates(int ndbg, int n, const lib::ArrayRef<double, 2>& x) {
 }  // namespace
 
 int inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int nvec,
-            lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg) {
+           lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg) {
   lib::require_size(x, 3, n);
   lib::require_size(c, 3 * n, nvec);
   lib::require_size(nat, n);

@@ -19,6 +19,6 @@ namespace kvx_cart {
 // A molecule without an atom of atomic number 2 or more has no such centre:
 // the centre of mass of all atoms is taken instead and the trace says so.
 int inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int nvec,
-            lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg);
+           lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg);
 
 }  // namespace kvx_cart
