@@ -32,6 +32,7 @@
 #include "kvx/report_point_group.hpp"
 #include "kvx/state_allocation.hpp"
 #include "kvx/symmetry_enforcement.hpp"
+#include "kvx/weak_pairs.hpp"
 #include "kvx/write_file_coord.hpp"
 #include "kvx/write_kvx.hpp"
 #include "rt/stop.hpp"
@@ -150,6 +151,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
 
   // The result files follow here, in run order.
   phase("writing");
+  warn_on_weak_pairs(run.state, keys.sort_mode, parameters::fout);
   write_kvx(run.state, cart_stem, "cart", keys);
   write_file_coord(run, keys);
   if (!keys.set_cart) int_coord_results(keys, run);

@@ -183,12 +183,12 @@ struct states {
   int nr = 0;    // all (redundant) internal coordinates
   int nv = 0;    // non-redundant ones: n3 - 6 from the set, then the count the G step keeps
   int nb = 0;    // bond stretches
-  int nl = 0;    // linear-bend coordinates
+  int nl = 0;    // linear-bend coordinates, two per straight triple
   int na = 0;    // bends
   int nt = 0;    // proper torsions
   int nit = 0;   // improper torsions
   int nlt = 0;   // torsions about linear bends
-  int nlin = 0;  // linear bends, at most 10
+  int nlin = 0;  // straight chains (linbon), at most 10
   bool impropt = false;
   rt::Array<int, 1> bond_num{"states%bond_num"};  // (n)
   rt::Array<bool, 2> bond{"states%bond"};         // (n, n)

@@ -315,9 +315,12 @@ std::string value_text(const rt::Item& item) {
 // would not read back, and the run stops before a file is written. S(g,e)
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
-// among rows 1-6, say) is written as it stands.
+// among rows 1-6, say) is written as it stands. Without the Eckart alignment
+// (eckart_rot neither 1 nor 2) the usual cause is two states in different
+// orientations, whose turn shows as a huge displacement, and the message
+// says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
-                           const Records& records, const std::string& dat_name) {
+                           const Records& records, const std::string& dat_name, int eckart_rot) {
   for (std::size_t row = 6; row < rows.size(); ++row) {
     const ModeRow& r = rows[row];
     const int k = lib::first_unreadable_field(texts[row], records.widths);
@@ -328,6 +331,10 @@ void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<s
                        std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
                        std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
                        " does not fit its " + col.edit + " column as one word with a blank before it.");
+    if (eckart_rot != 1 && eckart_rot != 2)
+      rt::write_line(rt::stdout_unit, "The states were not aligned (eckart_rot = " + std::to_string(eckart_rot) +
+                                          "): if they lie in different orientations, the turn between them shows as "
+                                          "displacement; eckart_rot = 2 aligns them.");
     rt::write_line(rt::stdout_unit,
                    "The spectrum program could not read this row back, so no file of the family is written. Stop!");
     rt::error_exit(rt::exit_data_error);
@@ -547,7 +554,7 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
   std::vector<std::string> texts;
   texts.reserve(rows.size());
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
-  require_readable_rows(rows, texts, records, dat_name);
+  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot);
 
   // The family is one unit: every member is written in full before any of
   // them replaces an earlier file, so a failed run never leaves a new ".dat"

@@ -39,6 +39,7 @@ struct CartState {
   int nr = 0;
   rt::Array<std::string, 1> nmrep{"nmrep"};  // 32
   rt::Array<bool, 2> bond{"bond"};           // natom x natom
+  int handedness = 1;                        // of the turn into the frame: +1 proper, -1 a reflection
 };
 
 // The run's sizes and the arrays both states share.
@@ -156,7 +157,22 @@ void read_state(const Control& k, int i, Run& run) {
     for (int c = 1; c <= 3; ++c) st.ratmas(3 * (a - 1) + c) = std::sqrt(st.massau(a));
   }
   build_modes(k, i, run);
-  inertm(st.x, st.c, natom, n3, run.nat, st.massau, log_unit);
+  st.handedness = inertm(st.x, st.c, natom, n3, run.nat, st.massau, log_unit);
+}
+
+// Each state's frame takes its axes with the eigensolver's signs, so the two
+// frames can differ by a reflection, which none of the Eckart candidates (all
+// proper rotations) can undo. Reversing one axis of state 1 makes the frames
+// agree. The axis is x, the largest moment: for a planar molecule the normal
+// of its plane, so that its geometry stays as it was.
+void match_handedness(Run& run) {
+  CartState& g = run.state[0];
+  if (g.handedness == run.state[1].handedness) return;
+  for (int a = 1; a <= run.natom; ++a) {
+    g.x(1, a) = -g.x(1, a);
+    for (int j = 1; j <= run.n3; ++j) g.c(3 * a - 2, j) = -g.c(3 * a - 2, j);
+  }
+  g.handedness = -g.handedness;
 }
 
 // The Duschinsky matrices and displacements of one candidate.
@@ -205,6 +221,7 @@ void kvx_cart_main(const std::vector<std::string>&) {
       for (int p = 1; p <= 2; ++p) run.order(q, s, p) = q;
 
   for (int i = 1; i <= 2; ++i) read_state(k, i, run);
+  match_handedness(run);
   const CartState& g = run.state[0];
   const CartState& e = run.state[1];
 

@@ -85,7 +85,7 @@ TEST(KvxCouplingRun, AFileMatchingNeitherStateUsesProjNacmeOrStops) {
     dir.write("nacme.out", moved);
     const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, message);
+    EXPECT_EQ(result.out, message + kvx_test::formaldehyde_pairing_warning);
     EXPECT_NE(dir.read("kvx.out").find("  NACME file 2       :  nacme.out\n"), std::string::npos);
   }
 }

@@ -66,7 +66,7 @@ TEST(KvxDipoleRun, TheGroundStateFileGivesNWChemsInfraredIntensities) {
     copy_into(dir, dipole_file(file), "dip.out");
     const auto result = kvx_test::run_kvx(dir);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, kvx_test::formaldehyde_pairing_warning);
     const std::string dip = dir.read("kvx.cart.dip");
     expect_dipole_file(dip, std::sqrt(0.14), s0_intensities);
     // A turned and moved copy of the file gives the same file.
@@ -83,7 +83,7 @@ TEST(KvxDipoleRun, TheCationFileBelongsToState2) {
   copy_into(dir, dipole_file("h2co_cation_tdipd.out"), "dip.out");
   const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.out, kvx_test::formaldehyde_pairing_warning);
   expect_dipole_file(dir.read("kvx.cart.dip"), std::hypot(0.05, 0.4), d0_intensities);
 }
 
@@ -111,7 +111,7 @@ TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
     dir.write("dip.out", moved);
     const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, message);
+    EXPECT_EQ(result.out, message + kvx_test::formaldehyde_pairing_warning);
     EXPECT_EQ(numbers_per_line(dir.read("kvx.cart.dip")).size(), 7u);
   }
 }
