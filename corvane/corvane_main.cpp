@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "corvane/constants.hpp"
 #include "corvane/exchange.hpp"
@@ -11,6 +13,7 @@
 #include "corvane/input.hpp"
 #include "corvane/mode_tables.hpp"
 #include "corvane/modes.hpp"
+#include "corvane/mpi_job.hpp"
 #include "corvane/run_checks.hpp"
 #include "corvane/run_data.hpp"
 #include "corvane/spec_file.hpp"
@@ -132,11 +135,13 @@ public:
     }
   }
 
-  void add_block(const Run& run) {
+  // The next rows of both files, in product-state order.
+  void write(std::string_view stick, std::string_view product) { files_.write(stick, product); }
+
+  // The lines of the gathered block, in order, into the spectrum.
+  void broaden(const Run& run) {
     const TranData& t = run.tran;
-    const std::int64_t n = run.node.nblock;
-    files_.add(n, t.tot_tran_vj.data(), t.tot_tran_ene.data(), t.tot_tran_fc2.data(), t.tot_tran_spec.data());
-    if (broadening_) broadening_->add(n, t.tot_tran_ene.data(), t.tot_tran_spec.data());
+    if (broadening_) broadening_->add(run.node.nblock, t.tot_tran_ene.data(), t.tot_tran_spec.data());
   }
 
   // Ends the stick files and normalises the spectrum; a type without states
@@ -159,13 +164,28 @@ private:
 };
 
 // The product states of one type, block by block: every rank evaluates its
-// share, rank 0 gathers the block and passes it to the type's output.
+// share of the block for the rate; the formatting ranks (see ShareExchange)
+// turn their pieces of the block into the finished rows of both files; rank 0
+// writes the pieces rank by rank and broadens the gathered block. The
+// formatting ranks do not wait for rank 0 to write: they go on with the next
+// block while their rows travel.
 void evaluate_type(Run& run, int type, double& emirate) {
   NodeInfo& node = run.node;
   TranData& tran = run.tran;
   TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
+  const int n = run.cal.cal_nmode;
+  const StickRows rows(n, evaluator.npoints(), evaluator.largest_excited(),
+                       std::span<const int>(run.cal.sorder.data(), static_cast<std::size_t>(n)),
+                       evaluator.largest_quantum());
+  const std::size_t ls = rows.stick_length();
+  ShareExchange exchange(run, ls + rows.product_length());
   std::optional<TypeOutput> output;
   if (node.myid == 0) output.emplace(run, evaluator, type);
+  // Rows of a piece: the stick rows, then the product-state rows.
+  const auto write_piece = [&](std::string_view text, std::int64_t count) {
+    const std::size_t split = static_cast<std::size_t>(count) * ls;
+    output->write(text.substr(0, split), text.substr(split));
+  };
   const std::int64_t npoints = run.fc.npoints(type);
   for (node.startblock = 1; node.startblock <= npoints; node.startblock = node.endblock + 1) {
     node.endblock = npoints - node.startblock < node.blocks ? npoints : node.startblock + node.blocks - 1;
@@ -179,10 +199,29 @@ void evaluate_type(Run& run, int type, double& emirate) {
     else
       tran.nod_rate = evaluator.evaluate(node.str_num(me), node.cal_num(me), tran.nod_tran_vj.data(),
                                          tran.nod_tran_ene.data(), tran.nod_tran_fc2.data(), tran.nod_tran_spec.data());
-    gather_block(run, type == 1, emirate);
-    if (output) output->add_block(run);
-    mpi::barrier();
+    if (exchange.formats()) {
+      const ShareExchange::Piece piece = exchange.piece(run);
+      evaluator.evaluate(piece.first, piece.count, piece.vj, piece.ene, piece.fc2, piece.spec);
+      rows.format(piece.first, piece.count, piece.vj, piece.ene, piece.fc2, piece.spec, piece.text,
+                  piece.text + piece.count * static_cast<std::int64_t>(ls));
+      if (me != 0) {
+        exchange.send(run, piece);
+        continue;
+      }
+      write_piece(std::string_view(piece.text, static_cast<std::size_t>(piece.count) * (ls + rows.product_length())),
+                  piece.count);
+    }
+    tran.tot_rate(0) = tran.nod_rate;
+    if (type == 1) emirate += tran.tot_rate(0);
+    for (int p = 1; p < node.numprocs; ++p) {
+      std::int64_t count = 0;
+      const std::string_view text = exchange.receive(run, p, count);
+      write_piece(text, count);
+      if (type == 1) emirate += tran.tot_rate(p);
+    }
+    output->broaden(run);
   }
+  exchange.finish();
   mpi::barrier();
   if (output) output->finish(run.keys);
   mpi::barrier();

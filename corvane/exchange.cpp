@@ -1,5 +1,6 @@
 #include "corvane/exchange.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -10,11 +11,10 @@ namespace corvane {
 
 namespace {
 
-constexpr int rate_tag = 1000;
-constexpr int vj_tag = 2000;
-constexpr int ene_tag = 3000;
-constexpr int fc2_tag = 4000;
-constexpr int spec_tag = 5000;
+// A share goes as two messages: its numbers (rate, energies, intensities)
+// and its text.
+constexpr int numbers_tag = 1000;
+constexpr int text_tag = 2000;
 
 // Allocates a (or a with n columns of rows entries) unless an earlier one
 // failed; a failure records its number in ierr.
@@ -72,12 +72,14 @@ void allocate_mpi_variable(Run& run) {
     fc.cal_fc2r.allocate(levels, n, 3);
     fc.cal_ene.allocate(levels, n, 3);
     fc.uj.allocate(n, 3);
+    run.cal.sorder.allocate(n);
   }
   mpi::bcast(fc.jpoints.data(), cj);
   mpi::bcast(fc.vj.data(), cl);
   mpi::bcast(fc.cal_ene.data(), cl);
   mpi::bcast(fc.cal_fc2.data(), cl);
   mpi::bcast(fc.cal_fc2r.data(), cl);
+  mpi::bcast(run.cal.sorder.data(), n);
 }
 
 void deallocate_mpi_variable(Run& run) {
@@ -153,34 +155,82 @@ void split_block(Run& run) {
   }
 }
 
-void gather_block(Run& run, bool emission, double& emirate) {
-  NodeInfo& node = run.node;
+ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes) : row_bytes_(row_bytes) {
+  const NodeInfo& node = run.node;
+  formatters_ = node.numprocs > 1 ? node.numprocs - 1 : 1;
+  formats_ = node.numprocs == 1 || node.myid > 0;
+  longest_ = node.blocks / formatters_ + (node.blocks % formatters_ != 0 ? 1 : 0);
+  const auto n = static_cast<std::size_t>(longest_);
+  if (formats_) {
+    vj_.resize(n * static_cast<std::size_t>(run.cal.cal_nmode));
+    ene_.resize(n);
+    fc2_.resize(n);
+    spec_.resize(n);
+  }
+  // Rank 0 of several receives into the second buffer.
+  for (int b = 0; b < 2; ++b) {
+    if (b == 0 && !formats_) continue;
+    if (b == 1 && node.numprocs == 1) continue;
+    numbers_[b].resize(1 + 2 * n);
+    text_[b].resize(n * row_bytes_);
+  }
+}
+
+void ShareExchange::bounds(const Run& run, int p, std::int64_t& first, std::int64_t& count) const {
+  const NodeInfo& node = run.node;
+  const int f = node.numprocs > 1 ? p - 1 : 0;
+  const std::int64_t total = node.endblock - node.startblock + 1;
+  const std::int64_t base = total / formatters_, rem = total % formatters_;
+  const std::int64_t shorter = formatters_ - rem;  // pieces of base states
+  count = f < shorter ? base : base + 1;
+  first = node.startblock + f * base + std::max<std::int64_t>(0, f - shorter);
+}
+
+ShareExchange::Piece ShareExchange::piece(const Run& run) {
+  transfers_[slot_].wait();
+  Piece piece;
+  bounds(run, run.node.myid, piece.first, piece.count);
+  piece.vj = vj_.data();
+  piece.ene = ene_.data();
+  piece.fc2 = fc2_.data();
+  piece.spec = spec_.data();
+  piece.text = text_[slot_].data();
+  return piece;
+}
+
+void ShareExchange::send(const Run& run, const Piece& piece) {
+  const int p = run.node.myid;
+  const std::int64_t count = piece.count;
+  double* numbers = numbers_[slot_].data();
+  numbers[0] = run.tran.nod_rate;
+  std::copy_n(piece.ene, count, numbers + 1);
+  std::copy_n(piece.spec, count, numbers + 1 + count);
+  transfers_[slot_].send(numbers, 1 + 2 * count, 0, numbers_tag + p);
+  transfers_[slot_].send(piece.text, count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
+  slot_ = 1 - slot_;
+}
+
+std::string_view ShareExchange::receive(Run& run, int p, std::int64_t& count) {
   TranData& t = run.tran;
-  const std::int64_t n = run.cal.cal_nmode;
-  if (node.myid != 0) {
-    const std::int64_t count = node.cal_num(node.myid);
-    const int p = node.myid;
-    mpi::send(&t.nod_rate, 1, rate_tag + p);
-    mpi::send(t.nod_tran_vj.data(), n * count, vj_tag + p);
-    mpi::send(t.nod_tran_ene.data(), count, ene_tag + p);
-    mpi::send(t.nod_tran_fc2.data(), count, fc2_tag + p);
-    mpi::send(t.nod_tran_spec.data(), count, spec_tag + p);
-    return;
-  }
-  t.tot_rate(0) = t.nod_rate;
-  if (emission) emirate += t.tot_rate(0);
-  for (int p = 1; p < node.numprocs; ++p) {
-    const std::int64_t count = node.cal_num(p);
-    // Each rank's share lands at its own place in the block; an empty share
-    // (its place just after the block) receives nothing.
-    const std::int64_t at = node.dstr_num(p) - 1;
-    mpi::recv(&t.tot_rate(p), 1, p, rate_tag + p);
-    mpi::recv(t.tot_tran_vj.data() + at * n, n * count, p, vj_tag + p);
-    mpi::recv(t.tot_tran_ene.data() + at, count, p, ene_tag + p);
-    mpi::recv(t.tot_tran_fc2.data() + at, count, p, fc2_tag + p);
-    mpi::recv(t.tot_tran_spec.data() + at, count, p, spec_tag + p);
-    if (emission) emirate += t.tot_rate(p);
-  }
+  std::int64_t first = 0;
+  bounds(run, p, first, count);
+  const std::int64_t bytes = count * static_cast<std::int64_t>(row_bytes_);
+  std::vector<double>& numbers = numbers_[1];
+  std::vector<char>& text = text_[1];
+  mpi::Transfers& in = transfers_[1];
+  in.recv(numbers.data(), 1 + 2 * count, p, numbers_tag + p);
+  in.recv(text.data(), bytes, p, text_tag + p);
+  in.wait();
+  const std::int64_t at = first - run.node.startblock;
+  t.tot_rate(p) = numbers[0];
+  std::copy_n(numbers.data() + 1, count, t.tot_tran_ene.data() + at);
+  std::copy_n(numbers.data() + 1 + count, count, t.tot_tran_spec.data() + at);
+  return std::string_view(text.data(), static_cast<std::size_t>(bytes));
+}
+
+void ShareExchange::finish() {
+  transfers_[0].wait();
+  transfers_[1].wait();
 }
 
 }  // namespace corvane

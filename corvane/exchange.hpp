@@ -1,18 +1,24 @@
 // The exchange between the ranks: the broadcast of the run data that every
 // rank needs for its share of the product states, the split of each block
-// over the ranks, the buffers of a block, and the gathering of a block on
-// rank 0 with blocking point-to-point messages (tags 1000, 2000, 3000, 4000
-// and 5000 plus the sender's rank), rank by rank in rising order.
+// over the ranks, the buffers of a block, and the passing of each rank's
+// share of a block to rank 0 (tags 1000 and 2000 plus the sender's rank),
+// which takes the shares rank by rank in rising order.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "corvane/mpi_job.hpp"
 #include "corvane/run_data.hpp"
 
 namespace corvane {
 
 // Every rank: rank 0 broadcasts test, maxvib, e00, e00_ic, coeff_abs,
 // coeff_emi, npoints, blocks, if_cal_isc, spectra0 and zeroeg; the other
-// ranks allocate jpoints, vj, cal_ene, cal_fc2, cal_fc2r (and uj) with rank
-// 0's shapes; then rank 0 broadcasts those five tables.
+// ranks allocate jpoints, vj, cal_ene, cal_fc2, cal_fc2r (and uj) and the
+// selected modes' numbers sorder with rank 0's shapes; then rank 0
+// broadcasts those six tables.
 void allocate_mpi_variable(Run& run);
 void deallocate_mpi_variable(Run& run);
 
@@ -33,10 +39,60 @@ void deallocate_trans_variable(Run& run);
 // cal_num) and sets each rank's positions in the block (dstr_num, dend_num).
 void split_block(Run& run);
 
-// Rank 0's share of the block is already at its start; rank 0 receives every
-// other rank's rate and share, rank by rank, into tot_rate and the block
-// buffers, and for an emission block adds each rank's rate to emirate as it
-// arrives. The other ranks send theirs. Every rank calls it.
-void gather_block(Run& run, bool emission, double& emirate);
+// The rows of the blocks of one transition type on their way to rank 0.
+// The rows of a block are made by the formatting ranks: rank 0 alone in a
+// run of one rank, else every rank but 0, so that rank 0 only writes. The
+// block is split over them as over all ranks (contiguous pieces in rank
+// order, the longer ones last). A formatting rank sends, per block, the rate
+// of its own share of the block (the split over all ranks, as every rank
+// evaluates it), the transition energies and intensities of its piece and
+// the finished text of the piece's rows (row_bytes per state: the stick
+// rows, then the product-state rows). It does not wait for rank 0 to take
+// them: it goes on with the next block in its other buffer and waits,
+// without spinning, only before it reuses a buffer. Rank 0 takes the pieces
+// rank by rank in rising order.
+class ShareExchange {
+public:
+  // A piece of the current block and this rank's buffers for it.
+  struct Piece {
+    std::int64_t first = 1;  // product-state number of its first state
+    std::int64_t count = 0;
+    int* vj = nullptr;
+    double* ene = nullptr;
+    double* fc2 = nullptr;
+    double* spec = nullptr;
+    char* text = nullptr;  // count * row_bytes
+  };
+
+  ShareExchange(const Run& run, std::size_t row_bytes);
+  bool formats() const { return formats_; }
+  // This formatting rank's piece of the current block (split_block done).
+  Piece piece(const Run& run);
+  // Formatting ranks but 0: sends the piece, evaluated and formatted, with
+  // the rate nod_rate of this rank's share.
+  void send(const Run& run, const Piece& piece);
+  // Rank 0 of a run of several ranks: receives rank p's piece of the
+  // current block: the rate of its share into tot_rate(p), the energies and
+  // intensities at their place in tot_tran_ene and tot_tran_spec. Returns
+  // the text and sets count to the piece's states.
+  std::string_view receive(Run& run, int p, std::int64_t& count);
+  // Waits until this rank's pieces have left.
+  void finish();
+
+private:
+  // Piece p of the current block: its first state and its count.
+  void bounds(const Run& run, int p, std::int64_t& first, std::int64_t& count) const;
+
+  std::size_t row_bytes_;
+  bool formats_ = false;
+  int formatters_ = 1;
+  std::int64_t longest_ = 0;  // the longest piece
+  int slot_ = 0;
+  std::vector<int> vj_;
+  std::vector<double> ene_, fc2_, spec_;
+  std::vector<double> numbers_[2];
+  std::vector<char> text_[2];
+  mpi::Transfers transfers_[2];
+};
 
 }  // namespace corvane

@@ -4,8 +4,38 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace corvane {
+
+namespace mpi {
+
+namespace {
+
+// Waits for the n requests without spinning: a few tests back to back (the
+// data may be on its way), then sleeps of growing length between tests.
+void wait_quietly(int n, MPI_Request* requests) {
+  int done = 0;
+  MPI_Testall(n, requests, &done, MPI_STATUSES_IGNORE);
+  constexpr int busy_tests = 64;
+  constexpr long first_pause_ns = 20'000, longest_pause_ns = 250'000;
+  long pause = first_pause_ns;
+  for (int tests = 1; !done; ++tests) {
+    if (tests > busy_tests) {
+      const timespec t{0, pause};
+      nanosleep(&t, nullptr);
+      pause = std::min(2 * pause, longest_pause_ns);
+    }
+    MPI_Testall(n, requests, &done, MPI_STATUSES_IGNORE);
+  }
+}
+
+void wait_quietly(MPI_Request& request) { wait_quietly(1, &request); }
+
+}  // namespace
+
+}  // namespace mpi
 
 MpiJob::MpiJob(int& argc, char**& argv) {
   MPI_Init(&argc, &argv);
@@ -19,6 +49,9 @@ int MpiJob::finish(int status, bool all_ranks_stop) {
     std::fflush(stderr);
     MPI_Abort(MPI_COMM_WORLD, status);
   }
+  // The ranks that finished early wait here, not in MPI_Finalize, whose
+  // waiting may keep a core busy.
+  mpi::barrier();
   MPI_Finalize();
   return status;
 }
@@ -31,7 +64,9 @@ template <class T>
 void bcast_chunks(T* data, std::int64_t count, MPI_Datatype type) {
   for (std::int64_t done = 0; done < count;) {
     const std::int64_t n = std::min(max_chunk, count - done);
-    MPI_Bcast(data + done, static_cast<int>(n), type, 0, MPI_COMM_WORLD);
+    MPI_Request request;
+    MPI_Ibcast(data + done, static_cast<int>(n), type, 0, MPI_COMM_WORLD, &request);
+    wait_quietly(request);
     done += n;
   }
 }
@@ -40,35 +75,57 @@ void bcast_chunks(T* data, std::int64_t count, MPI_Datatype type) {
 // of one source and tag in order. An empty message is still sent, so that
 // the receiver's count of messages never depends on the data.
 template <class T>
-void send_chunks(const T* data, std::int64_t count, MPI_Datatype type, int tag) {
+void start_sends(std::vector<MPI_Request>& requests, const T* data, std::int64_t count, MPI_Datatype type, int dest,
+                 int tag) {
   std::int64_t done = 0;
   do {
     const std::int64_t n = std::min(max_chunk, count - done);
-    MPI_Send(data + done, static_cast<int>(n), type, 0, tag, MPI_COMM_WORLD);
+    requests.emplace_back();
+    MPI_Isend(data + done, static_cast<int>(n), type, dest, tag, MPI_COMM_WORLD, &requests.back());
     done += n;
   } while (done < count);
 }
 
 template <class T>
-void recv_chunks(T* data, std::int64_t count, MPI_Datatype type, int source, int tag) {
+void start_recvs(std::vector<MPI_Request>& requests, T* data, std::int64_t count, MPI_Datatype type, int source,
+                 int tag) {
   std::int64_t done = 0;
   do {
     const std::int64_t n = std::min(max_chunk, count - done);
-    MPI_Recv(data + done, static_cast<int>(n), type, source, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    requests.emplace_back();
+    MPI_Irecv(data + done, static_cast<int>(n), type, source, tag, MPI_COMM_WORLD, &requests.back());
     done += n;
   } while (done < count);
 }
 
+template <class T>
+void send_chunks(const T* data, std::int64_t count, MPI_Datatype type, int tag) {
+  std::vector<MPI_Request> requests;
+  start_sends(requests, data, count, type, 0, tag);
+  wait_quietly(static_cast<int>(requests.size()), requests.data());
+}
+
+template <class T>
+void recv_chunks(T* data, std::int64_t count, MPI_Datatype type, int source, int tag) {
+  std::vector<MPI_Request> requests;
+  start_recvs(requests, data, count, type, source, tag);
+  wait_quietly(static_cast<int>(requests.size()), requests.data());
+}
+
 }  // namespace
 
-void barrier() { MPI_Barrier(MPI_COMM_WORLD); }
+void barrier() {
+  MPI_Request request;
+  MPI_Ibarrier(MPI_COMM_WORLD, &request);
+  wait_quietly(request);
+}
 
 void bcast(int* data, std::int64_t count) { bcast_chunks(data, count, MPI_INT32_T); }
 void bcast(std::int64_t* data, std::int64_t count) { bcast_chunks(data, count, MPI_INT64_T); }
 void bcast(double* data, std::int64_t count) { bcast_chunks(data, count, MPI_DOUBLE); }
 void bcast(bool& flag) {
   int value = flag ? 1 : 0;
-  MPI_Bcast(&value, 1, MPI_INT32_T, 0, MPI_COMM_WORLD);
+  bcast_chunks(&value, 1, MPI_INT32_T);
   flag = value != 0;
 }
 
@@ -77,6 +134,32 @@ void send(const double* data, std::int64_t count, int tag) { send_chunks(data, c
 void recv(int* data, std::int64_t count, int source, int tag) { recv_chunks(data, count, MPI_INT32_T, source, tag); }
 void recv(double* data, std::int64_t count, int source, int tag) {
   recv_chunks(data, count, MPI_DOUBLE, source, tag);
+}
+
+struct Transfers::Pending {
+  std::vector<MPI_Request> requests;
+};
+
+Transfers::Transfers() : pending_(std::make_unique<Pending>()) {}
+Transfers::~Transfers() = default;
+
+void Transfers::send(const double* data, std::int64_t count, int dest, int tag) {
+  start_sends(pending_->requests, data, count, MPI_DOUBLE, dest, tag);
+}
+void Transfers::send(const char* data, std::int64_t count, int dest, int tag) {
+  start_sends(pending_->requests, data, count, MPI_CHAR, dest, tag);
+}
+void Transfers::recv(double* data, std::int64_t count, int source, int tag) {
+  start_recvs(pending_->requests, data, count, MPI_DOUBLE, source, tag);
+}
+void Transfers::recv(char* data, std::int64_t count, int source, int tag) {
+  start_recvs(pending_->requests, data, count, MPI_CHAR, source, tag);
+}
+
+void Transfers::wait() {
+  std::vector<MPI_Request>& r = pending_->requests;
+  if (!r.empty()) wait_quietly(static_cast<int>(r.size()), r.data());
+  r.clear();
 }
 
 }  // namespace mpi
