@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace rt {
 
@@ -53,7 +54,7 @@ bool quick_digits(double m, int n, std::uint64_t& digits, int& x) {
       --x0;
       continue;
     }
-    const double t = std::floor(y);
+    const double t = static_cast<double>(static_cast<std::int64_t>(y));  // y >= 1
     const double frac = y - t;
     const double margin = hi * 0x1p-50;
     if (std::fabs(frac - 0.5) <= margin) return false;
@@ -69,8 +70,42 @@ bool quick_digits(double m, int n, std::uint64_t& digits, int& x) {
   return false;
 }
 
+// n copies of c. Fields are short: stores of 8, 4, 2 and 1 bytes rather than
+// a call of memset.
 void fill(char* out, int n, char c) {
-  for (int i = 0; i < n; ++i) out[i] = c;
+  const std::uint64_t eight = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+  for (; n >= 8; n -= 8, out += 8) std::memcpy(out, &eight, 8);
+  if (n & 4) {
+    std::memcpy(out, &eight, 4);
+    out += 4;
+  }
+  if (n & 2) {
+    std::memcpy(out, &eight, 2);
+    out += 2;
+  }
+  if (n & 1) *out = c;
+}
+
+// The two digits of 0..99.
+constexpr char two_digits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of v right-aligned to end at end; returns the first.
+char* digits_before(char* end, std::uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, two_digits + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, two_digits + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
 }
 
 // text right-justified in a field of width w.
@@ -91,12 +126,7 @@ void put_int(char* out, std::int64_t v, int w) {
   for (std::uint64_t r = mag; r >= 10; r /= 10) ++len;
   if (len > w) return fill(out, w, '*');
   fill(out, w - len, ' ');
-  char* p = out + w;
-  std::uint64_t r = mag;
-  do {
-    *--p = static_cast<char>('0' + r % 10);
-    r /= 10;
-  } while (r != 0);
+  char* p = digits_before(out + w, mag);
   if (neg) *--p = '-';
 }
 
@@ -121,7 +151,13 @@ void put_es(char* out, double x, int w, int d) {
   if (m == 0) {
     fill(p, n + 1, '0');
   } else if (n <= 10 && quick_digits(m, n, quick, ex)) {
-    for (int i = n; i >= 2; --i, quick /= 10) p[i] = static_cast<char>('0' + quick % 10);
+    // Pairs of digits from the last, then the first digit before the point.
+    int i = n;
+    for (; i >= 3; i -= 2, quick /= 100) std::memcpy(p + i - 1, two_digits + 2 * (quick % 100), 2);
+    if (i == 2) {
+      p[2] = static_cast<char>('0' + quick % 10);
+      quick /= 10;
+    }
     p[0] = static_cast<char>('0' + quick);
   } else {
     char buf[64];
