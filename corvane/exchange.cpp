@@ -11,10 +11,11 @@ namespace corvane {
 
 namespace {
 
-// A share goes as two messages: its numbers (rate, energies, intensities)
-// and its text.
+// A piece goes as two messages, the rate of the sender's share and the
+// text; a slice of the spectrum as one.
 constexpr int numbers_tag = 1000;
 constexpr int text_tag = 2000;
+constexpr int slice_tag = 3000;
 
 // Allocates a (or a with n columns of rows entries) unless an earlier one
 // failed; a failure records its number in ierr.
@@ -161,35 +162,33 @@ ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes) : row_bytes_
   formats_ = node.numprocs == 1 || node.myid > 0;
   longest_ = node.blocks / formatters_ + (node.blocks % formatters_ != 0 ? 1 : 0);
   const auto n = static_cast<std::size_t>(longest_);
+  const auto block = static_cast<std::size_t>(node.blocks);
   if (formats_) {
-    vj_.resize(n * static_cast<std::size_t>(run.cal.cal_nmode));
-    ene_.resize(n);
-    fc2_.resize(n);
-    spec_.resize(n);
+    vj_.resize(block * static_cast<std::size_t>(run.cal.cal_nmode));
+    ene_.resize(block);
+    fc2_.resize(block);
+    spec_.resize(block);
+    text_[0].resize(n * row_bytes_);
   }
-  // Rank 0 of several receives into the second buffer.
-  for (int b = 0; b < 2; ++b) {
-    if (b == 0 && !formats_) continue;
-    if (b == 1 && node.numprocs == 1) continue;
-    numbers_[b].resize(1 + 2 * n);
-    text_[b].resize(n * row_bytes_);
-  }
+  // The second buffer: a formatting rank's other one, or rank 0's to
+  // receive in.
+  if (node.numprocs > 1) text_[1].resize(n * row_bytes_);
 }
 
-void ShareExchange::bounds(const Run& run, int p, std::int64_t& first, std::int64_t& count) const {
-  const NodeInfo& node = run.node;
-  const int f = node.numprocs > 1 ? p - 1 : 0;
-  const std::int64_t total = node.endblock - node.startblock + 1;
+void ShareExchange::bounds(int p, int numprocs, std::int64_t total, std::int64_t& offset, std::int64_t& count) const {
+  const int f = numprocs > 1 ? p - 1 : 0;
   const std::int64_t base = total / formatters_, rem = total % formatters_;
   const std::int64_t shorter = formatters_ - rem;  // pieces of base states
   count = f < shorter ? base : base + 1;
-  first = node.startblock + f * base + std::max<std::int64_t>(0, f - shorter);
+  offset = f * base + std::max<std::int64_t>(0, f - shorter);
 }
 
 ShareExchange::Piece ShareExchange::piece(const Run& run) {
+  const NodeInfo& node = run.node;
   transfers_[slot_].wait();
   Piece piece;
-  bounds(run, run.node.myid, piece.first, piece.count);
+  bounds(node.myid, node.numprocs, node.nblock, piece.offset, piece.count);
+  piece.first = node.startblock + piece.offset;
   piece.vj = vj_.data();
   piece.ene = ene_.data();
   piece.fc2 = fc2_.data();
@@ -200,37 +199,41 @@ ShareExchange::Piece ShareExchange::piece(const Run& run) {
 
 void ShareExchange::send(const Run& run, const Piece& piece) {
   const int p = run.node.myid;
-  const std::int64_t count = piece.count;
-  double* numbers = numbers_[slot_].data();
-  numbers[0] = run.tran.nod_rate;
-  std::copy_n(piece.ene, count, numbers + 1);
-  std::copy_n(piece.spec, count, numbers + 1 + count);
-  transfers_[slot_].send(numbers, 1 + 2 * count, 0, numbers_tag + p);
-  transfers_[slot_].send(piece.text, count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
+  rate_[slot_] = run.tran.nod_rate;
+  transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+  transfers_[slot_].send(piece.text, piece.count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
   slot_ = 1 - slot_;
 }
 
 std::string_view ShareExchange::receive(Run& run, int p, std::int64_t& count) {
-  TranData& t = run.tran;
-  std::int64_t first = 0;
-  bounds(run, p, first, count);
+  std::int64_t offset = 0;
+  bounds(p, run.node.numprocs, run.node.nblock, offset, count);
   const std::int64_t bytes = count * static_cast<std::int64_t>(row_bytes_);
-  std::vector<double>& numbers = numbers_[1];
-  std::vector<char>& text = text_[1];
   mpi::Transfers& in = transfers_[1];
-  in.recv(numbers.data(), 1 + 2 * count, p, numbers_tag + p);
-  in.recv(text.data(), bytes, p, text_tag + p);
+  in.recv(&run.tran.tot_rate(p), 1, p, numbers_tag + p);
+  in.recv(text_[1].data(), bytes, p, text_tag + p);
   in.wait();
-  const std::int64_t at = first - run.node.startblock;
-  t.tot_rate(p) = numbers[0];
-  std::copy_n(numbers.data() + 1, count, t.tot_tran_ene.data() + at);
-  std::copy_n(numbers.data() + 1 + count, count, t.tot_tran_spec.data() + at);
-  return std::string_view(text.data(), static_cast<std::size_t>(bytes));
+  return std::string_view(text_[1].data(), static_cast<std::size_t>(bytes));
 }
 
 void ShareExchange::finish() {
   transfers_[0].wait();
   transfers_[1].wait();
+}
+
+void ShareExchange::grid_slice(const Run& run, int p, int n, int& first, int& last) const {
+  std::int64_t offset = 0, count = 0;
+  bounds(p, run.node.numprocs, n, offset, count);
+  first = static_cast<int>(offset) + 1;
+  last = static_cast<int>(offset + count);
+}
+
+void ShareExchange::send_slice(const Run& run, std::span<const double> values) {
+  mpi::send(values.data(), static_cast<std::int64_t>(values.size()), slice_tag + run.node.myid);
+}
+
+void ShareExchange::receive_slice(int p, double* values, std::int64_t count) {
+  mpi::recv(values, count, p, slice_tag + p);
 }
 
 }  // namespace corvane
