@@ -95,8 +95,9 @@ public:
   void receive_slice(int p, double* values, std::int64_t count);
 
 private:
-  // Piece p of the range first..first+total-1 split over the formatting
-  // ranks: its offset and its count.
+  // Rank p's piece of total items (states of a block, points of a grid)
+  // split over the formatting ranks: its offset from the first and its
+  // count.
   void bounds(int p, int numprocs, std::int64_t total, std::int64_t& offset, std::int64_t& count) const;
 
   std::size_t row_bytes_;
