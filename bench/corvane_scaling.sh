@@ -12,6 +12,22 @@
 # included). Before every run the files of the last one are removed and the
 # file system synced, so that each run writes into a clean page cache. Then
 # cp copies one run's spec.sums.* files REPEATS times; the fastest is shown.
+#
+# The naphthalene case (2,361,960 product states, 880 MB of files): in DIR,
+# kvx with "&kvx ffreq = 'naph_s0.out', 'naph_cation.out' /" on the outputs
+# in tests/data/qc/naph_nwchem, then corvane.inp:
+#   &spec_sums
+#     dsfile = kvx.cart.dat
+#     ead = 0.189255517622
+#     maxvib = 2
+#     fc_eps_abs = 0
+#     fc_eps_emi = 0
+#     seps = 0.0015
+#     freqeps = 1.0
+#     fwhm = 100 cm-1
+#   /
+# (ead is the difference of the two SCF energies; seps = 0.0015 selects 14
+# modes of this result file.)
 set -euo pipefail
 bench=$1
 dir=$(cd "$2" && pwd)
