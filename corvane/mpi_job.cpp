@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -13,16 +14,20 @@ namespace mpi {
 
 namespace {
 
-// Waits for the n requests without spinning: a few tests back to back (the
-// data may be on its way), then sleeps of growing length between tests.
+// Waits for the n requests without spinning: tests back to back for a short
+// while (the data may be on its way, and small blocks follow each other
+// closely), then sleeps of growing length between tests.
 void wait_quietly(int n, MPI_Request* requests) {
   int done = 0;
   MPI_Testall(n, requests, &done, MPI_STATUSES_IGNORE);
-  constexpr int busy_tests = 64;
+  if (done) return;
+  using Clock = std::chrono::steady_clock;
+  constexpr auto busy = std::chrono::microseconds(50);
   constexpr long first_pause_ns = 20'000, longest_pause_ns = 250'000;
+  const Clock::time_point start = Clock::now();
   long pause = first_pause_ns;
-  for (int tests = 1; !done; ++tests) {
-    if (tests > busy_tests) {
+  while (!done) {
+    if (Clock::now() - start > busy) {
       const timespec t{0, pause};
       nanosleep(&t, nullptr);
       pause = std::min(2 * pause, longest_pause_ns);

@@ -6,9 +6,9 @@
 // in order.
 //
 // A rank that waits does not keep its core busy: every wait here starts the
-// operation without blocking, tests it a few times and then sleeps between
-// tests (20 microseconds at first, up to a quarter of a millisecond), with plain
-// MPI calls that every implementation has.
+// operation without blocking, tests it for 50 microseconds and then sleeps
+// between tests (20 microseconds at first, up to a quarter of a
+// millisecond), with plain MPI calls that every implementation has.
 #pragma once
 
 #include <cstdint>
