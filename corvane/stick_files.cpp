@@ -21,6 +21,17 @@ constexpr int value_digits = 6;
 
 const char* const value_labels[] = {"energy(au)", "energy(cm-1)", "energy(eV)", "energy(nm)", "FC2", "spec"};
 
+// Iw of a quantum number: the common one-digit numbers directly, the others
+// as any integer field.
+inline void put_small(char* out, int v, int w) {
+  if (v >= 0 && v <= 9 && w >= 2) {
+    rt::put_blanks(out, w - 1);
+    out[w - 1] = static_cast<char>('0' + v);
+  } else {
+    rt::put_int(out, v, w);
+  }
+}
+
 int digits(std::int64_t v) {
   int d = 1;
   for (; v >= 10; v /= 10) ++d;
@@ -64,6 +75,14 @@ StickRows::StickRows(int nmd, std::int64_t npt, int largest_n, std::span<const i
   const int field = (item + 1) * largest_n_ + 2;
   empty_pad_ = std::max(0, field - wq_ - 2);
   stick_length_ = static_cast<std::size_t>(head_ + 4 + wq_ + empty_pad_ + 2 + 1);
+  const auto item_mode = static_cast<std::size_t>(wm_ + 2);
+  mode_text_.resize(ord_.size() * item_mode);
+  for (std::size_t m = 0; m < ord_.size(); ++m) {
+    char* t = mode_text_.data() + m * item_mode;
+    t[0] = '(';
+    rt::put_int(t + 1, ord_[m], wm_);
+    t[wm_ + 1] = ')';
+  }
   product_length_ = static_cast<std::size_t>(head_ + nmd_ * wc_ + 1);
 }
 
@@ -95,12 +114,11 @@ void StickRows::format(std::int64_t first, std::int64_t count, const int* vj, co
     for (int m = 0; m < nmd_; ++m) {
       if (column[m] <= 0) continue;
       if (k++ > 0) *p++ = ',';
-      rt::put_int(p, column[m], wq_);
+      put_small(p, column[m], wq_);
       p += wq_;
-      *p++ = '(';
-      rt::put_int(p, ord_[static_cast<std::size_t>(m)], wm_);
-      p += wm_;
-      *p++ = ')';
+      std::memcpy(p, mode_text_.data() + static_cast<std::size_t>(m) * static_cast<std::size_t>(wm_ + 2),
+                  static_cast<std::size_t>(wm_ + 2));
+      p += wm_ + 2;
     }
     int pad = (item + 1) * (largest_n_ - k) + 1;
     if (k == 0) {
@@ -113,7 +131,7 @@ void StickRows::format(std::int64_t first, std::int64_t count, const int* vj, co
     std::memcpy(p, " >\n", 3);
 
     char* q = product + head_;
-    for (int m = 0; m < nmd_; ++m, q += wc_) rt::put_int(q, column[m], wc_);
+    for (int m = 0; m < nmd_; ++m, q += wc_) put_small(q, column[m], wc_);
     *q = '\n';
   }
 }

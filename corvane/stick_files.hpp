@@ -67,6 +67,8 @@ private:
   int head_;          // the shared start of both rows
   int empty_pad_;     // blanks after the vibrationless state's "0"
   std::vector<int> ord_;
+  // Per selected mode the text "(mode)" of its items, wm + 2 characters.
+  std::vector<char> mode_text_;
   std::size_t stick_length_ = 0, product_length_ = 0;
 };
 
