@@ -170,7 +170,7 @@ private:
   int type_;
 };
 
-// The grid of type's spectrum as rank 0 set it (n = 0 without one), for
+// The grid of the type's spectrum as rank 0 set it (n = 0 without one), for
 // the ranks that sum a slice of it.
 struct Grid {
   int n = 0;
