@@ -258,6 +258,7 @@ void evaluate_type(Run& run, int type, double& emirate) {
       std::int64_t count = 0;
       const std::string_view text = exchange.receive(run, p, count);
       write_piece(text, count);
+      exchange.release(p);
       if (type == 1) emirate += tran.tot_rate(p);
     }
     if (!shared) output->broaden(run);

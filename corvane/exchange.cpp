@@ -16,6 +16,8 @@ namespace {
 constexpr int numbers_tag = 1000;
 constexpr int text_tag = 2000;
 constexpr int slice_tag = 3000;
+// The message that frees a buffer that rank 0 has read in place.
+constexpr int done_tag = 4000;
 
 // Allocates a (or a with n columns of rows entries) unless an earlier one
 // failed; a failure records its number in ierr.
@@ -156,11 +158,26 @@ void split_block(Run& run) {
   }
 }
 
-ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes) : row_bytes_(row_bytes) {
+namespace {
+
+std::int64_t longest_piece(const Run& run) {
+  const NodeInfo& node = run.node;
+  const std::int64_t formatters = node.numprocs > 1 ? node.numprocs - 1 : 1;
+  return node.blocks / formatters + (node.blocks % formatters != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes)
+    : row_bytes_(row_bytes),
+      memory_(run.node.numprocs > 1 && run.node.myid > 0
+                  ? 2 * longest_piece(run) * static_cast<std::int64_t>(row_bytes)
+                  : 0) {
   const NodeInfo& node = run.node;
   formatters_ = node.numprocs > 1 ? node.numprocs - 1 : 1;
   formats_ = node.numprocs == 1 || node.myid > 0;
-  longest_ = node.blocks / formatters_ + (node.blocks % formatters_ != 0 ? 1 : 0);
+  longest_ = longest_piece(run);
+  in_place_ = node.numprocs > 1 && memory_.available();
   const auto n = static_cast<std::size_t>(longest_);
   const auto block = static_cast<std::size_t>(node.blocks);
   if (formats_) {
@@ -168,8 +185,12 @@ ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes) : row_bytes_
     ene_.resize(block);
     fc2_.resize(block);
     spec_.resize(block);
-    text_[0].resize(n * row_bytes_);
   }
+  if (in_place_) {
+    next_slot_.assign(static_cast<std::size_t>(node.numprocs), 0);
+    return;
+  }
+  if (formats_) text_[0].resize(n * row_bytes_);
   // The second buffer: a formatting rank's other one, or rank 0's to
   // receive in.
   if (node.numprocs > 1) text_[1].resize(n * row_bytes_);
@@ -193,15 +214,29 @@ ShareExchange::Piece ShareExchange::piece(const Run& run) {
   piece.ene = ene_.data();
   piece.fc2 = fc2_.data();
   piece.spec = spec_.data();
-  piece.text = text_[slot_].data();
+  if (in_place_) {
+    // Rank 0 is done with this buffer.
+    memory_.sync();
+    piece.text = memory_.mine() + static_cast<std::size_t>(slot_) * static_cast<std::size_t>(longest_) * row_bytes_;
+  } else {
+    piece.text = text_[slot_].data();
+  }
   return piece;
 }
 
 void ShareExchange::send(const Run& run, const Piece& piece) {
   const int p = run.node.myid;
   rate_[slot_] = run.tran.nod_rate;
-  transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
-  transfers_[slot_].send(piece.text, piece.count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
+  if (in_place_) {
+    // The text is in place before rank 0 hears of it; rank 0 frees the
+    // buffer with an empty message.
+    memory_.sync();
+    transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+    transfers_[slot_].recv(&done_[slot_], 0, 0, done_tag + p);
+  } else {
+    transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+    transfers_[slot_].send(piece.text, piece.count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
+  }
   slot_ = 1 - slot_;
 }
 
@@ -211,14 +246,31 @@ std::string_view ShareExchange::receive(Run& run, int p, std::int64_t& count) {
   const std::int64_t bytes = count * static_cast<std::int64_t>(row_bytes_);
   mpi::Transfers& in = transfers_[1];
   in.recv(&run.tran.tot_rate(p), 1, p, numbers_tag + p);
+  if (in_place_) {
+    in.wait();
+    memory_.sync();
+    int& slot = next_slot_[static_cast<std::size_t>(p)];
+    const char* text = memory_.of(p) + static_cast<std::size_t>(slot) * static_cast<std::size_t>(longest_) * row_bytes_;
+    slot = 1 - slot;
+    return std::string_view(text, static_cast<std::size_t>(bytes));
+  }
   in.recv(text_[1].data(), bytes, p, text_tag + p);
   in.wait();
   return std::string_view(text_[1].data(), static_cast<std::size_t>(bytes));
 }
 
+void ShareExchange::release(int p) {
+  if (!in_place_) return;
+  memory_.sync();
+  // An empty message leaves at once; waiting for it keeps no request open.
+  released_.send(&done_[0], 0, p, done_tag + p);
+  released_.wait();
+}
+
 void ShareExchange::finish() {
   transfers_[0].wait();
   transfers_[1].wait();
+  released_.wait();
 }
 
 void ShareExchange::grid_slice(const Run& run, int p, int n, int& first, int& last) const {

@@ -52,7 +52,10 @@ void split_block(Run& run);
 // per state: the stick rows, then the product-state rows). It does not wait
 // for rank 0 to take them: it goes on with the next block in its other
 // buffer and waits, without spinning, only before it reuses a buffer. Rank 0
-// takes the pieces rank by rank in rising order. In a run of several ranks
+// takes the pieces rank by rank in rising order. When all ranks run on one
+// node, the buffers are memory that rank 0 reads in place (the rate's
+// message says that a piece is ready, an empty message back that its buffer
+// is free); otherwise the text travels as a message. In a run of several ranks
 // the grid of the spectrum is split over the formatting ranks in the same
 // way: each adds every line of the block, in order, to its own grid points,
 // and sends their sums to rank 0 when the type is done.
@@ -81,8 +84,10 @@ public:
   void send(const Run& run, const Piece& piece);
   // Rank 0 of a run of several ranks: receives rank p's piece of the
   // current block and the rate of its share into tot_rate(p). Returns the
-  // text and sets count to the piece's states.
+  // text and sets count to the piece's states. The text stays valid until
+  // release(p).
   std::string_view receive(Run& run, int p, std::int64_t& count);
+  void release(int p);
   // Waits until this rank's pieces have left.
   void finish();
 
@@ -108,8 +113,15 @@ private:
   std::vector<int> vj_;
   std::vector<double> ene_, fc2_, spec_;
   double rate_[2] = {0.0, 0.0};
+  char done_[2] = {0, 0};
   std::vector<char> text_[2];
   mpi::Transfers transfers_[2];
+  // The buffers in memory that rank 0 reads, and rank 0's bookkeeping: the
+  // buffer each rank fills next, and the messages that free them.
+  mpi::SharedMemory memory_;
+  bool in_place_ = false;
+  std::vector<int> next_slot_;
+  mpi::Transfers released_;
 };
 
 }  // namespace corvane

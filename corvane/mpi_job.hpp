@@ -79,6 +79,31 @@ private:
   std::unique_ptr<Pending> pending_;
 };
 
+// Memory that every rank of the job can read, when all ranks run on one
+// node (an MPI shared-memory window; otherwise available() is false and
+// nothing is shared). Each rank gives its own part of bytes. Made and freed
+// by every rank together. A rank that has written its part calls sync()
+// before it tells another rank by a message; the rank that is told calls
+// sync() before it reads, and the same the other way round before the part
+// is written again.
+class SharedMemory {
+public:
+  explicit SharedMemory(std::int64_t bytes);
+  ~SharedMemory();
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  bool available() const;
+  // This rank's part, and rank p's.
+  char* mine() const;
+  const char* of(int p) const;
+  void sync();
+
+private:
+  struct Window;
+  std::unique_ptr<Window> window_;
+};
+
 }  // namespace mpi
 
 }  // namespace corvane
