@@ -166,18 +166,26 @@ std::int64_t longest_piece(const Run& run) {
   return node.blocks / formatters + (node.blocks % formatters != 0 ? 1 : 0);
 }
 
+// Pieces of text shorter than this travel as messages even on one node: a
+// copy costs less than the handshake that frees a buffer read in place.
+constexpr std::int64_t in_place_bytes = std::int64_t{1} << 18;
+
+bool read_in_place(const Run& run, std::size_t row_bytes) {
+  return run.node.numprocs > 1 && longest_piece(run) * static_cast<std::int64_t>(row_bytes) >= in_place_bytes;
+}
+
 }  // namespace
 
 ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes)
     : row_bytes_(row_bytes),
-      memory_(run.node.numprocs > 1 && run.node.myid > 0
+      memory_(read_in_place(run, row_bytes) && run.node.myid > 0
                   ? 2 * longest_piece(run) * static_cast<std::int64_t>(row_bytes)
                   : 0) {
   const NodeInfo& node = run.node;
   formatters_ = node.numprocs > 1 ? node.numprocs - 1 : 1;
   formats_ = node.numprocs == 1 || node.myid > 0;
   longest_ = longest_piece(run);
-  in_place_ = node.numprocs > 1 && memory_.available();
+  in_place_ = read_in_place(run, row_bytes) && memory_.available();
   const auto n = static_cast<std::size_t>(longest_);
   const auto block = static_cast<std::size_t>(node.blocks);
   if (formats_) {

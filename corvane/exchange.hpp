@@ -53,9 +53,10 @@ void split_block(Run& run);
 // for rank 0 to take them: it goes on with the next block in its other
 // buffer and waits, without spinning, only before it reuses a buffer. Rank 0
 // takes the pieces rank by rank in rising order. When all ranks run on one
-// node, the buffers are memory that rank 0 reads in place (the rate's
-// message says that a piece is ready, an empty message back that its buffer
-// is free); otherwise the text travels as a message. In a run of several ranks
+// node and the pieces are long (256 KiB of text and more), the buffers are
+// memory that rank 0 reads in place (the rate's message says that a piece is
+// ready, an empty message back that its buffer is free); otherwise the text
+// travels as a message. In a run of several ranks
 // the grid of the spectrum is split over the formatting ranks in the same
 // way: each adds every line of the block, in order, to its own grid points,
 // and sends their sums to rank 0 when the type is done.
