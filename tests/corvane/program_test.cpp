@@ -113,6 +113,36 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
     }
 }
 
+// The example's five files, as the program wrote them before its rows were
+// formatted by the ranks (one rank, the default blocksize): their SHA-256
+// digests. One case per number of ranks, each with every blocksize.
+class CorvaneExampleOnRanks : public testing::TestWithParam<int> {};
+
+TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
+  const std::pair<const char*, const char*> reference[] = {
+      {"spec.sums.emi.dirac.dat", "8bee9a9149143c606b32d548b5faf065dfc8cbe666bf6808eb6ec49f16be85d5"},
+      {"spec.sums.emi.dat", "468df5e33da1abe4088465f4e165ad917353c81783d05cfbc6275f0c9098b6bb"},
+      {"spec.sums.abs.dirac.dat", "cb124785b2542036f1d86136dc73d73a11fb2f4b147948106f270f8590889fc1"},
+      {"spec.sums.abs.dat", "a46e663b4a16cbc733a4f369be6cbd7ab4b7ba277c4c9fc08d753f6a3dba40b0"},
+      {"spec.sums.spec.dat", "af3082d768045b28727a2041531702ab7cff4ee3b92d55aaaffe6d3ae95a68b3"}};
+  const int ranks = GetParam();
+  for (const char* blocksize : {"", "1", "7", "997"}) {
+    // The example's keys (examples/h2co_nwchem/corvane.inp).
+    std::vector<std::string> keys = {"ead = 0.393858470698", "maxvib = 6", "fwhm = 100 cm-1"};
+    if (*blocksize != '\0') keys.push_back(std::string("blocksize = ") + blocksize);
+    const Job job(formaldehyde(), keys, ranks);
+    const std::string where = std::to_string(ranks) + " ranks, blocksize " + (*blocksize ? blocksize : "default");
+    ASSERT_EQ(job.result.status, 0) << where << "\n" << job.result.err;
+    for (const auto& [name, digest] : reference) {
+      const auto sum = test_support::run_process("/usr/bin/sha256sum", {name}, job.dir.path());
+      ASSERT_EQ(sum.status, 0) << sum.err;
+      EXPECT_EQ(sum.out.substr(0, 64), digest) << name << ": " << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToFourRanks, CorvaneExampleOnRanks, testing::Values(1, 2, 3, 4));
+
 TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   // No displacement and one level per mode: the only transition is the 0-0
   // line at e00 = ead = 3 eV with F = 1, so k = e00^3 4/(3 c^3) mu^2 with
