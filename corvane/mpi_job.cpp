@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -201,6 +202,10 @@ SharedMemory::SharedMemory(std::int64_t bytes) : window_(std::make_unique<Window
 }
 
 SharedMemory::~SharedMemory() {
+  // Freeing is collective: a rank that leaves on a stop of its own (an
+  // exception on its way to run_main) would wait here for ranks that never
+  // come. The job's abort takes the window with it.
+  if (std::uncaught_exceptions() > 0) return;
   Window& w = *window_;
   if (w.win != MPI_WIN_NULL) {
     MPI_Win_unlock_all(w.win);
