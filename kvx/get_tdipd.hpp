@@ -40,7 +40,10 @@ inline constexpr double tdipd_mass_tolerance = 0.5;
 //  - the file yields no masses, no geometry or no dipole derivatives (any
 //    type but a numerical-frequency output, or one without the block
 //    "Transition dipole moment derivative (Atomic unit)"): a line naming the
-//    file, its type and what is missing, "  Stop!".
+//    file, its type and what is missing, "  Stop!";
+//  - a coordinate, a component of the reference dipole or of a derivative
+//    that is NaN or Infinity: "  Error! The dipole-derivative file <ftdipd>
+//    gives <what> as <value>, not a number.", "  Stop!".
 // A file that cannot be opened is a run-time error (exit 2) naming it.
 void get_tdipd(file_class::states& this_);
 

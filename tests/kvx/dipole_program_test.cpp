@@ -88,11 +88,12 @@ TEST(KvxDipoleRun, TheCationFileBelongsToState2) {
 }
 
 TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
-  // The ground-state file with its carbon moved by 0.01 bohr.
-  std::string moved = kvx_test::read_file(dipole_file("h2co_s0_tdipd.out"));
-  const std::size_t at = moved.find("-0.997848265393");
+  // The turned and moved ground-state file with its carbon moved by 0.01
+  // bohr along x: its frame is not the state's.
+  std::string moved = kvx_test::read_file(dipole_file("h2co_s0_tdipd_moved.out"));
+  const std::size_t at = moved.find("1.657763448274");
   ASSERT_NE(at, std::string::npos);
-  moved.replace(at, 15, "-0.987848265393");
+  moved.replace(at, 14, "1.667763448274");
   const std::string message = "Error! The coordiantes from dip.out are different from two states!\n";
   {
     SCOPED_TRACE("proj_tdipd left at 0");
@@ -105,14 +106,33 @@ TEST(KvxDipoleRun, AFileMatchingNeitherStateStopsUnlessProjTdipdNamesOne) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dip")));
   }
   {
-    SCOPED_TRACE("proj_tdipd = 1: the message, then the file from state 1's modes");
+    SCOPED_TRACE("proj_tdipd = 1: the message, then the file turned into state 1's frame");
     test_support::ScratchDir dir;
     kvx_test::prepare_formaldehyde_run(dir, "  ftdipd = 'dip.out'\n  proj_tdipd = 1\n");
     dir.write("dip.out", moved);
     const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, message);
-    EXPECT_EQ(numbers_per_line(dir.read("kvx.cart.dip")).size(), 7u);
+    EXPECT_EQ(result.out.substr(0, message.size()), message);
+    EXPECT_NE(result.out.find("proj_tdipd = 1: the file is used with state 1, its geometry and data turned into "
+                              "that state's frame.\n"),
+              std::string::npos)
+        << result.out;
+    // The data in state 1's frame: those of the unmoved file up to the
+    // small turn the moved carbon brings (mode 7 (0, 0, 0.0009022) there;
+    // in the file's own frame it would be (0.00049, 0.00338, -0.00629)).
+    test_support::ScratchDir reference;
+    kvx_test::prepare_formaldehyde_run(reference, "  ftdipd = 'dip.out'\n");
+    copy_into(reference, dipole_file("h2co_s0_tdipd.out"), "dip.out");
+    ASSERT_EQ(kvx_test::run_kvx(reference).status, 0);
+    const auto forced = numbers_per_line(dir.read("kvx.cart.dip"));
+    const auto right = numbers_per_line(reference.read("kvx.cart.dip"));
+    ASSERT_EQ(forced.size(), 7u);
+    ASSERT_EQ(right.size(), 7u);
+    for (int c = 1; c <= 3; ++c) {
+      // The reference dipole keeps its length; its direction follows the turn.
+      EXPECT_NEAR(std::abs(forced[0][c]), std::abs(right[0][c]), 1e-3) << "reference dipole " << c;
+      for (int m = 1; m <= 6; ++m) EXPECT_NEAR(std::abs(forced[m][c]), std::abs(right[m][c]), 5e-5) << m << " " << c;
+    }
   }
 }
 
