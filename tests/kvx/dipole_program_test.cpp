@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,82 @@ TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
       "  Transition dipole moment (2) (Debgy) (x, y, z, norm)\n"
       "          0.000000          1.524948          2.033264            2.541580\n";
   EXPECT_NE(dat.find(block), std::string::npos) << dat;
+}
+
+// Damaged or absurd numbers in the dipole, coupling and four-point files:
+// each stops the run with a message naming the file and what it holds, or
+// the result and the input value that led there, and every earlier result
+// file stays as it was.
+TEST(KvxDataFiles, RefuseNumbersThatAreNoNumbersAndKeepEarlierResults) {
+  struct Case {
+    std::string what;
+    std::string keys;                                 // the input group's extra lines
+    std::function<void(const test_support::ScratchDir&)> files;
+    int status;
+    std::vector<std::string> printed;  // on standard output (status 1) or standard error (status 2)
+  };
+  const auto damaged = [](const std::string& source, const std::string& from, const std::string& to,
+                          const std::string& as) {
+    return [=](const test_support::ScratchDir& dir) {
+      std::string text = kvx_test::read_file(source);
+      const std::size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+      dir.write(as, text);
+    };
+  };
+  const std::string moved = dipole_file("h2co_s0_tdipd_moved.out");
+  const std::string coupling = std::string(KVX_COUPLING_DATA) + "/h2co_s0_nacme.out";
+  const auto four_point = [](const std::string& scf) {
+    return [=](const test_support::ScratchDir& dir) {
+      copy_into(dir, kvx_test::gaussian_file("h2co_cation.fchk"), "h2co_cation.fchk");
+      dir.write("h2co_cation.log", kvx_test::read_file(kvx_test::gaussian_file("h2co_cation.log")) +
+                                       kvx_test::gaussian_excited_state_lines("-114.390000000", "-114.243000000",
+                                                                              "     0.0000      0.6000      0.8000"));
+      dir.write("td_s0.log", kvx_test::gaussian_banner + kvx_test::gaussian_excited_state_lines(
+                                                             scf, "-114.250000000", "     0.3000      0.0000      0.4000"));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"NaN in a derivative row", "  ftdipd = 'dip.out'\n", damaged(moved, "0.874506603964", "NaN", "dip.out"), 1,
+       {"  Error! The dipole-derivative file dip.out gives the x component of the derivative of atom 1 along x as "
+        "NaN, not a number.\n  Stop!\n"}},
+      {"Infinity in the reference dipole", "  ftdipd = 'dip.out'\n",
+       damaged(moved, "0.310530254631", "Infinity", "dip.out"), 1,
+       {"  Error! The dipole-derivative file dip.out gives the x component of the reference dipole as Infinity, not a "
+        "number.\n"}},
+      {"1e308 in a derivative row", "  ftdipd = 'dip.out'\n", damaged(moved, "0.874506603964", "1e308", "dip.out"),
+       1,
+       {"Error! kvx.cart.dip: the x component of the derivative along mode 7 is ",
+        "It comes from the derivatives of 'dip.out', the largest of which is 1.00000000E+308 (component x along x of "
+        "atom 1).\nStop!\n"}},
+      {"a decimal comma in a derivative row", "  ftdipd = 'dip.out'\n",
+       damaged(moved, "0.874506603964", "7,8", "dip.out"), 2,
+       {"transition dipole derivatives of 'dip.out': more than four words and three numbers in \"   d   atom   1   x  "
+        "     7,8      0.171612985041      0.144673416002\" (a decimal comma?)"}},
+      {"NaN in a coupling row", "  fnacme = 'nacme.out'\n", damaged(coupling, "-0.0400000", "       NaN", "nacme.out"),
+       1, {"  Error! The coupling file nacme.out gives the coupling y of atom 2 as NaN, not a number.\n  Stop!\n"}},
+      {"a NaN energy in the four-point file", "  finit_final = 'td_s0.log'\n", four_point("NaN"), 1,
+       {" Error! td_s0.log gives the ground-state energy as NaN, not a number. Stop!\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    if (c.keys.find("finit_final") != std::string::npos) {
+      copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
+      dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.log'\n" + c.keys + "/\n");
+    } else {
+      kvx_test::prepare_formaldehyde_run(dir, c.keys);
+    }
+    c.files(dir);
+    for (const char* result : {"kvx.cart.dip", "kvx.cart.nac", "kvx.cart.dat"}) dir.write(result, "earlier\n");
+    const auto result = kvx_test::run_kvx(dir);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    for (const std::string& part : c.printed)
+      EXPECT_NE((c.status == 1 ? result.out : result.err).find(part), std::string::npos) << result.out << result.err;
+    for (const char* result_file : {"kvx.cart.dip", "kvx.cart.nac", "kvx.cart.dat"})
+      EXPECT_EQ(dir.read(result_file), "earlier\n") << result_file;
+  }
 }
 
 }  // namespace

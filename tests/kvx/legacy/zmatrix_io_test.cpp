@@ -60,6 +60,36 @@ TEST_F(LegacyTest, Z2carPlacesTheFirstThreeAtoms) {
   }
 }
 
+// Row 1 may define any atom: the third atom is measured from the atom its
+// own row names, whether that is the one at the origin or the one on the z
+// axis.
+TEST_F(LegacyTest, Z2carMeasuresTheThirdAtomFromTheAtomItsRowNames) {
+  const double s = 0.96 * std::sin(1.823), c = 0.96 * std::cos(1.823);
+  const struct {
+    const char* what;
+    std::vector<int> row3;
+    double z3;
+  } rows[] = {
+      {"atom 3 on atom 2, the first row's atom at the origin", {3, 2, 1}, c},
+      {"atom 3 on atom 1, the second row's atom on the z axis", {3, 1, 2}, 0.96 - c},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ConnectedUnits report({legacy::report_unit});
+    const rt::Array<int, 2> c1 = definitions({{2}, {1, 2}, row.row3});
+    Vector z("z", 3);
+    z(1) = z(2) = 0.96;
+    z(3) = 1.823;
+    Matrix x("x", 3, 3);
+    x.fill(7.0);
+    legacy::z2car(z, x, 3, c1);
+    // Atom 2 at the origin, atom 1 on the z axis, atom 3 in the xz plane.
+    const double expected[3][3] = {{0, 0, 0.96}, {0, 0, 0}, {s, 0, row.z3}};
+    for (int a = 1; a <= 3; ++a)
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(x(k, a), expected[a - 1][k - 1], 1e-15) << a << "," << k;
+  }
+}
+
 TEST_F(LegacyTest, Z2carOfTwoAtomsWritesOnlyTheirLines) {
   ConnectedUnits report({legacy::report_unit});
   const rt::Array<int, 2> c1 = definitions({{2}, {1, 2}});
