@@ -67,7 +67,7 @@ constexpr std::array<std::string_view, 9> row_names = {
 
 // Every number of the file must read back, checked before it is opened.
 void require_numbers(const std::string& fname, double energy, int start_mode, lib::ConstArrayRef<double, 1> freq,
-                     lib::ConstArrayRef<double, 1> nacme, const std::vector<std::array<double, 10>>& rows) {
+                     lib::ConstArrayRef<double, 1> nacme, const std::vector<std::array<double, 9>>& rows) {
   using Described = std::pair<std::string, std::string>;
   static const std::array<rt::NumberField, 3> energy_fields = {rt::NumberField("f15.10"), rt::NumberField("f15.10"),
                                                                rt::NumberField("f15.8")};
@@ -108,7 +108,7 @@ void write_nacme(std::string_view fname, int n3, double energy, lib::ConstArrayR
 
   // Each row's numbers, made once: checked before the file is opened, then
   // written.
-  std::vector<std::array<double, 10>> rows;
+  std::vector<std::array<double, 9>> rows;
   for (int i = start_mode; i <= n3; ++i) {
     const double w = freq(i);
     const double nacm_bf_q1 = nacme(i);
@@ -119,7 +119,7 @@ void write_nacme(std::string_view fname, int n3, double energy, lib::ConstArrayR
     const double nacm_jpca = w * (ratio * ratio);
     rows.push_back({w * wavenumber, nacm_bf_q1, nacm_bf_q, nacm_af_q, std::fabs(wavenumber * nacm_af_q),
                     std::fabs(ev * nacm_af_q), wavenumber * std::fabs(nacm_lin), wavenumber * std::fabs(nacm_jpca),
-                    std::fabs(nacm_jpca) / constants::au_time_to_second, 0.0});
+                    std::fabs(nacm_jpca) / constants::au_time_to_second});
   }
   require_numbers(std::string(rt::trim(fname)), energy, start_mode, freq, nacme, rows);
 
@@ -135,7 +135,7 @@ void write_nacme(std::string_view fname, int n3, double energy, lib::ConstArrayR
             "nacm_jpca(s-1)");
   rt::write_line(unit, "");
   for (int i = start_mode; i <= n3; ++i) {
-    const std::array<double, 10>& r = rows[static_cast<std::size_t>(i - start_mode)];
+    const std::array<double, 9>& r = rows[static_cast<std::size_t>(i - start_mode)];
     rt::write(unit, mode_row, i, i - 6, rt::adjustr(irrep(i)), r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
   }
   rt::write_line(unit, " End");

@@ -333,14 +333,15 @@ Plan plan_files(const Keys& k, int natom, const std::string& workdir) {
   p.disk_bytes = p.files * rounded_up(coord_bytes, f.block) + rounded_up(list_header_bytes, f.block);
   require_room(p, f, workdir);
 
+  // The names of one step differ only in their mode number, which takes as
+  // many digits in each: one name gives the length of all of them.
   std::int64_t list_bytes = list_header_bytes;
-  for (std::int64_t step = k.bdelta; step <= k.edelta; ++step) {
+  for (std::int64_t step = k.bdelta; step <= k.edelta && modes > 0; ++step) {
     const double d = k.delta * static_cast<double>(step);
     if (turbomole::real2chr(d).find('*') != std::string::npos)
       turbomole::stop_with_message("Error! The step " + std::to_string(d) + " is too large for a file name. Stop!");
-    for (int j = k.bmode; j <= k.emode; ++j)
-      for (const char* side : {"p", "m"})
-        list_bytes += static_cast<std::int64_t>(turbomole::getfile(side, "", j - 6, k.emode, d).size()) + 1;
+    const std::int64_t name = static_cast<std::int64_t>(turbomole::getfile("p", "", k.bmode - 6, k.emode, d).size());
+    list_bytes += 2 * modes * (name + 1);
   }
   p.bytes = p.files * coord_bytes + list_bytes;
   p.disk_bytes = p.files * rounded_up(coord_bytes, f.block) + rounded_up(list_bytes, f.block);
@@ -364,7 +365,11 @@ void check_numbers(const Keys& k, const Molecule& m) {
             std::string("the ") + axis[l - 1] + " coordinate of atom " + std::to_string(a) + " (bohr)",
             "It is read from " + rt::quoted(m.geometry_file) + "."};
       });
-  for (std::int64_t step = k.bdelta; step <= k.edelta; ++step) {
+  // A coordinate is linear in the step, and the values a field holds are an
+  // interval: when the first and the last step fit, so does every one
+  // between them.
+  if (k.edelta < k.bdelta) return;
+  for (const std::int64_t step : {std::int64_t{k.bdelta}, std::int64_t{k.edelta}}) {
     const double d = k.delta * static_cast<double>(step);
     for (int j = k.bmode; j <= k.emode; ++j)
       for (int a = 1; a <= m.natom; ++a)
