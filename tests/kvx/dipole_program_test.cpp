@@ -191,20 +191,25 @@ TEST(KvxNacRun, TheCouplingFileListsAllModesOfTheStateItBelongsTo) {
   }
 }
 
-TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
-  test_support::ScratchDir dir;
+// A four-point run: state 1 the NWChem ground state, state 2 the hand-made
+// Gaussian cation log with its checkpoint file and the excited-state lines
+// of a calculation at its geometry, and td_s0.log the same excited state at
+// state 1's geometry, whose ground-state energy is scf.
+void write_four_point_run(const test_support::ScratchDir& dir, const std::string& scf) {
   copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
-  // State 2: the hand-made Gaussian cation log with its checkpoint file, and
-  // the excited-state lines of a calculation at its geometry.
   copy_into(dir, kvx_test::gaussian_file("h2co_cation.fchk"), "h2co_cation.fchk");
   dir.write("h2co_cation.log",
             kvx_test::read_file(kvx_test::gaussian_file("h2co_cation.log")) +
                 kvx_test::gaussian_excited_state_lines("-114.390000000", "-114.243000000", "     0.0000      0.6000      0.8000"));
-  // The same excited state at state 1's geometry.
   dir.write("td_s0.log", kvx_test::gaussian_banner +
-                             kvx_test::gaussian_excited_state_lines("-114.400000000", "-114.250000000",
+                             kvx_test::gaussian_excited_state_lines(scf, "-114.250000000",
                                                                     "     0.3000      0.0000      0.4000"));
   dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.log'\n  finit_final = 'td_s0.log'\n/\n");
+}
+
+TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
+  test_support::ScratchDir dir;
+  write_four_point_run(dir, "-114.400000000");
   const auto result = kvx_test::run_kvx(dir);
   ASSERT_EQ(result.status, 0) << result.out << result.err;
 
@@ -236,7 +241,7 @@ TEST(KvxFourPointRun, TheEnergyBlockHoldsBothReorganizationEnergies) {
 TEST(KvxDataFiles, RefuseNumbersThatAreNoNumbersAndKeepEarlierResults) {
   struct Case {
     std::string what;
-    std::string keys;                                 // the input group's extra lines
+    std::string keys;  // the input group's extra lines; none for a four-point run
     std::function<void(const test_support::ScratchDir&)> files;
     int status;
     std::vector<std::string> printed;  // on standard output (status 1) or standard error (status 2)
@@ -244,25 +249,11 @@ TEST(KvxDataFiles, RefuseNumbersThatAreNoNumbersAndKeepEarlierResults) {
   const auto damaged = [](const std::string& source, const std::string& from, const std::string& to,
                           const std::string& as) {
     return [=](const test_support::ScratchDir& dir) {
-      std::string text = kvx_test::read_file(source);
-      const std::size_t at = text.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      text.replace(at, from.size(), to);
-      dir.write(as, text);
+      dir.write(as, test_support::replaced(kvx_test::read_file(source), from, to));
     };
   };
   const std::string moved = dipole_file("h2co_s0_tdipd_moved.out");
   const std::string coupling = std::string(KVX_COUPLING_DATA) + "/h2co_s0_nacme.out";
-  const auto four_point = [](const std::string& scf) {
-    return [=](const test_support::ScratchDir& dir) {
-      copy_into(dir, kvx_test::gaussian_file("h2co_cation.fchk"), "h2co_cation.fchk");
-      dir.write("h2co_cation.log", kvx_test::read_file(kvx_test::gaussian_file("h2co_cation.log")) +
-                                       kvx_test::gaussian_excited_state_lines("-114.390000000", "-114.243000000",
-                                                                              "     0.0000      0.6000      0.8000"));
-      dir.write("td_s0.log", kvx_test::gaussian_banner + kvx_test::gaussian_excited_state_lines(
-                                                             scf, "-114.250000000", "     0.3000      0.0000      0.4000"));
-    };
-  };
   const std::vector<Case> cases = {
       {"NaN in a derivative row", "  ftdipd = 'dip.out'\n", damaged(moved, "0.874506603964", "NaN", "dip.out"), 1,
        {"  Error! The dipole-derivative file dip.out gives the x component of the derivative of atom 1 along x as "
@@ -282,18 +273,14 @@ TEST(KvxDataFiles, RefuseNumbersThatAreNoNumbersAndKeepEarlierResults) {
         "     7,8      0.171612985041      0.144673416002\" (a decimal comma?)"}},
       {"NaN in a coupling row", "  fnacme = 'nacme.out'\n", damaged(coupling, "-0.0400000", "       NaN", "nacme.out"),
        1, {"  Error! The coupling file nacme.out gives the coupling y of atom 2 as NaN, not a number.\n  Stop!\n"}},
-      {"a NaN energy in the four-point file", "  finit_final = 'td_s0.log'\n", four_point("NaN"), 1,
+      {"a NaN energy in the four-point file", "",
+       [](const test_support::ScratchDir& dir) { write_four_point_run(dir, "NaN"); }, 1,
        {" Error! td_s0.log gives the ground-state energy as NaN, not a number. Stop!\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::ScratchDir dir;
-    if (c.keys.find("finit_final") != std::string::npos) {
-      copy_into(dir, nwchem_file("h2co_s0.out"), "h2co_s0.out");
-      dir.write("kvx.inp", "&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.log'\n" + c.keys + "/\n");
-    } else {
-      kvx_test::prepare_formaldehyde_run(dir, c.keys);
-    }
+    if (!c.keys.empty()) kvx_test::prepare_formaldehyde_run(dir, c.keys);
     c.files(dir);
     for (const char* result : {"kvx.cart.dip", "kvx.cart.nac", "kvx.cart.dat"}) dir.write(result, "earlier\n");
     const auto result = kvx_test::run_kvx(dir);

@@ -20,6 +20,7 @@
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -368,11 +369,7 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
     fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
     fs::copy_file(aoforce, d.file("force-gs"));
     fs::copy_file(aoforce, d.file("force-es"));
-    std::string text = d.read(c.file);
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, c.from.size(), c.to);
-    d.write(c.file, text);
+    d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
     r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
                                          "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
     EXPECT_EQ(r.result.status, 1) << r.result.out << r.result.err;

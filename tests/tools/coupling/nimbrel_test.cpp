@@ -12,6 +12,7 @@
 
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -327,11 +328,7 @@ TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
     dir.write("aoforce.out", turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
                                             std::vector<double>(9, 4.0), five_atom_coefficient));
     dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
-    std::string text = dir.read(c.file);
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, c.from.size(), c.to);
-    dir.write(c.file, text);
+    dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
     dir.write("nimbrel.log", "earlier\n");
     const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;

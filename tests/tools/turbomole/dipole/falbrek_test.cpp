@@ -12,6 +12,7 @@
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -207,11 +208,7 @@ TEST(Falbrek, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
     ScratchDir dir;
     dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
     dir.write("falquinr.dat", dipole_file());
-    std::string text = dir.read(c.file);
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, c.from.size(), c.to);
-    dir.write(c.file, text);
+    dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
     dir.write("mu.out", "earlier\n");
     dir.write("muabs.out", "earlier\n");
     const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());

@@ -20,6 +20,7 @@
 #include "rt/array.hpp"
 #include "rt/text.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 #include "turbomole_fixtures.hpp"
 
 namespace {
@@ -331,13 +332,7 @@ TEST(Falmont, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAnything) {
     std::string printed;
   };
   const auto replace_in = [](const ScratchDir& dir, const std::string& file, const std::string& from,
-                             const std::string& to) {
-    std::string text = dir.read(file);
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    dir.write(file, text);
-  };
+                             const std::string& to) { dir.write(file, test_support::replaced(dir.read(file), from, to)); };
   const std::vector<Case> cases = {
       {"a blank line inside a mode block of aoforce.out",
        [&](const ScratchDir& d) { replace_in(d, "aoforce.out", "\n     symmetry", "\n\n     symmetry"); },
