@@ -48,7 +48,9 @@ namespace kvx {
 // The coupling step of the run (keys.do_nacme set): get_nacme for state 1,
 // then state 2, and the choice of the state the couplings belong to,
 // proj_nacme: state 1 when its geometry matches, else state 2 when that one
-// does; when neither does, see choose_matching_state.
+// does; when neither does, see choose_matching_state. The chosen state's
+// ifnac is set, also when proj_nacme forced the file onto it, so that its
+// data are turned into that state's frame and its coupling file is written.
 void read_coupling_data(input_data::InputData& keys, parameters::Run& run);
 
 }  // namespace kvx
