@@ -247,7 +247,11 @@ void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, 
   }
   rt::write_line(rt::stdout_unit,
                  "Error! The coordiantes from " + trimmed(file) + " are different from two states!");
-  if (proj == 1 || proj == 2) return;
+  if (proj == 1 || proj == 2) {
+    rt::write_line(rt::stdout_unit, std::string(key_name) + " = " + std::to_string(proj) + ": the file is used with state " +
+                                        std::to_string(proj) + ", its geometry and data turned into that state's frame.");
+    return;
+  }
   rt::write_line(rt::stdout_unit, std::string(key_name) + " = " + std::to_string(proj) +
                                       " names no state; set it to 1 or 2 to use the file with that state. Stop!");
   rt::error_exit(rt::exit_data_error);

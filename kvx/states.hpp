@@ -72,8 +72,8 @@ struct states {
   // Flags and the reference dipole.
   bool ifoniom = false;        // the frequency file holds an ONIOM calculation
   bool ifoniom_nacme = false;  // the coupling file holds an ONIOM calculation
-  bool ifnac = false;          // the coupling data belong to this state's geometry
-  bool ifdip = false;          // the dipole derivatives belong to this state's geometry
+  bool ifnac = false;          // the coupling data belong to this state (its geometry, or proj_nacme)
+  bool ifdip = false;          // the dipole derivatives belong to this state (its geometry, or proj_tdipd)
   rt::Array<double, 1> dip0{"states%dip0", 3};
 
   // Atoms, index maps, masses (amu; massau in electron masses) and

@@ -14,6 +14,7 @@
 #include "kvx/kvx_cart/writegses.hpp"
 #include "math/rotn.hpp"
 #include "rt/namelist.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -30,6 +31,7 @@ constexpr int max_representations = 32;
 // read_state has finished.
 struct CartState {
   rt::Array<double, 2> x{"x"};            // 3 x natom, bohr
+  rt::Array<double, 2> x_read{"x_read"};  // 3 x natom, bohr, as the coordinate file gives it
   rt::Array<double, 3> disp{"disp"};      // n3 x 3 x natom, as the mode file gives it
   rt::Array<double, 2> c{"c"};            // n3 x n3: mass-weighted unit modes, atom by atom
   rt::Array<double, 1> mass{"mass"};      // natom, amu
@@ -109,7 +111,7 @@ void build_modes(const Control& k, int i, Run& run) {
   const int natom = run.natom, n3 = run.n3;
   std::vector<double> displ(static_cast<std::size_t>(n3));
   for (int j = 1; j <= n3; ++j) {
-    if (!(st.redmas(j) > 0.0))
+    if (!(st.redmas(j) > 0.0 && std::isfinite(st.redmas(j))))
       refuse("Mode " + std::to_string(j) + " has no positive reduced mass in " + file(k.fforce, i) +
              " (a missing mode block?), so it cannot be mass-weighted. Stop!");
     const double r = std::sqrt(st.redmas(j));
@@ -137,9 +139,11 @@ void read_state(const Control& k, int i, Run& run) {
   int count = 0;
   turbomole::getcoordnatom(coord_unit, k.fcoord(i), count);
   require_same_molecule(k, count, natom);
+  turbomole::require_same_atom_count(coord_unit, k.fcoord(i), natom, k.fmodes(i), k.fforce(i));
   const rt::Array<int, 1> nat_before = run.nat;
   turbomole::getcoord(coord_unit, k.fcoord(i), natom, st.x, run.symbols, run.nat, getsymbol_exact);
   if (i == 2) require_same_elements(k, nat_before, run.nat);
+  st.x_read = st.x;
   turbomole::getmodes(modes_unit, k.fmodes(i), natom, n3, st.disp);
   getreduce(force_unit, k.fforce(i), natom, n3, st.mass, st.redmas, run.freq.view().column(i),
             run.symm.view().column(i), st.nr, st.nmrep);
@@ -173,6 +177,31 @@ void match_handedness(Run& run) {
     for (int j = 1; j <= run.n3; ++j) g.c(3 * a - 2, j) = -g.c(3 * a - 2, j);
   }
   g.handedness = -g.handedness;
+}
+
+// What a number of the result files that is no number may come from: the
+// largest coordinate and the largest mass the run read (or the first that
+// is not finite), with the file and the atom.
+std::string input_note(const Control& k, const Run& run) {
+  double x_max = -1.0, m_max = -1.0;
+  std::string x_where, m_where;
+  for (int i = 1; i <= 2; ++i) {
+    const CartState& st = run.state[i - 1];
+    for (int a = 1; a <= run.natom; ++a) {
+      for (int c = 1; c <= 3; ++c) {
+        const double v = std::isfinite(st.x_read(c, a)) ? std::fabs(st.x_read(c, a)) : HUGE_VAL;
+        if (v <= x_max) continue;
+        x_max = v;
+        x_where = rt::number_text(st.x_read(c, a)) + " bohr (" + "xyz"[c - 1] + " of atom " + std::to_string(a) +
+                  " in " + file(k.fcoord, i) + ")";
+      }
+      const double m = std::isfinite(st.mass(a)) ? std::fabs(st.mass(a)) : HUGE_VAL;
+      if (m <= m_max) continue;
+      m_max = m;
+      m_where = rt::number_text(st.mass(a)) + " amu (atom " + std::to_string(a) + " in " + file(k.fforce, i) + ")";
+    }
+  }
+  return "The largest coordinate read is " + x_where + ", the largest mass " + m_where + ".";
 }
 
 // The Duschinsky matrices and displacements of one candidate.
@@ -250,9 +279,10 @@ void kvx_cart_main(const std::vector<std::string>&) {
     }
   }
 
-  writegses("Au ", natom, best.x1, e.x, g.bond, g.bond, run.symbols, gauss_unit, "kvx.com");
+  const std::string cause = input_note(k, run);
+  writegses("Au ", natom, best.x1, e.x, g.bond, g.bond, run.symbols, gauss_unit, "kvx.com", cause);
   write_kvx(dus_unit, "kvx.dus", "kvx.mth", "kvx.abs", natom, n3, run.symm.view().column(1),
-            run.symm.view().column(2), run.freq, best.ss, best.dd, run.order);
+            run.symm.view().column(2), run.freq, best.ss, best.dd, run.order, cause);
 }
 
 }  // namespace kvx_cart

@@ -24,6 +24,7 @@
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -501,6 +502,59 @@ TEST(KvxCartProgram, StopsOnDifferentMoleculesMissingFilesAndAnUnreadableGroup) 
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("fcord"), std::string::npos) << res.err;
     EXPECT_FALSE(fs::exists(d.file("log")));
+  }
+}
+
+// Damaged files and absurd numbers in state 2's files: each stops with exit
+// 1 and a message naming the file and line, or the quantity and the input
+// value that led there, before any result file is written.
+TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
+  struct Case {
+    std::string what;
+    std::string file;  // of state 2, changed as below
+    std::string from, to;
+    std::string printed;
+  };
+  const std::string x1 = "   -2.69176387587024";  // x of atom 1 in coord-disp
+  const std::vector<Case> cases = {
+      {"a blank line inside the second mode block of the vibrational analysis", "force-es",
+       "289.44\n", "289.44\n\n",
+       " Error! force-es, line 938: the symmetry labels of modes 7 to 12 should stand here, two lines below their "
+       "frequencies (line 936), but the line reads ''. Stop!"},
+      {"a blank line further down the block", "force-es", "        IR               YES      YES      YES",
+       "\n        IR               YES      YES      YES",
+       " Error! force-es, line 1008: the reduced masses of modes 7 to 12 should stand here, 3N + 12 lines below their "
+       "frequencies (line 936) for N = 20 atoms, but the line reads ''."},
+      {"a normal-mode file that has lost its last row", "modes-2", "\n 60 1 ", "\n$end\n 60 1 ",
+       " Error! The files do not describe the same molecule: 'coord-2' holds 20 atoms, the normal-mode file 'modes-2' "
+       "708 lines of mode rows, which fit no atom count, the vibrational analysis 'force-es' 20 (under ATOMIC "
+       "WEIGHTS). Stop!"},
+      {"a coordinate of 1e308 bohr", "coord-2", x1, "  1.0e308",
+       "Error! kvx.com: the x coordinate of atom 1 of state 1 (angstrom) is NaN, which cannot be written as a number "
+       "in its f19.13 field.\nThe largest coordinate read is 1.00000000E+308 bohr (x of atom 1 in 'coord-2'), the "
+       "largest mass 1.20111500E+01 amu (atom 1 in 'force-gs').\nStop!\n"},
+      {"a coordinate of 2^63 bohr", "coord-2", x1, " 9223372036854775808.",
+       "The largest coordinate read is 9.22337204E+18 bohr (x of atom 1 in 'coord-2')"},
+      {"a coordinate with a decimal comma", "coord-2", x1, " 7,8 ",
+       " Error! coord-2, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "
+       "symbol reads '-0'. Stop!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CartRun r;
+    ScratchDir& d = r.dir;
+    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
+    fs::copy_file(aoforce, d.file("force-gs"));
+    fs::copy_file(aoforce, d.file("force-es"));
+    d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
+    r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
+                                         "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
+    EXPECT_EQ(r.result.status, 1) << r.result.out << r.result.err;
+    EXPECT_NE(r.result.out.find(c.printed), std::string::npos) << r.result.out;
+    for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
   }
 }
 
