@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -149,79 +150,94 @@ void report(const char* what, std::int64_t states, double seconds, int ranks) {
   std::printf("\n");
 }
 
-int eval(const std::string& dir, std::int64_t blocksize) {
+// This rank's share of both types' product states, block by block, with the
+// buffers of one evaluated block.
+struct RankShare {
   int rank = 0, ranks = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-  corvane::Run run = tables(dir);
-  const int n = run.cal.cal_nmode;
-  std::vector<int> vj(static_cast<std::size_t>(blocksize * n));
-  std::vector<double> ene(static_cast<std::size_t>(blocksize)), fc2(ene.size()), spec(ene.size());
-  rt::Array<std::int64_t, 1> sn("sn", rt::Bounds{0, ranks - 1}), en("en", rt::Bounds{0, ranks - 1}),
-      cn("cn", rt::Bounds{0, ranks - 1});
+  corvane::Run run;
+  int n;
+  std::int64_t blocksize;
+  std::vector<int> vj;
+  std::vector<double> ene, fc2, spec;
   std::int64_t states = 0;
+
+  RankShare(const std::string& dir, std::int64_t block)
+      : run(tables(dir)), n(run.cal.cal_nmode), blocksize(block), vj(static_cast<std::size_t>(block * n)),
+        ene(static_cast<std::size_t>(block)), fc2(ene.size()), spec(ene.size()) {
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  }
+
+  // start(evaluator) once per type, then block(evaluator, first, count) for
+  // every block of the share, evaluated into the buffers.
+  template <class Start, class Block>
+  void for_each_block(Start start, Block block) {
+    rt::Array<std::int64_t, 1> sn("sn", rt::Bounds{0, ranks - 1}), en("en", rt::Bounds{0, ranks - 1}),
+        cn("cn", rt::Bounds{0, ranks - 1});
+    for (int type = 1; type <= 2; ++type) {
+      corvane::TransitionEvaluator evaluator(run.keys, run.vib, n, run.fc, type);
+      states += evaluator.npoints();
+      start(evaluator);
+      lib::getmpinodepoints<std::int64_t>(ranks, sn, en, cn, 1, evaluator.npoints());
+      for (std::int64_t first = sn(rank); first <= en(rank); first += blocksize) {
+        const std::int64_t count = std::min(blocksize, en(rank) - first + 1);
+        block(evaluator, first, count);
+      }
+    }
+  }
+};
+
+int eval(const std::string& dir, std::int64_t blocksize) {
+  RankShare share(dir, blocksize);
   double checksum = 0.0;
   MPI_Barrier(MPI_COMM_WORLD);
   const auto t0 = Clock::now();
-  for (int type = 1; type <= 2; ++type) {
-    corvane::TransitionEvaluator evaluator(run.keys, run.vib, n, run.fc, type);
-    states += evaluator.npoints();
-    lib::getmpinodepoints<std::int64_t>(ranks, sn, en, cn, 1, evaluator.npoints());
-    for (std::int64_t first = sn(rank); first <= en(rank); first += blocksize) {
-      const std::int64_t count = std::min(blocksize, en(rank) - first + 1);
-      checksum += evaluator.evaluate(first, count, vj.data(), ene.data(), fc2.data(), spec.data());
-    }
-  }
+  share.for_each_block([](const corvane::TransitionEvaluator&) {},
+                       [&](corvane::TransitionEvaluator& evaluator, std::int64_t first, std::int64_t count) {
+                         checksum += evaluator.evaluate(first, count, share.vj.data(), share.ene.data(),
+                                                        share.fc2.data(), share.spec.data());
+                       });
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   double slowest = 0.0;
   MPI_Reduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
   if (checksum < 0) std::printf("?");
-  report("eval", states, slowest, ranks);
+  report("eval", share.states, slowest, share.ranks);
   return 0;
 }
 
 int rows(const std::string& dir, std::int64_t blocksize) {
-  int rank = 0, ranks = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-  corvane::Run run = tables(dir);
-  const int n = run.cal.cal_nmode;
-  std::vector<int> vj(static_cast<std::size_t>(blocksize * n));
-  std::vector<double> ene(static_cast<std::size_t>(blocksize)), fc2(ene.size()), spec(ene.size());
+  RankShare share(dir, blocksize);
+  const int n = share.n;
   std::vector<char> text;
-  rt::Array<std::int64_t, 1> sn("sn", rt::Bounds{0, ranks - 1}), en("en", rt::Bounds{0, ranks - 1}),
-      cn("cn", rt::Bounds{0, ranks - 1});
-  std::int64_t states = 0;
+  std::optional<corvane::StickRows> rows;
   double bytes = 0.0;
   std::size_t check = 0;
   MPI_Barrier(MPI_COMM_WORLD);
   const auto t0 = Clock::now();
-  for (int type = 1; type <= 2; ++type) {
-    corvane::TransitionEvaluator evaluator(run.keys, run.vib, n, run.fc, type);
-    const corvane::StickRows rows(n, evaluator.npoints(), evaluator.largest_excited(),
-                                  std::span<const int>(run.cal.sorder.data(), static_cast<std::size_t>(n)),
-                                  evaluator.largest_quantum());
-    const std::size_t ls = rows.stick_length(), lp = rows.product_length();
-    text.resize(static_cast<std::size_t>(blocksize) * (ls + lp));
-    states += evaluator.npoints();
-    lib::getmpinodepoints<std::int64_t>(ranks, sn, en, cn, 1, evaluator.npoints());
-    for (std::int64_t first = sn(rank); first <= en(rank); first += blocksize) {
-      const std::int64_t count = std::min(blocksize, en(rank) - first + 1);
-      evaluator.evaluate(first, count, vj.data(), ene.data(), fc2.data(), spec.data());
-      rows.format(first, count, vj.data(), ene.data(), fc2.data(), spec.data(), text.data(),
-                  text.data() + count * static_cast<std::int64_t>(ls));
-      bytes += static_cast<double>(count) * static_cast<double>(ls + lp);
-      check += static_cast<std::size_t>(text[0]);
-    }
-  }
+  share.for_each_block(
+      [&](const corvane::TransitionEvaluator& evaluator) {
+        rows.emplace(n, evaluator.npoints(), evaluator.largest_excited(),
+                     std::span<const int>(share.run.cal.sorder.data(), static_cast<std::size_t>(n)),
+                     evaluator.largest_quantum());
+        text.resize(static_cast<std::size_t>(blocksize) * (rows->stick_length() + rows->product_length()));
+      },
+      [&](corvane::TransitionEvaluator& evaluator, std::int64_t first, std::int64_t count) {
+        const std::size_t ls = rows->stick_length(), lp = rows->product_length();
+        evaluator.evaluate(first, count, share.vj.data(), share.ene.data(), share.fc2.data(), share.spec.data());
+        rows->format(first, count, share.vj.data(), share.ene.data(), share.fc2.data(), share.spec.data(),
+                     text.data(), text.data() + count * static_cast<std::int64_t>(ls));
+        bytes += static_cast<double>(count) * static_cast<double>(ls + lp);
+        check += static_cast<std::size_t>(text[0]);
+      });
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   double slowest = 0.0, all_bytes = 0.0;
   MPI_Reduce(&seconds, &slowest, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
   MPI_Reduce(&bytes, &all_bytes, 1, MPI_DOUBLE, MPI_SUM, 0, MPI_COMM_WORLD);
   if (check == 1) std::printf("?");
-  report("rows", states, slowest, ranks);
-  if (rank == 0)
-    std::printf("rows text %.1f MB  %.1f MB/s per rank\n", all_bytes / 1e6, all_bytes / 1e6 / slowest / ranks);
+  report("rows", share.states, slowest, share.ranks);
+  if (share.rank == 0)
+    std::printf("rows text %.1f MB  %.1f MB/s per rank\n", all_bytes / 1e6,
+                all_bytes / 1e6 / slowest / share.ranks);
   return 0;
 }
 
