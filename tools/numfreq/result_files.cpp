@@ -65,11 +65,11 @@ void write_mode_couplings(const std::string& path, lib::ConstArrayRef<double, 1>
 
 void write_result_files(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double, 1> nacme_q_n3,
                         lib::ConstArrayRef<double, 2> drkl) {
-  write_derivative_matrix("dRkl_abs.dat", drkl, true);
-  write_derivative_diagonal("dRkl_abs_diag.dat", freq, drkl, true);
-  write_derivative_matrix("dRkl.dat", drkl, false);
-  write_derivative_diagonal("dRkl_diag.dat", freq, drkl, false);
-  write_mode_couplings("nacme.dat", freq, nacme_q_n3, drkl);
+  write_derivative_matrix(result_file_names[0], drkl, true);
+  write_derivative_diagonal(result_file_names[1], freq, drkl, true);
+  write_derivative_matrix(result_file_names[2], drkl, false);
+  write_derivative_diagonal(result_file_names[3], freq, drkl, false);
+  write_mode_couplings(result_file_names[4], freq, nacme_q_n3, drkl);
 }
 
 }  // namespace numfreq
