@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane_fixtures.hpp"
@@ -208,6 +211,92 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   // kvx.cart.dat lists) = 85894.40 cm-1.
   EXPECT_NEAR(value_after(log, "  Frequency(0-0)                        is "), 85894.40, 0.02) << log;
   EXPECT_GT(value_after(log, "  Emission rate is: "), 0.0);
+}
+
+// No file the run writes may be one it reads: the log, a spectrum file or a
+// link among them that is the input file or the result file stops the run
+// on rank 0 before it writes anything, with status 1, a message naming the
+// key and both files, and every file in the directory as it was.
+TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* result_name;  // where the result file stands
+    std::vector<std::string> keys;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"the result file named log", "log", {"dsfile = log"}, "dsfile 'log' is the file log (flog) that this run"},
+      {"the log named as the result file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = kvx.cart.dat"},
+       "dsfile 'kvx.cart.dat' is the file kvx.cart.dat (flog) that this run"},
+      {"the log named as the input file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = corvane.inp"},
+       "The input file 'corvane.inp' is the file corvane.inp (flog) that this run"},
+      {"the log a link to the result file", "kvx.cart.dat", {"dsfile = kvx.cart.dat"},
+       "dsfile 'kvx.cart.dat' is the file log (flog) that this run"},
+      {"the result file named as the spectrum", "spec.sums.spec.dat", {"dsfile = spec.sums.spec.dat"},
+       "dsfile 'spec.sums.spec.dat' is the file spec.sums.spec.dat that this run"},
+      {"the result file named as a stick file, spelt with ./", "spec.sums.abs.dirac.dat",
+       {"dsfile = ./spec.sums.abs.dirac.dat"},
+       "dsfile './spec.sums.abs.dirac.dat' is the file spec.sums.abs.dirac.dat that this run"},
+      {"the result file named as the intersystem-crossing table", "spec.sums.isc.dat",
+       {"dsfile = spec.sums.isc.dat", "if_cal_isc = .true."},
+       "dsfile 'spec.sums.isc.dat' is the file spec.sums.isc.dat that this run"},
+  };
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    dir.write(row.result_name, formaldehyde());
+    std::vector<std::string> lines = row.keys;
+    lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
+    dir.write("corvane.inp", corvane_test::input_block(lines));
+    if (std::string(row.sentence).find("link") != std::string::npos)
+      std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+  // A test run writes its log alone: a result file named as a spectrum file
+  // is read as usual.
+  const Job test_run(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "test = .true."}, 0);
+  std::filesystem::rename(test_run.dir.file("kvx.cart.dat"), test_run.dir.file("spec.sums.spec.dat"));
+  test_run.dir.write("corvane.inp", corvane_test::input_block({"dsfile = spec.sums.spec.dat", "maxvib = 3",
+                                                                "ead = 3 eV", "test = .true."}));
+  const auto r = corvane_test::run_corvane(test_run.dir, "corvane.inp", 0, 120);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// The names in dir that begin with "." (the temporaries of result files).
+std::vector<std::string> hidden_files(const test_support::ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().front() == '.') names.push_back(e.path().filename());
+  return names;
+}
+
+// A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
+// while the stick files are written: each rank removes its temporaries, the
+// job ends without success and the earlier results stay as they were.
+TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {
+  corvane_test::set_mpi_environment();
+  for (const int sig : {SIGTERM, SIGINT}) {
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", formaldehyde());
+    // Some 10^7 product states of each type: far longer than the test waits.
+    dir.write("corvane.inp",
+              corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 12", "fwhm = 100 cm-1"}));
+    for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
+    test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
+                                   dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (hidden_files(dir).empty() && job.running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(hidden_files(dir).empty()) << "the stick files were never begun";
+    job.send(sig);
+    const auto r = job.wait(120);
+    EXPECT_TRUE(r.status != 0) << sig << ": the job ended as a complete run";
+    EXPECT_EQ(hidden_files(dir), std::vector<std::string>{}) << sig;
+    for (const char* name : spectrum_files) EXPECT_EQ(dir.read(name), std::string("earlier ") + name + "\n") << sig;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // lines without their line ends.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,21 @@ inline std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Every entry of a directory (subdirectories too) by its path below it: a
+// file's content, a symbolic link's target and the content it leads to. Two
+// snapshots are equal when no file, link or name changed: a run that wrote
+// nothing leaves the snapshot as it was.
+inline std::map<std::string, std::string> directory_snapshot(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(e.path(), dir).string();
+    std::string& entry = entries[name];
+    if (e.is_symlink()) entry = "-> " + std::filesystem::read_symlink(e.path()).string() + "\n";
+    if (e.is_regular_file()) entry += read_file(e.path().string());
+  }
+  return entries;
 }
 
 // The lines of a text, each without its newline; a last line without one
