@@ -251,14 +251,14 @@ void require_inputs_apart_from_outputs(const Keys& k, const std::string& workdir
   };
   std::vector<rt::NamedFile> inputs = {{"The standard input", rt::standard_input_path}};
   if (k.dush_path())
-    inputs.push_back({"fdush (&inputfile)", given(k.fdush)});
+    inputs.push_back({"fdush", given(k.fdush)});
   else
-    inputs.insert(inputs.end(), {{"fcoord (&inputfile)", given(k.fcoord)},
-                                 {"fmodes (&inputfile)", given(k.fmodes)},
-                                 {"fforce (&inputfile)", given(k.fforce)},
-                                 {"fredmas (&inputfile)", given(k.fredmas)}});
+    inputs.insert(inputs.end(), {{"fcoord", given(k.fcoord)},
+                                 {"fmodes", given(k.fmodes)},
+                                 {"fforce", given(k.fforce)},
+                                 {"fredmas", given(k.fredmas)}});
   const auto in_workdir = [&](const std::string& name) { return workdir + "/" + name; };
-  std::vector<rt::NamedFile> outputs = {{"dfile (&outputfile)", in_workdir(given(k.dfile))},
+  std::vector<rt::NamedFile> outputs = {{"dfile", in_workdir(given(k.dfile))},
                                         {"", in_workdir("orig.coord")}};
   for (int step = k.bdelta; step <= k.edelta; ++step)
     for (int j = k.bmode; j <= k.emode; ++j)
