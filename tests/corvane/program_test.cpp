@@ -265,14 +265,6 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
-// The names in dir that begin with "." (the temporaries of result files).
-std::vector<std::string> hidden_files(const test_support::ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().filename().string().front() == '.') names.push_back(e.path().filename());
-  return names;
-}
-
 // A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
 // while the stick files are written: each rank removes its temporaries, the
 // job ends without success and the earlier results stay as they were.
@@ -283,18 +275,20 @@ TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEvery
     dir.write("kvx.cart.dat", formaldehyde());
     // Some 10^7 product states of each type: far longer than the test waits.
     dir.write("corvane.inp",
-              corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 12", "fwhm = 100 cm-1"}));
+              corvane_test::input_block(
+                  {"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 12", "fwhm = 100 cm-1"}));
     for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
     test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
                                    dir.path());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (hidden_files(dir).empty() && job.running() && std::chrono::steady_clock::now() < deadline)
+    while (test_support::hidden_names(dir.path()).empty() && job.running() &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(hidden_files(dir).empty()) << "the stick files were never begun";
+    ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the stick files were never begun";
     job.send(sig);
     const auto r = job.wait(120);
     EXPECT_TRUE(r.status != 0) << sig << ": the job ended as a complete run";
-    EXPECT_EQ(hidden_files(dir), std::vector<std::string>{}) << sig;
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
     for (const char* name : spectrum_files) EXPECT_EQ(dir.read(name), std::string("earlier ") + name + "\n") << sig;
   }
 }

@@ -20,6 +20,7 @@
 #include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
 #include "synthetic_pair.hpp"
+#include "text_files.hpp"
 #include "state_fixtures.hpp"
 #include "xyz_reader.hpp"
 
@@ -216,17 +217,8 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
       const bool earlier = dir.read(name) == "earlier " + name + "\n";
       EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
     }
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      EXPECT_NE(e.path().filename().string().front(), '.') << row.sentence << ": " << e.path().filename();
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
   }
-}
-
-// The names in dir that begin with "." (the temporaries of result files).
-std::vector<std::string> hidden_files(const test_support::ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().filename().string().front() == '.') names.push_back(e.path().filename());
-  return names;
 }
 
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
@@ -243,13 +235,14 @@ TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEve
     for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
     test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-    while (hidden_files(dir).empty() && kvx.running() && std::chrono::steady_clock::now() < deadline)
+    while (test_support::hidden_names(dir.path()).empty() && kvx.running() &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(hidden_files(dir).empty()) << "the result files were never begun";
+    ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the result files were never begun";
     kvx.send(sig);
     const auto r = kvx.wait(120);
     EXPECT_EQ(r.signal, sig) << r.out << r.err;
-    EXPECT_EQ(hidden_files(dir), std::vector<std::string>{}) << sig;
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
     for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
   }
 }

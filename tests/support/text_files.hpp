@@ -34,6 +34,15 @@ inline std::map<std::string, std::string> directory_snapshot(const std::string& 
   return entries;
 }
 
+// The names in a directory that begin with "." (the hidden temporaries of
+// result files), in the order the directory lists them.
+inline std::vector<std::string> hidden_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+  return names;
+}
+
 // The lines of a text, each without its newline; a last line without one
 // still counts.
 inline std::vector<std::string> lines_of(const std::string& text) {

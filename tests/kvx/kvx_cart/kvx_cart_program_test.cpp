@@ -425,8 +425,7 @@ TEST(KvxCartProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
       const bool earlier = dir.read(name) == std::string("earlier ") + name + "\n";
       EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
     }
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      EXPECT_NE(e.path().filename().string().front(), '.') << row.sentence << ": " << e.path().filename();
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
   }
 }
 

@@ -371,8 +371,7 @@ TEST(Falmont, AFailedRunLeavesEveryEarlierGeometry) {
                                    "allmodes = .true.", turbomole_files, "dfile = '/'"));
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   for (const std::string& name : geometries) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << name;
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_NE(e.path().filename().string().front(), '.') << e.path().filename();
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace
