@@ -420,7 +420,9 @@ TEST(KvxCartProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     test_support::ChildProcess cart(KVX_CART_PROGRAM, {}, dir.path(), group_of(files), row.file_size_limit);
     const auto r = cart.wait(120);
     EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
-    if (row.unreadable_row) EXPECT_NE(r.out.find("could not read this row back"), std::string::npos) << r.out;
+    if (row.unreadable_row) {
+      EXPECT_NE(r.out.find("could not read this row back"), std::string::npos) << r.out;
+    }
     for (const char* name : results) {
       const bool earlier = dir.read(name) == std::string("earlier ") + name + "\n";
       EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
