@@ -1,5 +1,7 @@
 #include "rt/inputs_and_outputs.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -32,22 +34,48 @@ fs::path place_of(const std::string& name) {
   return ec ? p.lexically_normal() : canonical;
 }
 
-}  // namespace
+// What one name leads to, found once for the comparisons of many pairs:
+// the file's device and inode when it exists (what
+// std::filesystem::equivalent compares), and where the name leads.
+struct Identity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  fs::path place;
+};
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ea, eb;
-  if (fs::exists(a, ea) && fs::exists(b, eb)) {
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
+Identity identity_of(const std::string& name) {
+  Identity id;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
   }
-  return place_of(a) == place_of(b);
+  id.place = place_of(name);
+  return id;
 }
 
+bool same(const Identity& a, const Identity& b) {
+  if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+  return a.place == b.place;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) { return same(identity_of(a), identity_of(b)); }
+
 void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
+  // Each name is looked at once: a run may write thousands of files.
+  std::vector<Identity> written(outputs.size());
+  for (std::size_t k = 0; k < outputs.size(); ++k)
+    if (!is_blank(outputs[k].path)) written[k] = identity_of(outputs[k].path);
   for (const NamedFile& in : inputs) {
     if (is_blank(in.path)) continue;
-    for (const NamedFile& out : outputs) {
-      if (is_blank(out.path) || !same_file(in.path, out.path)) continue;
+    const Identity read = identity_of(in.path);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      const NamedFile& out = outputs[k];
+      if (is_blank(out.path) || !same(read, written[k])) continue;
       const std::string named_by = out.what.empty() ? std::string() : " (" + out.what + ")";
       write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by +
                                   " that this run writes, so it would be lost before it is read.");

@@ -24,10 +24,11 @@ struct NamedFile {
 // when it was.
 inline constexpr const char* standard_input_path = "/dev/stdin";
 
-// True when both names lead to one file: by std::filesystem::equivalent when
-// both exist (links and "./" spellings lead to the file they name), else by
-// the directory and name each leads to (symbolic links followed as far as
-// they go), so that an output that does not exist yet is found too.
+// True when both names lead to one file: when both exist, by the device and
+// inode that std::filesystem::equivalent compares (links and "./" spellings
+// lead to the file they name); else by the directory and name each leads to
+// (symbolic links followed as far as they go), so that an output that does
+// not exist yet is found too.
 bool same_file(const std::string& a, const std::string& b);
 
 // Every input against every output (blank names are passed over). The first

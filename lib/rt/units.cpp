@@ -477,18 +477,19 @@ int FileGroup::open(const std::string& path) {
 void FileGroup::collect_run_results() { collecting_group = this; }
 
 void FileGroup::add_finished(Finished f) {
-  for (auto it = finished_.begin(); it != finished_.end(); ++it)
-    if (it->path == f.path) {
-      discard_temporary(it->temp_path);
-      finished_.erase(it);
-      break;
-    }
-  finished_.push_back(std::move(f));
+  const auto [at, added] = finished_at_.try_emplace(f.path, finished_.size());
+  if (added) {
+    finished_.push_back(std::move(f));
+    return;
+  }
+  discard_temporary(finished_[at->second].temp_path);
+  finished_[at->second] = std::move(f);
 }
 
 void FileGroup::discard_finished() {
   for (const Finished& f : finished_) discard_temporary(f.temp_path);
   finished_.clear();
+  finished_at_.clear();
 }
 
 void FileGroup::commit() {
@@ -519,6 +520,7 @@ void FileGroup::commit() {
   if (failed.empty() && collecting_group != nullptr) {
     for (Finished& f : finished_) collecting_group->add_finished(std::move(f));
     finished_.clear();
+    finished_at_.clear();
     return;
   }
   // A directory in a member's place is the one target a rename is refused
@@ -548,6 +550,7 @@ void FileGroup::commit() {
     runtime_error("cannot write file '" + path + "': " + why);
   }
   finished_.clear();
+  finished_at_.clear();
 }
 
 FileGroup::~FileGroup() {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace rt {
@@ -104,6 +105,7 @@ private:
 
   std::vector<int> units_;
   std::vector<Finished> finished_;
+  std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
 };
 
 bool is_open(int unit);
