@@ -270,13 +270,18 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
 // job ends without success and the earlier results stay as they were.
 TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {
   corvane_test::set_mpi_environment();
+  // The launcher passes the signal on to the ranks as SIGTERM a second after
+  // it came and follows with SIGKILL a second later; a rank held up in a
+  // write on a busy machine may not run its handler that soon. Two seconds
+  // each give it room, and the run outlasts them.
+  setenv("OMPI_MCA_odls_base_sigkill_timeout", "2", 1);
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
     dir.write("kvx.cart.dat", formaldehyde());
-    // Some 10^7 product states of each type: far longer than the test waits.
+    // Some 10^6 product states of each type: longer than the signal takes.
     dir.write("corvane.inp",
               corvane_test::input_block(
-                  {"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 12", "fwhm = 100 cm-1"}));
+                  {"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 13", "fwhm = 100 cm-1"}));
     for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
     test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
                                    dir.path());
@@ -289,7 +294,8 @@ TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEvery
     const auto r = job.wait(120);
     EXPECT_TRUE(r.status != 0) << sig << ": the job ended as a complete run";
     EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
-    for (const char* name : spectrum_files) EXPECT_EQ(dir.read(name), std::string("earlier ") + name + "\n") << sig;
+    for (const char* name : spectrum_files)
+      EXPECT_TRUE(dir.read(name) == std::string("earlier ") + name + "\n") << sig << ": " << name << " was replaced";
   }
 }
 
