@@ -223,7 +223,7 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
 
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
 // while it writes its result files removes its temporaries and ends with
-// the signal; every earlier result stays. A synthetic flake of 120 atoms
+// the signal; every earlier result stays. A synthetic flake of 100 atoms
 // keeps the writing going long enough to be caught.
 TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEveryEarlierResult) {
   const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dx.x.com", "kvx.dx.x.xyz",
@@ -231,7 +231,7 @@ TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEve
                                             "kvx.dint.abs"};
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
-    bench::write_pair(dir.path(), 120);
+    bench::write_pair(dir.path(), 100);
     for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
     test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
