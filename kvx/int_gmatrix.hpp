@@ -23,7 +23,8 @@ namespace kvx {
 //   nv = m, the number of non-redundant coordinates the later steps use.
 // Into the report (unit fout): the cut, 3N-6, m and all eigenvalues of G;
 // when m is neither n3 - 6 nor n3 - 5 the four warning lines and, with
-// keys.check_gmatrix_stop, "Stop!" and the end of the run (exit 1); then the
+// keys.check_gmatrix_stop, the end of the run (stop_on_int_coord_count: its
+// message also on standard output, exit 1); then the
 // check line of the square roots of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 

@@ -1,6 +1,8 @@
 // What a test reads back of a file a program wrote: its whole text, or its
-// lines without their line ends.
+// lines without their line ends; and a damaged copy of a fixture's text.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,15 @@ inline std::vector<std::string> hidden_names(const std::string& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
   return names;
+}
+
+// text with the first occurrence of from replaced by to: a damaged copy of a
+// fixture. A text without from fails the test and comes back unchanged.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "no \"" << from << "\" to replace";
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 // The lines of a text, each without its newline; a last line without one
