@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -491,6 +492,41 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A run that fails after some of its result files are written leaves every
+// earlier result byte for byte: the four stick files (78466 and 63223 bytes
+// each) are complete when the spectrum file (717525 bytes) no longer fits a
+// disk that is full at 200000 bytes a file. The run is alone, without the
+// launcher, whose own files would not fit either.
+TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
+  struct Row {
+    const char* sentence;
+    std::int64_t file_size_limit;  // -1: none
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"a complete run replaces every result", -1, 0},
+      {"the disk fills while the spectrum file is written", 200000, 2},
+  };
+  corvane_test::set_mpi_environment();
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", formaldehyde());
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+    for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
+    test_support::ChildProcess run(CORVANE_PROGRAM, {"corvane.inp"}, dir.path(), "", row.file_size_limit);
+    const auto r = run.wait(120);
+    EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    if (row.status == 2) {
+      EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.spec.dat'"), std::string::npos) << r.err;
+    }
+    for (const char* name : spectrum_files) {
+      const bool earlier = dir.read(name) == std::string("earlier ") + name + "\n";
+      EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
+    }
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
+  }
+}
+
 // A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
 // while the stick files are written: each rank removes its temporaries, the
 // job ends without success and the earlier results stay as they were.
@@ -504,17 +540,20 @@ TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEvery
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
     dir.write("kvx.cart.dat", formaldehyde());
-    // Some 10^6 product states of each type: longer than the signal takes.
-    dir.write("corvane.inp",
-              corvane_test::input_block(
-                  {"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 13", "fwhm = 100 cm-1"}));
+    // Some 10^5 product states of each type (25 MB of stick files), each
+    // spread by a kernel of 60000 steps of 1 cm-1 on either side: the stick
+    // files stay open for some five seconds on an idle machine, longer than
+    // the launcher takes to pass the signal on, while a rank needs some
+    // 30 MB of memory.
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 8",
+                                                         "fwhm = 6000 cm-1", "dw = 1 cm-1"}));
     for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
     test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
                                    dir.path());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     while (test_support::hidden_names(dir.path()).empty() && job.running() &&
            std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the stick files were never begun";
     job.send(sig);
     const auto r = job.wait(120);

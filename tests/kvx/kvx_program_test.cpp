@@ -226,6 +226,7 @@ TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
       {"four-point energies named as a viewer file", "kvx.inp", "h2co_s0.out", ", finit_final = 'kvx.vib2.xyz'",
        "finit_final 'kvx.vib2.xyz' is the file kvx.vib2.xyz that"},
       {"a link to the report", "kvx.inp", "link.out", "", "ffreq(1) 'link.out' is the file kvx.out that"},
+      {"the report a link to a frequency file", "kvx.inp", "s0.out", "", "ffreq(1) 's0.out' is the file kvx.out that"},
       {"a Gaussian checkpoint file that is a link to the result file", "kvx.inp", "h2co_s0.log", "",
        "The checkpoint file of ffreq(1) 'h2co_s0.fchk' is the file kvx.cart.dat that"},
   };
@@ -241,6 +242,9 @@ TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
     } else if (s0 == "link.out") {
       kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "kvx.out");
       std::filesystem::create_symlink("kvx.out", dir.file("link.out"));
+    } else if (s0 == "s0.out") {
+      kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), s0);
+      std::filesystem::create_symlink(s0, dir.file("kvx.out"));
     } else {
       kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), s0);
     }

@@ -537,6 +537,7 @@ TEST(KvxCartProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
     const char* link;  // modes-2 a link to this name, when given
     const char* spelt_force2;
     const char* message;
+    const char* log_target = "";  // the trace log a link to this file, when given
   };
   PlacedFiles coord_log, coord_com, modes_link, force_abs;
   coord_log.coord1 = "log";
@@ -550,6 +551,8 @@ TEST(KvxCartProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
        "fmodes(2) 'modes-2' is the file kvx.dus that"},
       {"the second vibrational analysis spelt ./kvx.abs", force_abs, "", "./kvx.abs",
        "fforce(2) './kvx.abs' is the file kvx.abs that"},
+      {"the trace log a link to the first coordinate file", PlacedFiles{}, "", "",
+       "fcoord(1) 'coord-gs' is the file log that", "coord-gs"},
   };
   for (const Row& row : rows) {
     ScratchDir dir;
@@ -559,6 +562,7 @@ TEST(KvxCartProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
       fs::create_symlink(row.link, dir.file("modes-2"));
       named.modes2 = "modes-2";
     }
+    if (*row.log_target != '\0') fs::create_symlink(row.log_target, dir.file("log"));
     const auto before = test_support::directory_snapshot(dir.path());
     const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), group_of(named, row.spelt_force2));
     EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
