@@ -1,6 +1,7 @@
 #include "rt/temporaries.hpp"
 
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,11 @@ struct Chunk {
 
 Chunk first_chunk;
 
+// The thread that keeps the table: the one that installed the handler.
+std::atomic<pid_t> keeper{0};
+
+pid_t this_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
 sigset_t termination_set() {
   sigset_t set;
   sigemptyset(&set);
@@ -37,6 +43,16 @@ sigset_t termination_set() {
 
 extern "C" void unlink_temporaries(int sig) {
   const int saved_errno = errno;
+  // A signal sent to the process goes to a thread that does not hold it: a
+  // numerical library's worker while the keeper holds it back. The keeper
+  // takes it over, once it no longer holds it, so that nothing is removed
+  // midway through a change of the table or the renames of a family.
+  const pid_t keeper_id = keeper.load();
+  if (keeper_id != 0 && this_thread_id() != keeper_id) {
+    ::syscall(SYS_tgkill, ::getpid(), keeper_id, sig);
+    errno = saved_errno;
+    return;
+  }
   for (Chunk* c = &first_chunk; c != nullptr; c = c->next.load())
     for (std::atomic<char*>& slot : c->name)
       if (const char* name = slot.load(); name != nullptr) ::unlink(name);
@@ -53,6 +69,7 @@ extern "C" void unlink_temporaries(int sig) {
 }  // namespace
 
 void remove_temporaries_on_termination() {
+  keeper.store(this_thread_id());
   for (int sig : termination_signals) {
     struct sigaction before {};
     if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;

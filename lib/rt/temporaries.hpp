@@ -19,7 +19,9 @@ namespace rt {
 
 // Installs the handler for SIGTERM, SIGINT and SIGHUP. A signal the process
 // was started with ignored (nohup) stays ignored. rt::run_main calls it
-// before the program's body.
+// before the program's body. The calling thread keeps the table: a signal
+// that another thread takes (a numerical library's worker, which does not
+// hold the signals) is passed on to it.
 void remove_temporaries_on_termination();
 
 // Enters a temporary that was just created; forgets one that was renamed

@@ -105,6 +105,23 @@ TEST(RunResults, AreCommittedTogetherOrNotAtAll) {
   }
 }
 
+// A termination signal that another thread takes while the program holds
+// the signals back (it renames a family of results, or changes the table of
+// temporaries) waits for the hold to end; then the temporaries go and the
+// run ends with the signal.
+TEST(RunResults, ASignalThatAnotherThreadTakesWaitsForTheHoldToEnd) {
+  ScratchDir dir;
+  dir.write("result.dat", "earlier\n");
+  const auto r = run_process(RT_PROBE, {"signal", "held"}, dir.path());
+  EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
+  ASSERT_TRUE(std::filesystem::exists(dir.file("held.txt"))) << "the run ended while the signals were held";
+  EXPECT_EQ(dir.read("held.txt"), "the signal waited\n");
+  EXPECT_EQ(dir.read("result.dat"), "earlier\n");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
+  EXPECT_EQ(files.size(), 2u) << "no temporary is left";
+}
+
 TEST(Termination, RoutinesThrowInsteadOfExiting) {
   try {
     rt::stop("bad value", rt::exit_data_error);
