@@ -223,15 +223,17 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
 
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
 // while it writes its result files removes its temporaries and ends with
-// the signal; every earlier result stays. A synthetic flake of 100 atoms
-// keeps the writing going long enough to be caught.
+// the signal; every earlier result stays. A synthetic flake of 60 atoms
+// keeps its nine result files open for some 0.1 s (a second under the
+// sanitizers), a hundred times the pause between the test's looks, with 30 MB
+// of memory.
 TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEveryEarlierResult) {
   const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dx.x.com", "kvx.dx.x.xyz",
                                             "kvx.dx.v.xyz", "kvx.vib1.xyz", "kvx.vib2.xyz", "kvx.dint.dat",
                                             "kvx.dint.abs"};
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
-    bench::write_pair(dir.path(), 100);
+    bench::write_pair(dir.path(), 60);
     for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
     test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
