@@ -17,6 +17,7 @@
 #include "corvane/mode_tables.hpp"
 #include "corvane/modes.hpp"
 #include "corvane/mpi_job.hpp"
+#include "corvane/output_files.hpp"
 #include "corvane/run_checks.hpp"
 #include "corvane/run_data.hpp"
 #include "corvane/spec_file.hpp"
@@ -79,6 +80,7 @@ void set_up(const std::vector<std::string>& args, Run& run) {
   if (input_name.empty()) rt::runtime_error("no input file is named: run corvane <input file> under an MPI launcher");
   const std::vector<std::string> echo = readinput(input_name, keys);
   check_input(keys);
+  require_inputs_apart_from_outputs(input_name, keys, run.vib);
 
   // The log begins with the echo of the accepted keys.
   rt::open_write(keys.ilog, log_name(keys), rt::WriteMode::replace);

@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "rt/temporaries.hpp"
+
 namespace corvane {
 
 namespace mpi {
@@ -45,7 +47,13 @@ void wait_quietly(MPI_Request& request) { wait_quietly(1, &request); }
 }  // namespace mpi
 
 MpiJob::MpiJob(int& argc, char**& argv) {
-  MPI_Init(&argc, &argv);
+  {
+    // The library's own threads start with the termination signals held and
+    // keep them so: a signal reaches the rank's main thread, whose handler
+    // removes the rank's temporaries (rt::run_main).
+    const rt::TerminationSignalsHeld held;
+    MPI_Init(&argc, &argv);
+  }
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
   MPI_Comm_size(MPI_COMM_WORLD, &size_);
 }

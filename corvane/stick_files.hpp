@@ -5,7 +5,7 @@
 // file "spec.sums.<pre>.dat" (the same six values and the quantum numbers of
 // every selected mode). Both are written in product-state order, block by
 // block as the states arrive, under temporary names that become the final
-// ones when the type is complete.
+// ones when the run is complete (rt::run_main commits the run's files).
 //
 // The integer fields are as wide as the run needs so that no value turns into
 // asterisks: the row number takes 8 columns, more from 10^8 product states
@@ -91,8 +91,9 @@ public:
   // The next rows, already formatted with rows(): stick rows and
   // product-state rows of the same states.
   void write(std::string_view stick, std::string_view product);
-  // Ends both files (the stick file first): they take their final names. A
-  // run that stops before leaves neither: the program's end discards them.
+  // Ends both files (the stick file first): they take their final names with
+  // the run's other result files. A run that stops before leaves neither: the
+  // program's end discards them.
   void close();
 
 private:

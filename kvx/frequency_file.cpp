@@ -69,7 +69,7 @@ void warn_imaginary_frequency(const states& this_, int line_number, const std::s
 
 // The Gaussian checkpoint file of a log: its base name without the last
 // extension, with ".fchk", in the working directory.
-std::string checkpoint_name(const states& this_) { return trimmed(file::name_main(this_.ffreq)) + ".fchk"; }
+std::string checkpoint_name(std::string_view ffreq) { return trimmed(file::name_main(ffreq)) + ".fchk"; }
 
 bool file_exists(const std::string& name) {
   int fid = 0;
@@ -151,6 +151,14 @@ void require_room_for_hessian(const states& this_, int count) {
 
 }  // namespace
 
+std::string checkpoint_file(std::string_view ffreq) {
+  std::string type = kvx::zero_text(file_type_len), version = kvx::zero_text(file_type_len);
+  int info = 0;
+  lib::qm_file_type(trimmed(ffreq), type, version, info);
+  if (rt::trim(type) != lib::qm_type_gaussian_log) return "";
+  return checkpoint_name(ffreq);
+}
+
 void imaginary_freq_check(states& this_) {
   record_type_and_hessian_file(this_);
   if (!is_gaussian_log(this_)) return;
@@ -171,7 +179,7 @@ void get_na(states& this_) {
   require_recognised_type(this_);
   int info = 0;
   if (is_gaussian_log(this_)) {
-    const std::string fchk = checkpoint_name(this_);
+    const std::string fchk = checkpoint_name(this_.ffreq);
     if (!file_exists(fchk)) {
       rt::write_list(rt::stdout_unit, "Error! Can not find Gaussian fchk file!");
       rt::write_list(rt::stdout_unit, "Stop!");

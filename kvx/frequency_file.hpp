@@ -4,6 +4,9 @@
 // state. Both take ffreq as the main program set it.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kvx/states.hpp"
 
 namespace file_class {
@@ -44,6 +47,11 @@ void imaginary_freq_check(states& this_);
 //    of that many atoms, each at least a digit and a separator long (a
 //    coordinate table padded with rows, for instance).
 void get_na(states& this_);
+
+// The checkpoint file a Gaussian log's Hessian is read from: the log's name
+// without its directory and last extension, with ".fchk", in the working
+// directory. Blank when ffreq is no Gaussian log (or cannot be read).
+std::string checkpoint_file(std::string_view ffreq);
 
 // The largest atom count a frequency file may state: far beyond what a
 // frequency calculation reaches, yet small enough that every size formed

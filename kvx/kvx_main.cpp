@@ -1,8 +1,6 @@
 #include "kvx/kvx_main.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
@@ -35,6 +33,7 @@
 #include "kvx/weak_pairs.hpp"
 #include "kvx/write_file_coord.hpp"
 #include "kvx/write_kvx.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -178,27 +177,21 @@ void require_frequency_files(const input_data::InputData& keys) {
 }
 
 void require_inputs_apart_from_outputs(const input_data::InputData& keys) {
-  struct Input {
-    std::string what;
-    std::string name;
-  };
-  const std::vector<Input> inputs = {
+  std::vector<rt::NamedFile> inputs = {
       {"The input file", trimmed(keys.finp)},      {"ffreq(1)", trimmed(keys.ffreq(1))},
       {"ffreq(2)", trimmed(keys.ffreq(2))},        {"fnacme", trimmed(rt::adjustl(keys.fnacme))},
       {"ftdipd", trimmed(rt::adjustl(keys.ftdipd))}, {"finit_final", trimmed(rt::adjustl(keys.finit_final))},
   };
-  const std::vector<std::string> outputs = output_file_names(keys.prefix);
-  for (const Input& in : inputs) {
-    if (is_unset_or_blank(in.name)) continue;
-    for (const std::string& out : outputs) {
-      std::error_code ec;
-      if (!std::filesystem::equivalent(in.name, out, ec) || ec) continue;
-      rt::write_line(rt::stdout_unit, "Error! " + in.what + " '" + in.name + "' is the file " + out +
-                                          " that this run writes, so it would be lost before it is read.");
-      rt::write_line(rt::stdout_unit, "Rename or move it, and name it so in the input. Stop!");
-      rt::error_exit(rt::exit_data_error);
-    }
-  }
+  // A Gaussian log's Hessian comes from its checkpoint file.
+  for (int i = 1; i <= 2; ++i)
+    if (!is_unset_or_blank(keys.ffreq(i)))
+      inputs.push_back({"The checkpoint file of ffreq(" + std::to_string(i) + ")",
+                        file_class::checkpoint_file(keys.ffreq(i))});
+  std::vector<rt::NamedFile> outputs;
+  for (std::string& name : output_file_names(keys.prefix)) outputs.push_back({"", std::move(name)});
+  for (rt::NamedFile& in : inputs)
+    if (is_unset_or_blank(in.path)) in.path.clear();
+  rt::require_inputs_apart_from_outputs(inputs, outputs);
 }
 
 void open_report(const input_data::InputData& keys) {

@@ -36,11 +36,12 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
 // analyse. Otherwise a message naming the key on standard output and exit 1.
 void require_frequency_files(const input_data::InputData& keys);
 
-// A run must never write over what it reads: when the input file or a file
-// that a key names (ffreq, fnacme, ftdipd, finit_final) is one of the files
-// the run writes (output_file_names: the same file, also through a link),
-// a message naming both on standard output and exit 1, before any output
-// is opened.
+// A run must never write over what it reads: when the input file, a file
+// that a key names (ffreq, fnacme, ftdipd, finit_final) or the checkpoint
+// file of a Gaussian log is one of the files the run writes
+// (output_file_names: the same file, also through a link, or the same name
+// where it does not exist yet), a message naming both on standard output and
+// exit 1, before any output is opened (rt::require_inputs_apart_from_outputs).
 void require_inputs_apart_from_outputs(const input_data::InputData& keys);
 
 // Opens the report, the trimmed prefix followed by ".out", on the report unit

@@ -13,6 +13,7 @@
 #include "kvx/kvx_cart/write_kvx.hpp"
 #include "kvx/kvx_cart/writegses.hpp"
 #include "math/rotn.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/namelist.hpp"
 #include "rt/number_field.hpp"
 #include "rt/stop.hpp"
@@ -234,8 +235,19 @@ Control read_control(int unit) {
   return k;
 }
 
+void require_inputs_apart_from_outputs(const Control& k) {
+  std::vector<rt::NamedFile> inputs = {{"The standard input", rt::standard_input_path}};
+  for (const auto& [key, names] : {std::pair{"fcoord", &k.fcoord}, {"fmodes", &k.fmodes}, {"fforce", &k.fforce}})
+    for (int i = 1; i <= 2; ++i)
+      inputs.push_back({std::string(key) + "(" + std::to_string(i) + ")", std::string(rt::trim((*names)(i)))});
+  std::vector<rt::NamedFile> outputs;
+  for (const char* name : output_files) outputs.push_back({"", name});
+  rt::require_inputs_apart_from_outputs(inputs, outputs);
+}
+
 void kvx_cart_main(const std::vector<std::string>&) {
   const Control k = read_control(rt::stdin_unit);
+  require_inputs_apart_from_outputs(k);
   rt::open_write(log_unit, "log", rt::WriteMode::replace);
 
   Run run;

@@ -35,6 +35,15 @@ struct Control {
   bool issymm = false;
 };
 
+// Every file a run writes, in the working directory: the trace, the
+// geometries and the result family.
+inline constexpr const char* output_files[] = {"log", "kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"};
+
+// No file the run reads (standard input and the six files of the group) may
+// be one it writes: a message naming both and exit 1 before the trace is
+// opened (rt::require_inputs_apart_from_outputs).
+void require_inputs_apart_from_outputs(const Control& k);
+
 // The defaults, then the group read from unit (standard input in a run). A
 // group that cannot be read is a run-time error (exit 2).
 Control read_control(int unit);

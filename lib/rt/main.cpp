@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rt/stop.hpp"
+#include "rt/temporaries.hpp"
 #include "rt/units.hpp"
 
 namespace rt {
@@ -13,20 +14,31 @@ int run_main(int argc, char** argv, const std::function<void(const std::vector<s
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
+  remove_temporaries_on_termination();
+  // The run's result files wait under their temporary names until the run
+  // is complete, and then take their places together.
+  FileGroup results;
+  results.collect_run_results();
+
   int status = exit_ok;
   std::string message;
-  try {
-    body(args);
-  } catch (const Termination& t) {
-    status = t.status();
-    message = t.message();
-  } catch (const std::bad_alloc&) {
-    status = exit_runtime_error;
-    message = "Error: out of memory";
-  } catch (const std::exception& e) {
-    status = exit_runtime_error;
-    message = std::string("Error: ") + e.what();
-  }
+  const auto run = [&](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const Termination& t) {
+      status = t.status();
+      message = t.message();
+    } catch (const std::bad_alloc&) {
+      status = exit_runtime_error;
+      message = "Error: out of memory";
+    } catch (const std::exception& e) {
+      status = exit_runtime_error;
+      message = std::string("Error: ") + e.what();
+    }
+  };
+  run([&] { body(args); });
+  // A stop by design with status 0 keeps the results too.
+  if (status == exit_ok) run([&] { results.commit(); });
 
   // Standard output first, so that what a program printed before its stop
   // stands before the stop's message when both go to one terminal.

@@ -8,10 +8,13 @@
 namespace rt {
 
 // Runs body with the command-line arguments (without the program name).
-// Catches rt::Termination and any other exception, prints the termination's
-// message on standard error, flushes standard output, closes every open unit
-// in ascending unit order (a result file still being written is discarded
-// unless the program ends with status 0) and returns the exit status.
+// The run's temporaries are removed on SIGTERM, SIGINT and SIGHUP
+// (rt/temporaries.hpp), and its result files are committed together when
+// body returns (one rt::FileGroup for the run): a run that stops anywhere
+// leaves every earlier result as it was. Catches rt::Termination and any
+// other exception, prints the termination's message on standard error,
+// flushes standard output, closes every open unit in ascending unit order
+// (result files not committed are discarded) and returns the exit status.
 int run_main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& body);
 
 }  // namespace rt

@@ -19,6 +19,7 @@
 
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
+#include "rt/temporaries.hpp"
 
 namespace rt {
 
@@ -261,7 +262,34 @@ bool release_stream(Unit& u) {
   return ok;
 }
 
+// The group that collects the run's result files, if any.
+FileGroup* collecting_group = nullptr;
+
+// Removes a temporary that will not take its place.
+void discard_temporary(const std::string& temp_path) {
+  const TerminationSignalsHeld held;
+  std::remove(temp_path.c_str());
+  forget_temporary(temp_path);
+}
+
+// Renames a finished temporary into place; false (errno set) when it cannot.
+bool put_in_place(const std::string& temp_path, const std::string& path) {
+  const TerminationSignalsHeld held;
+  if (std::rename(temp_path.c_str(), path.c_str()) != 0) return false;
+  forget_temporary(temp_path);
+  return true;
+}
+
 }  // namespace
+
+namespace detail {
+// What the units of this file do with a group's members.
+struct GroupAccess {
+  static void add_finished(FileGroup& group, std::string temp_path, std::string path) {
+    group.add_finished({std::move(temp_path), std::move(path)});
+  }
+};
+}  // namespace detail
 
 int get_free_fid() {
   int fid = 100;
@@ -347,7 +375,14 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
   switch (mode) {
     case WriteMode::atomic: {
       std::string name = temp_name_for(path);
-      const int fd = ::mkstemp(name.data());
+      int fd = -1;
+      {
+        // The temporary is entered in the table as it is created, so that a
+        // termination signal never finds it unlisted.
+        const TerminationSignalsHeld held;
+        fd = ::mkstemp(name.data());
+        if (fd >= 0) enter_temporary(name);
+      }
       if (fd < 0) return false;
       // mkstemp creates the file private to its owner; a result file gets
       // the permissions an ordinary new file would have.
@@ -355,7 +390,7 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
       u.fp = ::fdopen(fd, "wb");
       if (u.fp == nullptr) {
         ::close(fd);
-        std::remove(name.c_str());
+        discard_temporary(name);
         return false;
       }
       u.temp_path = std::move(name);
@@ -401,14 +436,16 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
   const Unit closed = std::move(u);
   table().erase(it);
   if (closed.mode == WriteMode::atomic && closed.writable) {
-    if (keep && written) {
-      if (std::rename(closed.temp_path.c_str(), closed.path.c_str()) != 0) {
+    if (keep && written && collecting_group != nullptr) {
+      detail::GroupAccess::add_finished(*collecting_group, closed.temp_path, closed.path);
+    } else if (keep && written) {
+      if (!put_in_place(closed.temp_path, closed.path)) {
         const std::string why = std::strerror(errno);
-        std::remove(closed.temp_path.c_str());
+        discard_temporary(closed.temp_path);
         runtime_error("cannot write file '" + closed.path + "': " + why);
       }
     } else {
-      std::remove(closed.temp_path.c_str());
+      discard_temporary(closed.temp_path);
     }
   }
   if (keep && !written) runtime_error("cannot write file '" + closed.path + "'");
@@ -437,29 +474,59 @@ int FileGroup::open(const std::string& path) {
   return unit;
 }
 
+void FileGroup::collect_run_results() { collecting_group = this; }
+
+void FileGroup::add_finished(Finished f) {
+  const auto [at, added] = finished_at_.try_emplace(f.path, finished_.size());
+  if (added) {
+    finished_.push_back(std::move(f));
+    return;
+  }
+  discard_temporary(finished_[at->second].temp_path);
+  finished_[at->second] = std::move(f);
+}
+
+void FileGroup::discard_finished() {
+  for (const Finished& f : finished_) discard_temporary(f.temp_path);
+  finished_.clear();
+  finished_at_.clear();
+}
+
 void FileGroup::commit() {
+  // The run's group takes in every result file still open as well.
+  const bool run_group = collecting_group == this;
+  std::vector<int> members = units_;
+  units_.clear();
+  if (run_group) {
+    collecting_group = nullptr;
+    for (const auto& [n, u] : table())
+      if (u.mode == WriteMode::atomic && u.writable && u.fp != nullptr &&
+          std::find(members.begin(), members.end(), n) == members.end())
+        members.push_back(n);
+  }
   // Every member is closed first; a member that could not be written
   // discards the whole group, so no target changes.
-  struct Finished {
-    std::string temp_path;
-    std::string path;
-  };
-  std::vector<Finished> finished;
   std::string failed;
-  for (int unit : units_) {
+  for (int unit : members) {
     auto it = table().find(unit);
     if (it == table().end()) continue;
     Unit& u = it->second;
     const bool written = release_stream(u);
     if (!written && failed.empty()) failed = u.path;
-    finished.push_back({u.temp_path, u.path});
+    add_finished({u.temp_path, u.path});
     table().erase(it);
   }
-  units_.clear();
+  // A group of the run's own joins the run's group, which renames it.
+  if (failed.empty() && collecting_group != nullptr) {
+    for (Finished& f : finished_) collecting_group->add_finished(std::move(f));
+    finished_.clear();
+    finished_at_.clear();
+    return;
+  }
   // A directory in a member's place is the one target a rename is refused
   // for in a directory we may write; it is found before anything moves.
   std::string why;
-  for (const Finished& f : finished) {
+  for (const Finished& f : finished_) {
     std::error_code ec;
     if (!failed.empty()) break;
     if (std::filesystem::is_directory(f.path, ec)) {
@@ -468,19 +535,28 @@ void FileGroup::commit() {
     }
   }
   if (!failed.empty()) {
-    for (const Finished& f : finished) std::remove(f.temp_path.c_str());
+    discard_finished();
     runtime_error("cannot write file '" + failed + "'" + why);
   }
-  for (std::size_t k = 0; k < finished.size(); ++k) {
-    if (std::rename(finished[k].temp_path.c_str(), finished[k].path.c_str()) == 0) continue;
+  // The renames follow one another with the termination signals held: a
+  // signal that comes meanwhile ends the run after the last of them.
+  const TerminationSignalsHeld held;
+  for (std::size_t k = 0; k < finished_.size(); ++k) {
+    if (put_in_place(finished_[k].temp_path, finished_[k].path)) continue;
     const std::string why = std::strerror(errno);
-    for (std::size_t rest = k; rest < finished.size(); ++rest) std::remove(finished[rest].temp_path.c_str());
-    runtime_error("cannot write file '" + finished[k].path + "': " + why);
+    const std::string path = finished_[k].path;
+    finished_.erase(finished_.begin(), finished_.begin() + static_cast<std::ptrdiff_t>(k));
+    discard_finished();
+    runtime_error("cannot write file '" + path + "': " + why);
   }
+  finished_.clear();
+  finished_at_.clear();
 }
 
 FileGroup::~FileGroup() {
+  if (collecting_group == this) collecting_group = nullptr;
   for (int unit : units_) close_and_delete(unit);
+  discard_finished();
 }
 
 void close_all(bool commit) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace rt {
@@ -27,9 +28,11 @@ inline constexpr int stdout_unit = 6;
 inline constexpr int stderr_unit = 0;
 
 enum class WriteMode {
-  // Result files: written under a temporary name in the same directory and
-  // renamed over the final name when the unit is closed, so a reader never sees
-  // half a file and a failed run leaves the previous file as it was.
+  // Result files: written under a temporary name in the same directory
+  // (".name.XXXXXX") and renamed over the final name when the unit is closed
+  // (in a run of rt::run_main: when the run is complete, see FileGroup), so a
+  // reader never sees half a file and a failed run leaves the previous file
+  // as it was.
   atomic,
   // Reports and logs: created or emptied at once and written as the run goes,
   // so what was written before a stop stays in the file.
@@ -60,6 +63,17 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMod
 // member is written therefore leaves every earlier file of the group as it
 // was, and a group that goes out of scope uncommitted (a run that stops)
 // discards its members.
+//
+// rt::run_main keeps one group for the whole run and makes it collect: from
+// then on until it is committed, every result file the run closes (by
+// rt::close, or as a member of a group of its own that is committed) waits
+// in it under its temporary name. Its commit at the end of the run closes
+// every result file still open and renames all of them back to back, with
+// the termination signals held, so that a run that fails anywhere leaves
+// every earlier result as it was.
+namespace detail {
+struct GroupAccess;
+}
 class FileGroup {
 public:
   FileGroup() = default;
@@ -72,21 +86,40 @@ public:
   // A member that could not be written is a run-time error (exit 2), with
   // no member renamed.
   void commit();
+  // Makes this the group that collects the run's result files, until it is
+  // committed or goes out of scope.
+  void collect_run_results();
 
 private:
+  friend struct detail::GroupAccess;
+  // A member written in full, still under its temporary name.
+  struct Finished {
+    std::string temp_path;
+    std::string path;
+  };
+  // Takes a finished member in; an earlier one of the same name is replaced
+  // (its temporary removed), so that the last file written under a name is
+  // the one that takes it.
+  void add_finished(Finished f);
+  void discard_finished();
+
   std::vector<int> units_;
+  std::vector<Finished> finished_;
+  std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
 };
 
 bool is_open(int unit);
 // The path the unit was opened with (empty for an unopened unit).
 std::string unit_path(int unit);
-// Closes the unit; an atomic result file is renamed into place. Closing a unit
-// that is not open does nothing.
+// Closes the unit; an atomic result file is renamed into place (or, while a
+// group collects the run's results, joins that group). Closing a unit that
+// is not open does nothing.
 void close(int unit);
 // Closes the unit and deletes its file (for an atomic file: the temporary).
 void close_and_delete(int unit);
 // Closes every open unit in ascending order. Atomic files are committed when
-// commit is true and discarded otherwise. Standard streams are flushed.
+// commit is true (into the collecting group, while there is one) and
+// discarded otherwise. Standard streams are flushed.
 void close_all(bool commit);
 
 // Reads the next line whole, without its line end (a CR before the LF is

@@ -68,11 +68,8 @@ inline bool exists(const test_support::ScratchDir& dir, const std::string& name)
   return std::filesystem::exists(dir.file(name));
 }
 
-// Runs corvane in dir with the input file input: directly when ranks is 0,
-// else under the MPI launcher with that many ranks. Every launch is bounded
-// in time, so a job that hangs fails the test instead of stopping the suite.
-inline test_support::ProcessResult run_corvane(const test_support::ScratchDir& dir, const std::string& input,
-                                               int ranks = 0, int seconds = 300) {
+// The environment of a run of the program, alone or under the launcher.
+inline void set_mpi_environment() {
   // A process started without the launcher need not look for one.
   setenv("OMPI_MCA_ess_singleton_isolated", "1", 1);
   // The MPI library keeps some of its memory to the end of the process; in
@@ -81,12 +78,20 @@ inline test_support::ProcessResult run_corvane(const test_support::ScratchDir& d
   const std::string asan_options = asan == nullptr ? std::string() : std::string(asan);
   if (asan_options.find("detect_leaks=0") == std::string::npos)
     setenv("ASAN_OPTIONS", (asan_options + ":detect_leaks=0").c_str(), 1);
-  if (ranks == 0)
-    return test_support::run_process("/usr/bin/timeout", {"-k", "10", std::to_string(seconds), CORVANE_PROGRAM, input},
-                                     dir.path());
   // A CI machine runs the tests as root and may have fewer cores than ranks.
   setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
   setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
+}
+
+// Runs corvane in dir with the input file input: directly when ranks is 0,
+// else under the MPI launcher with that many ranks. Every launch is bounded
+// in time, so a job that hangs fails the test instead of stopping the suite.
+inline test_support::ProcessResult run_corvane(const test_support::ScratchDir& dir, const std::string& input,
+                                               int ranks = 0, int seconds = 300) {
+  set_mpi_environment();
+  if (ranks == 0)
+    return test_support::run_process("/usr/bin/timeout", {"-k", "10", std::to_string(seconds), CORVANE_PROGRAM, input},
+                                     dir.path());
   return test_support::run_process("/usr/bin/timeout",
                                    {"-k", "10", std::to_string(seconds), MPIEXEC, "--oversubscribe", "-n",
                                     std::to_string(ranks), CORVANE_PROGRAM, input},

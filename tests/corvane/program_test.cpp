@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane_fixtures.hpp"
@@ -434,6 +438,130 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
   const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
   EXPECT_EQ(test_run.status, 0) << test_run.out << test_run.err;
   expect_only_the_work_report(test_run.out);
+}
+
+// No file the run writes may be one it reads: the log, a spectrum file or a
+// link among them that is the input file or the result file stops the run
+// on rank 0 before it writes anything, with status 1, a message naming the
+// key and both files, and every file in the directory as it was.
+TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* result_name;  // where the result file stands
+    std::vector<std::string> keys;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"the result file named log", "log", {"dsfile = log"}, "dsfile 'log' is the file log (flog) that this run"},
+      {"the log named as the result file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = kvx.cart.dat"},
+       "dsfile 'kvx.cart.dat' is the file kvx.cart.dat (flog) that this run"},
+      {"the log named as the input file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = corvane.inp"},
+       "The input file 'corvane.inp' is the file corvane.inp (flog) that this run"},
+      {"the log a link to the result file", "kvx.cart.dat", {"dsfile = kvx.cart.dat"},
+       "dsfile 'kvx.cart.dat' is the file log (flog) that this run"},
+      {"the result file named as the spectrum", "spec.sums.spec.dat", {"dsfile = spec.sums.spec.dat"},
+       "dsfile 'spec.sums.spec.dat' is the file spec.sums.spec.dat that this run"},
+      {"the result file named as a stick file, spelt with ./", "spec.sums.abs.dirac.dat",
+       {"dsfile = ./spec.sums.abs.dirac.dat"},
+       "dsfile './spec.sums.abs.dirac.dat' is the file spec.sums.abs.dirac.dat that this run"},
+      {"the result file named as the intersystem-crossing table", "spec.sums.isc.dat",
+       {"dsfile = spec.sums.isc.dat", "if_cal_isc = .true."},
+       "dsfile 'spec.sums.isc.dat' is the file spec.sums.isc.dat that this run"},
+  };
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    dir.write(row.result_name, formaldehyde());
+    std::vector<std::string> lines = row.keys;
+    lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
+    dir.write("corvane.inp", corvane_test::input_block(lines));
+    if (std::string(row.sentence).find("link") != std::string::npos)
+      std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+  // A test run writes its log alone: a result file named as a spectrum file
+  // is read as usual.
+  const Job test_run(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "test = .true."}, 0);
+  std::filesystem::rename(test_run.dir.file("kvx.cart.dat"), test_run.dir.file("spec.sums.spec.dat"));
+  test_run.dir.write("corvane.inp", corvane_test::input_block({"dsfile = spec.sums.spec.dat", "maxvib = 3",
+                                                                "ead = 3 eV", "test = .true."}));
+  const auto r = corvane_test::run_corvane(test_run.dir, "corvane.inp", 0, 120);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A run that fails after some of its result files are written leaves every
+// earlier result byte for byte: the four stick files (78466 and 63223 bytes
+// each) are complete when the spectrum file (717525 bytes) no longer fits a
+// disk that is full at 200000 bytes a file. The run is alone, without the
+// launcher, whose own files would not fit either.
+TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
+  struct Row {
+    const char* sentence;
+    std::int64_t file_size_limit;  // -1: none
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"a complete run replaces every result", -1, 0},
+      {"the disk fills while the spectrum file is written", 200000, 2},
+  };
+  corvane_test::set_mpi_environment();
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", formaldehyde());
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+    for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
+    test_support::ChildProcess run(CORVANE_PROGRAM, {"corvane.inp"}, dir.path(), "", row.file_size_limit);
+    const auto r = run.wait(120);
+    EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    if (row.status == 2) {
+      EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.spec.dat'"), std::string::npos) << r.err;
+    }
+    for (const char* name : spectrum_files) {
+      const bool earlier = dir.read(name) == std::string("earlier ") + name + "\n";
+      EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
+    }
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
+  }
+}
+
+// A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
+// while the stick files are written: each rank removes its temporaries, the
+// job ends without success and the earlier results stay as they were.
+TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {
+  corvane_test::set_mpi_environment();
+  // The launcher passes the signal on to the ranks as SIGTERM a second after
+  // it came and follows with SIGKILL a second later; a rank held up in a
+  // write on a busy machine may not run its handler that soon. Two seconds
+  // each give it room, and the run outlasts them.
+  setenv("OMPI_MCA_odls_base_sigkill_timeout", "2", 1);
+  for (const int sig : {SIGTERM, SIGINT}) {
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", formaldehyde());
+    // Some 10^5 product states of each type (25 MB of stick files), each
+    // spread by a kernel of 60000 steps of 1 cm-1 on either side: the stick
+    // files stay open for some five seconds on an idle machine, longer than
+    // the launcher takes to pass the signal on, while a rank needs some
+    // 30 MB of memory.
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 8",
+                                                         "fwhm = 6000 cm-1", "dw = 1 cm-1"}));
+    for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
+    test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
+                                   dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (test_support::hidden_names(dir.path()).empty() && job.running() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the stick files were never begun";
+    job.send(sig);
+    const auto r = job.wait(120);
+    EXPECT_TRUE(r.status != 0) << sig << ": the job ended as a complete run";
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
+    for (const char* name : spectrum_files)
+      EXPECT_TRUE(dir.read(name) == std::string("earlier ") + name + "\n") << sig << ": " << name << " was replaced";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -199,46 +200,64 @@ TEST(KvxProgram, AMissingFrequencyFileKeyExits1NamingIt) {
 }
 
 // A run writes its report and result files under fixed names; an input
-// that stands under one of them (by name or through a link) would be lost
-// before it is read. The run stops before it opens any output, and the
-// file stays as it was.
+// that stands under one of them (by name, through a link, or where an
+// output will stand) would be lost before it is read. The run stops with
+// status 1 before it opens any output, every file as it was.
 TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
   struct Row {
     const char* what;
     const char* input_name;  // the input group file
     const char* s0_name;     // where the state-1 frequency file is put
     const char* extra;       // more keys
-    const char* named;       // the output named in the message
+    const char* message;     // what the message says
   };
   const std::vector<Row> rows = {
-      {"a frequency file named kvx.out", "kvx.inp", "kvx.out", "", "kvx.out"},
-      {"the input group file named kvx.out", "kvx.out", "h2co_s0.out", "", "kvx.out"},
-      {"a frequency file named as the result file", "kvx.inp", "kvx.cart.dat", "", "kvx.cart.dat"},
+      {"a frequency file named kvx.out", "kvx.inp", "kvx.out", "", "ffreq(1) 'kvx.out' is the file kvx.out that"},
+      {"the input group file named kvx.out", "kvx.out", "h2co_s0.out", "",
+       "The input file 'kvx.out' is the file kvx.out that"},
+      {"a frequency file named as the result file", "kvx.inp", "kvx.cart.dat", "",
+       "ffreq(1) 'kvx.cart.dat' is the file kvx.cart.dat that"},
+      {"a frequency file spelt ./kvx.dint.dat", "kvx.inp", "kvx.dint.dat", "",
+       "ffreq(1) './kvx.dint.dat' is the file kvx.dint.dat that"},
       {"a coupling file named as the coupling result", "kvx.inp", "h2co_s0.out", ", fnacme = 'kvx.cart.nac'",
-       "kvx.cart.nac"},
+       "fnacme 'kvx.cart.nac' is the file kvx.cart.nac that"},
+      {"a dipole file named as a result file that does not exist yet", "kvx.inp", "h2co_s0.out",
+       ", ftdipd = 'proj_reorg.dat'", "ftdipd 'proj_reorg.dat' is the file proj_reorg.dat that"},
       {"four-point energies named as a viewer file", "kvx.inp", "h2co_s0.out", ", finit_final = 'kvx.vib2.xyz'",
-       "kvx.vib2.xyz"},
-      {"a link to the report", "kvx.inp", "link.out", "", "kvx.out"},
+       "finit_final 'kvx.vib2.xyz' is the file kvx.vib2.xyz that"},
+      {"a link to the report", "kvx.inp", "link.out", "", "ffreq(1) 'link.out' is the file kvx.out that"},
+      {"the report a link to a frequency file", "kvx.inp", "s0.out", "", "ffreq(1) 's0.out' is the file kvx.out that"},
+      {"a Gaussian checkpoint file that is a link to the result file", "kvx.inp", "h2co_s0.log", "",
+       "The checkpoint file of ffreq(1) 'h2co_s0.fchk' is the file kvx.cart.dat that"},
   };
   for (const Row& row : rows) {
     test_support::ScratchDir dir;
-    kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), row.s0_name);
-    kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_cation.out"), "h2co_cation.out");
-    if (std::string(row.s0_name) == "link.out") {
+    const std::string s0 = row.s0_name;
+    const std::string state2 = s0 == "h2co_s0.log" ? "h2co_cation.log" : "h2co_cation.out";
+    if (s0 == "h2co_s0.log") {
+      for (const char* name : {"h2co_s0.log", "h2co_cation.log", "h2co_cation.fchk"})
+        kvx_test::copy_into(dir, kvx_test::gaussian_file(name), name);
+      kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_s0.fchk"), "kvx.cart.dat");
+      std::filesystem::create_symlink("kvx.cart.dat", dir.file("h2co_s0.fchk"));
+    } else if (s0 == "link.out") {
       kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "kvx.out");
-      std::filesystem::remove(dir.file("link.out"));
       std::filesystem::create_symlink("kvx.out", dir.file("link.out"));
+    } else if (s0 == "s0.out") {
+      kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), s0);
+      std::filesystem::create_symlink(s0, dir.file("kvx.out"));
+    } else {
+      kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), s0);
     }
+    kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_cation.out"), "h2co_cation.out");
     for (const char* other : {"kvx.cart.nac", "kvx.vib2.xyz"}) dir.write(other, "kept\n");
-    const std::string input = std::string("&kvx ffreq = '") + row.s0_name + "', 'h2co_cation.out'" + row.extra + " /\n";
-    dir.write(row.input_name, input);
-    const std::string before = dir.read(row.named);
+    const std::string spelt = s0 == "kvx.dint.dat" ? "./" + s0 : s0;
+    dir.write(row.input_name, "&kvx ffreq = '" + spelt + "', '" + state2 + "'" + row.extra + " /\n");
+    const auto before = test_support::directory_snapshot(dir.path());
     const auto r = test_support::run_process(KVX_PROGRAM, {row.input_name}, dir.path());
     EXPECT_EQ(r.status, 1) << row.what << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find("is the file " + std::string(row.named) + " that this run writes"), std::string::npos)
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
         << row.what << "\n" << r.out;
-    EXPECT_EQ(dir.read(row.named), before) << row.what;
-    EXPECT_FALSE(exists(dir, "kvx.cart.dat") && std::string(row.named) != "kvx.cart.dat") << row.what;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.what;
   }
 }
 

@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "formaldehyde_run.hpp"
 #include "process.hpp"
 #include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
+#include "synthetic_pair.hpp"
+#include "text_files.hpp"
 #include "state_fixtures.hpp"
 #include "xyz_reader.hpp"
 
@@ -165,6 +172,81 @@ TEST(ResultFilesProgram, TheCompanionKeysAddTheBinaryAndResonanceRamanFiles) {
   // 7-12 in 5 and 1 values.
   EXPECT_EQ(lines_of(dir.read("kvx.cart.rrs1")).size(), 12u + 6u + 12u * 3u);
   EXPECT_EQ(lines_of(dir.read("kvx.cart.rrs2")).size(), 6u + 6u * 2u);
+}
+
+// A run that fails after some of its result files are written leaves every
+// earlier result byte for byte: its files take their places together when
+// the run is complete. The formaldehyde run with couplings and dipoles writes
+// the coupling and dipole files first, then the kvx.cart family, the viewer
+// files and the internal-coordinate family; a full disk (no file may grow
+// beyond the limit, as on a disk that fills) or a target that is a directory
+// stops it at one of them.
+TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
+  const std::vector<std::string> results = {"kvx.cart.dip", "kvx.cart.nac", "kvx.cart.dat", "kvx.cart.abs",
+                                            "kvx.dx.x.com", "kvx.dx.x.xyz", "kvx.dx.v.xyz", "kvx.vib1.xyz",
+                                            "kvx.vib2.xyz", "kvx.dint.dat", "kvx.dint.abs"};
+  struct Row {
+    const char* sentence;
+    std::int64_t file_size_limit;  // -1: none
+    const char* directory;         // an output that stands as a directory
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"a complete run replaces every result", -1, "", 0},
+      // The dipole (364 bytes) and coupling (3622 bytes) files are complete
+      // when kvx.cart.dat (9068 bytes) no longer fits.
+      {"the disk fills while kvx.cart.dat is written", 4096, "", 2},
+      {"the second viewer file cannot take its place", -1, "kvx.vib2.xyz", 2},
+      {"the internal-coordinate family cannot take its place", -1, "kvx.dint.abs", 2},
+  };
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n  ftdipd = 'tdipd.out'\n");
+    kvx_test::copy_into(dir, std::string(KVX_COUPLING_DATA) + "/h2co_s0_nacme.out", "nacme.out");
+    kvx_test::copy_into(dir, std::string(KVX_DIPOLE_DATA) + "/h2co_s0_tdipd.out", "tdipd.out");
+    for (const std::string& name : results)
+      if (name == row.directory)
+        std::filesystem::create_directory(dir.file(name));
+      else
+        dir.write(name, "earlier " + name + "\n");
+    test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path(), "", row.file_size_limit);
+    const auto r = kvx.wait(300);
+    EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    for (const std::string& name : results) {
+      if (name == row.directory) continue;
+      const bool earlier = dir.read(name) == "earlier " + name + "\n";
+      EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
+    }
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
+  }
+}
+
+// A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
+// while it writes its result files removes its temporaries and ends with
+// the signal; every earlier result stays. A synthetic flake of 60 atoms
+// keeps its nine result files open for some 0.1 s (a second under the
+// sanitizers), a hundred times the pause between the test's looks, with 30 MB
+// of memory.
+TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEveryEarlierResult) {
+  const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dx.x.com", "kvx.dx.x.xyz",
+                                            "kvx.dx.v.xyz", "kvx.vib1.xyz", "kvx.vib2.xyz", "kvx.dint.dat",
+                                            "kvx.dint.abs"};
+  for (const int sig : {SIGTERM, SIGINT}) {
+    test_support::ScratchDir dir;
+    bench::write_pair(dir.path(), 60);
+    for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
+    test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (test_support::hidden_names(dir.path()).empty() && kvx.running() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the result files were never begun";
+    kvx.send(sig);
+    const auto r = kvx.wait(120);
+    EXPECT_EQ(r.signal, sig) << r.out << r.err;
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
+    for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -17,14 +21,14 @@ extern char** environ;
 
 namespace test_support {
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& dir, const std::string& stdin_text) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                           const std::string& stdin_text, std::int64_t file_size_limit)
+    : io_(std::make_unique<ScratchDir>()) {
   // Output goes through files rather than pipes so that a chatty program can
   // never block on a full pipe.
-  ScratchDir io;
-  const std::string in_path = io.path() + "/stdin";
-  const std::string out_path = io.path() + "/stdout";
-  const std::string err_path = io.path() + "/stderr";
+  const std::string in_path = io_->path() + "/stdin";
+  const std::string out_path = io_->path() + "/stdout";
+  const std::string err_path = io_->path() + "/stderr";
   {
     std::ofstream in(in_path, std::ios::binary);
     in << stdin_text;
@@ -42,19 +46,70 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  // The limit and the ignored SIGXFSZ pass to the child; this process has
+  // them only while it starts the child.
+  struct rlimit before {};
+  struct sigaction xfsz_before {};
+  if (file_size_limit >= 0) {
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(file_size_limit);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &xfsz_before);
+  }
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  if (file_size_limit >= 0) {
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::sigaction(SIGXFSZ, &xfsz_before, nullptr);
+  }
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program);
+}
 
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
+ChildProcess::~ChildProcess() {
+  if (reaped_ || pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, &wstatus_, 0) < 0) {
+  }
+}
+
+bool ChildProcess::running() {
+  if (reaped_) return false;
+  if (::waitpid(pid_, &wstatus_, WNOHANG) == pid_) reaped_ = true;
+  return !reaped_;
+}
+
+void ChildProcess::send(int signal) {
+  if (!reaped_) ::kill(pid_, signal);
+}
+
+ProcessResult ChildProcess::wait() {
+  if (!reaped_) {
+    while (::waitpid(pid_, &wstatus_, 0) < 0) {
+    }
+    reaped_ = true;
   }
   ProcessResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
+  r.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1;
+  r.signal = WIFSIGNALED(wstatus_) ? WTERMSIG(wstatus_) : 0;
+  r.out = read_file(io_->path() + "/stdout");
+  r.err = read_file(io_->path() + "/stderr");
   return r;
+}
+
+ProcessResult ChildProcess::wait(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!reaped_) ::kill(pid_, SIGKILL);
+  return wait();
+}
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& stdin_text) {
+  return ChildProcess(program, args, dir, stdin_text).wait();
 }
 
 }  // namespace test_support

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,30 @@ inline std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Every entry of a directory (subdirectories too) by its path below it: a
+// file's content, a symbolic link's target and the content it leads to. Two
+// snapshots are equal when no file, link or name changed: a run that wrote
+// nothing leaves the snapshot as it was.
+inline std::map<std::string, std::string> directory_snapshot(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(e.path(), dir).string();
+    std::string& entry = entries[name];
+    if (e.is_symlink()) entry = "-> " + std::filesystem::read_symlink(e.path()).string() + "\n";
+    if (e.is_regular_file()) entry += read_file(e.path().string());
+  }
+  return entries;
+}
+
+// The names in a directory that begin with "." (the hidden temporaries of
+// result files), in the order the directory lists them.
+inline std::vector<std::string> hidden_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+  return names;
 }
 
 // text with the first occurrence of from replaced by to: a damaged copy of a

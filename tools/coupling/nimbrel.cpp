@@ -28,6 +28,7 @@
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/list_input.hpp"
 #include "rt/list_output.hpp"
 #include "rt/main.hpp"
@@ -42,6 +43,9 @@ namespace {
 
 // Electron masses per atomic mass unit.
 constexpr double amu_to_electron_mass = 1822.88853;
+
+// The result file, in the working directory.
+constexpr const char* log_file = "nimbrel.log";
 
 constexpr std::size_t record_length = 100;
 constexpr std::size_t name_length = 100;
@@ -306,12 +310,25 @@ char ask_kind() {
   rt::error_exit(rt::exit_data_error);
 }
 
+// A file the run reads, named by the answer to question (or standard input
+// itself), may not be the log the run writes.
+void require_apart_from_log(const std::string& what, const std::string& name) {
+  rt::require_inputs_apart_from_outputs({{what, name}}, {{"", log_file}});
+}
+
+// Asks question and returns the name answered, checked against the log.
+std::string ask_file(std::string_view question) {
+  ask(question);
+  const std::string name(rt::trim(answer(name_length)));
+  require_apart_from_log("The answer to \"" + std::string(question) + "\"", name);
+  return name;
+}
+
 void run(const std::vector<std::string>&) {
+  require_apart_from_log("The standard input", rt::standard_input_path);
   const char gort = ask_kind();
-  ask("Input the guassian ground state force output file:");
-  const std::string ffreq(rt::trim(answer(name_length)));
-  ask("Input the guassian transition electric field output file:");
-  const std::string wgauss(rt::trim(answer(name_length)));
+  const std::string ffreq = ask_file("Input the guassian ground state force output file:");
+  const std::string wgauss = ask_file("Input the guassian transition electric field output file:");
 
   const Modes m = gort == 't' ? read_turbomole(ffreq) : read_gaussian(ffreq);
   require_reduced_masses(m, ffreq);
@@ -336,7 +353,7 @@ void run(const std::vector<std::string>&) {
   check_numbers(m, vifs, norm, ffreq, wgauss);
 
   const int log = rt::get_free_fid();
-  rt::open_write(log, "nimbrel.log", rt::WriteMode::atomic);
+  rt::open_write(log, log_file, rt::WriteMode::atomic);
   for (int k = 1; k <= m.nmode; ++k) rt::write(log, log_row, k, vifs[static_cast<std::size_t>(k - 1)], m.freq(k));
   rt::write(rt::stdout_unit, norm_line, norm);
   rt::close(log);

@@ -103,11 +103,11 @@ void check_numbers(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double
 void write_result_files(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double, 1> nacme_q_n3,
                         lib::ConstArrayRef<double, 2> drkl, std::string_view cause) {
   check_numbers(freq, nacme_q_n3, drkl, cause);
-  write_derivative_matrix("dRkl_abs.dat", drkl, true);
-  write_derivative_diagonal("dRkl_abs_diag.dat", freq, drkl, true);
-  write_derivative_matrix("dRkl.dat", drkl, false);
-  write_derivative_diagonal("dRkl_diag.dat", freq, drkl, false);
-  write_mode_couplings("nacme.dat", freq, nacme_q_n3, drkl);
+  write_derivative_matrix(result_file_names[0], drkl, true);
+  write_derivative_diagonal(result_file_names[1], freq, drkl, true);
+  write_derivative_matrix(result_file_names[2], drkl, false);
+  write_derivative_diagonal(result_file_names[3], freq, drkl, false);
+  write_mode_couplings(result_file_names[4], freq, nacme_q_n3, drkl);
 }
 
 }  // namespace numfreq

@@ -26,6 +26,10 @@ void write_derivative_diagonal(const std::string& path, lib::ConstArrayRef<doubl
 void write_mode_couplings(const std::string& path, lib::ConstArrayRef<double, 1> freq,
                           lib::ConstArrayRef<double, 1> nacme_q_n3, lib::ConstArrayRef<double, 2> drkl);
 
+// The five files, in the order they are written, into the working directory.
+inline constexpr const char* result_file_names[] = {"dRkl_abs.dat", "dRkl_abs_diag.dat", "dRkl.dat", "dRkl_diag.dat",
+                                                    "nacme.dat"};
+
 // dRkl_abs.dat, dRkl_abs_diag.dat, dRkl.dat, dRkl_diag.dat and nacme.dat,
 // in this order, into the working directory. Before the first is opened,
 // every number of the five is checked to read back (rt::NumberField): one

@@ -7,6 +7,7 @@
 #include "math/diag_symm.hpp"
 #include "qm/output_file.hpp"
 #include "qm/qm_file.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -248,6 +249,14 @@ std::string largest_couplings(const Scan& scan, const rt::Array<double, 5>& r, c
 
 void ruvolt_main(const std::vector<std::string>& /*args*/) {
   const Scan scan = plan_scan(read_file_list(std::string(file_list_name)));
+  std::vector<rt::NamedFile> inputs = {{"The list", std::string(file_list_name)},
+                                       {"The ground-state output", ground_state_output},
+                                       {"The reference coupling output", reference_coupling_output}};
+  for (std::size_t e = 1; e < scan.names.size(); ++e)
+    inputs.push_back({"The output of entry " + std::to_string(e + 1) + " of files.out", scan.names[e] + ".log"});
+  std::vector<rt::NamedFile> outputs;
+  for (const char* name : result_file_names) outputs.push_back({"", name});
+  rt::require_inputs_apart_from_outputs(inputs, outputs);
   const int natom = scan.natom;
   const int n3 = 3 * natom;
   int info = 0;

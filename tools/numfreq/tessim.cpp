@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "rt/format.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/list_input.hpp"
 #include "rt/list_output.hpp"
 #include "rt/namelist.hpp"
@@ -137,18 +138,29 @@ void tessim_main(const std::vector<std::string>& args) {
   check_numbers(control, geometry);
 
   const std::string directory = std::string(scan_directory) + "/";
+  // The names first, so that every file can be checked before one is written.
   std::vector<std::string> names{std::string(reference_name)};
+  std::string fname(text_length, ' ');
+  for (int iat = 1; iat <= geometry.natom; ++iat)
+    for (int ix = 1; ix <= 3; ++ix)
+      for (const double sign : {-1.0, 1.0}) {
+        number_filename_x(fname, name_prefix, iat, ix, sign * control.dx, step_width, step_decimals);
+        names.emplace_back(rt::trim(fname));
+      }
+  std::vector<rt::NamedFile> outputs = {{"", reference_file}, {"", directory + std::string(file_list_name)}};
+  for (std::size_t k = 1; k < names.size(); ++k) outputs.push_back({"", directory + names[k] + ".com"});
+  rt::require_inputs_apart_from_outputs(
+      {{"The input file (second argument)", args[1]}, {"fcoord (&control)", std::string(rt::trim(control.fcoord))}},
+      outputs);
+
   write_coord(reference_file, geometry.x, geometry.symbol);
   rt::Array<double, 2> x1 = geometry.x;
-  std::string fname(text_length, ' ');
+  std::size_t next_name = 1;
   for (int iat = 1; iat <= geometry.natom; ++iat) {
     for (int ix = 1; ix <= 3; ++ix) {
       for (const double sign : {-1.0, 1.0}) {
-        const double step = sign * control.dx;
-        number_filename_x(fname, name_prefix, iat, ix, step, step_width, step_decimals);
-        names.emplace_back(rt::trim(fname));
-        x1(ix, iat) = step + geometry.x(ix, iat);
-        write_coord(directory + names.back() + ".com", x1, geometry.symbol);
+        x1(ix, iat) = sign * control.dx + geometry.x(ix, iat);
+        write_coord(directory + names[next_name++] + ".com", x1, geometry.symbol);
         x1(ix, iat) = geometry.x(ix, iat);
       }
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +503,115 @@ TEST(KvxCartProgram, StopsOnDifferentMoleculesMissingFilesAndAnUnreadableGroup) 
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("fcord"), std::string::npos) << res.err;
     EXPECT_FALSE(fs::exists(d.file("log")));
+  }
+}
+
+// The files of a run of state 1 against state 2 displaced along two modes,
+// each under the name given: coordinates, modes and vibrational analyses.
+struct PlacedFiles {
+  std::string coord1 = "coord-gs", coord2 = "coord-2", modes1 = "modes-gs", modes2 = "modes-2";
+  std::string force1 = "force-gs", force2 = "force-es";
+};
+
+void place(const ScratchDir& dir, const PlacedFiles& f) {
+  fs::copy_file(dvb + "coord-gs", dir.file(f.coord1));
+  fs::copy_file(dvb + "coord-disp", dir.file(f.coord2));
+  fs::copy_file(dvb + "modes-gs", dir.file(f.modes1));
+  fs::copy_file(dvb + "modes-gs", dir.file(f.modes2));
+  fs::copy_file(aoforce, dir.file(f.force1));
+  fs::copy_file(aoforce, dir.file(f.force2));
+}
+
+std::string group_of(const PlacedFiles& f, const std::string& spelt_force2 = "") {
+  return "&control fcoord = '" + f.coord1 + "', '" + f.coord2 + "', fmodes = '" + f.modes1 + "', '" + f.modes2 +
+         "', fforce = '" + f.force1 + "', '" + (spelt_force2.empty() ? f.force2 : spelt_force2) + "' /\n";
+}
+
+// No file the run reads may be one it writes: the run stops with status 1
+// before the trace is opened, naming the key and both files, and every file
+// stays as it was.
+TEST(KvxCartProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    PlacedFiles files;
+    const char* link;  // modes-2 a link to this name, when given
+    const char* spelt_force2;
+    const char* message;
+    const char* log_target = "";  // the trace log a link to this file, when given
+  };
+  PlacedFiles coord_log, coord_com, modes_link, force_abs;
+  coord_log.coord1 = "log";
+  coord_com.coord1 = "kvx.com";
+  modes_link.modes2 = "kvx.dus";
+  force_abs.force2 = "kvx.abs";
+  const std::vector<Row> rows = {
+      {"the first coordinate file named log", coord_log, "", "", "fcoord(1) 'log' is the file log that"},
+      {"the first coordinate file named kvx.com", coord_com, "", "", "fcoord(1) 'kvx.com' is the file kvx.com that"},
+      {"the second mode file a link to kvx.dus", modes_link, "kvx.dus", "",
+       "fmodes(2) 'modes-2' is the file kvx.dus that"},
+      {"the second vibrational analysis spelt ./kvx.abs", force_abs, "", "./kvx.abs",
+       "fforce(2) './kvx.abs' is the file kvx.abs that"},
+      {"the trace log a link to the first coordinate file", PlacedFiles{}, "", "",
+       "fcoord(1) 'coord-gs' is the file log that", "coord-gs"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    place(dir, row.files);
+    PlacedFiles named = row.files;
+    if (*row.link != '\0') {
+      fs::create_symlink(row.link, dir.file("modes-2"));
+      named.modes2 = "modes-2";
+    }
+    if (*row.log_target != '\0') fs::create_symlink(row.log_target, dir.file("log"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), group_of(named, row.spelt_force2));
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
+// A run that fails after some of its files are written (kvx.com before the
+// result family) leaves every earlier result byte for byte: the four files
+// take their places together when the run is complete.
+TEST(KvxCartProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
+  const char* const results[] = {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"};
+  struct Row {
+    const char* sentence;
+    bool unreadable_row;           // state 2's last frequency 13474.67 cm-1: too wide for its column
+    std::int64_t file_size_limit;  // -1: none
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"a complete run replaces every result", false, -1, 0},
+      {"a mode row the spectrum program could not read", true, -1, 1},
+      // kvx.com (3136 bytes) is complete when kvx.dus (89695) no longer fits.
+      {"the disk fills while kvx.dus is written", false, 16384, 2},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    const PlacedFiles files;
+    place(dir, files);
+    if (row.unreadable_row) {
+      std::string force = dir.read(files.force2);
+      const std::size_t at = force.rfind("  3474.67");
+      ASSERT_NE(at, std::string::npos);
+      force.replace(at, 9, " 13474.67");
+      dir.write(files.force2, force);
+    }
+    for (const char* name : results) dir.write(name, std::string("earlier ") + name + "\n");
+    test_support::ChildProcess cart(KVX_CART_PROGRAM, {}, dir.path(), group_of(files), row.file_size_limit);
+    const auto r = cart.wait(120);
+    EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    if (row.unreadable_row) {
+      EXPECT_NE(r.out.find("could not read this row back"), std::string::npos) << r.out;
+    }
+    for (const char* name : results) {
+      const bool earlier = dir.read(name) == std::string("earlier ") + name + "\n";
+      EXPECT_EQ(earlier, row.status != 0) << row.sentence << ": " << name;
+    }
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
   }
 }
 

@@ -2,6 +2,11 @@
 // and what its files hold afterwards.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "process.hpp"
 #include "rt/stop.hpp"
 #include "scratch_dir.hpp"
@@ -64,6 +69,57 @@ TEST(EndOfRun, CompleteRunCommitsTheResultFile) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("result.dat"), "new result, first half\nnew result, second half\n");
+}
+
+// The result files of a run take their places together when the run is
+// complete; a run that ends before, by a stop or by a termination signal,
+// leaves every earlier result as it was and no temporary behind.
+TEST(RunResults, AreCommittedTogetherOrNotAtAll) {
+  struct Row {
+    const char* how;
+    int status;
+    int signal;
+    bool replaced;
+  };
+  const std::vector<Row> rows = {
+      {"complete", 0, 0, true},
+      // A stop by design ends a run that did what it was asked.
+      {"stop", 0, 0, true},
+      {"runtime-error", 2, 0, false},
+      {"SIGTERM", -1, SIGTERM, false},
+      {"SIGINT", -1, SIGINT, false},
+      {"SIGHUP", -1, SIGHUP, false},
+  };
+  const std::vector<std::string> results = {"first.dat", "family.dat", "family.abs", "last.dat"};
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
+    const auto r = run_process(RT_PROBE, {"results", row.how}, dir.path());
+    EXPECT_EQ(r.status, row.status) << row.how << ": " << r.err;
+    EXPECT_EQ(r.signal, row.signal) << row.how;
+    for (const std::string& name : results)
+      EXPECT_EQ(dir.read(name), (row.replaced ? "new " : "earlier ") + name + "\n") << row.how;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
+    EXPECT_EQ(files.size(), results.size()) << row.how << ": no temporary is left";
+  }
+}
+
+// A termination signal that another thread takes while the program holds
+// the signals back (it renames a family of results, or changes the table of
+// temporaries) waits for the hold to end; then the temporaries go and the
+// run ends with the signal.
+TEST(RunResults, ASignalThatAnotherThreadTakesWaitsForTheHoldToEnd) {
+  ScratchDir dir;
+  dir.write("result.dat", "earlier\n");
+  const auto r = run_process(RT_PROBE, {"signal", "held"}, dir.path());
+  EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
+  ASSERT_TRUE(std::filesystem::exists(dir.file("held.txt"))) << "the run ended while the signals were held";
+  EXPECT_EQ(dir.read("held.txt"), "the signal waited\n");
+  EXPECT_EQ(dir.read("result.dat"), "earlier\n");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
+  EXPECT_EQ(files.size(), 2u) << "no temporary is left";
 }
 
 TEST(Termination, RoutinesThrowInsteadOfExiting) {

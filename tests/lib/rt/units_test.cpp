@@ -430,4 +430,70 @@ TEST_F(FileGroupTest, AMemberThatCannotTakeItsPlaceStopsTheWholeGroup) {
   EXPECT_EQ(files, 3);
 }
 
+// The group of a whole run: every result file the run closes waits under
+// its temporary name until the run's group is committed.
+TEST_F(FileGroupTest, ARunsResultsWaitForTheRunsCommit) {
+  rt::FileGroup run;
+  run.collect_run_results();
+  const int single = rt::get_free_fid();
+  rt::open_write(single, dir_.file("r.dat"));
+  rt::write_line(single, "new r.dat");
+  rt::close(single);
+  {
+    rt::FileGroup family;
+    rt::write_line(family.open(dir_.file("r.abs")), "new r.abs");
+    family.commit();
+  }
+  // Still open when the run ends: its commit closes it.
+  const int open_one = rt::get_free_fid();
+  rt::open_write(open_one, dir_.file("r.bin"));
+  rt::write_line(open_one, "new r.bin");
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) EXPECT_EQ(dir_.read(name), std::string("old ") + name + "\n");
+  run.commit();
+  EXPECT_FALSE(rt::is_open(open_one));
+  for (const char* name : {"r.dat", "r.abs", "r.bin"}) EXPECT_EQ(dir_.read(name), std::string("new ") + name + "\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 3);
+}
+
+TEST_F(FileGroupTest, ARunThatStopsLeavesEveryEarlierResult) {
+  try {
+    rt::FileGroup run;
+    run.collect_run_results();
+    const int single = rt::get_free_fid();
+    rt::open_write(single, dir_.file("r.dat"));
+    rt::write_line(single, "complete");
+    rt::close(single);
+    rt::FileGroup family;
+    rt::write_line(family.open(dir_.file("r.abs")), "complete");
+    family.commit();
+    rt::runtime_error("a later writer failed");
+  } catch (const rt::Termination&) {
+  }
+  expect_old_files();
+  // The run's group is gone: a result file closed now takes its place at once.
+  const int later = rt::get_free_fid();
+  rt::open_write(later, dir_.file("r.bin"));
+  rt::write_line(later, "later");
+  rt::close(later);
+  EXPECT_EQ(dir_.read("r.bin"), "later\n");
+}
+
+TEST_F(FileGroupTest, AResultWrittenTwiceInARunTakesTheLastText) {
+  rt::FileGroup run;
+  run.collect_run_results();
+  for (const char* text : {"first text", "second text"}) {
+    const int u = rt::get_free_fid();
+    rt::open_write(u, dir_.file("r.dat"));
+    rt::write_line(u, text);
+    rt::close(u);
+  }
+  run.commit();
+  EXPECT_EQ(dir_.read("r.dat"), "second text\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+  EXPECT_EQ(files, 3);
+}
+
 }  // namespace

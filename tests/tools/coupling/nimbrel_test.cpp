@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,50 @@ TEST(Nimbrel, AsksAgainForTheKindAndLeavesTheLogAloneOnFailure) {
       EXPECT_NE(dir.read("nimbrel.log"), "earlier\n") << c.what;
     else
       EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n") << c.what;
+  }
+}
+
+// A file an answer names may not be nimbrel.log: the run stops with status
+// 1 as soon as that answer is read (before any file is read or the next
+// question asked), naming the question and both files, and every file stays
+// as it was.
+TEST(Nimbrel, AnAnswerNamingTheLogStopsTheRunAsItIsRead) {
+  struct Row {
+    const char* sentence;
+    const char* answers;
+    const char* field_name;  // where the field output is put
+    const char* question;
+    const char* message_file;
+    bool third_question_asked;
+  };
+  const std::string field_question = "Input the guassian transition electric field output file:";
+  const std::string force_question = "Input the guassian ground state force output file:";
+  const std::vector<Row> rows = {
+      {"the field output answered as nimbrel.log", "g\nh2co.log\nnimbrel.log\n", "nimbrel.log", field_question.c_str(),
+       "'nimbrel.log' is the file nimbrel.log", true},
+      {"the force output answered as ./nimbrel.log", "g\n'./nimbrel.log'\nfield.log\n", "field.log",
+       force_question.c_str(), "'./nimbrel.log' is the file nimbrel.log", false},
+      {"the field output a link to nimbrel.log", "g\nh2co.log\nlink.log\n", "nimbrel.log", field_question.c_str(),
+       "'link.log' is the file nimbrel.log", true},
+  };
+  const std::vector<double> freq = {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66};
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    dir.write("h2co.log",
+              gaussian_text({6, 8, 1, 1}, freq, {1822.88853, 1.1, 2.2, 3.3, 4.4, 5.5}, four_atom_coefficient));
+    dir.write(row.field_name, field_text({{0, 0, 0}, {0, 0, 0}, {1822.88853, 0, 0}, {0, 0, 0}}));
+    if (std::string(row.answers).find("link.log") != std::string::npos)
+      std::filesystem::create_symlink("nimbrel.log", dir.file("link.log"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), row.answers);
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("Error! The answer to \"" + std::string(row.question) + "\" " + row.message_file +
+                         " that this run writes"),
+              std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(r.out.find(field_question) != std::string::npos, row.third_question_asked) << row.sentence;
+    EXPECT_EQ(r.out.find("Number of atoms"), std::string::npos) << row.sentence << ": no file was read";
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
   }
 }
 

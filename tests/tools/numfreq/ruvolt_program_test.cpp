@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,5 +308,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "its es15.6 field.\nThe largest coupling read is NaN (atom 6, z, in 'coord-002-x+000.020.log') among "
                 "the displaced outputs and 1.40000000E-02 (atom 3, z) in '../egrad.out'.\nStop!\n"}),
     [](const testing::TestParamInfo<Failure>& info) { return "case" + std::to_string(info.index); });
+
+// No file the run reads (the list, the two outputs above PES-0 and the
+// displaced outputs) may be one of its results: the run stops with status 1
+// before it writes anything, every file as it was.
+TEST(Ruvolt, AnInputThatIsAlsoAResultStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* input;   // below the scan's directory
+    const char* result;  // the input is moved here (in PES-0) and left as a link to it
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"a displaced output a link to dRkl.dat", "PES-0/coord-001-x-000.020.log", "dRkl.dat",
+       "The output of entry 2 of files.out 'coord-001-x-000.020.log' is the file dRkl.dat that"},
+      {"the ground-state output a link to nacme.dat", "gs-for.out", "nacme.dat",
+       "The ground-state output '../gs-for.out' is the file nacme.dat that"},
+      {"the reference coupling output a link to dRkl_diag.dat", "egrad.out", "dRkl_diag.dat",
+       "The reference coupling output '../egrad.out' is the file dRkl_diag.dat that"},
+  };
+  for (const Row& row : rows) {
+    RuvoltRun run;
+    std::map<std::string, std::string> before;
+    run_ruvolt(run, "one_atom", [&](const std::string& dir) {
+      const fs::path input = fs::path(dir) / row.input;
+      fs::rename(input, fs::path(dir) / "PES-0" / row.result);
+      fs::create_symlink(fs::relative(fs::path(dir) / "PES-0" / row.result, input.parent_path()), input);
+      before = test_support::directory_snapshot(dir);
+    });
+    EXPECT_EQ(run.result.status, 1) << row.sentence << "\n" << run.result.out << run.result.err;
+    EXPECT_NE(run.result.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
+        << row.sentence << "\n" << run.result.out;
+    EXPECT_EQ(test_support::directory_snapshot(run.dir.path()), before) << row.sentence;
+  }
+}
 
 }  // namespace

@@ -254,4 +254,41 @@ INSTANTIATE_TEST_SUITE_P(
                "$coord\n 0.0 zero 0.0 h\n$end\n", {"turbomole", "input"}}),
     [](const testing::TestParamInfo<Failed>& info) { return "case" + std::to_string(info.index); });
 
+// No file the run reads (the input file and the coordinate file) may be one
+// it writes: the run stops with status 1 before it writes anything, naming
+// the argument or key and both files.
+TEST(Tessim, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* input_name;
+    const char* coord_name;  // where the coordinate file is put
+    const char* fcoord;
+    const char* link;  // "coord" a link to coord_name, when set
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"the input file named coord-0.com", "coord-0.com", "coord", "coord", "",
+       "The input file (second argument) 'coord-0.com' is the file coord-0.com that"},
+      {"the coordinate file named coord-0.com", "input", "coord-0.com", "coord-0.com", "",
+       "fcoord (&control) 'coord-0.com' is the file coord-0.com that"},
+      {"the coordinate file named as the list", "input", "PES-0/files.out", "PES-0/files.out", "",
+       "fcoord (&control) 'PES-0/files.out' is the file PES-0/files.out that"},
+      {"the coordinate file a link to a displaced geometry", "input", "PES-0/coord-001-x-000.020.com", "coord",
+       "coord", "fcoord (&control) 'coord' is the file PES-0/coord-001-x-000.020.com that"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("PES-0"));
+    dir.write(row.coord_name, water);
+    if (*row.link != '\0') fs::create_symlink(row.coord_name, dir.file(row.link));
+    dir.write(row.input_name, std::string("&control fcoord='") + row.fcoord + "' /\n");
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = run_process(TESSIM_PROGRAM, {"turbomole", row.input_name}, dir.path());
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/list_input.hpp"
 #include "rt/main.hpp"
 #include "rt/number_field.hpp"
@@ -51,6 +52,10 @@ constexpr int external_modes = 6;
 // line and a non-vibrational row).
 constexpr int records_before_modes = 9;
 constexpr int lines_after_heading = 13;
+
+// The result files, in the working directory.
+constexpr const char* mu_file = "mu.out";
+constexpr const char* muabs_file = "muabs.out";
 
 const rt::ReadFormat mode_line("(27x,f7.1,15x,f17.6)");
 const rt::Format frequency_text("(f12.1)");
@@ -181,6 +186,9 @@ void run(const std::vector<std::string>& args) {
   if (args.size() < 2) turbomole::stop_with_message("Usage: falbrek <Duschinsky output> <dipole-derivative file>");
   const std::string fdush(rt::trim(rt::fit(args[0], name_length)));
   const std::string fdpl(rt::trim(rt::fit(args[1], name_length)));
+  rt::require_inputs_apart_from_outputs(
+      {{"The Duschinsky output (first argument)", fdush}, {"The dipole-derivative file (second argument)", fdpl}},
+      {{"", mu_file}, {"", muabs_file}});
   const Duschinsky d = read_duschinsky(fdush);
   const int nmode = d.nmode, n = std::max(nmode, 0);
 
@@ -226,7 +234,7 @@ void run(const std::vector<std::string>& args) {
   check_numbers(fdush, fdpl, d, mug0, mue0, mug, mue, mudg, mude);
 
   const int umu = rt::get_free_fid();
-  rt::open_write(umu, "mu.out", rt::WriteMode::atomic);
+  rt::open_write(umu, mu_file, rt::WriteMode::atomic);
   rt::write(umu, reference_row, 0, mue0);
   rt::write(umu, mu_header, "#n", "mug", "mue", "mug*dg", "mue*de");
   for (int i = 1; i <= nmode; ++i) {
@@ -243,7 +251,7 @@ void run(const std::vector<std::string>& args) {
   rt::close(umu);
 
   const int uabs = rt::get_free_fid();
-  rt::open_write(uabs, "muabs.out", rt::WriteMode::atomic);
+  rt::open_write(uabs, muabs_file, rt::WriteMode::atomic);
   rt::write(uabs, abs_header, "#n", "ABS(mug)", "ABS(mue)", "ABS(mudg)", "ABS(mude)");
   for (int i = 1; i <= nmode; ++i)
     rt::write(uabs, abs_row, i, length(mug(1, i), mug(2, i), mug(3, i)), length(mue(1, i), mue(2, i), mue(3, i)),

@@ -30,6 +30,7 @@
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/list_input.hpp"
 #include "rt/main.hpp"
 #include "rt/namelist.hpp"
@@ -407,6 +408,30 @@ void write_list_header(const Keys& k, int natom, std::int64_t nfiles) {
   rt::write(list_unit, header_integer, "Excited   state:", k.ndipl);
 }
 
+// The files the run reads against those it writes: the displacement list,
+// the reference geometry and every displaced geometry, in workdir.
+void require_inputs_apart_from_outputs(const Keys& k, const std::string& workdir) {
+  const auto given = [](const std::string& name) {
+    return name == unset_text ? std::string() : std::string(rt::trim(name));
+  };
+  std::vector<rt::NamedFile> inputs = {{"The standard input", rt::standard_input_path}};
+  if (k.dush_path())
+    inputs.push_back({"fdush", given(k.fdush)});
+  else
+    inputs.insert(inputs.end(), {{"fcoord", given(k.fcoord)},
+                                 {"fmodes", given(k.fmodes)},
+                                 {"fforce", given(k.fforce)},
+                                 {"fredmas", given(k.fredmas)}});
+  const auto in_workdir = [&](const std::string& name) { return workdir + "/" + name; };
+  std::vector<rt::NamedFile> outputs = {{"dfile", in_workdir(given(k.dfile))},
+                                        {"", in_workdir("orig.coord")}};
+  for (int step = k.bdelta; step <= k.edelta; ++step)
+    for (int j = k.bmode; j <= k.emode; ++j)
+      for (const char* sign : {"p", "m"})
+        outputs.push_back({"", in_workdir(turbomole::getfile(sign, "", j - 6, k.emode, k.delta * step) + ".coord")});
+  rt::require_inputs_apart_from_outputs(inputs, outputs);
+}
+
 void run() {
   Keys k = read_keys();
   if (k.workdir == unset_text || rt::is_blank(k.workdir)) k.workdir = ".";
@@ -426,6 +451,8 @@ void run() {
                                       rt::quoted(rt::trim(k.dfile)) + ", " + std::to_string(plan.bytes) +
                                       " bytes in all, into " + rt::quoted(workdir) + ".");
   check_numbers(k, m);
+
+  require_inputs_apart_from_outputs(k, workdir);
 
   const auto in_workdir = [&](const std::string& name) { return workdir + "/" + name; };
   rt::open_write(list_unit, in_workdir(std::string(rt::trim(k.dfile))), rt::WriteMode::atomic);

@@ -23,6 +23,7 @@
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/main.hpp"
 #include "rt/number_field.hpp"
 #include "rt/stop.hpp"
@@ -35,6 +36,10 @@ namespace falquin {
 namespace {
 
 constexpr std::size_t name_length = 100;
+
+// Written into the working directory: the length and the velocity form,
+// and the norms.
+constexpr const char* result_files[] = {"falquinr.dat", "falquinv.dat", "falquinabs.dat"};
 
 const rt::Format dipole_row("(i6,3f15.6)");
 const rt::Format norm_header("(a6,2a15)");
@@ -70,6 +75,21 @@ Dipoles dipoles_of(int unit, const std::string& name, int ndipl) {
   std::string fn = name;
   turbomole::getdipole(unit, fn, ".log", d.length, d.velocity, ndipl);
   return d;
+}
+
+// The list and the outputs it names (those of step 1, which the derivatives
+// use) against the three result files.
+void require_inputs_apart_from_outputs(const std::string& list, const turbomole::ListHeader& h, const std::string& f0,
+                                       const rt::Array<std::string, 2>& fp, const rt::Array<std::string, 2>& fm) {
+  const std::string list_what = "An output the list names";
+  std::vector<rt::NamedFile> inputs = {{"The list (first argument)", list}, {list_what, turbomole::output_name(f0, ".log")}};
+  for (int j = h.bmode; j <= h.emode; ++j) {
+    inputs.push_back({list_what, turbomole::output_name(fp(1, j), ".log")});
+    inputs.push_back({list_what, turbomole::output_name(fm(1, j), ".log")});
+  }
+  std::vector<rt::NamedFile> outputs;
+  for (const char* name : result_files) outputs.push_back({"", name});
+  rt::require_inputs_apart_from_outputs(inputs, outputs);
 }
 
 // The derivatives of one mode, and the two outputs they come from.
@@ -133,6 +153,7 @@ void run(const std::vector<std::string>& args) {
   rt::Array<std::string, 2> fp("fp", rt::Bounds{h.bdelta, h.edelta}, rt::Bounds{h.bmode, h.emode});
   rt::Array<std::string, 2> fm("fm", rt::Bounds{h.bdelta, h.edelta}, rt::Bounds{h.bmode, h.emode});
   turbomole::readdplfile(unit, list, h, f0, fp, fm);
+  require_inputs_apart_from_outputs(list, h, f0, fp, fm);
 
   // Every output is read before a result file is opened.
   const int uin = rt::get_free_fid();
@@ -172,11 +193,11 @@ void run(const std::vector<std::string>& args) {
   check_numbers(list, std::string(rt::trim(f0)) + ".log", ref, derivatives, h.delta);
 
   const int ur = rt::get_free_fid();
-  rt::open_write(ur, "falquinr.dat", rt::WriteMode::atomic);
+  rt::open_write(ur, result_files[0], rt::WriteMode::atomic);
   const int uv = rt::get_free_fid();
-  rt::open_write(uv, "falquinv.dat", rt::WriteMode::atomic);
+  rt::open_write(uv, result_files[1], rt::WriteMode::atomic);
   const int uabs = rt::get_free_fid();
-  rt::open_write(uabs, "falquinabs.dat", rt::WriteMode::atomic);
+  rt::open_write(uabs, result_files[2], rt::WriteMode::atomic);
   rt::write(ur, dipole_row, 0, ref.length);
   rt::write(uv, dipole_row, 0, ref.velocity);
   rt::write(uabs, norm_header, "nmode", "r rep.", "v rep.");

@@ -372,9 +372,14 @@ void find_marker(int ifn, const std::string& path, std::string_view marker, int 
 
 }  // namespace
 
+std::string output_name(std::string_view fn, std::string_view pos) {
+  return std::string(rt::trim(
+      rt::fit(std::string(rt::trim(rt::adjustl(fn))) + std::string(rt::trim(rt::adjustl(pos))), name_length)));
+}
+
 void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl) {
-  fn = rt::fit(std::string(rt::trim(rt::adjustl(fn))) + std::string(rt::trim(rt::adjustl(pos))), name_length);
-  const std::string path(rt::trim(fn));
+  const std::string path = output_name(fn, pos);
+  fn = rt::fit(path, name_length);
   rt::open_read(ifn, path);
   find_marker(ifn, path, velocity_marker, ndipl);
   read_components(ifn, dplv);

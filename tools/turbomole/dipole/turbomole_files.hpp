@@ -189,9 +189,12 @@ ListHeader readlisthead(int ifn, std::string_view fn);
 void readdplfile(int ifn, std::string_view fn, const ListHeader& h, std::string& f0, lib::ArrayRef<std::string, 2> fp,
                  lib::ArrayRef<std::string, 2> fm);
 
+// The name of a geometry's output: fn and pos without their leading and
+// trailing blanks, joined (at most 100 characters), without trailing blanks.
+std::string output_name(std::string_view fn, std::string_view pos);
+
 // The transition dipole of excited state ndipl from an excited-state output.
-// fn becomes the output's name: fn and pos without their leading and
-// trailing blanks, joined (at most 100 characters). The file is searched for
+// fn becomes the output's name (output_name, padded to 100 characters). The file is searched for
 // the ndipl-th record whose columns 2 to 50 hold "Electric transition dipole
 // moment (velocity rep.)"; one record after it is passed over and the next
 // three give x, y, z of dplv, each as a word and a number. Then the first

@@ -1,11 +1,17 @@
 // A small program that ends in the way its first argument names, so that the
 // tests can see exit statuses, printed text and files as a user would.
+#include <pthread.h>
+
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "rt/array.hpp"
 #include "rt/main.hpp"
 #include "rt/stop.hpp"
+#include "rt/temporaries.hpp"
 #include "rt/units.hpp"
 
 namespace {
@@ -62,12 +68,61 @@ void end_after_writing(const std::string& how) {
   rt::write_line(100, "new result, second half");
 }
 
+// The result files of one run: one closed on its own, a family of two
+// committed as a group, and one still being written when the run ends as
+// asked ("complete" lets it finish).
+void results_then_end(const std::string& how) {
+  const int first = rt::get_free_fid();
+  rt::open_write(first, "first.dat");
+  rt::write_line(first, "new first.dat");
+  rt::close(first);
+  {
+    rt::FileGroup family;
+    rt::write_line(family.open("family.dat"), "new family.dat");
+    rt::write_line(family.open("family.abs"), "new family.abs");
+    family.commit();
+  }
+  const int last = rt::get_free_fid();
+  rt::open_write(last, "last.dat");
+  rt::write_line(last, "new last.dat");
+  if (how == "runtime-error") rt::runtime_error("the disk is full");
+  if (how == "stop") rt::stop();
+  if (how == "SIGTERM") std::raise(SIGTERM);
+  if (how == "SIGINT") std::raise(SIGINT);
+  if (how == "SIGHUP") std::raise(SIGHUP);
+}
+
+// SIGTERM taken by a thread of its own (as a numerical library's worker
+// would take one sent to the process) while the program holds the signals
+// back with a result file open: the signal waits for the hold to end, and
+// "held.txt" says it did.
+void signal_to_another_thread_while_held() {
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, "result.dat");
+  rt::write_line(unit, "new result");
+  {
+    const rt::TerminationSignalsHeld held;
+    std::thread worker([] {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGTERM);
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+      pthread_kill(pthread_self(), SIGTERM);
+    });
+    worker.join();
+    std::ofstream("held.txt") << "the signal waited\n";
+  }
+  rt::write_line(unit, "after the signal");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return rt::run_main(argc, argv, [](const std::vector<std::string>& args) {
-    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end CASE", 1);
+    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end|results|signal CASE", 1);
     if (args[0] == "bounds") out_of_bounds(args[1]);
     if (args[0] == "end") end_after_writing(args[1]);
+    if (args[0] == "results") results_then_end(args[1]);
+    if (args[0] == "signal" && args[1] == "held") signal_to_another_thread_while_held();
   });
 }

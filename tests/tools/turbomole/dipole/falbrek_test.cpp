@@ -182,6 +182,39 @@ TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
   }
 }
 
+// Neither input may be one of the results: the run stops with status 1
+// before it writes anything, naming the argument and both files.
+TEST(Falbrek, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* duschinsky_name;
+    const char* dipole_name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"the Duschinsky output named mu.out", "mu.out", "falquinr.dat", {"mu.out", "falquinr.dat"},
+       "The Duschinsky output (first argument) 'mu.out' is the file mu.out that"},
+      {"the dipole file named muabs.out", "dushin.out", "muabs.out", {"dushin.out", "muabs.out"},
+       "The dipole-derivative file (second argument) 'muabs.out' is the file muabs.out that"},
+      {"the dipole file a link to mu.out", "dushin.out", "mu.out", {"dushin.out", "link.dat"},
+       "The dipole-derivative file (second argument) 'link.dat' is the file mu.out that"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    dir.write(row.duschinsky_name,
+              duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
+    dir.write(row.dipole_name, dipole_file());
+    if (row.args[1] == "link.dat") std::filesystem::create_symlink(row.dipole_name, dir.file("link.dat"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = run_process(FALBREK_PROGRAM, row.args, dir.path());
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
 // Absurd numbers in the dipole-derivative file or the Duschinsky output: the
 // run stops before mu.out or muabs.out is opened, naming the mode, the
 // column and the mode's input lines, and earlier results stay.

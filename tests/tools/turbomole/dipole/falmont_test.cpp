@@ -322,6 +322,66 @@ TEST(Falmont, RefusesBadInputWithAMessageAndWritesNothing) {
   }
 }
 
+// No file the run reads may be one it writes (the list, the reference or a
+// displaced geometry, in workdir): the run stops with status 1 before it
+// writes anything, naming the key and both files.
+TEST(Falmont, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* moved_to;  // where the file of the key is put ("" leaves it)
+    const char* key;
+    const char* link;       // the key's file a link to moved_to
+    std::string stdin_text;
+    const char* message;
+  };
+  const std::string control = "workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05";
+  const std::vector<Row> rows = {
+      {"the list named as the coordinate file", "", "", "",
+       input(control, "allmodes = .true.", turbomole_files, "dfile = 'coord'"),
+       "fcoord 'coord' is the file ./coord (dfile) that"},
+      {"the coordinate file named as the reference geometry", "orig.coord", "coord", "",
+       input(control, "allmodes = .true.", "fcoord = 'orig.coord', fmodes = 'modes', fforce = 'aoforce.out'"),
+       "fcoord 'orig.coord' is the file ./orig.coord that"},
+      {"the mode file a link to a displaced geometry", "p01_0.05.coord", "modes", "modes",
+       input(control, "allmodes = .true.", turbomole_files), "fmodes 'modes' is the file ./p01_0.05.coord that"},
+      {"the analysis in workdir under a displaced geometry's name", "sub/m06_0.05.coord", "aoforce.out", "",
+       input("workdir = 'sub', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+             "fcoord = 'coord', fmodes = 'modes', fforce = 'sub/m06_0.05.coord'"),
+       "fforce 'sub/m06_0.05.coord' is the file sub/m06_0.05.coord that"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    fs::create_directory(dir.file("sub"));
+    if (*row.key != '\0') fs::rename(dir.file(row.key), dir.file(row.moved_to));
+    if (*row.link != '\0') fs::create_symlink(row.moved_to, dir.file(row.link));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), row.stdin_text);
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
+// A list that cannot take its place (its name is the directory itself)
+// ends the run after every geometry is written: none of them replaces an
+// earlier one, and no temporary is left.
+TEST(Falmont, AFailedRunLeavesEveryEarlierGeometry) {
+  ScratchDir dir;
+  write_h2co_turbomole_files(dir);
+  std::vector<std::string> geometries = {"orig.coord"};
+  for (int m = 1; m <= 6; ++m)
+    for (const char* sign : {"p", "m"}) geometries.push_back(sign + ("0" + std::to_string(m)) + "_0.05.coord");
+  for (const std::string& name : geometries) dir.write(name, "earlier " + name + "\n");
+  const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                             input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05",
+                                   "allmodes = .true.", turbomole_files, "dfile = '/'"));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  for (const std::string& name : geometries) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << name;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+}
+
 // Damaged Turbomole files and absurd numbers: each refused with exit 1 and
 // a message that names the file and what it found, before anything is
 // written.

@@ -12,6 +12,7 @@
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -185,6 +186,42 @@ TEST(Falquin, RefusesUnusableListsAndKeepsEarlierResults) {
     int temporaries = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) temporaries += e.path().filename().string()[0] == '.';
     EXPECT_EQ(temporaries, 0) << c.what;
+  }
+}
+
+// No file the run reads (the list and the outputs it names) may be one of
+// its results: the run stops with status 1 before it writes anything.
+TEST(Falquin, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    const char* list_name;
+    std::vector<std::string> args;
+    const char* linked_output;  // p1_s1.log a link to this result, when given
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"the list named like the result", "falquinr.dat", {"falquinr.dat"}, "",
+       "The list (first argument) 'falquinr.dat' is the file falquinr.dat that"},
+      {"the list spelt ./falquinabs.dat", "falquinabs.dat", {"./falquinabs.dat"}, "",
+       "The list (first argument) './falquinabs.dat' is the file falquinabs.dat that"},
+      {"an output of the list a link to a result", "pelvark.out", {}, "falquinv.dat",
+       "An output the list names 'p1_s1.log' is the file falquinv.dat that"},
+  };
+  const std::string output = escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}});
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    dir.write(row.list_name, list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)));
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1", "m2_s1"}) dir.write(name + ".log", output);
+    if (*row.linked_output != '\0') {
+      fs::rename(dir.file("p1_s1.log"), dir.file(row.linked_output));
+      fs::create_symlink(row.linked_output, dir.file("p1_s1.log"));
+    }
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = run_process(FALQUIN_PROGRAM, row.args, dir.path());
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Error! ") + row.message + " this run writes"), std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
   }
 }
 

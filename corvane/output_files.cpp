@@ -1,0 +1,26 @@
+#include "corvane/output_files.hpp"
+
+#include "rt/text.hpp"
+
+namespace corvane {
+
+std::vector<rt::NamedFile> output_files(const InputFile& keys, const VibData& vib) {
+  std::vector<rt::NamedFile> files = {{"flog", std::string(rt::trim(rt::adjustl(keys.flog)))}};
+  if (keys.test) return files;
+  for (int type = 1; type <= 2; ++type) {
+    const std::string stem = "spec.sums." + std::string(rt::trim(vib.prefix(type)));
+    files.push_back({"", stem + ".dirac.dat"});
+    files.push_back({"", stem + ".dat"});
+  }
+  files.push_back({"", "spec.sums.spec.dat"});
+  if (keys.if_cal_isc) files.push_back({"", "spec.sums.isc.dat"});
+  return files;
+}
+
+void require_inputs_apart_from_outputs(const std::string& input_name, const InputFile& keys, const VibData& vib) {
+  rt::require_inputs_apart_from_outputs(
+      {{"The input file", input_name}, {"dsfile", std::string(rt::trim(rt::adjustl(keys.dsfile)))}},
+      output_files(keys, vib));
+}
+
+}  // namespace corvane

@@ -1,0 +1,88 @@
+#include "rt/inputs_and_outputs.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace rt {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Links are followed this far; a longer chain (or a loop) ends where it is.
+constexpr int link_depth = 40;
+
+// Where a name leads: its symbolic links followed (a dangling one to the
+// name it points at), then its directories made canonical as far as they
+// exist.
+fs::path place_of(const std::string& name) {
+  std::error_code ec;
+  fs::path p = fs::absolute(name, ec);
+  if (ec) return fs::path(name).lexically_normal();
+  for (int depth = 0; depth < link_depth && fs::is_symlink(fs::symlink_status(p, ec)); ++depth) {
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  const fs::path canonical = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : canonical;
+}
+
+// What one name leads to, found once for the comparisons of many pairs:
+// the file's device and inode when it exists (what
+// std::filesystem::equivalent compares), and where the name leads.
+struct Identity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  fs::path place;
+};
+
+Identity identity_of(const std::string& name) {
+  Identity id;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+  }
+  id.place = place_of(name);
+  return id;
+}
+
+bool same(const Identity& a, const Identity& b) {
+  if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+  return a.place == b.place;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) { return same(identity_of(a), identity_of(b)); }
+
+void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
+  // Each name is looked at once: a run may write thousands of files.
+  std::vector<Identity> written(outputs.size());
+  for (std::size_t k = 0; k < outputs.size(); ++k)
+    if (!is_blank(outputs[k].path)) written[k] = identity_of(outputs[k].path);
+  for (const NamedFile& in : inputs) {
+    if (is_blank(in.path)) continue;
+    const Identity read = identity_of(in.path);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      const NamedFile& out = outputs[k];
+      if (is_blank(out.path) || !same(read, written[k])) continue;
+      const std::string named_by = out.what.empty() ? std::string() : " (" + out.what + ")";
+      write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by +
+                                  " that this run writes, so it would be lost before it is read.");
+      write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
+      error_exit(exit_data_error);
+    }
+  }
+}
+
+}  // namespace rt

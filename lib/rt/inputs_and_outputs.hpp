@@ -1,0 +1,40 @@
+// A run's inputs kept apart from its outputs. Before a program opens its
+// first output it hands every file the run will read (named on the command
+// line, in an input group, answered on standard input, or implied, such as
+// a Gaussian log's checkpoint file) and every file it will write (reports
+// and logs, result files, visualisation files) to
+// require_inputs_apart_from_outputs, which stops the run when one file is
+// both: an output would destroy the input before, or after, it is read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// A file and what named it: for an input the key ("ffreq(1)"), the argument
+// ("The input file") or the question; for an output the key that names it,
+// or nothing for a fixed name.
+struct NamedFile {
+  std::string what;
+  std::string path;
+};
+
+// Standard input as an input of the run: the file it was redirected from,
+// when it was.
+inline constexpr const char* standard_input_path = "/dev/stdin";
+
+// True when both names lead to one file: when both exist, by the device and
+// inode that std::filesystem::equivalent compares (links and "./" spellings
+// lead to the file they name); else by the directory and name each leads to
+// (symbolic links followed as far as they go), so that an output that does
+// not exist yet is found too.
+bool same_file(const std::string& a, const std::string& b);
+
+// Every input against every output (blank names are passed over). The first
+// input that is the same file as an output stops the run before anything is
+// written: a message on standard output names what named the input, the
+// input and the output, and the program ends with status 1.
+void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
+
+}  // namespace rt

@@ -1,0 +1,120 @@
+#include "rt/temporaries.hpp"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace rt {
+
+namespace {
+
+constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The table: slots of name pointers in chunks that are never released, so
+// that the handler can walk it at any moment. A name is a copy of its own,
+// made and freed outside the handler; a slot is empty when it holds null.
+// The slots are lock-free atomics, which a handler may read.
+constexpr std::size_t slots_per_chunk = 256;
+
+struct Chunk {
+  std::atomic<char*> name[slots_per_chunk] = {};
+  std::atomic<Chunk*> next{nullptr};
+};
+
+Chunk first_chunk;
+
+// The thread that keeps the table: the one that installed the handler.
+std::atomic<pid_t> keeper{0};
+
+pid_t this_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+sigset_t termination_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : termination_signals) sigaddset(&set, sig);
+  return set;
+}
+
+extern "C" void unlink_temporaries(int sig) {
+  const int saved_errno = errno;
+  // A signal sent to the process goes to a thread that does not hold it: a
+  // numerical library's worker while the keeper holds it back. The keeper
+  // takes it over, once it no longer holds it, so that nothing is removed
+  // midway through a change of the table or the renames of a family.
+  const pid_t keeper_id = keeper.load();
+  if (keeper_id != 0 && this_thread_id() != keeper_id) {
+    ::syscall(SYS_tgkill, ::getpid(), keeper_id, sig);
+    errno = saved_errno;
+    return;
+  }
+  for (Chunk* c = &first_chunk; c != nullptr; c = c->next.load())
+    for (std::atomic<char*>& slot : c->name)
+      if (const char* name = slot.load(); name != nullptr) ::unlink(name);
+  // The signal is held while its handler runs: raised again under the
+  // default action, it ends the process as soon as the handler returns.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(sig, &default_action, nullptr);
+  ::raise(sig);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void remove_temporaries_on_termination() {
+  keeper.store(this_thread_id());
+  for (int sig : termination_signals) {
+    struct sigaction before {};
+    if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = unlink_temporaries;
+    // No second termination signal interrupts the removal.
+    action.sa_mask = termination_set();
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+void enter_temporary(const std::string& path) {
+  char* name = ::strdup(path.c_str());
+  if (name == nullptr) throw std::bad_alloc();
+  Chunk* c = &first_chunk;
+  for (;;) {
+    for (std::atomic<char*>& slot : c->name) {
+      if (slot.load() != nullptr) continue;
+      slot.store(name);
+      return;
+    }
+    Chunk* next = c->next.load();
+    if (next == nullptr) {
+      next = new Chunk;
+      c->next.store(next);
+    }
+    c = next;
+  }
+}
+
+void forget_temporary(const std::string& path) {
+  for (Chunk* c = &first_chunk; c != nullptr; c = c->next.load())
+    for (std::atomic<char*>& slot : c->name) {
+      const char* name = slot.load();
+      if (name == nullptr || std::strcmp(name, path.c_str()) != 0) continue;
+      std::free(slot.exchange(nullptr));
+      return;
+    }
+}
+
+TerminationSignalsHeld::TerminationSignalsHeld() {
+  const sigset_t set = termination_set();
+  ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace rt

@@ -1,0 +1,52 @@
+// The hidden temporaries of a run (".name.XXXXXX" beside each result file,
+// see units.hpp) and their removal when the run is ended by a signal.
+//
+// Every temporary is entered in a table when it is created and taken out
+// when it is renamed into place or removed. On SIGTERM (a batch system's time
+// limit; mpirun passes it to every rank of a job it ends), SIGINT (Ctrl-C)
+// and SIGHUP (a closed terminal) the handler unlinks every temporary in the
+// table, with async-signal-safe calls only, and ends the process with the
+// signal's own status: the default action is restored and the signal raised
+// again. SIGKILL cannot be caught; a run killed with it may leave its
+// temporaries behind.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+namespace rt {
+
+// Installs the handler for SIGTERM, SIGINT and SIGHUP. A signal the process
+// was started with ignored (nohup) stays ignored. rt::run_main calls it
+// before the program's body. The calling thread keeps the table: a signal
+// that another thread takes (a numerical library's worker, which does not
+// hold the signals) is passed on to it.
+void remove_temporaries_on_termination();
+
+// Enters a temporary that was just created; forgets one that was renamed
+// into place or removed. Call both while the signals are held
+// (TerminationSignalsHeld), together with the creation, rename or removal,
+// so that no signal falls between the file and its entry.
+void enter_temporary(const std::string& path);
+void forget_temporary(const std::string& path);
+
+// Holds SIGTERM, SIGINT and SIGHUP back in the calling thread while it lives:
+// one that arrives meanwhile is handled when the guard ends. The table and
+// the files it lists change only under it, so the handler never finds them
+// midway, and a family of result files that is being renamed into place is
+// renamed whole before a signal can end the run. Threads started under it
+// (the MPI library's) keep the signals held for good, so that only the
+// thread that keeps the table takes them.
+class TerminationSignalsHeld {
+public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+private:
+  sigset_t before_;
+};
+
+}  // namespace rt
