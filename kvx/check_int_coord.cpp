@@ -117,23 +117,15 @@ void require_non_redundant_set(const file_class::states& st, int state_number) {
   rt::error_exit(rt::exit_data_error);
 }
 
-// The modes of a state in its redundant coordinates, B M^(-1/2) L (nr x n3):
-// element (i, j) sums (L(k, j) B(i, k)) / m(k) over rising k. A coordinate's
-// B row is zero outside its own atoms, and those terms are left out.
-rt::Array<double, 2> modes_in_redundant_coordinates(const file_class::states& st, int nr, int n3) {
-  rt::Array<double, 2> bmc = work_matrix("bmc", nr, n3);
-  std::vector<int> nonzero;
-  for (int i = 1; i <= nr; ++i) {
-    nonzero.clear();
-    for (int k = 1; k <= n3; ++k)
-      if (st.br(k, i) != 0.0) nonzero.push_back(k);
-    for (int j = 1; j <= n3; ++j) {
-      double sum = 0.0;
-      for (int k : nonzero) sum = sum + st.cm(k, j) * st.br(k, i) / st.sqtmass(k);
-      bmc(i, j) = sum;
-    }
-  }
-  return bmc;
+// One state's modes carried into a set of non-redundant coordinates,
+// ga B M^(-1/2) L (n3 x n3): first ga C over the coordinates (a sum over the
+// redundant coordinates that touch each Cartesian component), then the
+// product with the modes L = cm.
+void modes_in_non_redundant_coordinates(const rt::Array<double, 2>& ga, const SparseB& b, const file_class::states& st,
+                                        rt::Array<double, 2>& gac, rt::Array<double, 2>& result) {
+  const int n3 = st.n3;
+  multiply_c(n3, ga, b, gac);
+  multiply(n3, n3, n3, gac, st.cm, result);
 }
 
 // Divides each column of s_c by its length. A column whose length is
@@ -225,14 +217,6 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   const std::vector<double> zd1 = non_redundant_change(st1, nr);
   const std::vector<double> zd2 = non_redundant_change(st2, nr);
 
-  const rt::Array<double, 2> bmc1 = modes_in_redundant_coordinates(st1, nr, n3);
-  const rt::Array<double, 2> bmc2 = modes_in_redundant_coordinates(st2, nr, n3);
-  rt::Array<double, 2> gabmc1_o = work_matrix("gabmc1_o", n3, n3), gabmc1_c = work_matrix("gabmc1_c", n3, n3);
-  rt::Array<double, 2> gabmc2_o = work_matrix("gabmc2_o", n3, n3), gabmc2_c = work_matrix("gabmc2_c", n3, n3);
-  multiply(n3, n3, nr, st1.ga, bmc1, gabmc1_o);
-  multiply(n3, n3, nr, st2.ga, bmc1, gabmc1_c);
-  multiply(n3, n3, nr, st2.ga, bmc2, gabmc2_o);
-  multiply(n3, n3, nr, st1.ga, bmc2, gabmc2_c);
   st1.cmr2 = work_matrix("states%cmr2", n3, n3);
   st2.cmr2 = work_matrix("states%cmr2", n3, n3);
   multiply(n3, n3, n3, st1.bm, st1.cm, st1.cmr2);
@@ -241,10 +225,20 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   st1.s_c = work_matrix("states%s_c", n3, n3);
   st2.s_o = work_matrix("states%s_o", n3, n3);
   st2.s_c = work_matrix("states%s_c", n3, n3);
-  multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_o, st1.s_o);
-  multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_c, st1.s_c);
-  multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_o, st2.s_o);
-  multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_c, st2.s_c);
+  {
+    // Each state's modes in either state's coordinates, one at a time:
+    // gabmc of the modes of state q in the coordinates of state p.
+    const SparseB b1 = sparse_b(st1), b2 = sparse_b(st2);
+    rt::Array<double, 2> gac = work_matrix("ga B M^(-1/2)", n3, n3), gabmc = work_matrix("gabmc", n3, n3);
+    modes_in_non_redundant_coordinates(st2.ga, b2, st2, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc, st1.s_o);
+    modes_in_non_redundant_coordinates(st1.ga, b2, st2, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc, st1.s_c);
+    modes_in_non_redundant_coordinates(st1.ga, b1, st1, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_o);
+    modes_in_non_redundant_coordinates(st2.ga, b1, st1, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_c);
+  }
   normalise_columns(st1.s_c, n3, 1, st2.freq);
   normalise_columns(st2.s_c, n3, 2, st1.freq);
 

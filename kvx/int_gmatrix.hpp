@@ -13,21 +13,25 @@
 namespace kvx {
 
 // G = B M^-1 B^T over the nr coordinates (B(i, k) = br(k, i), masses massau)
-// is stored in bmbt and diagonalised; its m eigenvalues of magnitude above
-// keys.gcut (strictly) select the non-redundant combinations A (eigenvectors
-// in ascending order, sign rule of the eigensolver), which G1^(-1/2) with
+// is decomposed through H = C^T C with C = B M^-1/2 (n3 x n3, the same
+// non-zero eigenvalues; G itself is not formed): its m eigenvalues of
+// magnitude above keys.gcut (strictly) select the non-redundant combinations
+// A, G's eigenvectors C u / sqrt(lambda) (in ascending order, signed by the
+// sign rule of the eigensolver applied to A's columns), which G1^(-1/2) with
 // G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing their shapes:
 //   bm (n3 x n3): rows 1..m G1^(-1/2) A^T B M^(-1/2) (orthonormal rows), rest 0;
 //   ga (n3 x nr): rows 1..m T = G1^(-1/2) A^T, rest 0;
 //   ag (nr x n3): columns 1..m T^T, rest 0;
 //   nv = m, the number of non-redundant coordinates the later steps use.
-// Into the report (unit fout): the cut, 3N-6, m and all eigenvalues of G;
-// when m is neither n3 - 6 nor n3 - 5 the four warning lines and, with
-// keys.check_gmatrix_stop, "Stop!" and the end of the run (exit 1); then the
-// check line of the square roots of G1's powered eigenvalues.
+// Into the report (unit fout): the cut, 3N-6, m and the nr eigenvalues of G,
+// ascending (those it shares with H, and for the rest H's rounding noise or,
+// with more coordinates than n3, exact zeros); when m is neither n3 - 6 nor
+// n3 - 5 the four warning lines and, with keys.check_gmatrix_stop, "Stop!"
+// and the end of the run (exit 1); then the check line of the square roots
+// of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 
-// The products of get_int_gmatrix (bmbt, bm, ga, ag, nv) formed again from
+// The products of get_int_gmatrix (bm, ga, ag, nv) formed again from
 // the state's current coordinates, with nothing written and no count check:
 // for a state whose coordinates have been formed anew in another frame.
 void form_non_redundant_coordinates(file_class::states& this_, double gcut);

@@ -142,11 +142,9 @@ void kvx_allocate(states& this_) {
 void int_allocate(states& this_) {
   const long long m = std::max(0, this_.n3);
   const long long nr = std::max(0, this_.nr);
-  require_addressable(nr, nr, sizeof(double));
   require_addressable(m, m, sizeof(double));
   require_addressable(m, nr, sizeof(double));
   creating("internal-coordinate arrays", this_, [&] {
-    this_.bmbt.allocate(nr, nr);
     this_.bm.allocate(m, m);
     this_.ga.allocate(m, nr);
     this_.ag.allocate(m, nr);
@@ -155,7 +153,7 @@ void int_allocate(states& this_) {
 }
 
 void int_deallocate(states& this_) {
-  for (auto* a : {&this_.bmbt, &this_.bm, &this_.ga, &this_.ag, &this_.b}) a->release();
+  for (auto* a : {&this_.bm, &this_.ga, &this_.ag, &this_.b}) a->release();
 }
 
 void dush_deallocate(states& this_) {

@@ -60,9 +60,8 @@ file_class::states gmatrix_state(const Molecule& m, const input_data::InputData&
   return st;
 }
 
-// G = B M^-1 B^T written out here, and the number of its eigenvalues above
-// the cut as LAPACK finds them.
-int lapack_count(const file_class::states& st, double gcut) {
+// G = B M^-1 B^T written out here.
+rt::Array<double, 2> g_matrix(const file_class::states& st) {
   rt::Array<double, 2> g("G", st.nr, st.nr);
   for (int i = 1; i <= st.nr; ++i)
     for (int j = 1; j <= st.nr; ++j) {
@@ -70,8 +69,13 @@ int lapack_count(const file_class::states& st, double gcut) {
       for (int k = 1; k <= st.n3; ++k) s += st.br(k, i) * st.br(k, j) / st.massau((k - 1) / 3 + 1);
       g(i, j) = s;
     }
+  return g;
+}
+
+// The number of G's eigenvalues above the cut as LAPACK finds them.
+int lapack_count(const file_class::states& st, double gcut) {
   int m = 0;
-  for (double e : test_support::lapack_eigen(g, false).first) m += std::fabs(e) > gcut;
+  for (double e : test_support::lapack_eigen(g_matrix(st), false).first) m += std::fabs(e) > gcut;
   return m;
 }
 
@@ -145,11 +149,12 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
     // ag is ga transposed; ga G ga^T = I; bm = ga B M^(-1/2).
     for (int i = 1; i <= nr; ++i)
       for (int j = 1; j <= n3; ++j) EXPECT_EQ(st.ag(i, j), st.ga(j, i));
+    const rt::Array<double, 2> g = g_matrix(st);
     for (int a = 1; a <= nv; ++a)
       for (int b = 1; b <= nv; ++b) {
         double s = 0.0;
         for (int i = 1; i <= nr; ++i)
-          for (int j = 1; j <= nr; ++j) s += st.ga(a, i) * st.bmbt(i, j) * st.ga(b, j);
+          for (int j = 1; j <= nr; ++j) s += st.ga(a, i) * g(i, j) * st.ga(b, j);
         EXPECT_NEAR(s, a == b ? 1.0 : 0.0, 1e-10);
       }
     for (int i = 1; i <= n3; ++i)
@@ -161,19 +166,22 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
   }
 }
 
-// Two atoms of two electron masses each, one stretch along x: G is exactly 1.
+// Two atoms, the first of one electron mass, and one coordinate that moves
+// the first alone along x: G = B M^-1 B^T is exactly 1, and so is the one
+// non-zero eigenvalue of M^-1/2 B^T B M^-1/2, through which the step finds
+// G's (for a stretch between two atoms of two electron masses, G is 1 but
+// that eigenvalue only 1 to rounding).
 file_class::states unit_diatomic() {
   file_class::states st;
   st.natom = 2;
   st.n3 = 6;
   file_class::kvx_allocate(st);
   for (int a = 1; a <= 2; ++a) {
-    st.massau(a) = 2.0;
-    for (int c = 1; c <= 3; ++c) st.sqtmass(3 * (a - 1) + c) = std::sqrt(2.0);
+    st.massau(a) = a == 1 ? 1.0 : 2.0;
+    for (int c = 1; c <= 3; ++c) st.sqtmass(3 * (a - 1) + c) = std::sqrt(st.massau(a));
   }
   st.nr = 1;
   st.br(1, 1) = 1.0;
-  st.br(4, 1) = -1.0;
   file_class::int_allocate(st);
   return st;
 }
@@ -193,9 +201,9 @@ std::string g_block(const std::string& m, const std::string& check) {
 }
 
 TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLaidOut) {
-  // With the cut at the eigenvalue the one stretch is dropped (0 = 3N - 6 of
-  // two atoms); just below it, it is kept (1 = 3N - 5). Neither warns. G1 of
-  // the kept stretch is 1, so the check line shows 1.
+  // With the cut at the eigenvalue the one coordinate is dropped (0 = 3N - 6
+  // of two atoms); just below it, it is kept (1 = 3N - 5). Neither warns. G1
+  // of the kept coordinate is 1, so the check line shows 1.
   input_data::InputData keys = kvx_test::default_keys();
   keys.gcut = 1.0;
   file_class::states at_cut = unit_diatomic();
@@ -209,9 +217,9 @@ TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLa
   r = reported([&](int unit) { kvx::get_int_gmatrix(below, keys, unit); });
   EXPECT_EQ(r.report, g_block("1", "  1.00000000\n"));
   EXPECT_EQ(below.nv, 1);
-  // The stretch's mass-weighted direction: (1, 0, 0, -1, 0, 0) / sqrt(2).
-  EXPECT_NEAR(below.bm(1, 1), std::sqrt(0.5), 1e-15);
-  EXPECT_NEAR(below.bm(1, 4), -std::sqrt(0.5), 1e-15);
+  // The coordinate's mass-weighted direction: (1, 0, 0, 0, 0, 0).
+  EXPECT_EQ(below.bm(1, 1), 1.0);
+  for (int k = 2; k <= 6; ++k) EXPECT_EQ(below.bm(1, k), 0.0);
   EXPECT_EQ(below.ga(1, 1), 1.0);
 }
 

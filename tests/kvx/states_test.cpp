@@ -41,7 +41,7 @@ TEST(States, ANewRecordIsAllZeroWithEveryResizableArrayAbsent) {
   EXPECT_FALSE(st.mirror(3));
   EXPECT_EQ(st.ir_name(8), std::string(3, '\0'));
   for (const std::string& s : {shape(st.nat), shape(st.x), shape(st.fc), shape(st.id9), shape(st.irrep),
-                               shape(st.z), shape(st.iqm), shape(st.bmbt), shape(st.b), shape(st.tranele0)})
+                               shape(st.z), shape(st.iqm), shape(st.b), shape(st.tranele0)})
     EXPECT_EQ(s, "absent");
 }
 
@@ -77,7 +77,7 @@ TEST(States, AllocationSizesEachArrayFromTheRecordsOwnCounts) {
       {"tranele0", shape(st.tranele0), "1:3,1:3"},
       {"iqm without ONIOM", shape(st.iqm), "absent"},
       {"iqm3 without ONIOM", shape(st.iqm3), "absent"},
-      {"bmbt before int_allocate", shape(st.bmbt), "absent"},
+      {"bm before int_allocate", shape(st.bm), "absent"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.expected) << r.name;
 }
@@ -135,7 +135,6 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   file_class::kvx_allocate(st);
   st.nr = 4;
   file_class::int_allocate(st);
-  EXPECT_EQ(shape(st.bmbt), "1:4,1:4");
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
   EXPECT_EQ(shape(st.ga), "1:9,1:4");
   EXPECT_EQ(shape(st.ag), "1:9,1:4");
@@ -146,7 +145,7 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
   file_class::int_deallocate(st);
   EXPECT_EQ(shape(st.bm), "absent");
-  EXPECT_EQ(shape(st.bmbt), "absent");
+  EXPECT_EQ(shape(st.ag), "absent");
 }
 
 TEST(States, ReleasingARecordNeverAllocatedDoesNothing) {
@@ -181,7 +180,7 @@ TEST(States, AllocatingTwiceIsARunTimeErrorNamingTheArray) {
     ADD_FAILURE() << "no error";
   } catch (const rt::Termination& t) {
     EXPECT_EQ(t.status(), 2);
-    EXPECT_EQ(t.message(), "Error: array 'states%bmbt' is already allocated");
+    EXPECT_EQ(t.message(), "Error: array 'states%bm' is already allocated");
   }
 }
 
