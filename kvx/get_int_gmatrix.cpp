@@ -128,7 +128,7 @@ GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, do
   return d;
 }
 
-// bm, ga, ag and nv from the kept eigenvectors. Returns the square roots of
+// bm, ga and nv from the kept eigenvectors. Returns the square roots of
 // G1's powered eigenvalues, the numbers of the report's check line.
 std::vector<double> set_non_redundant_transforms(file_class::states& this_, const SparseB& s, GDecomposition& d) {
   const int natom = this_.natom;
@@ -159,15 +159,17 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
     for (int i = 1; i <= m; ++i) this_.bm(i, k) = this_.bm(i, k) / this_.sqtmass(k);
   b1.release();
 
-  // T = G1^(-1/2) A^T: ag holds its transpose A G1^(-1/2) (G1^(-1/2) is
-  // exactly symmetric, and each element is the same sum in the same order)
-  // in its first m columns, ga T in its first m rows.
-  this_.ag = work_matrix("states%ag", nr, n3);
-  if (m > 0 && nr > 0) lib::product_nn(nr, m, m, a.data(), nr, g1mh.data(), m, this_.ag.data(), nr);
-  a.release();
-  this_.ga = work_matrix("states%ga", n3, nr);
-  for (int i = 1; i <= nr; ++i)
-    for (int j = 1; j <= m; ++j) this_.ga(j, i) = this_.ag(i, j);
+  // ga = T = G1^(-1/2) A^T in its first m rows, formed as the transpose of
+  // A G1^(-1/2) (G1^(-1/2) is exactly symmetric, and each element is the
+  // same sum in the same order).
+  {
+    rt::Array<double, 2> tt = work_matrix("T^T", nr, m);
+    if (m > 0 && nr > 0) lib::product_nn(nr, m, m, a.data(), nr, g1mh.data(), m, tt.data(), nr);
+    a.release();
+    this_.ga = work_matrix("states%ga", n3, nr);
+    for (int i = 1; i <= nr; ++i)
+      for (int j = 1; j <= m; ++j) this_.ga(j, i) = tt(i, j);
+  }
   // The later steps run over the non-redundant coordinates actually kept
   // (n3 - 5 of them for a linear molecule), not over n3 - 6.
   this_.nv = m;

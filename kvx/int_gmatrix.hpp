@@ -21,7 +21,6 @@ namespace kvx {
 // G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing their shapes:
 //   bm (n3 x n3): rows 1..m G1^(-1/2) A^T B M^(-1/2) (orthonormal rows), rest 0;
 //   ga (n3 x nr): rows 1..m T = G1^(-1/2) A^T, rest 0;
-//   ag (nr x n3): columns 1..m T^T, rest 0;
 //   nv = m, the number of non-redundant coordinates the later steps use.
 // Into the report (unit fout): the cut, 3N-6, m and the nr eigenvalues of G,
 // ascending (those it shares with H, and for the rest H's rounding noise or,
@@ -31,7 +30,7 @@ namespace kvx {
 // of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 
-// The products of get_int_gmatrix (bm, ga, ag, nv) formed again from
+// The products of get_int_gmatrix (bm, ga, nv) formed again from
 // the state's current coordinates, with nothing written and no count check:
 // for a state whose coordinates have been formed anew in another frame.
 void form_non_redundant_coordinates(file_class::states& this_, double gcut);

@@ -147,13 +147,12 @@ void int_allocate(states& this_) {
   creating("internal-coordinate arrays", this_, [&] {
     this_.bm.allocate(m, m);
     this_.ga.allocate(m, nr);
-    this_.ag.allocate(m, nr);
     this_.b.allocate(m, m);
   });
 }
 
 void int_deallocate(states& this_) {
-  for (auto* a : {&this_.bm, &this_.ga, &this_.ag, &this_.b}) a->release();
+  for (auto* a : {&this_.bm, &this_.ga, &this_.b}) a->release();
 }
 
 void dush_deallocate(states& this_) {

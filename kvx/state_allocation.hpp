@@ -15,10 +15,10 @@ namespace file_class {
 // "A" followed by five blanks; the rest are zero-filled as well.
 void kvx_allocate(states& this_);
 
-// Creates bm (m, m), ga (m, nr), ag (m, nr) and b (m, m).
+// Creates bm (m, m), ga (m, nr) and b (m, m).
 void int_allocate(states& this_);
 
-// Releases bm, ga, ag, b, each only if present.
+// Releases bm, ga, b, each only if present.
 void int_deallocate(states& this_);
 
 // Releases every array that kvx_allocate creates, in the order of creation,

@@ -118,8 +118,6 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
     ASSERT_EQ(st.bm.extent(2), n3);
     ASSERT_EQ(st.ga.extent(1), n3);
     ASSERT_EQ(st.ga.extent(2), nr);
-    ASSERT_EQ(st.ag.extent(1), nr);
-    ASSERT_EQ(st.ag.extent(2), n3);
     // bm bm^T = I over the kept rows; the other rows are zero.
     for (int i = 1; i <= n3; ++i)
       for (int j = 1; j <= n3; ++j) {
@@ -146,9 +144,7 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
         EXPECT_NEAR(s / std::sqrt(norm), 0.0, 1e-10) << "row " << i << ", rigid motion " << motion;
       }
     }
-    // ag is ga transposed; ga G ga^T = I; bm = ga B M^(-1/2).
-    for (int i = 1; i <= nr; ++i)
-      for (int j = 1; j <= n3; ++j) EXPECT_EQ(st.ag(i, j), st.ga(j, i));
+    // ga G ga^T = I; bm = ga B M^(-1/2).
     const rt::Array<double, 2> g = g_matrix(st);
     for (int a = 1; a <= nv; ++a)
       for (int b = 1; b <= nv; ++b) {
@@ -269,10 +265,7 @@ TEST(GetIntGmatrix, ACountThatIsNeither3NMinus6Nor3NMinus5WarnsAndStopsOnRequest
     for (int i = 6; i <= 12; ++i)
       for (int k = 1; k <= 12; ++k) EXPECT_EQ(st.bm(i, k), 0.0);
     for (int j = 1; j <= st.nr; ++j)
-      for (int i = 6; i <= 12; ++i) {
-        EXPECT_EQ(st.ga(i, j), 0.0);
-        EXPECT_EQ(st.ag(j, i), 0.0);
-      }
+      for (int i = 6; i <= 12; ++i) EXPECT_EQ(st.ga(i, j), 0.0);
   }
 }
 

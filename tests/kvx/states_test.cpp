@@ -137,7 +137,6 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   file_class::int_allocate(st);
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
   EXPECT_EQ(shape(st.ga), "1:9,1:4");
-  EXPECT_EQ(shape(st.ag), "1:9,1:4");
   EXPECT_EQ(shape(st.b), "1:9,1:9");
 
   file_class::dush_deallocate(st);  // leaves the internal-coordinate arrays
@@ -145,7 +144,7 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
   file_class::int_deallocate(st);
   EXPECT_EQ(shape(st.bm), "absent");
-  EXPECT_EQ(shape(st.ag), "absent");
+  EXPECT_EQ(shape(st.ga), "absent");
 }
 
 TEST(States, ReleasingARecordNeverAllocatedDoesNothing) {
