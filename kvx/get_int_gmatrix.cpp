@@ -16,6 +16,7 @@
 #include "kvx/int_coord_matrices.hpp"
 #include "kvx/int_gmatrix.hpp"
 #include "math/diag_symm.hpp"
+#include "math/largest_magnitude.hpp"
 #include "math/matrix_product.hpp"
 #include "math/small_matrix.hpp"
 #include "rt/format.hpp"
@@ -55,11 +56,13 @@ rt::Array<double, 2> mass_weighted_b_gram(const SparseB& s, int n3) {
   return h;
 }
 
-// G's eigenvalues and its eigenvectors above the cut, from those of H.
+// G's eigenvalues and its eigenvectors above the cut, through those of H.
 struct GDecomposition {
-  std::vector<double> e;   // the nr eigenvalues of G, ascending
-  int count = 0;           // how many of them exceed the cut in magnitude
-  rt::Array<double, 2> a;  // A (nr x m): the eigenvectors of those, in ascending order
+  std::vector<double> e;       // the nr eigenvalues of G, ascending
+  int count = 0;               // how many of them exceed the cut in magnitude
+  rt::Array<double, 2> u;      // H's eigenvectors
+  rt::Array<double, 1> lambda;  // and eigenvalues, ascending
+  std::vector<int> kept;       // H's eigenpairs of G's eigenvalues above the cut, ascending
 };
 
 // One of G's eigenvalues: one of H's (its index j, from 1), or a zero of
@@ -91,56 +94,63 @@ std::vector<GEigenvalue> g_eigenvalues(const rt::Array<double, 1>& lambda, int n
   return e;
 }
 
-// G's eigenvalues, the count above the cut, and as the columns of A G's
-// eigenvectors C u / sqrt(lambda) of those that are H's, in ascending order
-// (only under a cut below zero does a zero of G's own count, and it has no
-// vector). Row i of A sums C(i, k) u(k) over the row's non-zero elements in
-// rising k. An eigenvalue of magnitude exactly gcut is redundant.
+// G's eigenvalues, the count above the cut and the eigenpairs of H they
+// come from (only under a cut below zero does a zero of G's own count, and
+// it has no eigenvector). An eigenvalue of magnitude exactly gcut is
+// redundant.
 GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, double gcut) {
   const int nr = this_.nr;
   const int n3 = this_.n3;
-  rt::Array<double, 2> u = mass_weighted_b_gram(s, n3);
-  rt::Array<double, 1> lambda("H eigenvalues", n3);
-  int info = 0;
-  lib::diag_symm(n3, u, lambda, u, info);
-
   GDecomposition d;
-  std::vector<int> kept;
-  for (const GEigenvalue& g : g_eigenvalues(lambda, n3, nr)) {
+  d.u = mass_weighted_b_gram(s, n3);
+  d.lambda = rt::Array<double, 1>("H eigenvalues", n3);
+  int info = 0;
+  lib::diag_symm(n3, d.u, d.lambda, d.u, info);
+  for (const GEigenvalue& g : g_eigenvalues(d.lambda, n3, nr)) {
     d.e.push_back(g.value);
     if (!(std::fabs(g.value) > gcut)) continue;
     ++d.count;
-    if (g.j > 0) kept.push_back(g.j);
-  }
-
-  const int m = static_cast<int>(kept.size());
-  d.a = work_matrix("A", nr, m);
-  for (int c = 1; c <= m; ++c) {
-    const int j = kept[static_cast<std::size_t>(c - 1)];
-    const double root = std::sqrt(lambda(j));
-    const double* uj = &u(1, j);
-    for (int i = 1; i <= nr; ++i) {
-      double sum = 0.0;
-      for (const auto& ik : s.rows[static_cast<std::size_t>(i - 1)]) sum = sum + ik.c * uj[ik.index - 1];
-      d.a(i, c) = sum / root;
-    }
+    if (g.j > 0) d.kept.push_back(g.j);
   }
   return d;
 }
 
-// bm, ga and nv from the kept eigenvectors. Returns the square roots of
+// bm, ga_factor and nv from the kept eigenpairs. Returns the square roots of
 // G1's powered eigenvalues, the numbers of the report's check line.
 std::vector<double> set_non_redundant_transforms(file_class::states& this_, const SparseB& s, GDecomposition& d) {
   const int natom = this_.natom;
   const int nr = this_.nr;
   const int n3 = this_.n3;
-  const int m = static_cast<int>(d.a.extent(2));
-  rt::Array<double, 2>& a = d.a;
-  lib::sort_vec_large(nr, m, a);
+  const int m = static_cast<int>(d.kept.size());
+
+  // A (nr x m): G's eigenvectors C u / sqrt(lambda), row i summing C(i, k)
+  // u(k) over the row's non-zero elements in rising k, each column signed by
+  // the sign rule of sort_vec_large (math/largest_magnitude.hpp); and
+  // W^T (m x n3), W = U / sqrt(lambda) with A's signs, so that A = C W.
+  rt::Array<double, 2> a = work_matrix("A", nr, m);
+  rt::Array<double, 2> wt = work_matrix("W^T", m, n3);
+  for (int c = 1; c <= m; ++c) {
+    const int j = d.kept[static_cast<std::size_t>(c - 1)];
+    const double root = std::sqrt(d.lambda(j));
+    const double* uj = &d.u(1, j);
+    double* ac = nr > 0 ? &a(1, c) : nullptr;
+    for (int i = 0; i < nr; ++i) {
+      double sum = 0.0;
+      for (const auto& ik : s.rows[static_cast<std::size_t>(i)]) sum = sum + ik.c * uj[ik.index - 1];
+      ac[i] = sum / root;
+    }
+    const int deciding = lib::deciding_element(nr, [&](int i) { return ac[i]; });
+    const double sign = deciding >= 0 && ac[deciding] < 0.0 ? -1.0 : 1.0;
+    if (sign < 0.0)
+      for (int i = 0; i < nr; ++i) ac[i] = -ac[i];
+    for (int k = 1; k <= n3; ++k) wt(c, k) = sign * (uj[k - 1] / root);
+  }
+  d.u.release();
 
   // B1 = A^T B (m x n3) and its G matrix.
   rt::Array<double, 2> b1 = work_matrix("B1", m, n3);
   multiply_transposed_left_b(m, a, s, b1);
+  a.release();
   rt::Array<double, 2> g1mh = work_matrix("G1^(-1/2)", m, m);
   std::vector<double> roots(static_cast<std::size_t>(m));
   {
@@ -159,17 +169,9 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
     for (int i = 1; i <= m; ++i) this_.bm(i, k) = this_.bm(i, k) / this_.sqtmass(k);
   b1.release();
 
-  // ga = T = G1^(-1/2) A^T in its first m rows, formed as the transpose of
-  // A G1^(-1/2) (G1^(-1/2) is exactly symmetric, and each element is the
-  // same sum in the same order).
-  {
-    rt::Array<double, 2> tt = work_matrix("T^T", nr, m);
-    if (m > 0 && nr > 0) lib::product_nn(nr, m, m, a.data(), nr, g1mh.data(), m, tt.data(), nr);
-    a.release();
-    this_.ga = work_matrix("states%ga", n3, nr);
-    for (int i = 1; i <= nr; ++i)
-      for (int j = 1; j <= m; ++j) this_.ga(j, i) = tt(i, j);
-  }
+  // T = G1^(-1/2) A^T = (G1^(-1/2) W^T) C^T: its factor in the first m rows.
+  this_.ga_factor = work_matrix("states%ga_factor", n3, n3);
+  if (m > 0) lib::product_nn(m, n3, m, g1mh.data(), m, wt.data(), m, this_.ga_factor.data(), n3);
   // The later steps run over the non-redundant coordinates actually kept
   // (n3 - 5 of them for a linear molecule), not over n3 - 6.
   this_.nv = m;
@@ -198,6 +200,24 @@ void get_int_gmatrix(file_class::states& this_, const input_data::InputData& key
   static const rt::Format check_values("(10f12.8)");
   rt::write_line(fout, "Check on Eigenvals of non-red overlap matrix:");
   rt::write(fout, check_values, roots);
+}
+
+rt::Array<double, 2> redundant_to_non_redundant(const file_class::states& st, const SparseB& s) {
+  const int n3 = st.n3;
+  const int nr = static_cast<int>(s.rows.size());
+  rt::Array<double, 2> t = work_matrix("ga", n3, nr);
+  const int nv = std::min(std::max(0, st.nv), n3);
+  if (nv == 0 || nr == 0) return t;
+  (void)st.ga_factor(nv, n3);
+  const double* p = st.ga_factor.data();
+  for (int i = 0; i < nr; ++i) {
+    double* ti = t.data() + static_cast<std::ptrdiff_t>(i) * n3;
+    for (const SparseB::Entry& e : s.rows[static_cast<std::size_t>(i)]) {
+      const double* pk = p + static_cast<std::ptrdiff_t>(e.index - 1) * n3;
+      for (int c = 0; c < nv; ++c) ti[c] = ti[c] + pk[c] * e.c;
+    }
+  }
+  return t;
 }
 
 void form_non_redundant_coordinates(file_class::states& this_, double gcut) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/matrix_product.hpp"
+#include "rt/stop.hpp"
 
 namespace kvx {
 
@@ -114,26 +115,45 @@ void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const Spar
   }
 }
 
-void multiply_c(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c) {
-  const int nr = static_cast<int>(s.rows.size()), n3 = static_cast<int>(s.cols.size());
-  require_shape(a, m, nr);
+void multiply_through_coordinates(int m, const rt::Array<double, 2>& a, const SparseB& p, const SparseB& q,
+                                  rt::Array<double, 2>& c) {
+  const int nr = static_cast<int>(p.rows.size()), n3 = static_cast<int>(p.cols.size());
+  require_shape(a, m, n3);
   require_shape(c, m, n3);
+  if (static_cast<int>(q.rows.size()) != nr || static_cast<int>(q.cols.size()) != n3)
+    rt::runtime_error("multiply_through_coordinates: the two B matrices differ in shape");
   const rt::index_t lda = a.extent(1), ldc = c.extent(1);
-  if (!all_finite(a, m, nr)) {
-    for (int k = 0; k < n3; ++k)
-      for (int j = 0; j < m; ++j)
-        c.data()[j + k * ldc] = sum_over_coordinates(s.cols[static_cast<std::size_t>(k)], nr, false, true,
-                                                     [&](int i, double x) { return a.data()[j + (i - 1) * lda] * x; });
+  for (int l = 0; l < n3; ++l) std::fill(c.data() + l * ldc, c.data() + l * ldc + m, 0.0);
+  if (!all_finite(a, m, n3)) {
+    // Every term, the zero ones too, so that a non-finite number spreads as
+    // in the plain loops.
+    std::vector<double> t(static_cast<std::size_t>(m)), cq(static_cast<std::size_t>(n3));
+    for (int i = 0; i < nr; ++i) {
+      std::fill(t.begin(), t.end(), 0.0);
+      std::fill(cq.begin(), cq.end(), 0.0);
+      for (const SparseB::Entry& e : q.rows[static_cast<std::size_t>(i)]) cq[static_cast<std::size_t>(e.index - 1)] = e.c;
+      auto next = p.rows[static_cast<std::size_t>(i)].begin();
+      const auto end = p.rows[static_cast<std::size_t>(i)].end();
+      for (int k = 0; k < n3; ++k) {
+        double x = 0.0;
+        if (next != end && next->index == k + 1) x = (next++)->c;
+        for (int j = 0; j < m; ++j) t[static_cast<std::size_t>(j)] = t[static_cast<std::size_t>(j)] + a.data()[j + k * lda] * x;
+      }
+      for (int l = 0; l < n3; ++l)
+        for (int j = 0; j < m; ++j) c.data()[j + l * ldc] = c.data()[j + l * ldc] + t[static_cast<std::size_t>(j)] * cq[static_cast<std::size_t>(l)];
+    }
     return;
   }
-  // Column k gathers a(:, i) C(i, k) over the listed i in rising order, each
-  // element with its own sum.
-  for (int k = 0; k < n3; ++k) {
-    double* ck = c.data() + k * ldc;
-    std::fill(ck, ck + m, 0.0);
-    for (const SparseB::Entry& e : s.cols[static_cast<std::size_t>(k)]) {
-      const double* ai = a.data() + (e.index - 1) * lda;
-      for (int j = 0; j < m; ++j) ck[j] = ck[j] + ai[j] * e.c;
+  std::vector<double> t(static_cast<std::size_t>(m));
+  for (int i = 0; i < nr; ++i) {
+    std::fill(t.begin(), t.end(), 0.0);
+    for (const SparseB::Entry& e : p.rows[static_cast<std::size_t>(i)]) {
+      const double* ak = a.data() + (e.index - 1) * lda;
+      for (int j = 0; j < m; ++j) t[static_cast<std::size_t>(j)] = t[static_cast<std::size_t>(j)] + ak[j] * e.c;
+    }
+    for (const SparseB::Entry& e : q.rows[static_cast<std::size_t>(i)]) {
+      double* cl = c.data() + (e.index - 1) * ldc;
+      for (int j = 0; j < m; ++j) cl[j] = cl[j] + t[static_cast<std::size_t>(j)] * e.c;
     }
   }
 }

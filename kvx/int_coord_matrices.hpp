@@ -38,8 +38,13 @@ SparseB sparse_b(const file_class::states& st);
 // is the plain loop's sum for finite numbers):
 // c(1:m, 1:n3) = a(1:nr, 1:m)^T B, element (j, k) summing a(i, j) B(i, k);
 void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c);
-// c(1:m, 1:n3) = a(1:m, 1:nr) C, element (j, k) summing a(j, i) C(i, k).
-void multiply_c(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c);
+// c(1:m, 1:n3) = a(1:m, 1:n3) C_p^T C_q, a matrix over Cartesian components
+// carried through the redundant coordinates (the same set for both B
+// matrices, p of one state, q of the other): for each coordinate i in
+// rising order, t = sum of a(:, k) C_p(i, k) over rising k, then column l of
+// c gains t C_q(i, l).
+void multiply_through_coordinates(int m, const rt::Array<double, 2>& a, const SparseB& p, const SparseB& q,
+                                  rt::Array<double, 2>& c);
 // c(1:m, 1:n) = a(1:m, 1:p) b(1:n, 1:p)^T.
 void multiply_transposed_right(int m, int n, int p, const rt::Array<double, 2>& a, const rt::Array<double, 2>& b,
                                rt::Array<double, 2>& c);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "kvx/input_data.hpp"
+#include "kvx/int_coord_matrices.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
 
@@ -16,11 +17,14 @@ namespace kvx {
 // is decomposed through H = C^T C with C = B M^-1/2 (n3 x n3, the same
 // non-zero eigenvalues; G itself is not formed): its m eigenvalues of
 // magnitude above keys.gcut (strictly) select the non-redundant combinations
-// A, G's eigenvectors C u / sqrt(lambda) (in ascending order, signed by the
-// sign rule of the eigensolver applied to A's columns), which G1^(-1/2) with
-// G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing their shapes:
+// A = C W, W = U / sqrt(lambda) for H's eigenvectors U (in ascending order,
+// each column of A signed by the sign rule of the eigensolver), which
+// G1^(-1/2) with G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing
+// their shapes:
 //   bm (n3 x n3): rows 1..m G1^(-1/2) A^T B M^(-1/2) (orthonormal rows), rest 0;
-//   ga (n3 x nr): rows 1..m T = G1^(-1/2) A^T, rest 0;
+//   ga_factor (n3 x n3): rows 1..m G1^(-1/2) W^T, rest 0, the factor of
+//     ga = T = G1^(-1/2) A^T = ga_factor C^T (n3 x nr), the combinations of
+//     redundant coordinates that make the non-redundant ones;
 //   nv = m, the number of non-redundant coordinates the later steps use.
 // Into the report (unit fout): the cut, 3N-6, m and the nr eigenvalues of G,
 // ascending (those it shares with H, and for the rest H's rounding noise or,
@@ -30,7 +34,13 @@ namespace kvx {
 // of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 
-// The products of get_int_gmatrix (bm, ga, nv) formed again from
+// ga = ga_factor C^T of a state (n3 x nr, rows 1..nv; the rest zero), formed
+// whole for the steps that read it by element; s is the state's B
+// (sparse_b). Element (c, i) sums ga_factor(c, k) C(i, k) over the row's
+// non-zero elements in rising k.
+rt::Array<double, 2> redundant_to_non_redundant(const file_class::states& st, const SparseB& s);
+
+// The products of get_int_gmatrix (bm, ga_factor, nv) formed again from
 // the state's current coordinates, with nothing written and no count check:
 // for a state whose coordinates have been formed anew in another frame.
 void form_non_redundant_coordinates(file_class::states& this_, double gcut);

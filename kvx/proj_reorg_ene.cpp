@@ -7,6 +7,7 @@
 
 #include "geometry/constants.hpp"
 #include "kvx/int_coord_matrices.hpp"
+#include "kvx/int_gmatrix.hpp"
 #include "math/index_sort.hpp"
 #include "rt/format.hpp"
 #include "rt/units.hpp"
@@ -25,14 +26,14 @@ constexpr int first_vibration = 7;
 rt::Array<double, 2> mode_factors(const file_class::states& st, int n3, int nr) {
   rt::Array<double, 2> gc = work_matrix("gc", n3, nr);
   const int nv = st.nv;
-  if (nr > 0 && nv > 0) {
-    (void)st.ga(nv, nr);
-    (void)st.cmr2(nv, n3);
-  }
+  if (nr > 0 && nv > 0) (void)st.cmr2(nv, n3);
   // ga's rows as columns, so that the sums below run through memory.
   rt::Array<double, 2> ag = work_matrix("ag", nr, nv);
-  for (int j = 1; j <= nr; ++j)
-    for (int k = 1; k <= nv; ++k) ag.unchecked(j, k) = st.ga.unchecked(k, j);
+  {
+    const rt::Array<double, 2> ga = redundant_to_non_redundant(st, sparse_b(st));
+    for (int j = 1; j <= nr; ++j)
+      for (int k = 1; k <= nv; ++k) ag.unchecked(j, k) = ga.unchecked(k, j);
+  }
   std::vector<double> row(static_cast<std::size_t>(nr));
   for (int i = first_vibration; i <= n3; ++i) {
     const double root = std::sqrt(constants::hartree_to_wavenumber * std::fabs(st.freq(i)));

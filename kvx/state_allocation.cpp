@@ -143,16 +143,23 @@ void int_allocate(states& this_) {
   const long long m = std::max(0, this_.n3);
   const long long nr = std::max(0, this_.nr);
   require_addressable(m, m, sizeof(double));
+  // The G step's work arrays run over the coordinates.
   require_addressable(m, nr, sizeof(double));
   creating("internal-coordinate arrays", this_, [&] {
     this_.bm.allocate(m, m);
-    this_.ga.allocate(m, nr);
+    this_.ga_factor.allocate(m, m);
     this_.b.allocate(m, m);
   });
 }
 
 void int_deallocate(states& this_) {
-  for (auto* a : {&this_.bm, &this_.ga, &this_.b}) a->release();
+  for (auto* a : {&this_.bm, &this_.ga_factor, &this_.b}) a->release();
+}
+
+void release_cartesian_work(states& this_) {
+  for (auto* a : {&this_.fc, &this_.fc0, &this_.fc1, &this_.fcm, &this_.fcm0, &this_.fcm1, &this_.c, &this_.c0,
+                  &this_.cm0, &this_.cm1, &this_.trans_symm})
+    a->release();
 }
 
 void dush_deallocate(states& this_) {

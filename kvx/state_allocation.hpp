@@ -15,11 +15,18 @@ namespace file_class {
 // "A" followed by five blanks; the rest are zero-filled as well.
 void kvx_allocate(states& this_);
 
-// Creates bm (m, m), ga (m, nr) and b (m, m).
+// Creates bm (m, m), ga_factor (m, m) and b (m, m).
 void int_allocate(states& this_);
 
-// Releases bm, ga, b, each only if present.
+// Releases bm, ga_factor, b, each only if present.
 void int_deallocate(states& this_);
+
+// Releases the Hessians, the plain and mass-weighted modes' work copies and
+// the symmetry transform (fc, fc0, fc1, fcm, fcm0, fcm1, c, c0, cm0, cm1,
+// trans_symm), each only if present: after the Cartesian result files no
+// step reads them, and they are the largest arrays of a state. cm, the
+// Duschinsky matrix s and the per-mode results stay.
+void release_cartesian_work(states& this_);
 
 // Releases every array that kvx_allocate creates, in the order of creation,
 // each only if present. The internal-coordinate arrays are left alone.

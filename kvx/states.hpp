@@ -12,7 +12,7 @@
 // Shapes below: n is the record's own natom, m its own n3. The resizable
 // arrays are created by file_class::kvx_allocate (every one marked (n) or (m)
 // in its shape, and iqm/iqm3 only for an ONIOM calculation) and
-// file_class::int_allocate (bm, ga, b); see state_allocation.hpp.
+// file_class::int_allocate (bm, ga_factor, b); see state_allocation.hpp.
 #pragma once
 
 #include <cstddef>
@@ -197,7 +197,7 @@ struct states {
   rt::Array<double, 1> scales{"states%scales"};   // (6000)
   rt::Array<double, 2> br{"states%br"};           // (m, 6000)
   rt::Array<double, 2> bm{"states%bm"};           // (m, m)
-  rt::Array<double, 2> ga{"states%ga"};           // (m, nr)
+  rt::Array<double, 2> ga_factor{"states%ga_factor"};  // (m, m): ga = ga_factor C^T, C = B M^(-1/2)
   rt::Array<double, 2> b{"states%b"};             // (m, m)
   rt::Array<int, 1> iztype{"states%iztype"};      // (6000)
   rt::Array<int, 2> intdef{"states%intdef"};      // (4, 6000)

@@ -44,24 +44,19 @@ namespace detail {
 [[noreturn]] void already_allocated(std::string_view name);
 [[noreturn]] void shape_too_large(std::string_view name, index_t wanted, index_t available);
 
-// Large blocks of plain storage: aligned to and advised for 2 MB pages
-// (fewer page faults and TLB misses on the large matrices). A block that an
-// array released is kept for the next array of about its size (see
-// array.cpp); otherwise a fresh mapping comes from the system, its memory
-// taken only where first written. With zeroed false the caller overwrites
-// every element at once, and a kept block is handed over as it is. Returns
-// null where the system offers no such mapping (or under AddressSanitizer,
-// which then keeps watching the array), leaving the caller to calloc;
-// unmap_large releases.
+// Large blocks of plain storage straight from the system: zeroed, aligned to
+// and advised for 2 MB pages (fewer page faults and TLB misses on the large
+// matrices), memory taken only where first written. Returns null where the
+// system offers no such mapping (or under AddressSanitizer, which then keeps
+// watching the array), leaving the caller to calloc; unmap_large releases.
 inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
-void* map_large(std::size_t bytes, std::size_t& mapped, bool zeroed = true);
+void* map_large(std::size_t bytes, std::size_t& mapped);
 void unmap_large(void* p, std::size_t mapped) noexcept;
-// Returns every kept block to the system.
-void release_kept_blocks() noexcept;
 
-// The storage of an array. Numbers and other plain types come zeroed
-// (map_large, else calloc): a large block is a kept one zeroed in place, or
-// fresh pages, which take memory only when first written.
+// The storage of an array. Numbers and other plain types come zeroed from
+// the system (map_large, else calloc): a large block is then fresh pages,
+// which take memory only when first written, so an array that a run
+// allocates but never writes costs address space, not memory.
 template <class T>
 struct Storage {
   static constexpr bool plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
@@ -99,11 +94,6 @@ struct Storage {
   // n elements (at least one) that the caller fills at once.
   static Pointer unfilled(std::size_t n) {
     if constexpr (plain) {
-      n = std::max<std::size_t>(n, 1);
-      if (n <= std::numeric_limits<std::size_t>::max() / sizeof(T) && n * sizeof(T) >= large_block_bytes) {
-        std::size_t mapped = 0;
-        if (void* p = map_large(n * sizeof(T), mapped, false)) return Pointer(static_cast<T*>(p), Release{mapped});
-      }
       return zeroed(n);
     } else {
       return Pointer(new T[std::max<std::size_t>(n, 1)]);
@@ -127,12 +117,6 @@ template <class T>
 Buffer<T> zeroed_buffer(std::size_t n) {
   static_assert(detail::Storage<T>::plain, "buffers hold plain elements");
   return detail::Storage<T>::zeroed(n);
-}
-// The same for scratch that the caller fills whole before reading it.
-template <class T>
-Buffer<T> unfilled_buffer(std::size_t n) {
-  static_assert(detail::Storage<T>::plain, "buffers hold plain elements");
-  return detail::Storage<T>::unfilled(n);
 }
 
 template <class T, int R>

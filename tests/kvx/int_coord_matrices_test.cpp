@@ -61,31 +61,37 @@ TEST(IntCoordMatrices, ProductsMatchThePlainLoopsBitForBit) {
 }
 
 TEST(IntCoordMatrices, ProductsWithTheBMatrixLeaveOutOnlyZeroTerms) {
-  // A^T B and A C (C = B M^(-1/2)) for B mostly zero (as a Wilson B matrix),
-  // with negative zeros in B, and with an infinity in A whose partners in B
-  // are zeros: the plain loop then gives 0 x inf, a not-a-number, which must
-  // stay.
+  // A^T B and A C_p^T C_q (C = B M^(-1/2), of two states) for B mostly zero
+  // (as a Wilson B matrix), with negative zeros in B, and with an infinity
+  // in A whose partners in B are zeros: the plain loop then gives 0 x inf, a
+  // not-a-number, which must stay.
   const int m = 13, n3 = 9, nr = 40;
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     std::string name;
     double a_special;
   };
-  for (const Case& k : std::vector<Case>{{"finite", 0.5}, {"infinity in A", inf}}) {
+  // A state with B (nr x n3) drawn with the given seed and its own masses.
+  auto state_with_b = [&](unsigned seed, double mass_step) {
     file_class::states st;
     st.n3 = n3;
     st.nr = nr;
-    const Matrix b = random_matrix(nr, n3, 6, 0.85);
+    const Matrix b = random_matrix(nr, n3, seed, 0.85);
     st.br.allocate(n3, nr);
     st.sqtmass.allocate(n3);
-    for (int c = 1; c <= n3; ++c) st.sqtmass(c) = 1.0 + 0.37 * c;
+    for (int c = 1; c <= n3; ++c) st.sqtmass(c) = 1.0 + mass_step * c;
     for (int i = 1; i <= nr; ++i)
       for (int c = 1; c <= n3; ++c) st.br(c, i) = b(i, c);
     st.br(3, 2) = -0.0;
     st.br(1, 7) = -0.0;
-    const kvx::SparseB sb = kvx::sparse_b(st);
+    return st;
+  };
+  for (const Case& k : std::vector<Case>{{"finite", 0.5}, {"infinity in A", inf}}) {
+    const file_class::states st = state_with_b(6, 0.37), other = state_with_b(8, 0.21);
+    const kvx::SparseB sb = kvx::sparse_b(st), sq = kvx::sparse_b(other);
     auto b_il = [&](int i, int c) { return st.br(c, i); };
     auto c_il = [&](int i, int c) { return st.br(c, i) / st.sqtmass(c); };
+    auto cq_il = [&](int i, int c) { return other.br(c, i) / other.sqtmass(c); };
 
     Matrix a = random_matrix(nr, m, 5);
     a(7, 4) = k.a_special;
@@ -96,13 +102,19 @@ TEST(IntCoordMatrices, ProductsWithTheBMatrixLeaveOutOnlyZeroTerms) {
         EXPECT_TRUE(same_bits(c(j, col), literal_sum(nr, [&](int l) { return a(l, j); }, [&](int l) { return b_il(l, col); })))
             << k.name << " A^T B " << j << "," << col;
 
-    Matrix at = random_matrix(m, nr, 7);
-    at(4, 7) = k.a_special;
-    kvx::multiply_c(m, at, sb, c);
+    Matrix ac = random_matrix(m, n3, 7);
+    ac(4, 3) = k.a_special;
+    kvx::multiply_through_coordinates(m, ac, sb, sq, c);
     for (int col = 1; col <= n3; ++col)
-      for (int j = 1; j <= m; ++j)
-        EXPECT_TRUE(same_bits(c(j, col), literal_sum(nr, [&](int l) { return at(j, l); }, [&](int l) { return c_il(l, col); })))
-            << k.name << " A C " << j << "," << col;
+      for (int j = 1; j <= m; ++j) {
+        // Through each coordinate in turn: t_i = A C_p(i, :)^T, then t_i C_q(i, col).
+        double sum = 0.0;
+        for (int i = 1; i <= nr; ++i) {
+          const double t = literal_sum(n3, [&](int l) { return ac(j, l); }, [&](int l) { return c_il(i, l); });
+          sum = sum + t * cq_il(i, col);
+        }
+        EXPECT_TRUE(same_bits(c(j, col), sum)) << k.name << " A C_p^T C_q " << j << "," << col;
+      }
   }
 }
 

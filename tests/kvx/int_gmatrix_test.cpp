@@ -72,6 +72,10 @@ rt::Array<double, 2> g_matrix(const file_class::states& st) {
   return g;
 }
 
+// ga = T (n3 x nr), the combinations of redundant coordinates that make the
+// non-redundant ones, as the state holds it (ga_factor C^T).
+rt::Array<double, 2> ga_of(const file_class::states& st) { return kvx::redundant_to_non_redundant(st, kvx::sparse_b(st)); }
+
 // The number of G's eigenvalues above the cut as LAPACK finds them.
 int lapack_count(const file_class::states& st, double gcut) {
   int m = 0;
@@ -116,8 +120,9 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
     SCOPED_TRACE(std::to_string(st.natom) + " atoms");
     ASSERT_EQ(st.bm.extent(1), n3);
     ASSERT_EQ(st.bm.extent(2), n3);
-    ASSERT_EQ(st.ga.extent(1), n3);
-    ASSERT_EQ(st.ga.extent(2), nr);
+    ASSERT_EQ(st.ga_factor.extent(1), n3);
+    ASSERT_EQ(st.ga_factor.extent(2), n3);
+    const rt::Array<double, 2> ga = ga_of(st);
     // bm bm^T = I over the kept rows; the other rows are zero.
     for (int i = 1; i <= n3; ++i)
       for (int j = 1; j <= n3; ++j) {
@@ -150,13 +155,13 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
       for (int b = 1; b <= nv; ++b) {
         double s = 0.0;
         for (int i = 1; i <= nr; ++i)
-          for (int j = 1; j <= nr; ++j) s += st.ga(a, i) * g(i, j) * st.ga(b, j);
+          for (int j = 1; j <= nr; ++j) s += ga(a, i) * g(i, j) * ga(b, j);
         EXPECT_NEAR(s, a == b ? 1.0 : 0.0, 1e-10);
       }
     for (int i = 1; i <= n3; ++i)
       for (int k = 1; k <= n3; ++k) {
         double s = 0.0;
-        for (int j = 1; j <= nr; ++j) s += st.ga(i, j) * st.br(k, j);
+        for (int j = 1; j <= nr; ++j) s += ga(i, j) * st.br(k, j);
         EXPECT_NEAR(s / st.sqtmass(k), st.bm(i, k), 1e-12);
       }
   }
@@ -216,7 +221,7 @@ TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLa
   // The coordinate's mass-weighted direction: (1, 0, 0, 0, 0, 0).
   EXPECT_EQ(below.bm(1, 1), 1.0);
   for (int k = 2; k <= 6; ++k) EXPECT_EQ(below.bm(1, k), 0.0);
-  EXPECT_EQ(below.ga(1, 1), 1.0);
+  EXPECT_EQ(ga_of(below)(1, 1), 1.0);
 }
 
 TEST(GetIntGmatrix, AStraightMoleculeWithBothBendingDirectionsKeeps3NMinus5) {
@@ -263,9 +268,10 @@ TEST(GetIntGmatrix, ACountThatIsNeither3NMinus6Nor3NMinus5WarnsAndStopsOnRequest
     EXPECT_EQ(r.report.find("Stop!"), std::string::npos);
     EXPECT_EQ(st.nv, 5);
     for (int i = 6; i <= 12; ++i)
-      for (int k = 1; k <= 12; ++k) EXPECT_EQ(st.bm(i, k), 0.0);
-    for (int j = 1; j <= st.nr; ++j)
-      for (int i = 6; i <= 12; ++i) EXPECT_EQ(st.ga(i, j), 0.0);
+      for (int k = 1; k <= 12; ++k) {
+        EXPECT_EQ(st.bm(i, k), 0.0);
+        EXPECT_EQ(st.ga_factor(i, k), 0.0);
+      }
   }
 }
 
@@ -335,11 +341,12 @@ TEST(GetProjF0, ProjectsFcOntoTheNonRedundantSpaceAndChangesNothingElse) {
 // generalised inverse of G over the kept space) and bm^T bm (n3 x n3, the
 // projector onto the coordinates' mass-weighted space).
 std::vector<double> basis_free_products(const file_class::states& st) {
+  const rt::Array<double, 2> ga = ga_of(st);
   std::vector<double> p;
   for (int i = 1; i <= st.nr; ++i)
     for (int j = 1; j <= st.nr; ++j) {
       double s = 0.0;
-      for (int k = 1; k <= st.nv; ++k) s += st.ga(k, i) * st.ga(k, j);
+      for (int k = 1; k <= st.nv; ++k) s += ga(k, i) * ga(k, j);
       p.push_back(s);
     }
   for (int i = 1; i <= st.n3; ++i)

@@ -136,7 +136,7 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   st.nr = 4;
   file_class::int_allocate(st);
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
-  EXPECT_EQ(shape(st.ga), "1:9,1:4");
+  EXPECT_EQ(shape(st.ga_factor), "1:9,1:9");
   EXPECT_EQ(shape(st.b), "1:9,1:9");
 
   file_class::dush_deallocate(st);  // leaves the internal-coordinate arrays
@@ -144,7 +144,7 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
   file_class::int_deallocate(st);
   EXPECT_EQ(shape(st.bm), "absent");
-  EXPECT_EQ(shape(st.ga), "absent");
+  EXPECT_EQ(shape(st.ga_factor), "absent");
 }
 
 TEST(States, ReleasingARecordNeverAllocatedDoesNothing) {
