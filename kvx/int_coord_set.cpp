@@ -1,11 +1,12 @@
 // What every builder of the internal-coordinate set shares: the unit vector
-// between two atoms, the row capacity and the check that a new row is
-// defined at the state's geometry.
+// between two atoms, the next row and the check that a new row is defined at
+// the state's geometry.
 #include <cmath>
 #include <string>
 
 #include "geometry/constants.hpp"
 #include "kvx/int_coord.hpp"
+#include "kvx/state_allocation.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -81,8 +82,8 @@ void get_r_d(const math::Vec3& x1, const math::Vec3& x2, math::Vec3& r, double& 
   r = v3::scaled(v, 1.0 / d);
 }
 
-int next_int_coord_row(int count) {
-  if (count >= file_class::max_int_coord) rt::stop("dimension mr", rt::exit_data_error);
+int next_int_coord_row(file_class::states& this_, int count) {
+  file_class::hold_int_coords(this_, count + 1);
   return count + 1;
 }
 

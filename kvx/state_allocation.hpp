@@ -15,6 +15,14 @@ namespace file_class {
 // "A" followed by five blanks; the rest are zero-filled as well.
 void kvx_allocate(states& this_);
 
+// Makes z, zd, scales, br, iztype and intdef (created by kvx_allocate for
+// int_coord_capacity coordinates) hold at least rows coordinates: when they
+// hold fewer, each is created anew for rows or twice as many as before,
+// whichever is more, with its elements so far in place and zeros after
+// them. A size that cannot be addressed is a run-time error (exit 2);
+// running out of memory ends the run (exit 1) with a message saying so.
+void hold_int_coords(states& this_, int rows);
+
 // Creates bm (m, m), ga_factor (m, m) and b (m, m).
 void int_allocate(states& this_);
 

@@ -95,6 +95,41 @@ TEST(States, AllocationStartsTheSpeciesLabelsAtAAndTheInternalCoordinatesAtZero)
   }
 }
 
+TEST(States, TheInternalCoordinateArraysGrowKeepingWhatTheyHold) {
+  states st = sized(3, 9);
+  file_class::kvx_allocate(st);
+  st.z(6000) = 1.5;
+  st.zd(1) = -0.5;
+  st.scales(6000) = 57.0;
+  st.br(9, 6000) = 2.5;
+  st.iztype(6000) = 4;
+  st.intdef(4, 6000) = 3;
+  file_class::hold_int_coords(st, 6000);
+  EXPECT_EQ(shape(st.z), "1:6000") << "room enough: nothing changes";
+
+  // One row more doubles them; far more gives exactly that many.
+  file_class::hold_int_coords(st, 6001);
+  EXPECT_EQ(shape(st.z), "1:12000");
+  EXPECT_EQ(shape(st.zd), "1:12000");
+  EXPECT_EQ(shape(st.scales), "1:12000");
+  EXPECT_EQ(shape(st.br), "1:9,1:12000");
+  EXPECT_EQ(shape(st.iztype), "1:12000");
+  EXPECT_EQ(shape(st.intdef), "1:4,1:12000");
+  EXPECT_EQ(shape(st.linbon), "1:3,1:6000") << "by straight chain, not by row";
+  EXPECT_EQ(st.z(6000), 1.5);
+  EXPECT_EQ(st.zd(1), -0.5);
+  EXPECT_EQ(st.scales(6000), 57.0);
+  EXPECT_EQ(st.br(9, 6000), 2.5);
+  EXPECT_EQ(st.iztype(6000), 4);
+  EXPECT_EQ(st.intdef(4, 6000), 3);
+  EXPECT_EQ(st.z(6001), 0.0);
+  EXPECT_EQ(st.br(1, 12000), 0.0);
+  EXPECT_EQ(st.intdef(1, 12000), 0);
+  file_class::hold_int_coords(st, 30000);
+  EXPECT_EQ(shape(st.br), "1:9,1:30000");
+  EXPECT_EQ(st.br(9, 6000), 2.5);
+}
+
 TEST(States, AnOniomRecordAlsoGetsItsAtomIndices) {
   states st = sized(4, 12, true);
   file_class::kvx_allocate(st);
