@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,96 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
         for (int j = 1; j <= nr; ++j) s += ga(i, j) * st.br(k, j);
         EXPECT_NEAR(s / st.sqtmass(k), st.bm(i, k), 1e-12);
       }
+  }
+}
+
+// The numbers of the report's "G eigenvalues:" block.
+std::vector<double> reported_eigenvalues(const std::string& report) {
+  std::vector<double> values;
+  std::size_t at = report.find("  G eigenvalues:\n\n");
+  if (at == std::string::npos) return values;
+  at += 19;
+  const std::size_t end = report.find("\n\n", at);
+  std::istringstream in(report.substr(at, end - at));
+  for (double v; in >> v;) values.push_back(v);
+  return values;
+}
+
+// Ethane with each atom moved by a few hundredths of an angstrom: no
+// symmetry, so G's eigenvalues are all distinct.
+Molecule distorted_ethane() {
+  Molecule m = kvx_test::ethane();
+  for (std::size_t a = 0; a < m.size(); ++a) {
+    m[a].x += 0.031 * std::sin(1.7 * static_cast<double>(a) + 0.3);
+    m[a].y += 0.027 * std::cos(2.3 * static_cast<double>(a));
+    m[a].z += 0.023 * std::sin(0.9 * static_cast<double>(a) + 1.1);
+  }
+  return m;
+}
+
+TEST(GetIntGmatrix, HasTheEigenvaluesAndTheNonRedundantSpaceOfTheWholeGAsLapackFindsThem) {
+  // G is decomposed through the 3N x 3N matrix M^-1/2 B^T B M^-1/2; LAPACK's
+  // dsyev on the whole redundant G (nr x nr, formed here) is the yardstick.
+  // Water and methane have fewer coordinates than 3N, ethane more; the
+  // redundant eigenvalues are rounding noise or exact zeros either way.
+  for (const Molecule& m : {kvx_test::water, kvx_test::ammonia, kvx_test::methane, kvx_test::ethane(),
+                            kvx_test::disulfane, kvx_test::sulfur_hexafluoride, distorted_ethane()}) {
+    std::string report;
+    const file_class::states st = gmatrix_state(m, kvx_test::default_keys(), &report);
+    SCOPED_TRACE(std::to_string(st.natom) + " atoms, " + std::to_string(st.nr) + " coordinates");
+    const auto [w, v] = test_support::lapack_eigen(g_matrix(st));
+    const std::vector<double> printed = reported_eigenvalues(report);
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(st.nr));
+    const double largest = w.back();
+    int zeros = 0;
+    for (int i = 0; i < st.nr; ++i) {
+      if (std::fabs(w[i]) > 1e-8) {
+        EXPECT_NEAR(printed[i], w[i], 1e-6 * w[i]) << i;
+      } else {
+        EXPECT_LE(std::fabs(printed[i]), 1e-14 * largest) << i;
+        zeros += printed[i] == 0.0;
+      }
+    }
+    EXPECT_GE(zeros, st.nr - st.n3) << "G's eigenvalues beyond 3N are exact zeros";
+
+    // ga^T ga is G's generalised inverse over the kept space, whatever basis
+    // of it the decomposition picks: sum of v v^T / lambda.
+    const rt::Array<double, 2> ga = ga_of(st);
+    for (int i = 1; i <= st.nr; ++i)
+      for (int j = 1; j <= st.nr; ++j) {
+        double inverse = 0.0, formed = 0.0;
+        for (int k = 0; k < st.nr; ++k)
+          if (std::fabs(w[k]) > 1e-8) inverse += v(i, k + 1) * v(j, k + 1) / w[k];
+        for (int c = 1; c <= st.nv; ++c) formed += ga(c, i) * ga(c, j);
+        EXPECT_NEAR(formed, inverse, 1e-9 * std::fabs(inverse) + 1e-9) << i << ", " << j;
+      }
+  }
+}
+
+TEST(GetIntGmatrix, EachNonRedundantCoordinateIsGsEigenvectorInAscendingOrderWithTheSignRule) {
+  // Without equal eigenvalues each coordinate is one eigenvector of G over
+  // the root of its eigenvalue (G1 is diagonal up to rounding), in ascending
+  // order, its first element of largest magnitude non-negative. LAPACK's
+  // eigenvectors, signed by that rule here, are the yardstick.
+  for (const Molecule& m : {kvx_test::water, kvx_test::disulfane, distorted_ethane()}) {
+    const file_class::states st = gmatrix_state(m, kvx_test::default_keys());
+    SCOPED_TRACE(std::to_string(st.natom) + " atoms");
+    auto [w, v] = test_support::lapack_eigen(g_matrix(st));
+    const rt::Array<double, 2> ga = ga_of(st);
+    int c = 0;
+    for (int k = 1; k <= st.nr; ++k) {
+      if (!(std::fabs(w[k - 1]) > 1e-8)) continue;
+      ++c;
+      // The first element within a relative 1e-8 of the largest magnitude.
+      double largest = 0.0;
+      for (int i = 1; i <= st.nr; ++i) largest = std::max(largest, std::fabs(v(i, k)));
+      int deciding = 1;
+      while (std::fabs(v(deciding, k)) < largest * (1.0 - 1e-8)) ++deciding;
+      const double sign = v(deciding, k) < 0.0 ? -1.0 : 1.0;
+      for (int i = 1; i <= st.nr; ++i)
+        EXPECT_NEAR(ga(c, i) * std::sqrt(w[k - 1]), sign * v(i, k), 1e-8) << "coordinate " << c << ", row " << i;
+    }
+    EXPECT_EQ(c, st.nv);
   }
 }
 

@@ -182,6 +182,24 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   EXPECT_EQ(shape(st.ga_factor), "absent");
 }
 
+TEST(States, TheCartesianWorkArraysGoBeforeTheInternalCoordinateResultsAndTheirInputsStay) {
+  states st = sized(3, 9);
+  file_class::kvx_allocate(st);
+  st.nr = 4;
+  file_class::int_allocate(st);
+  file_class::release_cartesian_work(st);
+  for (const auto* a : {&st.fc, &st.fc0, &st.fc1, &st.fcm, &st.fcm0, &st.fcm1, &st.c, &st.c0, &st.cm0, &st.cm1,
+                        &st.trans_symm})
+    EXPECT_EQ(shape(*a), "absent") << a->name();
+  // What check_int_coord and the internal-coordinate result files read.
+  for (const auto* a : {&st.cm, &st.s, &st.cmr2, &st.s_o, &st.s_c, &st.br, &st.bm, &st.ga_factor})
+    EXPECT_NE(shape(*a), "absent") << a->name();
+  for (const auto* a : {&st.freq, &st.zptlen, &st.d_c, &st.d_sign_cart, &st.z, &st.zd}) EXPECT_NE(shape(*a), "absent") << a->name();
+  file_class::release_cartesian_work(st);  // twice is once
+  file_class::dush_deallocate(st);
+  EXPECT_EQ(shape(st.cm), "absent");
+}
+
 TEST(States, ReleasingARecordNeverAllocatedDoesNothing) {
   states st = sized(3, 9, true);
   file_class::dush_deallocate(st);
