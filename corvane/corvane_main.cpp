@@ -1,8 +1,13 @@
 #include "corvane/corvane_main.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "corvane/constants.hpp"
 #include "corvane/exchange.hpp"
@@ -11,12 +16,14 @@
 #include "corvane/input.hpp"
 #include "corvane/mode_tables.hpp"
 #include "corvane/modes.hpp"
+#include "corvane/mpi_job.hpp"
 #include "corvane/run_checks.hpp"
 #include "corvane/run_data.hpp"
 #include "corvane/spec_file.hpp"
 #include "corvane/spectrum.hpp"
 #include "corvane/stick_files.hpp"
 #include "corvane/transitions.hpp"
+#include "corvane/work_size.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -30,13 +37,22 @@ const rt::Format begin_line("(2X,'node : ',I2,'   Begin:',2X,I4,'-',I2.2,'-',I2.
 const rt::Format memory_stop("(2X,'insufficient virtual memory, myid = ',I4,', ierr = ',I2,' . STOP!')");
 const rt::Format rate_au("(2X,'Emission rate is: ',E20.7,1X,'au')");
 const rt::Format rate_per_s("(2X,'Emission rate is: ',E20.7,1X,'s-1')");
-const rt::Format rate_per_ns("(2X,'Emission rate is: ',F20.11,1X,'ns-1')");
-const rt::Format lifetime_ns("(2X,'Lifetime      is: ',F20.11,1X,'ns')");
 const rt::Format total_time("('  Total time is',F12.3,1X,A)");
 const rt::Format one_error("(2X,'There is ',I8,1X,'ERROR')");
 const rt::Format errors("(2X,'There are',I8,1X,'ERRORs')");
 
 using Clock = std::chrono::steady_clock;
+
+// The F20.11 fields of the rate in ns-1 and of the lifetime widen, as the
+// program's other fields do, when their value needs more than 20 columns (a
+// lifetime of 1e8 ns or more), so that they never turn into asterisks.
+const rt::Format shortest_fixed("(F0.11)");
+
+rt::Format fixed_line(std::string_view label, double value, std::string_view unit) {
+  const std::size_t width = std::max<std::size_t>(20, rt::format_to_string(shortest_fixed, value).size());
+  return rt::Format("(2X,'" + std::string(label) + "',F" + std::to_string(width) + ".11,1X,'" + std::string(unit) +
+                    "')");
+}
 
 std::string log_name(const InputFile& keys) { return std::string(rt::trim(rt::adjustl(keys.flog))); }
 
@@ -100,6 +116,8 @@ void franck_condon_phase(Run& run) {
   get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
   output_fc(run.keys, run.cal, run.fc);
   check_testpoints(run.keys, run.fc);
+  check_finite_results(run);
+  check_work_size(run, work_size(run), free_space_of_output_folder());
   if (run.keys.print_time) check_cal_time(run);
 
   // numprocs times blocksize, but no longer than the longer type.
@@ -132,11 +150,18 @@ public:
     }
   }
 
-  void add_block(const Run& run) {
+  // The next rows of both files, in product-state order.
+  void write(std::string_view stick, std::string_view product) { files_.write(stick, product); }
+
+  // The sums of grid points first.. of the spectrum, added up elsewhere.
+  void put(int first, std::span<const double> values) {
+    if (broadening_) broadening_->put(first, values);
+  }
+
+  // The lines of the gathered block, in order, into the spectrum.
+  void broaden(const Run& run) {
     const TranData& t = run.tran;
-    const std::int64_t n = run.node.nblock;
-    files_.add(n, t.tot_tran_vj.data(), t.tot_tran_ene.data(), t.tot_tran_fc2.data(), t.tot_tran_spec.data());
-    if (broadening_) broadening_->add(n, t.tot_tran_ene.data(), t.tot_tran_spec.data());
+    if (broadening_) broadening_->add(run.node.nblock, t.tot_tran_ene.data(), t.tot_tran_spec.data());
   }
 
   // Ends the stick files and normalises the spectrum; a type without states
@@ -158,14 +183,53 @@ private:
   int type_;
 };
 
+// The grid of the type's spectrum as rank 0 set it (n = 0 without one), for
+// the ranks that sum a slice of it.
+struct Grid {
+  int n = 0;
+  double wmin = 0, dw = 0, degauss = 0;
+};
+
+Grid share_grid(const Run& run, int type) {
+  const ClassSpec& s = run.vib.spec(type);
+  double values[4] = {static_cast<double>(s.n), s.wmin, s.dw, run.keys.degauss};
+  mpi::bcast(values, 4);
+  return {static_cast<int>(values[0]), values[1], values[2], values[3]};
+}
+
 // The product states of one type, block by block: every rank evaluates its
-// share, rank 0 gathers the block and passes it to the type's output.
+// share of the block for the rate; the formatting ranks (see ShareExchange)
+// evaluate the block, turn their pieces of it into the finished rows of both
+// files and, on several ranks, add its lines to their slices of the
+// spectrum's grid; rank 0 writes the pieces rank by rank. The formatting
+// ranks do not wait for rank 0 to write: they go on with the next block
+// while their rows travel.
 void evaluate_type(Run& run, int type, double& emirate) {
   NodeInfo& node = run.node;
   TranData& tran = run.tran;
   TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
+  const int n = run.cal.cal_nmode;
+  const StickRows rows(n, evaluator.npoints(), evaluator.largest_excited(),
+                       std::span<const int>(run.cal.sorder.data(), static_cast<std::size_t>(n)),
+                       evaluator.largest_quantum());
+  const std::size_t ls = rows.stick_length();
+  ShareExchange exchange(run, ls + rows.product_length());
   std::optional<TypeOutput> output;
   if (node.myid == 0) output.emplace(run, evaluator, type);
+  // On several ranks the formatting ranks sum the spectrum.
+  std::optional<BroadeningSlice> slice;
+  const bool shared = node.numprocs > 1;
+  const Grid grid = shared ? share_grid(run, type) : Grid{};
+  int first_point = 1, last_point = 0;
+  if (shared && exchange.formats()) {
+    exchange.grid_slice(run, node.myid, grid.n, first_point, last_point);
+    if (grid.n > 0) slice.emplace(grid.degauss, grid.wmin, grid.dw, grid.n, first_point, last_point);
+  }
+  // Rows of a piece: the stick rows, then the product-state rows.
+  const auto write_piece = [&](std::string_view text, std::int64_t count) {
+    const std::size_t split = static_cast<std::size_t>(count) * ls;
+    output->write(text.substr(0, split), text.substr(split));
+  };
   const std::int64_t npoints = run.fc.npoints(type);
   for (node.startblock = 1; node.startblock <= npoints; node.startblock = node.endblock + 1) {
     node.endblock = npoints - node.startblock < node.blocks ? npoints : node.startblock + node.blocks - 1;
@@ -179,9 +243,52 @@ void evaluate_type(Run& run, int type, double& emirate) {
     else
       tran.nod_rate = evaluator.evaluate(node.str_num(me), node.cal_num(me), tran.nod_tran_vj.data(),
                                          tran.nod_tran_ene.data(), tran.nod_tran_fc2.data(), tran.nod_tran_spec.data());
-    gather_block(run, type == 1, emirate);
-    if (output) output->add_block(run);
-    mpi::barrier();
+    if (exchange.formats()) {
+      ShareExchange::Piece piece = exchange.piece(run);
+      const std::int64_t at = piece.offset;
+      if (shared) {
+        evaluator.evaluate(node.startblock, node.nblock, piece.vj, piece.ene, piece.fc2, piece.spec);
+      } else {
+        // One rank: its share, the whole block, is evaluated already.
+        piece.vj = tran.tot_tran_vj.data();
+        piece.ene = tran.tot_tran_ene.data();
+        piece.fc2 = tran.tot_tran_fc2.data();
+        piece.spec = tran.tot_tran_spec.data();
+      }
+      rows.format(piece.first, piece.count, piece.vj + at * n, piece.ene + at, piece.fc2 + at, piece.spec + at,
+                  piece.text, piece.text + piece.count * static_cast<std::int64_t>(ls));
+      if (me != 0) {
+        exchange.send(run, piece);
+        if (slice) slice->add(node.nblock, piece.ene, piece.spec);
+        continue;
+      }
+      write_piece(std::string_view(piece.text, static_cast<std::size_t>(piece.count) * (ls + rows.product_length())),
+                  piece.count);
+    }
+    tran.tot_rate(0) = tran.nod_rate;
+    if (type == 1) emirate += tran.tot_rate(0);
+    for (int p = 1; p < node.numprocs; ++p) {
+      std::int64_t count = 0;
+      const std::string_view text = exchange.receive(run, p, count);
+      write_piece(text, count);
+      exchange.release(p);
+      if (type == 1) emirate += tran.tot_rate(p);
+    }
+    if (!shared) output->broaden(run);
+  }
+  exchange.finish();
+  // The slices of the spectrum, rank by rank.
+  if (shared && grid.n > 0) {
+    if (slice) exchange.send_slice(run, slice->values());
+    if (output) {
+      std::vector<double> values;
+      for (int p = 1; p < node.numprocs; ++p) {
+        exchange.grid_slice(run, p, grid.n, first_point, last_point);
+        values.resize(static_cast<std::size_t>(std::max(0, last_point - first_point + 1)));
+        exchange.receive_slice(p, values.data(), static_cast<std::int64_t>(values.size()));
+        output->put(first_point, values);
+      }
+    }
   }
   mpi::barrier();
   if (output) output->finish(run.keys);
@@ -197,8 +304,8 @@ void write_closing_lines(const Run& run, double emirate, double elapsed_ms) {
   const double per_ns = per_s / 1e9;
   rt::write(u, rate_au, emirate);
   rt::write(u, rate_per_s, per_s);
-  rt::write(u, rate_per_ns, per_ns);
-  rt::write(u, lifetime_ns, 1.0 / per_ns);
+  rt::write(u, fixed_line("Emission rate is: ", per_ns, "ns-1"), per_ns);
+  rt::write(u, fixed_line("Lifetime      is: ", 1.0 / per_ns, "ns"), 1.0 / per_ns);
   if (keys.print_time) {
     write_n_char(u, "=", keys.nchar);
     if (elapsed_ms > 1000.0)
@@ -259,6 +366,7 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   double emirate = 0.0;
   for (int type = 1; type <= 2; ++type) evaluate_type(run, type, emirate);
   if (rank0) {
+    check_rate(emirate);
     write_spec(run.vib.spec(1), run.vib.spec(2), run.keys);
     write_closing_lines(run, emirate, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }

@@ -1,5 +1,6 @@
 #include "corvane/exchange.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -10,11 +11,13 @@ namespace corvane {
 
 namespace {
 
-constexpr int rate_tag = 1000;
-constexpr int vj_tag = 2000;
-constexpr int ene_tag = 3000;
-constexpr int fc2_tag = 4000;
-constexpr int spec_tag = 5000;
+// A piece goes as two messages, the rate of the sender's share and the
+// text; a slice of the spectrum as one.
+constexpr int numbers_tag = 1000;
+constexpr int text_tag = 2000;
+constexpr int slice_tag = 3000;
+// The message that frees a buffer that rank 0 has read in place.
+constexpr int done_tag = 4000;
 
 // Allocates a (or a with n columns of rows entries) unless an earlier one
 // failed; a failure records its number in ierr.
@@ -72,12 +75,14 @@ void allocate_mpi_variable(Run& run) {
     fc.cal_fc2r.allocate(levels, n, 3);
     fc.cal_ene.allocate(levels, n, 3);
     fc.uj.allocate(n, 3);
+    run.cal.sorder.allocate(n);
   }
   mpi::bcast(fc.jpoints.data(), cj);
   mpi::bcast(fc.vj.data(), cl);
   mpi::bcast(fc.cal_ene.data(), cl);
   mpi::bcast(fc.cal_fc2.data(), cl);
   mpi::bcast(fc.cal_fc2r.data(), cl);
+  mpi::bcast(run.cal.sorder.data(), n);
 }
 
 void deallocate_mpi_variable(Run& run) {
@@ -153,34 +158,142 @@ void split_block(Run& run) {
   }
 }
 
-void gather_block(Run& run, bool emission, double& emirate) {
-  NodeInfo& node = run.node;
-  TranData& t = run.tran;
-  const std::int64_t n = run.cal.cal_nmode;
-  if (node.myid != 0) {
-    const std::int64_t count = node.cal_num(node.myid);
-    const int p = node.myid;
-    mpi::send(&t.nod_rate, 1, rate_tag + p);
-    mpi::send(t.nod_tran_vj.data(), n * count, vj_tag + p);
-    mpi::send(t.nod_tran_ene.data(), count, ene_tag + p);
-    mpi::send(t.nod_tran_fc2.data(), count, fc2_tag + p);
-    mpi::send(t.nod_tran_spec.data(), count, spec_tag + p);
+namespace {
+
+std::int64_t longest_piece(const Run& run) {
+  const NodeInfo& node = run.node;
+  const std::int64_t formatters = node.numprocs > 1 ? node.numprocs - 1 : 1;
+  return node.blocks / formatters + (node.blocks % formatters != 0 ? 1 : 0);
+}
+
+// Pieces of text shorter than this travel as messages even on one node: a
+// copy costs less than the handshake that frees a buffer read in place.
+constexpr std::int64_t in_place_bytes = std::int64_t{1} << 18;
+
+bool read_in_place(const Run& run, std::size_t row_bytes) {
+  return run.node.numprocs > 1 && longest_piece(run) * static_cast<std::int64_t>(row_bytes) >= in_place_bytes;
+}
+
+}  // namespace
+
+ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes)
+    : row_bytes_(row_bytes),
+      memory_(read_in_place(run, row_bytes) && run.node.myid > 0
+                  ? 2 * longest_piece(run) * static_cast<std::int64_t>(row_bytes)
+                  : 0) {
+  const NodeInfo& node = run.node;
+  formatters_ = node.numprocs > 1 ? node.numprocs - 1 : 1;
+  formats_ = node.numprocs == 1 || node.myid > 0;
+  longest_ = longest_piece(run);
+  in_place_ = read_in_place(run, row_bytes) && memory_.available();
+  const auto n = static_cast<std::size_t>(longest_);
+  const auto block = static_cast<std::size_t>(node.blocks);
+  if (formats_) {
+    vj_.resize(block * static_cast<std::size_t>(run.cal.cal_nmode));
+    ene_.resize(block);
+    fc2_.resize(block);
+    spec_.resize(block);
+  }
+  if (in_place_) {
+    next_slot_.assign(static_cast<std::size_t>(node.numprocs), 0);
     return;
   }
-  t.tot_rate(0) = t.nod_rate;
-  if (emission) emirate += t.tot_rate(0);
-  for (int p = 1; p < node.numprocs; ++p) {
-    const std::int64_t count = node.cal_num(p);
-    // Each rank's share lands at its own place in the block; an empty share
-    // (its place just after the block) receives nothing.
-    const std::int64_t at = node.dstr_num(p) - 1;
-    mpi::recv(&t.tot_rate(p), 1, p, rate_tag + p);
-    mpi::recv(t.tot_tran_vj.data() + at * n, n * count, p, vj_tag + p);
-    mpi::recv(t.tot_tran_ene.data() + at, count, p, ene_tag + p);
-    mpi::recv(t.tot_tran_fc2.data() + at, count, p, fc2_tag + p);
-    mpi::recv(t.tot_tran_spec.data() + at, count, p, spec_tag + p);
-    if (emission) emirate += t.tot_rate(p);
+  if (formats_) text_[0].resize(n * row_bytes_);
+  // The second buffer: a formatting rank's other one, or rank 0's to
+  // receive in.
+  if (node.numprocs > 1) text_[1].resize(n * row_bytes_);
+}
+
+void ShareExchange::bounds(int p, int numprocs, std::int64_t total, std::int64_t& offset, std::int64_t& count) const {
+  const int f = numprocs > 1 ? p - 1 : 0;
+  const std::int64_t base = total / formatters_, rem = total % formatters_;
+  const std::int64_t shorter = formatters_ - rem;  // pieces of base states
+  count = f < shorter ? base : base + 1;
+  offset = f * base + std::max<std::int64_t>(0, f - shorter);
+}
+
+ShareExchange::Piece ShareExchange::piece(const Run& run) {
+  const NodeInfo& node = run.node;
+  transfers_[slot_].wait();
+  Piece piece;
+  bounds(node.myid, node.numprocs, node.nblock, piece.offset, piece.count);
+  piece.first = node.startblock + piece.offset;
+  piece.vj = vj_.data();
+  piece.ene = ene_.data();
+  piece.fc2 = fc2_.data();
+  piece.spec = spec_.data();
+  if (in_place_) {
+    // Rank 0 is done with this buffer.
+    memory_.sync();
+    piece.text = memory_.mine() + static_cast<std::size_t>(slot_) * static_cast<std::size_t>(longest_) * row_bytes_;
+  } else {
+    piece.text = text_[slot_].data();
   }
+  return piece;
+}
+
+void ShareExchange::send(const Run& run, const Piece& piece) {
+  const int p = run.node.myid;
+  rate_[slot_] = run.tran.nod_rate;
+  if (in_place_) {
+    // The text is in place before rank 0 hears of it; rank 0 frees the
+    // buffer with an empty message.
+    memory_.sync();
+    transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+    transfers_[slot_].recv(&done_[slot_], 0, 0, done_tag + p);
+  } else {
+    transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+    transfers_[slot_].send(piece.text, piece.count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
+  }
+  slot_ = 1 - slot_;
+}
+
+std::string_view ShareExchange::receive(Run& run, int p, std::int64_t& count) {
+  std::int64_t offset = 0;
+  bounds(p, run.node.numprocs, run.node.nblock, offset, count);
+  const std::int64_t bytes = count * static_cast<std::int64_t>(row_bytes_);
+  mpi::Transfers& in = transfers_[1];
+  in.recv(&run.tran.tot_rate(p), 1, p, numbers_tag + p);
+  if (in_place_) {
+    in.wait();
+    memory_.sync();
+    int& slot = next_slot_[static_cast<std::size_t>(p)];
+    const char* text = memory_.of(p) + static_cast<std::size_t>(slot) * static_cast<std::size_t>(longest_) * row_bytes_;
+    slot = 1 - slot;
+    return std::string_view(text, static_cast<std::size_t>(bytes));
+  }
+  in.recv(text_[1].data(), bytes, p, text_tag + p);
+  in.wait();
+  return std::string_view(text_[1].data(), static_cast<std::size_t>(bytes));
+}
+
+void ShareExchange::release(int p) {
+  if (!in_place_) return;
+  memory_.sync();
+  // An empty message leaves at once; waiting for it keeps no request open.
+  released_.send(&done_[0], 0, p, done_tag + p);
+  released_.wait();
+}
+
+void ShareExchange::finish() {
+  transfers_[0].wait();
+  transfers_[1].wait();
+  released_.wait();
+}
+
+void ShareExchange::grid_slice(const Run& run, int p, int n, int& first, int& last) const {
+  std::int64_t offset = 0, count = 0;
+  bounds(p, run.node.numprocs, n, offset, count);
+  first = static_cast<int>(offset) + 1;
+  last = static_cast<int>(offset + count);
+}
+
+void ShareExchange::send_slice(const Run& run, std::span<const double> values) {
+  mpi::send(values.data(), static_cast<std::int64_t>(values.size()), slice_tag + run.node.myid);
+}
+
+void ShareExchange::receive_slice(int p, double* values, std::int64_t count) {
+  mpi::recv(values, count, p, slice_tag + p);
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "corvane/fc_tables.hpp"
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -7,8 +8,8 @@
 #include "corvane/constants.hpp"
 #include "corvane/francon.hpp"
 #include "corvane/input.hpp"
+#include "corvane/run_checks.hpp"
 #include "rt/format.hpp"
-#include "rt/stop.hpp"
 #include "rt/units.hpp"
 
 namespace corvane {
@@ -20,16 +21,24 @@ constexpr const char* threshold_key[] = {"", "fc_eps_emi", "fc_eps_abs", "fc_eps
 
 // The count of product states of a type does not fit a 64-bit integer.
 [[noreturn]] void too_many_product_states(const InputFile& keys, int k, int mode, int cal_nmode) {
-  const std::string lines[] = {
+  stop_on_data({
       "  ERROR : the number of product states of " + std::string(type_name[k]) +
           " exceeds 9223372036854775807 with the kept levels of modes 1 to " + std::to_string(mode) + " of " +
           std::to_string(cal_nmode),
       "  Lower maxvib (now " + std::to_string(keys.maxvib) + ") or raise " + threshold_key[k] + ".",
-  };
-  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, l);
-  if (rt::is_open(keys.ilog))
-    for (const std::string& l : lines) rt::write_line(keys.ilog, l);
-  rt::error_exit(rt::exit_data_error);
+  });
+}
+
+// An overlap that double precision cannot hold: a level too high for the
+// mode's displacement and frequencies.
+[[noreturn]] void overlap_not_finite(const InputFile& keys, const CalVibData& cal, int k, int mode, int v,
+                                     double fc) {
+  stop_on_data({
+      "  ERROR : the " + std::string(type_name[k]) + " Franck-Condon overlap of level " + std::to_string(v) +
+          " of selected mode " + std::to_string(mode) + " (mode " + std::to_string(cal.sorder(mode)) +
+          " of the result file) is " + number_text(fc) + ", not a finite number.",
+      "  Lower maxvib (now " + std::to_string(keys.maxvib) + "), or leave the mode out with seps and freqeps.",
+  });
 }
 
 // The log report's layouts.
@@ -105,6 +114,9 @@ void get_fc(const InputFile& keys, const CalVibData& cal, const rt::Array<double
       fc.fc(v, i, 1) = francon(v, 0, cal.cal_freq(i, 2), cal.cal_freq(i, 1), cal.cal_d(i, 1), factorial);
       fc.fc(v, i, 2) = francon(v, 0, cal.cal_freq(i, 1), cal.cal_freq(i, 2), cal.cal_d(i, 2), factorial);
       fc.fc(v, i, 3) = fc.fc(v, i, 1);
+      for (int k = 1; k <= 2; ++k)
+        if (!std::isfinite(fc.fc(v, i, k)) || !std::isfinite(fc.fc(v, i, k) * fc.fc(v, i, k)))
+          overlap_not_finite(keys, cal, k, i, v, fc.fc(v, i, k));
       for (int k = 1; k <= 3; ++k) {
         fc.fc2(v, i, k) = fc.fc(v, i, k) * fc.fc(v, i, k);
         if (fc.fc2(v, i, k) > fc.fc2m(i, k)) fc.fc2m(i, k) = fc.fc2(v, i, k);

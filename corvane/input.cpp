@@ -1,6 +1,8 @@
 #include "corvane/input.hpp"
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "corvane/constants.hpp"
@@ -40,12 +42,20 @@ const UnitFactor* find_unit(std::string_view unit) {
 
 // The entry of a value with a unit as the group reads it, and the echo lines
 // of the log (the key left-adjusted in 30 columns).
-const rt::Format entry_with_unit("(2X,A,1X,'=',1X,E25.15)");
+// The entry keeps a value below 1e-99 in the three-digit exponent form
+// (0.1-120), which the group reads back, instead of writing it as 0.
+const rt::Format entry_with_unit("(2X,A,1X,'=',1X,E25.15)", rt::Format::TinyValues::gfortran);
 const rt::Format echo_with_unit("(2X,A,1X,'=',1X,E25.15,1X,'au',1X,'=',F17.8,1X,A)");
 const rt::Format echo_plain("(2X,A,1X,'=',1X,A)");
 // How check_input shows a value it refuses.
 const rt::Format integer_entry("(2X,A,' = ',I0)");
 const rt::Format real_entry("(2X,A,' = ',ES14.6,' hartree = ',F0.4,' cm-1')");
+const rt::Format any_real_entry("(2X,A,' = ',ES14.6)");
+const rt::Format tiny_entry("(2X,A,' = ',ES14.6E3,' hartree')");
+const rt::Format least_width("(ES10.2E3)");
+
+// The longest rule line of the log.
+constexpr int max_nchar = 10000;
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -80,6 +90,61 @@ std::string group_value(std::string_view key, const std::string& value) {
     return "'" + inner + "'";
   }
   return rt::fit(value, block_line_len);
+}
+
+// The key of the table that a block line names (its name before any
+// subscript, in any case); none when the table has no such key.
+const rt::Namelist::Key* find_key(const rt::Namelist& group, std::string_view key) {
+  const std::string name = rt::to_lower(trimmed(key.substr(0, key.find('('))));
+  for (const rt::Namelist::Key& k : group.keys())
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+// The names of every key, in lines of at most 100 characters.
+std::vector<std::string> key_names(const rt::Namelist& group) {
+  std::vector<std::string> lines{"  The keys are:"};
+  for (const rt::Namelist::Key& k : group.keys()) {
+    if (lines.back().size() + k.name.size() + 2 > echo_rule_len) lines.emplace_back(" ");
+    lines.back() += " " + k.name;
+  }
+  return lines;
+}
+
+const char* kind_of(const rt::Namelist::Key& k) {
+  switch (k.type) {
+    case rt::InputItem::Type::int32:
+    case rt::InputItem::Type::int64: return "an integer";
+    case rt::InputItem::Type::logical: return "a logical";
+    default: return "a number";
+  }
+}
+
+// What is wrong with a line whose entry the group did not take: a subscript
+// on a key that is a single value, or a value that is not of the key's kind
+// or range. The group reader's own words when it is none of these.
+std::string what_is_wrong(const rt::Namelist& group, const rt::Namelist::Key& k, std::string_view key,
+                          std::string_view value) {
+  const std::string name(trimmed(key));
+  if (name.find('(') != std::string::npos && k.type != rt::InputItem::Type::text)
+    return "  the key " + k.name + " is a single value: it takes no subscript such as " + name.substr(name.find('('));
+  const std::string v(value);
+  switch (k.type) {
+    case rt::InputItem::Type::int32:
+      return "  the value " + v + " of the key " + k.name + " is not an integer from -2147483648 to 2147483647";
+    case rt::InputItem::Type::int64:
+      return "  the value " + v + " of the key " + k.name +
+             " is not an integer from -9223372036854775808 to 9223372036854775807";
+    case rt::InputItem::Type::logical:
+      return "  the value " + v + " of the key " + k.name + " is not a logical: write .true. or .false.";
+    case rt::InputItem::Type::real64: return "  the value " + v + " of the key " + k.name + " is not a number";
+    default: {
+      // "namelist &input in internal text: key ...": the part after the place.
+      const std::string& m = group.message();
+      const std::size_t at = m.find(": ");
+      return "  " + (at == std::string::npos ? m : m.substr(at + 2));
+    }
+  }
 }
 
 }  // namespace
@@ -243,8 +308,20 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
     if (key.empty()) input_error({record, "  the line names no key before \"=\""});
     if (value.empty()) input_error({record, "  the key " + key + " is given no value"});
 
+    const rt::Namelist::Key* k = find_key(group, key);
+    if (k == nullptr) {
+      std::vector<std::string> lines{record, "  " + trimmed(key) + " is no key of the input."};
+      for (const std::string& l : key_names(group)) lines.push_back(l);
+      input_error(lines);
+    }
+
     std::string entry;
     if (!unit.empty()) {
+      if (k->type == rt::InputItem::Type::text)
+        input_error({record, "  the key " + k->name + " is a file name, a single word, and " + unit + " follows it"});
+      if (k->type != rt::InputItem::Type::real64)
+        input_error({record, "  the key " + k->name + " is " + kind_of(*k) + ": it takes no unit, and " + unit +
+                                 " is given"});
       double x = 0.0;
       if (rt::ListReader(value).read_status(x) != rt::iostat_ok)
         input_error({record, "  the value " + value + " of the key " + key + " is not a number, so it cannot carry the unit " + unit});
@@ -261,7 +338,8 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
     }
 
     const std::string one_key = " &input\n" + entry + "\n /\n";
-    if (group.read_text_status(one_key) != rt::iostat_ok) input_error({" &input", entry, " /"});
+    if (group.read_text_status(one_key) != rt::iostat_ok)
+      input_error({" &input", entry, " /", what_is_wrong(group, *k, key, value)});
   }
   echo.push_back(std::string(echo_rule_len, '-'));
   return echo;
@@ -276,7 +354,7 @@ void check_input(const InputFile& keys) {
   const auto integer_error = [](std::string_view key, std::int64_t v, std::string_view rule) {
     input_error({rt::format_to_string(integer_entry, key, v), "  " + std::string(key) + " " + std::string(rule)});
   };
-  const auto width_error = [](std::string_view key, double v, std::string_view rule) {
+  const auto real_error = [](std::string_view key, double v, std::string_view rule) {
     input_error({rt::format_to_string(real_entry, key, v, v * hartree_to_wavenumber),
                  "  " + std::string(key) + " " + std::string(rule)});
   };
@@ -286,10 +364,53 @@ void check_input(const InputFile& keys) {
     integer_error("maxvib", keys.maxvib, "must lie between 0 and 170: 171! is beyond the range of double precision");
   if (keys.testpoints < 1) integer_error("testpoints", keys.testpoints, "must be at least 1");
   if (keys.nchar < 1) integer_error("nchar", keys.nchar, "must be at least 1");
-  if (!(keys.dw > 0.0)) width_error("dw", keys.dw, "must be above 0");
-  if (!(keys.degauss >= 0.0)) width_error("degauss", keys.degauss, "must not be negative");
+  if (!(keys.dw > 0.0)) real_error("dw", keys.dw, "must be above 0");
+  if (!(keys.degauss >= 0.0)) real_error("degauss", keys.degauss, "must not be negative");
   if (keys.degauss == 0.0 && !(keys.fwhm > 0.0))
-    width_error("fwhm", keys.fwhm, "must be above 0 when degauss is 0: it gives the width of the broadening");
+    real_error("fwhm", keys.fwhm, "must be above 0 when degauss is 0: it gives the width of the broadening");
+  if (keys.nchar > max_nchar)
+    integer_error("nchar", keys.nchar, "must be at most 10000: it is the length of the rule lines of the log");
+
+  // Every number a step uses must be finite.
+  const struct {
+    const char* name;
+    double value;
+  } used[] = {{"ead", keys.ead},         {"dipole_emi", keys.dipole_emi}, {"dipole_abs", keys.dipole_abs},
+              {"fc_eps_ic", keys.fc_eps_ic}, {"fc_eps_emi", keys.fc_eps_emi}, {"fc_eps_abs", keys.fc_eps_abs},
+              {"freqscale", keys.freqscale}, {"fwhm", keys.fwhm},     {"dw", keys.dw},
+              {"seps", keys.seps},       {"freqeps", keys.freqeps},   {"degauss", keys.degauss}};
+  for (const auto& key : used)
+    if (!std::isfinite(key.value))
+      input_error({rt::format_to_string(any_real_entry, key.name, key.value),
+                   "  " + std::string(key.name) + " must be a finite number"});
+
+  // The Gaussian of the broadening is formed from its variance, which must
+  // be a normal double: a narrower width gives 0/0 at the line's centre.
+  const bool by_degauss = keys.degauss > 0.0;
+  const double sigma = by_degauss ? keys.degauss : keys.fwhm / fwhm_per_sigma;
+  if (!(sigma * sigma >= std::numeric_limits<double>::min())) {
+    const double least_sigma = std::sqrt(std::numeric_limits<double>::min());
+    const double least = (by_degauss ? least_sigma : least_sigma * fwhm_per_sigma) * hartree_to_wavenumber;
+    const char* key = by_degauss ? "degauss" : "fwhm";
+    input_error({rt::format_to_string(tiny_entry, key, by_degauss ? keys.degauss : keys.fwhm),
+                 "  " + std::string(key) +
+                     " is too small for the broadening: its Gaussian cannot be formed in double precision. Give at "
+                     "least" + rt::format_to_string(least_width, least) + " cm-1"});
+  }
+
+  // The 0-0 energy has no default that gives a spectrum, a rate or a
+  // lifetime: without it every emission line would stand at the zero-point
+  // difference alone.
+  if (keys.ead == 0.0)
+    real_error("ead", keys.ead,
+                "is not given (or given as 0): the adiabatic energy has no default. Give it, for example ead = 3.1 eV");
+  if (!(keys.ead > 0.0)) real_error("ead", keys.ead, "must be above 0: it is the adiabatic energy of the transition");
+
+  // The result file has no default either.
+  if (rt::is_blank(keys.dsfile))
+    input_error({"  dsfile is not given",
+                 "  dsfile names the result file to read (kvx.cart.dat of kvx, kvx.dus of kvx_cart): give dsfile = "
+                 "<file>"});
 }
 
 void write_n_char(int unit, std::string_view ch, int n) {

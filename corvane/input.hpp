@@ -33,8 +33,10 @@ rt::Namelist key_table(InputFile& keys);
 // Reads the block of the input file fname and sets the keys it names; every
 // other key keeps its value. Returns the echo of the block, the log's first
 // lines. A missing input file is a run-time error (exit 2); an unusable line
-// prints "  Error for input parameter:" with the offending entry on standard
-// output and ends the run with exit status 1.
+// prints "  Error for input parameter:" with the offending entry and what is
+// wrong with it (an unknown key, with the list of the keys; a subscript; a
+// unit on a key that is no number; a value out of the key's kind or range)
+// on standard output and ends the run with exit status 1.
 std::vector<std::string> readinput(const std::string& fname, InputFile& keys,
                                    std::string_view start_mark = input_start_mark,
                                    std::string_view end_mark = input_end_mark);
@@ -66,8 +68,12 @@ bool get_au_inverse(double& value, std::string_view unit);
 
 // Ends the run (exit 1) with a message naming the first key whose value the
 // program cannot run with: blocksize below 1, maxvib outside 0 to 170,
-// testpoints or nchar below 1, dw not above 0, degauss below 0, or a zero
-// Gaussian width (degauss 0 and fwhm not above 0).
+// testpoints or nchar below 1, dw not above 0, degauss below 0, a zero
+// Gaussian width (degauss 0 and fwhm not above 0), nchar above 10000, a
+// number a step uses that is not finite, a width whose Gaussian double
+// precision cannot form (a variance below the smallest normal double), ead
+// not given (0, its value when the block does not set it) or not above 0, or
+// no dsfile.
 void check_input(const InputFile& keys);
 
 // One record of n copies of ch on the unit (an empty record for n below 1).

@@ -1,8 +1,13 @@
 #include "corvane/modes.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "corvane/constants.hpp"
+#include "corvane/run_checks.hpp"
 #include "file/line_search.hpp"
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
@@ -16,18 +21,135 @@ namespace {
 
 // The result file is searched in lines of this length.
 constexpr std::size_t search_line_len = 80;
-// Lines between "BEGIN_OUTPUT_1" and the row of the first vibration: the "="
-// rule, the column header, the "-" rule and the six rows of the translations
-// and rotations.
-constexpr int rows_before_vibrations = 9;
-// Length of the words of a row that are read and passed over.
-constexpr std::size_t row_word_len = 16;
+// Lines between "BEGIN_OUTPUT_1" and the first row of the mode table: the
+// "=" rule, the column header and the "-" rule.
+constexpr int lines_before_table = 3;
+// The rows of the translations and rotations: only their numbers are read.
+constexpr int external_rows = 6;
+// The values of a vibration's row: three words, five numbers of state 1, a
+// word, five numbers of state 2 and the two mode numbers. What follows them
+// on the line (the S(g,e) column) is not read.
+constexpr int row_values = 16;
+constexpr const char* field_name[row_values] = {"n",    "m",  "sym1",   "freq1", "D1",   "delta1", "HR1", "lam1",
+                                                "sym2", "freq2", "D2", "delta2", "HR2", "lam2",   "g",   "e"};
+// The longest part of a refused line shown in its message.
+constexpr std::size_t shown_line_len = 136;
 
 const rt::Format zero_frequency_line("(2X,'ERROR : The frequency of mode ',I6,1X,'is',F9.2,1X,'cm-1')");
 
 [[noreturn]] void missing_line(int unit, std::string_view what) {
   rt::runtime_error("end of file on unit " + std::to_string(unit) + " (file '" + rt::unit_path(unit) +
                     "'): no line " + std::string(what));
+}
+
+// The words of a line as the free-form reader separates them: at blanks,
+// tabs and commas.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t,", at);
+    if (at == std::string_view::npos) return words;
+    const std::size_t end = std::min(line.find_first_of(" \t,", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+}
+
+bool read_integer(std::string_view word, int& value) {
+  return rt::ListReader(word).read_status(value) == rt::iostat_ok;
+}
+
+// A number of the table, as the free-form reader reads it, that is finite.
+bool read_finite(std::string_view word, double& value) {
+  return rt::ListReader(word).read_status(value) == rt::iostat_ok && std::isfinite(value);
+}
+
+// A line of the result file that is not what must stand there: the message
+// names the file and the line and shows it, then the run ends (exit 1).
+[[noreturn]] void damaged_line(int unit, std::size_t line_number, const std::string& what, std::string_view line) {
+  std::string shown(rt::trim(line.substr(0, std::min(line.size(), shown_line_len))));
+  if (line.size() > shown_line_len) shown += " ...";
+  stop_on_data({"  ERROR : line " + std::to_string(line_number) + " of " + rt::unit_path(unit) + ": " + what,
+                shown.empty() ? std::string("  The line is blank.") : "  The line reads: \"" + shown + "\"",
+                "  The result file is damaged: write it again with kvx or kvx_cart."});
+}
+
+// The next line of the unit whole, with its number; a missing line is an
+// early end of the file (exit 2).
+std::string next_line(int unit, std::size_t& line_number, std::string_view what) {
+  std::string line;
+  if (!rt::read_record(unit, line))
+    rt::runtime_error("end of file on unit " + std::to_string(unit) + " (file '" + rt::unit_path(unit) + "') " +
+                      std::string(what));
+  line_number = rt::line_position(unit);
+  return line;
+}
+
+// A count that stands first on its line in the basic information, with the
+// line.
+struct CountLine {
+  int count = 0;
+  std::size_t number = 0;
+  std::string text;
+};
+
+CountLine count_on_next_line(int unit, std::string_view what) {
+  CountLine c;
+  c.text = next_line(unit, c.number, "before its " + std::string(what));
+  const std::vector<std::string_view> words = words_of(c.text);
+  if (words.empty() || !read_integer(words[0], c.count))
+    damaged_line(unit, c.number, "the " + std::string(what) + " of the basic information should stand here", c.text);
+  return c;
+}
+
+// The number of field f (3..7 state 1, 9..13 state 2) of vibration k's row.
+double& state_value(VibData& vib, int k, int f) {
+  const int s = f < 8 ? 1 : 2;
+  switch ((f - 3) % 6) {
+    case 0: return vib.freq(k, s);
+    case 1: return vib.d(k, s);
+    case 2: return vib.g(k, s);
+    case 3: return vib.s(k, s);
+    default: return vib.lam(k, s);
+  }
+}
+
+// Reads row i of the mode table (n3 rows), checking that it is that row:
+// its numbers n = i and m (0 for the six external modes, else i - 6), and
+// for a vibration sixteen values with every number finite. Fills mode
+// i - 6 of vib for a vibration.
+void read_row(int unit, int i, int n3, VibData& vib) {
+  std::size_t number = 0;
+  const std::string line = next_line(unit, number, "in the mode table");
+  const std::vector<std::string_view> w = words_of(line);
+  const int m_expected = i <= external_rows ? 0 : i - external_rows;
+  int n = 0, m = 0;
+  if (w.size() < 2 || !read_integer(w[0], n) || !read_integer(w[1], m) || n != i || m != m_expected)
+    damaged_line(unit, number,
+                 "row " + std::to_string(i) + " of the mode table of " + std::to_string(n3) + " rows (n = " +
+                     std::to_string(i) + ", m = " + std::to_string(m_expected) + ") should stand here",
+                 line);
+  if (i <= external_rows) return;
+  if (w.size() < static_cast<std::size_t>(row_values))
+    damaged_line(unit, number,
+                 "row " + std::to_string(i) + " holds " + std::to_string(w.size()) + " values, not the " +
+                     std::to_string(row_values) + " of a row (n, m, sym1, freq1, D1, delta1, HR1, lam1, sym2, freq2, "
+                     "D2, delta2, HR2, lam2, g, e)",
+                 line);
+  const int k = i - external_rows;
+  for (int f = 2; f < row_values; ++f) {
+    if (f == 2 || f == 8) continue;  // sym1 and sym2, the irreducible representations: any word
+    const std::string_view word = w[static_cast<std::size_t>(f)];
+    const bool integer = f >= 14;
+    const bool ok = integer ? read_integer(word, f == 14 ? vib.idx_g(k) : vib.idx_e(k))
+                            : read_finite(word, state_value(vib, k, f));
+    if (!ok)
+      damaged_line(unit, number,
+                   std::string(field_name[f]) + " of row " + std::to_string(i) + " is \"" + std::string(word) +
+                       "\", not " + (integer ? "an integer" : "a finite number"),
+                   line);
+  }
 }
 
 }  // namespace
@@ -38,7 +160,20 @@ void read_atom(int iunit, const std::string& dsfile, int& natom) {
   rt::open_read(iunit, name);
   std::string line(search_line_len, ' ');
   if (!lib::search_word(iunit, 1, 16, "BEGIN_BASIC_INFO", line)) missing_line(iunit, "BEGIN_BASIC_INFO");
-  rt::ListReader(iunit).read(natom);
+  // The atom count, and the count of the 3 natom rows of the mode table.
+  const CountLine atoms = count_on_next_line(iunit, "atom count");
+  if (atoms.count < 3)
+    damaged_line(iunit, atoms.number,
+                 "the atom count " + std::to_string(atoms.count) + " leaves no vibration (3 natom - 6 = " +
+                     std::to_string(3 * atoms.count - 6) + ")",
+                 atoms.text);
+  const CountLine modes = count_on_next_line(iunit, "mode count");
+  if (static_cast<std::int64_t>(modes.count) != 3 * static_cast<std::int64_t>(atoms.count))
+    damaged_line(iunit, modes.number,
+                 "the mode count " + std::to_string(modes.count) + " is not 3 times the atom count " +
+                     std::to_string(atoms.count) + " of line " + std::to_string(atoms.number),
+                 modes.text);
+  natom = atoms.count;
   rt::close(iunit);
 }
 
@@ -61,20 +196,27 @@ void allocate_before_dush(Run& run) {
 
 void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
   const int nmode = vib.nmode;
+  const int n3 = nmode + external_rows;
   rt::open_read(iunit, std::string(rt::trim(keys.dsfile)));
   std::string line(search_line_len, ' ');
   if (!lib::search_word(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) missing_line(iunit, "BEGIN_OUTPUT_1");
-  for (int i = 0; i < rows_before_vibrations; ++i)
+  for (int i = 0; i < lines_before_table; ++i)
     if (!rt::read_line(iunit, line, search_line_len))
       rt::runtime_error("end of file on unit " + std::to_string(iunit) + " (file '" + rt::unit_path(iunit) +
                         "') in the lines before the mode table");
 
-  rt::ListReader rows(iunit);
-  std::string n_word, m_word, sym1, sym2;
-  for (int i = 1; i <= nmode; ++i)
-    rows.read(rt::chars(n_word, row_word_len), rt::chars(m_word, row_word_len), rt::chars(sym1, row_word_len),
-              vib.freq(i, 1), vib.d(i, 1), vib.g(i, 1), vib.s(i, 1), vib.lam(i, 1), rt::chars(sym2, row_word_len),
-              vib.freq(i, 2), vib.d(i, 2), vib.g(i, 2), vib.s(i, 2), vib.lam(i, 2), vib.idx_g(i), vib.idx_e(i));
+  // Row by row, each the row it must be; after the last one the table ends.
+  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, vib);
+  std::string after;
+  if (rt::read_record(iunit, after)) {
+    const std::vector<std::string_view> w = words_of(after);
+    int n = 0;
+    if (!w.empty() && read_integer(w[0], n))
+      damaged_line(iunit, rt::line_position(iunit),
+                   "the mode table goes on after its " + std::to_string(n3) + " rows (3 times the atom count " +
+                       std::to_string(vib.natom) + " of the basic information)",
+                   after);
+  }
   rt::close(iunit);
 
   // Only the frequencies and displacements of the file are used; the rest is

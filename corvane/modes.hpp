@@ -14,22 +14,31 @@ namespace corvane {
 
 // The atom count: the first word of the line after the first line whose
 // columns 1-16 read "BEGIN_BASIC_INFO". The file is opened on iunit and
-// closed. A missing file, a missing line or a count that is no integer is a
-// run-time error (exit 2).
+// closed. A missing file or a missing line is a run-time error (exit 2). The
+// next line must give the count of all modes, 3 natom, and natom must leave a
+// vibration; a count that is no integer or does not agree ends the run
+// (exit 1) with a message naming the file and the line.
 void read_atom(int iunit, const std::string& dsfile, int& natom);
 
 // Allocates factorial (0:maxvib) and the mode arrays of vib (nmode rows).
 void allocate_before_dush(Run& run);
 
 // Reads the mode table of keys.dsfile on iunit: after the first line whose
-// columns 3-16 read "BEGIN_OUTPUT_1" nine lines are passed over, then one row
-// per vibration is read in free form (three words, five numbers of state 1,
-// a word, five numbers of state 2, the two mode numbers). Frequencies become
-// positive hartree times freqscale; g, s, lam, frho, feps, avd, the sums and
-// e00 are formed; the modes are selected (iscal, cal_nmode, freqp), and a
-// selected mode with a frequency that is not above 0 is dropped with an
-// ERROR line in the log and counted in keys.nerr. A missing line, too few
-// rows or a row that does not fit is a run-time error (exit 2).
+// columns 3-16 read "BEGIN_OUTPUT_1" three lines (the rules and the column
+// header) are passed over, then come the 3 natom rows, one per line: the six
+// rows of the translations and rotations, of which only the numbers n and m
+// are read, and one row per vibration read in free form (three words, five
+// numbers of state 1, a word, five numbers of state 2, the two mode
+// numbers). Each row must be the row it stands for (n its place in the
+// table, m = 0 for the first six and n - 6 after them), each number of a
+// vibration's row finite, and the line after the last row no row of the
+// table; otherwise the run ends (exit 1) with a message naming the file and
+// the line. Frequencies become positive hartree times freqscale; g, s, lam,
+// frho, feps, avd, the sums and e00 are formed; the modes are selected
+// (iscal, cal_nmode, freqp), and a selected mode with a frequency that is
+// not above 0 is dropped with an ERROR line in the log and counted in
+// keys.nerr. A missing line or too few rows before the end of the file is a
+// run-time error (exit 2).
 void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal);
 
 // Allocates the selected-mode arrays of cal and the tables of fc

@@ -1,11 +1,18 @@
 // The MPI job of the sum-over-states program: start-up and end, and the few
 // operations the program uses (barrier, broadcast from rank 0, blocking send
-// to rank 0 and receive from a named rank), all on MPI_COMM_WORLD. Counts
-// are 64-bit; a message longer than a single MPI call can carry goes as
-// several messages of the same tag, in order.
+// to rank 0 and receive from a named rank, and transfers that go on while
+// the rank works), all on MPI_COMM_WORLD. Counts are 64-bit; a message longer
+// than a single MPI call can carry goes as several messages of the same tag,
+// in order.
+//
+// A rank that waits does not keep its core busy: every wait here starts the
+// operation without blocking, tests it for 50 microseconds and then sleeps
+// between tests (20 microseconds at first, up to a quarter of a
+// millisecond), with plain MPI calls that every implementation has.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace corvane {
 
@@ -21,7 +28,7 @@ public:
 
   // Ends the job on this process and returns the exit status. When every
   // rank ends the same way (a complete run, or a stop all ranks take
-  // together) MPI is closed normally; a stop this rank takes alone aborts the
+  // together) the ranks meet and MPI is closed normally; a stop this rank takes alone aborts the
   // whole job with the status, so that no rank is left waiting.
   int finish(int status, bool all_ranks_stop);
 
@@ -50,6 +57,52 @@ void send(const int* data, std::int64_t count, int tag);
 void send(const double* data, std::int64_t count, int tag);
 void recv(int* data, std::int64_t count, int source, int tag);
 void recv(double* data, std::int64_t count, int source, int tag);
+
+// Transfers that are started now and waited for together later; the data
+// must stay in place until wait() returns. Reusable after wait().
+class Transfers {
+public:
+  Transfers();
+  ~Transfers();
+  Transfers(const Transfers&) = delete;
+  Transfers& operator=(const Transfers&) = delete;
+
+  void send(const double* data, std::int64_t count, int dest, int tag);
+  void send(const char* data, std::int64_t count, int dest, int tag);
+  void recv(double* data, std::int64_t count, int source, int tag);
+  void recv(char* data, std::int64_t count, int source, int tag);
+  // Waits until every transfer started since the last wait is complete.
+  void wait();
+
+private:
+  struct Pending;
+  std::unique_ptr<Pending> pending_;
+};
+
+// Memory that every rank of the job can read, when all ranks run on one
+// node (an MPI shared-memory window; otherwise available() is false and
+// nothing is shared). Each rank gives its own part of bytes. Made and freed
+// by every rank together. A rank that has written its part calls sync()
+// before it tells another rank by a message; the rank that is told calls
+// sync() before it reads, and the same the other way round before the part
+// is written again.
+class SharedMemory {
+public:
+  explicit SharedMemory(std::int64_t bytes);
+  ~SharedMemory();
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+
+  bool available() const;
+  // This rank's part, and rank p's.
+  char* mine() const;
+  const char* of(int p) const;
+  void sync();
+
+private:
+  struct Window;
+  std::unique_ptr<Window> window_;
+};
 
 }  // namespace mpi
 

@@ -1,11 +1,16 @@
 #include "corvane/run_checks.hpp"
 
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "corvane/constants.hpp"
 #include "corvane/input.hpp"
 #include "corvane/transitions.hpp"
 #include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 
 namespace corvane {
@@ -16,6 +21,8 @@ const rt::Format count_line("(2X,A,I20)");
 const rt::Format cost_line("('  Test',1X,I9,1X,'point cost',1X,F12.6,1X,'ms')");
 const rt::Format count_unit_line("(A,I20,1X,A)");
 const rt::Format estimate_line("(A,F21.3,1X,A)");
+const rt::Format value_shown("(ES11.4)");
+const rt::Format wide_value_shown("(ES12.4E3)");
 
 // A time in milliseconds, in seconds when it exceeds 1000 ms.
 void estimate(int unit, const char* label, double ms) {
@@ -26,6 +33,66 @@ void estimate(int unit, const char* label, double ms) {
 }
 
 }  // namespace
+
+void stop_on_data(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, l);
+  if (rt::is_open(log_unit))
+    for (const std::string& l : lines) rt::write_line(log_unit, l);
+  rt::error_exit(rt::exit_data_error);
+}
+
+std::string number_text(double v) {
+  const double a = std::fabs(v);
+  const bool wide = std::isfinite(v) && a != 0.0 && (a >= 9.99995e99 || a < 1e-99);
+  return std::string(rt::trim(rt::adjustl(rt::format_to_string(wide ? wide_value_shown : value_shown, v))));
+}
+
+void check_finite_results(const Run& run) {
+  const InputFile& keys = run.keys;
+  const auto shown = number_text;
+  for (int type = 1; type <= 2; ++type) {
+    const char* name = type == 1 ? "emission" : "absorption";
+    const TransitionEvaluator evaluator(keys, run.vib, run.cal.cal_nmode, run.fc, type);
+    double lowest = 0.0, highest = 0.0, fc2 = 0.0, intensity = 0.0;
+    if (!evaluator.largest_values(fc2, intensity)) {
+      if (type == 1)
+        stop_on_data({"  ERROR : no emission product state: a selected mode keeps no level below e00 = " +
+                          shown(run.vib.e00 * hartree_to_ev) + " eV with a factor above fc_eps_emi,",
+                      "  so the emission rate would be 0 and the lifetime infinite. Check ead (now " +
+                          shown(keys.ead * hartree_to_ev) + " eV) and fc_eps_emi (now " + shown(keys.fc_eps_emi) +
+                          ")."});
+      continue;
+    }
+    evaluator.energy_range(lowest, highest);
+    if (!std::isfinite(lowest) || !std::isfinite(highest) || !std::isfinite(fc2))
+      stop_on_data({std::string("  ERROR : the ") + name + " transition energies (" + shown(lowest) + " to " +
+                        shown(highest) + " hartree) or Franck-Condon factors (up to " + shown(fc2) +
+                        ") are not finite numbers."});
+    const char* dipole = type == 1 ? "dipole_emi" : "dipole_abs";
+    if (!std::isfinite(intensity))
+      stop_on_data({std::string("  ERROR : the intensities of the ") + name +
+                        " product states are beyond the range of double precision (the largest is " + shown(intensity) +
+                        ").",
+                    std::string("  Check ") + dipole + " (now " + shown((type == 1 ? keys.dipole_emi : keys.dipole_abs) *
+                                                                         debye_per_au) +
+                        " debye)."});
+    if (type != 1) continue;
+    if (!(intensity > 0.0))
+      stop_on_data({"  ERROR : every emission intensity is 0 (dipole_emi = " + shown(keys.dipole_emi * debye_per_au) +
+                        " debye): the emission rate would be 0 and the lifetime infinite."});
+    if (!std::isfinite(intensity * static_cast<double>(evaluator.npoints())))
+      stop_on_data({"  ERROR : the emission rate, a sum of " + std::to_string(evaluator.npoints()) +
+                        " intensities up to " + shown(intensity) + ", may be beyond the range of double precision.",
+                    "  Check dipole_emi (now " + shown(keys.dipole_emi * debye_per_au) + " debye)."});
+  }
+}
+
+void check_rate(double emirate) {
+  const double per_ns = emirate / au_time_s / 1e9;
+  if (emirate > 0.0 && std::isfinite(emirate) && std::isfinite(per_ns) && std::isfinite(1.0 / per_ns)) return;
+  stop_on_data({"  ERROR : the emission rate is " + number_text(emirate) +
+                " au: the rate and the lifetime cannot be written as finite numbers."});
+}
 
 void check_cal_nmode(const InputFile& keys, int cal_nmode, bool on_rank0, int& info) {
   info = 0;

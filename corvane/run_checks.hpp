@@ -1,16 +1,41 @@
 // The checks that guard a run between the Franck-Condon tables and the
 // distributed enumeration: a run without selected modes, the number of test
-// points, and the estimate of what the emission enumeration will cost.
+// points, and the estimate of what the emission enumeration will cost. Also
+// the one way a check of the program stops a run on unusable data.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "corvane/run_data.hpp"
 
 namespace corvane {
 
+// Ends the run (exit 1) after the lines of the message on standard output
+// and, when the log is open, in the log. Taken by one rank alone, the stop
+// ends the whole MPI job.
+[[noreturn]] void stop_on_data(const std::vector<std::string>& lines);
+
+// A number in a message: ES11.4 without leading blanks, with a three-digit
+// exponent ("1.0000E+200") where two digits do not hold it.
+std::string number_text(double v);
+
 // info := 1 when no mode is selected, after two lines on standard output
 // (and, on rank 0, in the log on keys.ilog); 0 otherwise. Every rank calls it
 // with the broadcast count, so all reach the same decision.
 void check_cal_nmode(const InputFile& keys, int cal_nmode, bool on_rank0, int& info);
+
+// Stops the run (exit 1) before the enumeration when a result would not be
+// a finite number: transition energies, Franck-Condon factors or
+// intensities of a type beyond the range of double precision, or an
+// emission rate of 0 (no emission product state, or no emission intensity),
+// whose lifetime would be infinite. Rank 0, after the Franck-Condon tables.
+void check_finite_results(const Run& run);
+
+// Stops the run (exit 1) when the emission rate emirate (atomic units) or
+// the lifetime it gives is not a finite number above 0. Rank 0, before the
+// closing lines.
+void check_rate(double emirate);
 
 // Lowers keys.testpoints to npoints(1) when it is larger, with five lines in
 // the log. Rank 0.

@@ -164,10 +164,10 @@ struct NodeInfo {
 };
 
 // Module tran_data: the transitions of the current block. The slice holds
-// this rank's share; on rank 0 the gathered block holds every rank's share in
-// product-state order, rank 0's own share first (its slice is the start of
-// the block, so it is computed in place). Both are allocated once for the
-// largest block of the run and reused block by block.
+// this rank's share; on rank 0 the block buffers hold its own share at their
+// start (computed in place), which is the whole block on one rank; the
+// rates of every rank's share arrive in tot_rate. Both are allocated once
+// for the largest block of the run and reused block by block.
 struct TranData {
   double nod_rate = 0;                              // sum of the slice's positive intensities
   rt::Array<int, 2> nod_tran_vj{"nod_tran_vj"};     // (cal_nmode, share) quantum numbers

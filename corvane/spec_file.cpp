@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "corvane/constants.hpp"
+#include "corvane/run_checks.hpp"
 #include "rt/format.hpp"
 #include "rt/units.hpp"
 
@@ -48,9 +50,26 @@ void write_table(const std::string& name, const ClassSpec& se, const ClassSpec& 
   rt::close(unit);
 }
 
+// Every value of every grid point must be a finite number (a grid energy
+// of 0 has an infinite wavelength): else the run stops, naming the point.
+void check_finite(const ClassSpec& s, const char* name, int label_offset, double sign) {
+  for (int i = 1; i <= s.n; ++i) {
+    const std::array<double, 6> v = block(s, i, sign);
+    for (std::size_t c = 0; c < v.size(); ++c)
+      if (!std::isfinite(v[c]))
+        stop_on_data({"  ERROR : grid point " + std::to_string(i) + " of the " + name + " spectrum (" +
+                      number_text(s.w(i) * hartree_to_wavenumber) + " cm-1): " +
+                      std::string(labels[static_cast<std::size_t>(label_offset) + c]) + " = " +
+                      number_text(v[c]) + " is not a finite number."});
+  }
+}
+
 }  // namespace
 
 void write_spec(const ClassSpec& se, const ClassSpec& sa, const InputFile& keys) {
+  check_finite(sa, "absorption", 0, 1.0);
+  check_finite(se, "emission", 6, 1.0);
+  if (keys.if_cal_isc) check_finite(se, "emission", 6, -1.0);
   write_table("spec.sums.spec.dat", se, sa, 1.0);
   if (keys.if_cal_isc) write_table("spec.sums.isc.dat", se, sa, -1.0);
   rt::write_line(keys.ilog, "");

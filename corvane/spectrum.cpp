@@ -52,21 +52,53 @@ std::vector<double> gaussian_kernel(double sigma, double dw, int& km) {
 // Adds the lines to the grid points within the kernel's reach: the window
 // around a line is two steps wider on each side than the reach, and every
 // point in it is tested exactly as when every point is tested.
+//
+// A point's kernel step is the integer part of q = |ww(i) - e| / dw as the
+// division rounds it. With c = (e - wmin) / dw, q differs from |i - c| by
+// rounding errors only (of the grid ww(i) = dw i + wmin, of c, and of the
+// subtraction and division), bounded by tol below. When the fraction of c
+// is farther than tol from 0 and from 1, no |i - c| in the window is that
+// close to a whole number, so every point's step is that of |i - c|: the
+// points right of the line take the kernel in rising order, those left of it
+// in falling order, and no division is needed. Every addition is the same,
+// to the same grid value, in the same order of lines, as in the test of every
+// point, which the other lines still take.
+// Only the grid points from..to (0-based) receive their sums.
 void spread(int nw, double wmin, double dw, const double* ww, double* fw, const std::vector<double>& kernel,
-            std::int64_t count, const double* spectrum, const double* trans_ene) {
+            std::int64_t count, const double* spectrum, const double* trans_ene, std::int64_t from, std::int64_t to) {
   const int km = static_cast<int>(kernel.size()) - 1;
   const double reach = static_cast<double>(km) + 1.0;
+  const double* b = kernel.data();
+  // The rounding errors in units of dw: of the grid, of q (relative to q,
+  // which stays below km + 4 in the window) and, per line, of c.
+  constexpr double u = 0x1p-53;
+  double wabs = std::fabs(wmin);
+  for (int i = 0; i < nw; ++i) wabs = std::max(wabs, std::fabs(ww[i]));
+  const double fixed_error = u * (static_cast<double>(nw) * dw + wabs) / dw + 2.0 * u * (static_cast<double>(km) + 4.0);
   for (std::int64_t j = 0; j < count; ++j) {
     const double e = trans_ene[j];
     const double a = spectrum[j];
     const double c = (e - wmin) / dw;
     if (!(c > -static_cast<double>(km) - 4.0 && c < static_cast<double>(nw) + km + 4.0)) continue;
-    const std::int64_t centre = static_cast<std::int64_t>(std::floor(c));
-    const std::int64_t lo = std::max<std::int64_t>(0, centre - km - 2);
-    const std::int64_t hi = std::min<std::int64_t>(nw - 1, centre + km + 3);
+    const double f = std::floor(c);
+    const std::int64_t centre = static_cast<std::int64_t>(f);
+    const double fraction = c - f;
+    const double tol = 4.0 * (fixed_error + 2.0 * u * (std::fabs(e) + std::fabs(wmin)) / dw);
+    if (fraction > tol && fraction < 1.0 - tol) {
+      // Left of the line: steps centre - i; right of it: i - centre - 1.
+      const std::int64_t left = std::max<std::int64_t>(from, centre - km);
+      const std::int64_t last_left = std::min<std::int64_t>(to, centre);
+      for (std::int64_t i = left; i <= last_left; ++i) fw[i] += b[centre - i] * a;
+      const std::int64_t right = std::max<std::int64_t>(from, centre + 1);
+      const std::int64_t last_right = std::min<std::int64_t>(to, centre + 1 + km);
+      for (std::int64_t i = right; i <= last_right; ++i) fw[i] += b[i - centre - 1] * a;
+      continue;
+    }
+    const std::int64_t lo = std::max<std::int64_t>(from, centre - km - 2);
+    const std::int64_t hi = std::min<std::int64_t>(to, centre + km + 3);
     for (std::int64_t i = lo; i <= hi; ++i) {
       const double q = std::fabs(ww[i] - e) / dw;
-      if (q < reach) fw[i] += kernel[static_cast<std::size_t>(q)] * a;
+      if (q < reach) fw[i] += b[static_cast<std::size_t>(q)] * a;
     }
   }
 }
@@ -108,7 +140,32 @@ Broadening::Broadening(double degauss, ClassSpec& s) : s_(s) {
 
 void Broadening::add(std::int64_t count, const double* tran_ene, const double* tran_spec) {
   if (s_.n <= 0) return;
-  spread(s_.n, s_.wmin, s_.dw, s_.w.data(), s_.fw.data(), broadening_, count, tran_spec, tran_ene);
+  spread(s_.n, s_.wmin, s_.dw, s_.w.data(), s_.fw.data(), broadening_, count, tran_spec, tran_ene, 0, s_.n - 1);
+}
+
+void Broadening::put(int first, std::span<const double> values) {
+  for (std::size_t k = 0; k < values.size(); ++k) s_.fw(first + static_cast<int>(k)) = values[k];
+}
+
+BroadeningSlice::BroadeningSlice(double degauss, double wmin, double dw, int n, int first, int last)
+    : n_(n), first_(first), last_(last), wmin_(wmin), dw_(dw) {
+  int km = 0;
+  broadening_ = gaussian_kernel(degauss, dw, km);
+  // The grid as Broadening sets it.
+  w_.resize(static_cast<std::size_t>(std::max(n, 0)));
+  fw_.assign(w_.size(), 0.0);
+  for (int i = 1; i <= n; ++i) w_[static_cast<std::size_t>(i - 1)] = dw * (i - 1) + wmin;
+}
+
+void BroadeningSlice::add(std::int64_t count, const double* tran_ene, const double* tran_spec) {
+  if (n_ <= 0 || first_ > last_) return;
+  spread(n_, wmin_, dw_, w_.data(), fw_.data(), broadening_, count, tran_spec, tran_ene, first_ - 1, last_ - 1);
+}
+
+std::span<const double> BroadeningSlice::values() const {
+  if (first_ > last_) return {};
+  return std::span<const double>(fw_).subspan(static_cast<std::size_t>(first_ - 1),
+                                              static_cast<std::size_t>(last_ - first_ + 1));
 }
 
 bool Broadening::finish() {
@@ -138,7 +195,7 @@ void broaden(double degauss, int nw, double wmin, double dw, double* ww, double*
     ww[i] = dw * i + wmin;
     fw[i] = 0.0;
   }
-  spread(nw, wmin, dw, ww, fw, kernel, npoints, spectrum, trans_ene);
+  spread(nw, wmin, dw, ww, fw, kernel, npoints, spectrum, trans_ene, 0, nw - 1);
   for (int i = 0; i < nw; ++i) fw[i] *= dw;
 }
 

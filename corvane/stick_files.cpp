@@ -1,10 +1,11 @@
 #include "corvane/stick_files.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "corvane/constants.hpp"
-#include "corvane/transitions.hpp"
+#include "rt/fixed_fields.hpp"
 #include "rt/units.hpp"
 
 namespace corvane {
@@ -14,15 +15,28 @@ namespace {
 // The rows are passed to the files in pieces of about this many bytes.
 constexpr std::size_t text_chunk = std::size_t{1} << 20;
 
+// The six values of a row are ES15.6 fields.
+constexpr int value_width = 15;
+constexpr int value_digits = 6;
+
 const char* const value_labels[] = {"energy(au)", "energy(cm-1)", "energy(eV)", "energy(nm)", "FC2", "spec"};
+
+// Iw of a quantum number: the common one-digit numbers directly, the others
+// as any integer field.
+inline void put_small(char* out, int v, int w) {
+  if (v >= 0 && v <= 9 && w >= 2) {
+    rt::put_blanks(out, w - 1);
+    out[w - 1] = static_cast<char>('0' + v);
+  } else {
+    rt::put_int(out, v, w);
+  }
+}
 
 int digits(std::int64_t v) {
   int d = 1;
   for (; v >= 10; v /= 10) ++d;
   return d;
 }
-
-std::string blanks_then(int n, const std::string& rest) { return n > 0 ? std::to_string(n) + "X," + rest : rest; }
 
 // A descriptor with its count or width: edit("I", 8) is "I8".
 std::string edit(std::string_view text, std::int64_t n) {
@@ -45,36 +59,90 @@ void search_largest_n(int nmd, std::int64_t npt, const int* tran_vj, rt::Array<i
   }
 }
 
+StickRows::StickRows(int nmd, std::int64_t npt, int largest_n, std::span<const int> ord, int largest_quantum)
+    : nmd_(nmd), largest_n_(largest_n), ord_(ord.begin(), ord.end()) {
+  int largest_mode = 0;
+  for (int m : ord_) largest_mode = std::max(largest_mode, m);
+  wn_ = std::max(8, digits(npt));
+  wq_ = std::max(2, digits(largest_quantum));
+  wm_ = std::max(3, digits(largest_mode));
+  wc_ = largest_mode >= 1000 ? digits(largest_mode) + 1 : 4;
+  head_ = wn_ + 6 * value_width;
+  // The mode list: "0" alone for the vibrationless state, else the excited
+  // modes' items "q(mode)" separated by commas, each list padded so that the
+  // closing " >" of every row stands in the same column.
+  const int item = wq_ + wm_ + 2;
+  const int field = (item + 1) * largest_n_ + 2;
+  empty_pad_ = std::max(0, field - wq_ - 2);
+  stick_length_ = static_cast<std::size_t>(head_ + 4 + wq_ + empty_pad_ + 2 + 1);
+  const auto item_mode = static_cast<std::size_t>(wm_ + 2);
+  mode_text_.resize(ord_.size() * item_mode);
+  for (std::size_t m = 0; m < ord_.size(); ++m) {
+    char* t = mode_text_.data() + m * item_mode;
+    t[0] = '(';
+    rt::put_int(t + 1, ord_[m], wm_);
+    t[wm_ + 1] = ')';
+  }
+  product_length_ = static_cast<std::size_t>(head_ + nmd_ * wc_ + 1);
+}
+
+void StickRows::format(std::int64_t first, std::int64_t count, const int* vj, const double* ene, const double* fc2,
+                       const double* spec, char* stick, char* product) const {
+  const int item = wq_ + wm_ + 2;
+  for (std::int64_t s = 0; s < count; ++s, stick += stick_length_, product += product_length_) {
+    double value[6];
+    const double e = ene[s];
+    value[0] = e;
+    value[1] = e * hartree_to_wavenumber;
+    value[2] = e * hartree_to_ev;
+    value[3] = nm_per_wavenumber / value[1];
+    value[4] = fc2[s];
+    value[5] = spec[s];
+    char* p = stick;
+    rt::put_int(p, first + s, wn_);
+    p += wn_;
+    for (double x : value) {
+      rt::put_es(p, x, value_width, value_digits);
+      p += value_width;
+    }
+    std::memcpy(product, stick, static_cast<std::size_t>(head_));
+
+    const int* column = vj + s * nmd_;
+    std::memcpy(p, "  | ", 4);
+    p += 4;
+    int k = 0;
+    for (int m = 0; m < nmd_; ++m) {
+      if (column[m] <= 0) continue;
+      if (k++ > 0) *p++ = ',';
+      put_small(p, column[m], wq_);
+      p += wq_;
+      std::memcpy(p, mode_text_.data() + static_cast<std::size_t>(m) * static_cast<std::size_t>(wm_ + 2),
+                  static_cast<std::size_t>(wm_ + 2));
+      p += wm_ + 2;
+    }
+    int pad = (item + 1) * (largest_n_ - k) + 1;
+    if (k == 0) {
+      rt::put_int(p, 0, wq_);
+      p += wq_;
+      pad = empty_pad_;
+    }
+    rt::put_blanks(p, pad);
+    p += pad;
+    std::memcpy(p, " >\n", 3);
+
+    char* q = product + head_;
+    for (int m = 0; m < nmd_; ++m, q += wc_) put_small(q, column[m], wc_);
+    *q = '\n';
+  }
+}
+
 StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int largest_n, const rt::Array<int, 1>& ord,
                        int largest_quantum)
-    : nmd_(nmd), largest_n_(largest_n) {
-  int largest_mode = 0;
-  for (int m = 1; m <= nmd; ++m) {
-    ord_.push_back(ord(m));
-    largest_mode = std::max(largest_mode, ord(m));
-  }
-  const int wn = std::max(8, digits(npt));
-  const int wq = std::max(2, digits(largest_quantum));
-  const int wm = std::max(3, digits(largest_mode));
-  const int wc = largest_mode >= 1000 ? digits(largest_mode) + 1 : 4;
-  const int item = wq + wm + 2;
-  const std::string n_field = edit("I", wn);
-  const std::string head = "(" + n_field + ",6ES15.6,2X,'| ',";
-  const std::string one_item = edit("I", wq) + edit(",'(',I", wm) + ",')',";
-
-  // The mode list: "0" alone for the vibrationless state, else the excited
-  // modes' items separated by commas, each list padded so that the closing
-  // " >" of every row stands in the same column.
-  const int field = (item + 1) * largest_n + 2;
-  stick_row_.emplace_back(head + edit("I", wq) + "," + blanks_then(field - wq - 2, "' >')"));
-  for (int k = 1; k <= largest_n; ++k) {
-    std::string f = head;
-    for (int c = 1; c <= k; ++c) f += (c > 1 ? "',',"  : "") + one_item;
-    stick_row_.emplace_back(f + blanks_then((item + 1) * (largest_n - k) + 1, "' >')"));
-  }
-  const std::string columns = nmd > 0 ? edit(",", nmd) + edit("I", wc) : std::string();
-  product_row_ = rt::Format("(" + n_field + ",6ES15.6" + columns + ")");
-  items_.reserve(7 + 2 * static_cast<std::size_t>(std::max(largest_n, nmd)));
+    : rows_(nmd, npt, largest_n, std::span<const int>(ord.data(), static_cast<std::size_t>(std::max(nmd, 0))),
+            largest_quantum) {
+  std::vector<int> modes(ord.data(), ord.data() + std::max(nmd, 0));
+  const std::string n_field = edit("I", rows_.number_width());
+  const std::string columns = nmd > 0 ? edit(",", nmd) + edit("I", rows_.column_width()) : std::string();
 
   const std::string stem = "spec.sums." + std::string(pre.substr(0, pre.find_last_not_of(' ') + 1));
   rt::open_write(stick_unit, stem + ".dirac.dat", rt::WriteMode::atomic);
@@ -82,15 +150,15 @@ StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int larg
   rt::open_write(product_unit_, stem + ".dat", rt::WriteMode::atomic);
   open_ = true;
 
-  const std::string labels = edit("(A", wn) + ",6A15";
+  const std::string labels = edit("(A", rows_.number_width()) + ",6A15";
   const auto& v = value_labels;
   rt::write(stick_unit, rt::Format(labels + ",2X,A)"), "n", v[0], v[1], v[2], v[3], v[4], v[5],
             "|  v(mode, original index) >");
   rt::write_line(stick_unit, "");
 
-  rt::write(product_unit_, rt::Format(edit("(", wn) + "X,'Original order:',75X" + columns + ")"),
-            std::span<const int>(ord_));
-  std::vector<int> index(static_cast<std::size_t>(nmd));
+  rt::write(product_unit_, rt::Format(edit("(", rows_.number_width()) + "X,'Original order:',75X" + columns + ")"),
+            std::span<const int>(modes));
+  std::vector<int> index(static_cast<std::size_t>(std::max(nmd, 0)));
   for (int m = 0; m < nmd; ++m) index[static_cast<std::size_t>(m)] = m + 1;
   rt::write(product_unit_, rt::Format(labels + columns + ")"), "n", v[0], v[1], v[2], v[3], v[4], v[5],
             std::span<const int>(index));
@@ -100,55 +168,27 @@ StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int larg
 void StickFiles::add(std::int64_t count, const int* tran_vj, const double* tran_ene, const double* tran_fc2,
                      const double* tran_spec) {
   if (count <= 0) return;
-  if (num_tran_vj_.size() < count) {
-    num_tran_vj_.release();
-    nex_tran_vj_.release();
-    mod_tran_vj_.release();
-    num_tran_vj_.allocate(count);
-    nex_tran_vj_.allocate(largest_n_, count);
-    mod_tran_vj_.allocate(largest_n_, count);
+  const std::size_t ls = rows_.stick_length(), lp = rows_.product_length();
+  const std::int64_t piece = std::max<std::int64_t>(1, static_cast<std::int64_t>(text_chunk / (ls + lp)));
+  const std::int64_t rows = std::min(count, piece);
+  if (stick_text_.size() < static_cast<std::size_t>(rows) * ls) {
+    stick_text_.resize(static_cast<std::size_t>(rows) * ls);
+    product_text_.resize(static_cast<std::size_t>(rows) * lp);
   }
-  int block_largest = 0;
-  search_largest_n(nmd_, count, tran_vj, num_tran_vj_, block_largest);
-  get_new_tran(nmd_, count, tran_vj, largest_n_, nex_tran_vj_, mod_tran_vj_);
-
-  double value[6];
-  for (std::int64_t s = 0; s < count; ++s, ++next_row_) {
-    const double e = tran_ene[s];
-    value[0] = e;
-    value[1] = e * hartree_to_wavenumber;
-    value[2] = e * hartree_to_ev;
-    value[3] = nm_per_wavenumber / value[1];
-    value[4] = tran_fc2[s];
-    value[5] = tran_spec[s];
-    const int k = num_tran_vj_(s + 1);
-
-    items_.clear();
-    items_.push_back(rt::Item::of(next_row_));
-    for (double x : value) items_.push_back(rt::Item::of(x));
-    if (k == 0) {
-      items_.push_back(rt::Item::of(std::int32_t{0}));
-    } else {
-      for (int c = 1; c <= k; ++c) {
-        items_.push_back(rt::Item::of(static_cast<std::int32_t>(nex_tran_vj_.unchecked(c, s + 1))));
-        items_.push_back(rt::Item::of(static_cast<std::int32_t>(ord_[static_cast<std::size_t>(mod_tran_vj_.unchecked(c, s + 1) - 1)])));
-      }
-    }
-    rt::format_items(stick_text_, stick_row_[static_cast<std::size_t>(k)], items_);
-
-    items_.erase(items_.begin() + 7, items_.end());
-    items_.push_back(rt::Item::of(std::span<const int>(tran_vj + s * nmd_, static_cast<std::size_t>(nmd_))));
-    rt::format_items(product_text_, product_row_, items_);
-    if (product_text_.size() >= text_chunk) flush();
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t n = std::min(rows, count - done);
+    rows_.format(next_row_, n, tran_vj + done * rows_.modes(), tran_ene + done, tran_fc2 + done, tran_spec + done, stick_text_.data(),
+                 product_text_.data());
+    write(std::string_view(stick_text_.data(), static_cast<std::size_t>(n) * ls),
+          std::string_view(product_text_.data(), static_cast<std::size_t>(n) * lp));
+    done += n;
   }
-  flush();
 }
 
-void StickFiles::flush() {
-  rt::write_text(stick_unit, stick_text_);
-  rt::write_text(product_unit_, product_text_);
-  stick_text_.clear();
-  product_text_.clear();
+void StickFiles::write(std::string_view stick, std::string_view product) {
+  rt::write_text(stick_unit, stick);
+  rt::write_text(product_unit_, product);
+  next_row_ += static_cast<std::int64_t>(stick.size() / rows_.stick_length());
 }
 
 void StickFiles::close() {

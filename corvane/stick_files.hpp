@@ -15,7 +15,9 @@
 // largest mode number when that has 4 digits or more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,43 @@ inline constexpr int stick_unit = 81;
 // of them, 0 when there is none.
 void search_largest_n(int nmd, std::int64_t npt, const int* tran_vj, rt::Array<int, 1>& num_tran_vj, int& largest_n);
 
+// The rows of one type's two files: per product state a stick row and a
+// product-state row, each of a fixed length with its newline. The first
+// wn + 90 characters (row number and the six values) are the same in both
+// and are formatted once.
+class StickRows {
+public:
+  // As for StickFiles; ord holds the nmd result-file mode numbers.
+  StickRows(int nmd, std::int64_t npt, int largest_n, std::span<const int> ord, int largest_quantum);
+
+  // Bytes of one stick row and of one product-state row.
+  std::size_t stick_length() const { return stick_length_; }
+  std::size_t product_length() const { return product_length_; }
+  // The widths of the row number, the mode-list items and the product-state
+  // columns.
+  int modes() const { return nmd_; }
+  int number_width() const { return wn_; }
+  int column_width() const { return wc_; }
+
+  // The rows of count states numbered first, first + 1, ...: count stick
+  // rows at stick and count product-state rows at product. vj holds nmd
+  // quantum numbers per state; ene, fc2 and spec one value each. No
+  // allocation.
+  void format(std::int64_t first, std::int64_t count, const int* vj, const double* ene, const double* fc2,
+              const double* spec, char* stick, char* product) const;
+
+private:
+  int nmd_;
+  int largest_n_;
+  int wn_, wq_, wm_, wc_;
+  int head_;          // the shared start of both rows
+  int empty_pad_;     // blanks after the vibrationless state's "0"
+  std::vector<int> ord_;
+  // Per selected mode the text "(mode)" of its items, wm + 2 characters.
+  std::vector<char> mode_text_;
+  std::size_t stick_length_ = 0, product_length_ = 0;
+};
+
 class StickFiles {
 public:
   // Opens both files of the prefix pre and writes their headers. nmd
@@ -44,33 +83,25 @@ public:
   StickFiles(const StickFiles&) = delete;
   StickFiles& operator=(const StickFiles&) = delete;
 
+  const StickRows& rows() const { return rows_; }
+
   // The next count product states, in order.
   void add(std::int64_t count, const int* tran_vj, const double* tran_ene, const double* tran_fc2,
            const double* tran_spec);
+  // The next rows, already formatted with rows(): stick rows and
+  // product-state rows of the same states.
+  void write(std::string_view stick, std::string_view product);
   // Ends both files (the stick file first): they take their final names. A
   // run that stops before leaves neither: the program's end discards them.
   void close();
 
 private:
-  // Writes the rows formatted so far.
-  void flush();
-
-  int nmd_;
-  int largest_n_;
+  StickRows rows_;
   int product_unit_ = 0;
   bool open_ = false;
   std::int64_t next_row_ = 1;
-  std::vector<int> ord_;
-  // Row layouts: the stick row for each count of excited modes, and the
-  // product-state row.
-  std::vector<rt::Format> stick_row_;
-  rt::Format product_row_{"(1X)"};
-  // Per block: the excited-mode lists and the text of the rows.
-  rt::Array<int, 1> num_tran_vj_{"num_tran_vj"};
-  rt::Array<int, 2> nex_tran_vj_{"nex_tran_vj"};
-  rt::Array<int, 2> mod_tran_vj_{"mod_tran_vj"};
-  std::vector<rt::Item> items_;
-  std::string stick_text_, product_text_;
+  // The text of the rows that add() formats, a piece at a time.
+  std::vector<char> stick_text_, product_text_;
 };
 
 // Both files of a type at once: the whole-type form of the writer.

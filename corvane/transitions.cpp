@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "corvane/constants.hpp"
 #include "corvane/powers.hpp"
+#include "corvane/run_checks.hpp"
 
 namespace corvane {
 
@@ -73,6 +75,11 @@ TransitionEvaluator::TransitionEvaluator(const InputFile& keys, const VibData& v
   tail_ene_.assign(static_cast<std::size_t>(n_), 0.0);
   tail_fc2_.assign(static_cast<std::size_t>(n_), 1.0);
   if (npoints_ <= 0) return;
+  // Internal conversion writes no energies; its values are vibrational
+  // energies, not transition energies.
+  double lowest = 0.0, highest = 0.0;
+  energy_range(lowest, highest);
+  energy_may_be_zero_ = k_ != 3 && !(lowest >= smallest_energy || highest <= -smallest_energy);
 
   // The leading modes whose combinations fit the prefix tables.
   prefix_count_ = 1;
@@ -180,6 +187,7 @@ double TransitionEvaluator::evaluate(std::int64_t first, std::int64_t count, int
     // The quantum numbers of the run are consecutive rows of the table.
     if (n_ > 0) std::memcpy(vj + pos * n_, rows_vj_.data() + r * n_, static_cast<std::size_t>(run * n_) * sizeof(int));
     finish_run(run, e, f, spec + pos);
+    if (energy_may_be_zero_) check_energies(first + pos, run, vj + pos * n_, e);
     for (std::int64_t s = 0; s < run; ++s) {
       const double x = spec[pos + s];
       if (x > 0.0) rate += x;
@@ -199,8 +207,7 @@ double TransitionEvaluator::evaluate(std::int64_t first, std::int64_t count, int
   return rate;
 }
 
-bool TransitionEvaluator::energy_range(double& lowest, double& highest) const {
-  if (npoints_ <= 0) return false;
+void TransitionEvaluator::extreme_states(double fc2, double ene[2], double spec[2]) const {
   double emin = 0.0, emax = 0.0;
   for (int i = 0; i < n_; ++i) {
     const double* e = level_ene_.data() + static_cast<std::size_t>(i) * levels_;
@@ -208,11 +215,54 @@ bool TransitionEvaluator::energy_range(double& lowest, double& highest) const {
     emin += *std::min_element(e, e + nj);
     emax += *std::max_element(e, e + nj);
   }
+  ene[0] = emin;
+  ene[1] = emax;
+  const double f[2] = {fc2, fc2};
+  finish_run(2, ene, f, spec);
+}
+
+bool TransitionEvaluator::energy_range(double& lowest, double& highest) const {
+  if (npoints_ <= 0) return false;
   // The transition energy falls with E for emission and rises for the others.
-  double ebuf[2] = {emin, emax}, fbuf[2] = {1.0, 1.0}, sbuf[2];
-  finish_run(2, ebuf, fbuf, sbuf);
-  lowest = std::min(ebuf[0], ebuf[1]);
-  highest = std::max(ebuf[0], ebuf[1]);
+  double ene[2], spec[2];
+  extreme_states(1.0, ene, spec);
+  lowest = std::min(ene[0], ene[1]);
+  highest = std::max(ene[0], ene[1]);
+  return true;
+}
+
+void TransitionEvaluator::check_energies(std::int64_t first, std::int64_t count, const int* vj,
+                                         const double* ene) const {
+  bool zero = false;
+  for (std::int64_t s = 0; s < count; ++s) zero |= std::fabs(ene[s]) < smallest_energy;
+  if (!zero) return;
+  std::int64_t s = 0;
+  while (!(std::fabs(ene[s]) < smallest_energy)) ++s;
+  std::string v;
+  for (int i = 0; i < n_; ++i) {
+    v += ' ';
+    v += std::to_string(vj[s * n_ + i]);
+  }
+  const char* name = k_ == 1 ? "emission" : k_ == 2 ? "absorption" : "internal conversion";
+  stop_on_data({"  ERROR : " + std::string(name) + " product state " + std::to_string(first + s) +
+                    " (quantum numbers of the selected modes:" + v + ") has the transition energy 0 (" +
+                    number_text(ene[s]) + " hartree),",
+                "  so its wavelength would be infinite. Its vibrational energy equals e00 exactly: change ead a",
+                "  little, or leave the state out with maxvib or the Franck-Condon thresholds."});
+}
+
+bool TransitionEvaluator::largest_values(double& fc2, double& intensity) const {
+  if (npoints_ <= 0) return false;
+  fc2 = 1.0;
+  for (int i = 0; i < n_; ++i) {
+    const double* f = level_fc2_.data() + static_cast<std::size_t>(i) * levels_;
+    fc2 *= *std::max_element(f, f + nj_[static_cast<std::size_t>(i)]);
+  }
+  // The intensity grows with the magnitude of the transition energy, which
+  // is largest at one end of the range.
+  double ene[2], spec[2];
+  extreme_states(fc2, ene, spec);
+  intensity = std::isnan(spec[0]) || std::isnan(spec[1]) ? spec[0] + spec[1] : std::max(spec[0], spec[1]);
   return true;
 }
 

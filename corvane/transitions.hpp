@@ -42,14 +42,30 @@ public:
   // Fills entries 0..count-1 for the states first..first+count-1 (1-based):
   // vj[n * e + i - 1] the quantum number of mode i (column-major, n modes per
   // state), ene the transition energy, fc2 F, spec the intensity. Returns the
-  // sum of the positive intensities in state order. No allocation.
+  // sum of the positive intensities in state order. No allocation. A state
+  // whose transition energy is 0 (below smallest_energy in magnitude), whose
+  // wavelength would be infinite, ends the run (exit 1) with a message
+  // naming it; only emission or absorption whose energy range reaches 0 is
+  // looked at.
   double evaluate(std::int64_t first, std::int64_t count, int* vj, double* ene, double* fc2, double* spec);
+
+  // Transition energies nearer to 0 than this (hartree) count as 0.
+  static constexpr double smallest_energy = 1e-290;
 
   // The lowest and highest transition energy over all product states of the
   // type (the states' energies are sums of the levels' energies in mode
   // order, which grow with every level energy, so both are states of the
   // type); false when the type has no product state.
   bool energy_range(double& lowest, double& highest) const;
+
+  // The largest Franck-Condon factor and the largest intensity that a
+  // product state of emission or absorption can have: each mode's largest
+  // factor multiplied in mode order, with the transition energy of largest
+  // magnitude. Every state's values are formed from smaller numbers by the
+  // same operations, so none exceeds them (internal conversion's
+  // Lorentzian falls with the energy and has no such bound). False without
+  // product states.
+  bool largest_values(double& fc2, double& intensity) const;
 
   // The largest number of modes excited (quantum number above 0) in one
   // product state: the modes with a kept level above 0.
@@ -63,6 +79,12 @@ private:
   // The trailing modes' levels for the run q (counted from 0), or of mode i.
   void set_tail(std::int64_t q);
   void set_tail_level(int i, int d);
+  // The transition energies and intensities (with the factor fc2) of the
+  // states of lowest and of highest vibrational energy.
+  void extreme_states(double fc2, double ene[2], double spec[2]) const;
+  // Stops the run at the first state of the run of count states from
+  // state first (vj and ene as evaluate fills them) whose energy counts as 0.
+  void check_energies(std::int64_t first, std::int64_t count, const int* vj, const double* ene) const;
 
   int k_ = 1;
   int n_ = 0;              // selected modes
@@ -83,6 +105,7 @@ private:
   // Constants of the type.
   double e00_ = 0, edisp_ = 0, e00_ic_ = 0, coeff_emi_ = 0, coeff_abs_ = 0, fwhm_ = 0;
   bool isc_ = false;
+  bool energy_may_be_zero_ = false;  // the type's energy range reaches 0
 };
 
 // Fills the calling rank's slice (run.tran's nod_ arrays, allocated with

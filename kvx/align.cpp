@@ -68,6 +68,13 @@ double distance2(ConstArrayRef<double, 2> a, int i, ConstArrayRef<double, 2> b, 
 void align(ConstArrayRef<double, 2> x1, ArrayRef<double, 2> x2, ArrayRef<double, 2> x2a, ConstArrayRef<int, 1> nat1,
            ArrayRef<int, 1> nat2, ConstArrayRef<double, 1> atmas, int n1, int n2, ArrayRef<int, 1> ord,
            ArrayRef<double, 2> wk, ArrayRef<double, 2> c2, int m3, int nc2, bool map_atoms) {
+  // Every atom of molecule 2 takes the place of one of molecule 1: the two
+  // must be copies of one molecule.
+  if (n1 != n2) {
+    rt::write_list(rt::stdout_unit, "align: molecule 1 has", n1, "atoms and molecule 2 has", n2,
+                   "; only two copies of one molecule can be aligned");
+    rt::stop("Molecules of different sizes", rt::exit_data_error);
+  }
   rt::write_list(rt::stdout_unit, "reordering atoms");
   for (int i = 1; i <= n2; ++i)
     for (int k = 1; k <= 3; ++k) x2a(k, i) = x2(k, i);

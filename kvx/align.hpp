@@ -24,7 +24,9 @@ using lib::ConstArrayRef;
 // wk (m3 x at least n2 and nc2 columns) are work. Progress goes to standard
 // output.
 //
-// Stops (exit 1): no change maps the molecule and map_atoms is set
+// Stops (exit 1): the molecules have different atom counts (n1 != n2), with
+// a line naming both counts ("Molecules of different sizes"), before
+// anything else is printed; no change maps the molecule and map_atoms is set
 // ("Unmapped atom"); a pairing that gives two atoms of molecule 2 one partner
 // ("Atom pairing not one-to-one").
 void align(ConstArrayRef<double, 2> x1, ArrayRef<double, 2> x2, ArrayRef<double, 2> x2a, ConstArrayRef<int, 1> nat1,

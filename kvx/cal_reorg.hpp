@@ -14,7 +14,9 @@ namespace kvx {
 //   qe_reorg of state 2 = qe(2) of state 1 - qe(2) of state 2,
 // and tdplr = |tdpl| for each. A file the reader cannot serve prints
 // " Error in reading energy and transition dipole moment in <file>" on
-// standard output and exits with status 1; state 1's file is read first.
+// standard output and exits with status 1; state 1's file is read first. An
+// energy or dipole component read as NaN or Infinity prints " Error! <file>
+// gives <what> as <value>, not a number. Stop!" and exits with status 1.
 void cal_reorg(const input_data::InputData& keys, parameters::Run& run);
 
 }  // namespace kvx

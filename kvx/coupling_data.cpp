@@ -12,6 +12,7 @@
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -77,6 +78,27 @@ const rt::Format atomic_numbers_line("(2x,i6,2x,a,2(2x,i15))");
                                       " must be a Gaussian log, Molpro, Turbomole, Q-Chem or NWChem output");
   rt::write_line(rt::stdout_unit, "  Stop!");
   rt::error_exit(rt::exit_data_error);
+}
+
+// A value of the file that is no number (NaN, Infinity) would spread into
+// every mode's coupling through the turn into the state's frame.
+void require_finite(const states& this_, double value, const std::string& what) {
+  if (std::isfinite(value)) return;
+  rt::write_line(rt::stdout_unit, "  Error! The coupling file " + trimmed(this_.fnacm) + " gives " + what + " as " +
+                                      rt::number_text(value) + ", not a number.");
+  rt::write_line(rt::stdout_unit, "  Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+void require_finite_data(const states& this_) {
+  static const char* const axis[] = {"x", "y", "z"};
+  require_finite(this_, this_.e_vert, "the excitation energy");
+  for (int a = 1; a <= this_.natom; ++a)
+    for (int k = 1; k <= 3; ++k) {
+      const std::string where = std::string(axis[k - 1]) + " of atom " + std::to_string(a);
+      require_finite(this_, this_.x_nac(k, a), "the coordinate " + where);
+      require_finite(this_, this_.nacme_x(k, a), "the coupling " + where);
+    }
 }
 
 // The file's atoms that the state describes: for an ONIOM file the i-th
@@ -151,6 +173,7 @@ void get_nacme(states& this_) {
     if (info != 0) stop_without_couplings(this_);
     take_state_atoms(this_, n1, file, nat_nac);
   }
+  require_finite_data(this_);
   this_.nacme_x0 = this_.nacme_x;
   this_.tranele0 = this_.tranele;
 
@@ -169,6 +192,10 @@ namespace kvx {
 void read_coupling_data(input_data::InputData& keys, parameters::Run& run) {
   for (int i = 1; i <= 2; ++i) file_class::get_nacme(run.state(i));
   choose_matching_state(run.state(1).ifnac, run.state(2).ifnac, keys.proj_nacme, "proj_nacme", keys.fnacme);
+  // A file forced onto a state it does not match is still that state's: its
+  // data must be turned into the state's frame like those of a match, and
+  // its coupling file written.
+  run.state(keys.proj_nacme).ifnac = true;
 }
 
 }  // namespace kvx

@@ -27,7 +27,10 @@ inline constexpr double nacme_geometry_tolerance = 0.001;
 // A file that counts another number of atoms than the state, or whose atomic
 // number differs from the state's at some atom, ends the run with three lines
 // on standard output and exit 1; so does a file whose type has no coupling
-// layout, since the run would otherwise go on with couplings it never read.
+// layout, since the run would otherwise go on with couplings it never read;
+// and so does a file whose excitation energy, or a coordinate or coupling of
+// one of the state's atoms, is NaN or Infinity ("  Error! The coupling file
+// <fnacm> gives <what> as <value>, not a number.", "  Stop!").
 void get_nacme(states& this_);
 
 // True when x_nac, aligned onto x (both moved to their centre of mass with
@@ -45,7 +48,9 @@ namespace kvx {
 // The coupling step of the run (keys.do_nacme set): get_nacme for state 1,
 // then state 2, and the choice of the state the couplings belong to,
 // proj_nacme: state 1 when its geometry matches, else state 2 when that one
-// does; when neither does, see choose_matching_state.
+// does; when neither does, see choose_matching_state. The chosen state's
+// ifnac is set, also when proj_nacme forced the file onto it, so that its
+// data are turned into that state's frame and its coupling file is written.
 void read_coupling_data(input_data::InputData& keys, parameters::Run& run);
 
 }  // namespace kvx

@@ -165,26 +165,40 @@ private:
       if (unit(2) == t.k && unit(3) == t.j) unit(3) = t.i, isnew = false;
     }
     if (!isnew) return;
-    if (++nlin_ > max_linear_units) rt::stop("too many linear bends in bmatred", rt::exit_data_error);
+    if (++nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
     st_.linbon(1, nlin_) = t.i;
     st_.linbon(2, nlin_) = t.j;
     st_.linbon(3, nlin_) = t.k;
   }
 
-  // One row: the bending of the straight triple along the reference
-  // direction's part perpendicular to the bond j-i.
+  // Two rows: the bending of the straight triple in two perpendicular planes
+  // that contain the bond j-i, the first through p, the reference
+  // direction's part perpendicular to the bond, the second through
+  // q = rij x p.
   void add_linear_bend(const Triple& t) {
     extend_linear_units(t);
     Vec3 p = v3::minus(bend_reference, v3::scaled(t.rij, v3::dot(t.rij, bend_reference)));
     const double length = std::sqrt(v3::dot(p, p));
     ++nl_;
-    const int r = new_row(linear_bend, t.i, t.j, t.k, 0, angle_of(t.cosphi));
+    const int r = new_row(linear_bend, t.i, t.j, t.k, 0, 0.0);
     // A bond along the reference direction leaves no direction to bend in
     // (what is left of p is rounding noise).
     if (!(length > sine_collinear)) stop_on_undefined_int_coord(st_, r);
     p = v3::scaled(p, 1.0 / length);
-    const Vec3 bi = v3::scaled(p, 1.0 / t.dij);
-    const Vec3 bk = v3::scaled(p, 1.0 / t.dkj);
+    set_linear_component(r, t, p);
+    ++nl_;
+    set_linear_component(new_row(linear_bend, t.i, t.j, t.k, 0, 0.0), t, math::v3_cross(t.rij, p));
+  }
+
+  // One component of a linear bend, in the plane of the bond j-i and the
+  // unit direction e perpendicular to it: the angle i-j-k in that plane, pi
+  // when straight and growing as i or k moves along e (from 0 to 2 pi, so
+  // that the two states' difference keeps its sign), and its derivatives at
+  // the straight chain, e / dij at atom i and e / dkj at atom k.
+  void set_linear_component(int r, const Triple& t, const Vec3& e) {
+    st_.z(r) = math::pi + std::atan2(v3::dot(t.rkj, e), -t.cosphi);
+    const Vec3 bi = v3::scaled(e, 1.0 / t.dij);
+    const Vec3 bk = v3::scaled(e, 1.0 / t.dkj);
     set_b(r, t.i, bi);
     set_b(r, t.k, bk);
     set_b(r, t.j, v3::scaled(v3::plus(bi, bk), -1.0));

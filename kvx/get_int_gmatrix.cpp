@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/wilson_g.hpp"
+#include "kvx/int_coord.hpp"
 #include "kvx/int_coord_matrices.hpp"
 #include "kvx/int_gmatrix.hpp"
 #include "math/diag_symm.hpp"
@@ -190,10 +191,9 @@ void get_int_gmatrix(file_class::states& this_, const input_data::InputData& key
   if (m != n3 - 6 && m != n3 - 5) {
     for (const char* line : {"Warning! nv is incorrect", "Try to set set_cart = t", "or set", "check_gmatrix_stop = f"})
       rt::write_line(fout, std::string("  ") + line);
-    if (keys.check_gmatrix_stop) {
-      rt::write_line(fout, "Stop!");
-      rt::error_exit(rt::exit_data_error);
-    }
+    if (keys.check_gmatrix_stop)
+      stop_on_int_coord_count(this_, m, keys.gcut,
+                              std::span<const double>(d.e.data(), static_cast<std::size_t>(this_.nr)), fout);
   }
 
   const std::vector<double> roots = set_non_redundant_transforms(this_, s, d);

@@ -10,6 +10,7 @@
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -55,6 +56,32 @@ void require_read(const states& this_, int info, std::string_view what) {
   rt::error_exit(rt::exit_data_error);
 }
 
+// A value of the file that is no number (NaN, Infinity) would spread into
+// every mode's result through the turn into the state's frame.
+void require_finite(const states& this_, double value, const std::string& what) {
+  if (std::isfinite(value)) return;
+  rt::write_line(rt::stdout_unit, "  Error! The dipole-derivative file " + trimmed(this_.ftdipd) + " gives " + what +
+                                      " as " + rt::number_text(value) + ", not a number.");
+  rt::write_line(rt::stdout_unit, "  Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+void require_finite_data(const states& this_) {
+  static const char* const axis[] = {"x", "y", "z"};
+  for (int a = 1; a <= this_.natom; ++a)
+    for (int k = 1; k <= 3; ++k)
+      require_finite(this_, this_.x_dip(k, a),
+                     std::string("the ") + axis[k - 1] + " coordinate of atom " + std::to_string(a));
+  for (int c = 1; c <= 3; ++c)
+    require_finite(this_, this_.dip0(c), std::string("the ") + axis[c - 1] + " component of the reference dipole");
+  for (int a = 1; a <= this_.natom; ++a)
+    for (int k = 1; k <= 3; ++k)
+      for (int c = 1; c <= 3; ++c)
+        require_finite(this_, this_.tdipd_x(c, k, a),
+                       std::string("the ") + axis[c - 1] + " component of the derivative of atom " +
+                           std::to_string(a) + " along " + axis[k - 1]);
+}
+
 }  // namespace
 
 void get_tdipd(states& this_) {
@@ -74,6 +101,7 @@ void get_tdipd(states& this_) {
   require_read(this_, info, "geometry");
   lib::qm_file_tdipd(ftdipd, natom, this_.dip0, this_.tdipd_x, info);
   require_read(this_, info, "transition dipole derivatives");
+  require_finite_data(this_);
   this_.tdipd_x0 = this_.tdipd_x;
 
   for (int a = 1; a <= natom; ++a)
@@ -86,6 +114,9 @@ void get_tdipd(states& this_) {
 void read_dipole_data(input_data::InputData& keys, parameters::Run& run) {
   for (int i = 1; i <= 2; ++i) get_tdipd(run.state(i));
   choose_matching_state(run.state(1).ifdip, run.state(2).ifdip, keys.proj_tdipd, "proj_tdipd", keys.ftdipd);
+  // A file forced onto a state it does not match is still that state's: its
+  // data must be turned into the state's frame like those of a match.
+  run.state(keys.proj_tdipd).ifdip = true;
 }
 
 void turn_tdipd(int natom, const math::Mat3& rot, lib::ArrayRef<double, 3> tdipd) {

@@ -40,7 +40,10 @@ inline constexpr double tdipd_mass_tolerance = 0.5;
 //  - the file yields no masses, no geometry or no dipole derivatives (any
 //    type but a numerical-frequency output, or one without the block
 //    "Transition dipole moment derivative (Atomic unit)"): a line naming the
-//    file, its type and what is missing, "  Stop!".
+//    file, its type and what is missing, "  Stop!";
+//  - a coordinate, a component of the reference dipole or of a derivative
+//    that is NaN or Infinity: "  Error! The dipole-derivative file <ftdipd>
+//    gives <what> as <value>, not a number.", "  Stop!".
 // A file that cannot be opened is a run-time error (exit 2) naming it.
 void get_tdipd(file_class::states& this_);
 
@@ -48,6 +51,8 @@ void get_tdipd(file_class::states& this_);
 // then state 2 (both read the same file), and the choice of the state the
 // derivatives belong to, proj_tdipd: state 1 when its geometry matches, else
 // state 2 when that one does; when neither does, see choose_matching_state.
+// The chosen state's ifdip is set, also when proj_tdipd forced the file onto
+// it, so that its data are turned into that state's frame.
 void read_dipole_data(input_data::InputData& keys, parameters::Run& run);
 
 // Turns dipole derivatives tdipd(c,k,a) (3 x 3 x natom) by the rotation rot:

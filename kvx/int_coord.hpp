@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cmath>
+#include <span>
+#include <string>
 #include <vector>
 #include "kvx/input_data.hpp"
 #include "kvx/states.hpp"
@@ -59,8 +61,9 @@ void get_int_stretch(file_class::states& this_);
 // ordered triple i-j-k with i bonded to j, whose candidates are the triples
 // with k bonded to j (k != i) or added by the user (def_int), classified as a
 // linear bend (centre with at most two bonds, sine of the angle below 0.05
-// rad, or the user's code "l"), a valence bend (or the user's code "a") or
-// neither, each followed by its proper and improper torsions; then the
+// rad, or the user's code "l"; two rows, its bending in two perpendicular
+// planes that contain the bond j-i), a valence bend (or the user's code "a")
+// or neither, each followed by its proper and improper torsions; then the
 // torsions about the straight chains (linbon). Sets nl, na, nt, nit, nlt,
 // nlin, nr and nv = n3 - 6.
 //
@@ -75,8 +78,30 @@ void get_int_angle(file_class::states& this_, const input_data::InputData& keys)
 // made room (file_class::hold_int_coords).
 int next_int_coord_row(file_class::states& this_, int count);
 
+// The lines that say why the internal-coordinate step ends the run, into the
+// report (unit report, kvx.out unless told otherwise; when it is open) and
+// onto standard output, each as it stands.
+void tell_int_coord_end(const std::vector<std::string>& lines, int report = -1);
+
+// An eleventh straight chain: told as above, then the stop "too many linear
+// bends in bmatred" (exit 1).
+[[noreturn]] void stop_on_too_many_linear_units(const file_class::states& this_, int limit);
+
+// Below this fraction of G's largest eigenvalue, an eigenvalue is the
+// rounding noise of a redundant combination rather than a small true one.
+inline constexpr double small_g_eigenvalue_noise = 1e-12;
+
+// The end of the run (exit 1) when the G matrix of the state kept count
+// non-redundant coordinates, neither 3N-6 nor 3N-5: told as above, with
+// the frequency file, the count and the numbers needed, a smaller gcut when
+// the missing coordinates are eigenvalues between noise and the cut
+// (eigenvalues: all of G's), and set_cart = .true. for a Cartesian-only run.
+// The report is unit fout.
+[[noreturn]] void stop_on_int_coord_count(const file_class::states& this_, int count, double gcut,
+                                          std::span<const double> eigenvalues, int fout);
+
 // Ends the run (exit 1) when the value of coordinate r or an element of its
-// B row is not a finite number, with a message on standard output naming the
+// B row is not a finite number, with a message (tell_int_coord_end) naming the
 // state's frequency file, the coordinate (row, type, atoms) and why it is
 // undefined there (two of its atoms at one position, a linear bend along the
 // reference direction, collinear bonds).

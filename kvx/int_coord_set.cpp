@@ -1,12 +1,15 @@
 // What every builder of the internal-coordinate set shares: the unit vector
 // between two atoms, the next row and the check that a new row is defined at
 // the state's geometry.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "geometry/constants.hpp"
 #include "kvx/int_coord.hpp"
+#include "kvx/parameters.hpp"
 #include "kvx/state_allocation.hpp"
+#include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -82,9 +85,59 @@ void get_r_d(const math::Vec3& x1, const math::Vec3& x2, math::Vec3& r, double& 
   r = v3::scaled(v, 1.0 / d);
 }
 
+void tell_int_coord_end(const std::vector<std::string>& lines, int report) {
+  if (report < 0) report = parameters::fout;
+  for (const std::string& line : lines) {
+    if (rt::is_open(report)) rt::write_line(report, line);
+    rt::write_line(rt::stdout_unit, line);
+  }
+}
+
 int next_int_coord_row(file_class::states& this_, int count) {
   file_class::hold_int_coords(this_, count + 1);
   return count + 1;
+}
+
+void stop_on_too_many_linear_units(const file_class::states& this_, int limit) {
+  tell_int_coord_end({"Error! The state read from " + std::string(rt::trim(this_.ffreq)) + " has more than " +
+                          std::to_string(limit) + " straight chains of atoms, the most its internal coordinates hold.",
+                      "Set set_cart = .true. for a Cartesian-only run."});
+  rt::stop("too many linear bends in bmatred", rt::exit_data_error);
+}
+
+void stop_on_int_coord_count(const file_class::states& this_, int count, double gcut,
+                             std::span<const double> eigenvalues, int fout) {
+  static const rt::Format value("(es8.1)");
+  const auto text = [](double v) { return std::string(rt::trim(rt::adjustl(rt::format_to_string(value, v)))); };
+  const int n3 = this_.n3;
+  std::vector<std::string> lines = {
+      "Error! The internal coordinates of the state read from " + std::string(rt::trim(this_.ffreq)) + " give " +
+      std::to_string(count) + " non-redundant coordinates (G eigenvalues above gcut = " + text(gcut) +
+      ") where 3N-6 = " + std::to_string(n3 - 6) + " (3N-5 = " + std::to_string(n3 - 5) +
+      " for a linear molecule) are needed."};
+  // Too few kept, and the eigenvalues that would make up the count are no
+  // rounding noise but small: the cut took them (long flexible chains).
+  const int missing = n3 - 6 - count;
+  std::vector<double> below;
+  double largest = 0.0;
+  for (double e : eigenvalues) {
+    largest = std::max(largest, std::fabs(e));
+    if (!(std::fabs(e) > gcut)) below.push_back(std::fabs(e));
+  }
+  if (missing > 0 && static_cast<int>(below.size()) >= missing) {
+    std::sort(below.begin(), below.end(), std::greater<double>());
+    const double needed = below[static_cast<std::size_t>(missing - 1)];
+    if (needed > small_g_eigenvalue_noise * largest) {
+      const double suggested = std::pow(10.0, std::floor(std::log10(needed)));
+      lines.push_back("Its G matrix has " + std::to_string(missing) + " more eigenvalue" + (missing > 1 ? "s" : "") +
+                      " between " + text(needed) + " and gcut: a smaller cut, such as gcut = " + text(suggested) +
+                      ", keeps " + (missing > 1 ? "them." : "it."));
+    }
+  }
+  lines.push_back("Set set_cart = .true. for a Cartesian-only run, or check_gmatrix_stop = .false. to go on with "
+                  "this set. Stop!");
+  tell_int_coord_end(lines, fout);
+  rt::error_exit(rt::exit_data_error);
 }
 
 void require_defined_int_coord(const file_class::states& this_, int r) {
@@ -97,12 +150,11 @@ void require_defined_int_coord(const file_class::states& this_, int r) {
 }
 
 void stop_on_undefined_int_coord(const file_class::states& this_, int r) {
-  rt::write_line(rt::stdout_unit, "Error! Internal coordinate " + std::to_string(r) + " (" +
-                                      int_coord_type_name(this_.iztype(r)) + " " + atom_list(this_, r) +
-                                      ") of the state read from " + std::string(rt::trim(this_.ffreq)) +
-                                      " is undefined: " + undefined_reason(this_, r) + ".");
-  rt::write_line(rt::stdout_unit,
-                 "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = t. Stop!");
+  tell_int_coord_end({"Error! Internal coordinate " + std::to_string(r) + " (" + int_coord_type_name(this_.iztype(r)) +
+                          " " + atom_list(this_, r) + ") of the state read from " +
+                          std::string(rt::trim(this_.ffreq)) + " is undefined: " + undefined_reason(this_, r) + ".",
+                      "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = .true. "
+                      "for a Cartesian-only run. Stop!"});
   rt::error_exit(rt::exit_data_error);
 }
 

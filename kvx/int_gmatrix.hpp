@@ -29,9 +29,10 @@ namespace kvx {
 // Into the report (unit fout): the cut, 3N-6, m and the nr eigenvalues of G,
 // ascending (those it shares with H, and for the rest H's rounding noise or,
 // with more coordinates than n3, exact zeros); when m is neither n3 - 6 nor
-// n3 - 5 the four warning lines and, with keys.check_gmatrix_stop, "Stop!"
-// and the end of the run (exit 1); then the check line of the square roots
-// of G1's powered eigenvalues.
+// n3 - 5 the four warning lines and, with keys.check_gmatrix_stop, the end
+// of the run (stop_on_int_coord_count, given those nr eigenvalues: its
+// message also on standard output, exit 1); then the check line of the
+// square roots of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 
 // ga = ga_factor C^T of a state (n3 x nr, rows 1..nv; the rest zero), formed

@@ -32,6 +32,7 @@
 #include "kvx/report_point_group.hpp"
 #include "kvx/state_allocation.hpp"
 #include "kvx/symmetry_enforcement.hpp"
+#include "kvx/weak_pairs.hpp"
 #include "kvx/write_file_coord.hpp"
 #include "kvx/write_kvx.hpp"
 #include "rt/stop.hpp"
@@ -150,6 +151,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
 
   // The result files follow here, in run order.
   phase("writing");
+  warn_on_weak_pairs(run.state, keys.sort_mode, parameters::fout);
   write_kvx(run.state, cart_stem, "cart", keys);
   write_file_coord(run, keys);
   if (!keys.set_cart) int_coord_results(keys, run);
@@ -245,7 +247,11 @@ void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, 
   }
   rt::write_line(rt::stdout_unit,
                  "Error! The coordiantes from " + trimmed(file) + " are different from two states!");
-  if (proj == 1 || proj == 2) return;
+  if (proj == 1 || proj == 2) {
+    rt::write_line(rt::stdout_unit, std::string(key_name) + " = " + std::to_string(proj) + ": the file is used with state " +
+                                        std::to_string(proj) + ", its geometry and data turned into that state's frame.");
+    return;
+  }
   rt::write_line(rt::stdout_unit, std::string(key_name) + " = " + std::to_string(proj) +
                                       " names no state; set it to 1 or 2 to use the file with that state. Stop!");
   rt::error_exit(rt::exit_data_error);

@@ -64,9 +64,11 @@ void check_atom_counts(const parameters::Run& run);
 // Chooses the state whose geometry the coupling (or dipole) file belongs to:
 // state 1 when it matches, else state 2 when that matches. When neither does,
 // the file's message goes to standard output and the state named by the key
-// (proj_nacme or proj_tdipd) as the input left it is used; a key that names
-// no state (not 1 or 2) ends the run with exit 1, since there is no state to
-// project onto.
+// (proj_nacme or proj_tdipd) as the input left it is used, with a line
+// saying so (the caller then takes the file as that state's, so that its
+// geometry and data are turned into the state's frame like those of a file
+// that matches); a key that names no state (not 1 or 2) ends the run with
+// exit 1, since there is no state to project onto.
 void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, std::string_view key_name,
                            std::string_view file);
 

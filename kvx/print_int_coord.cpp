@@ -85,7 +85,7 @@ void print_int_coord(const file_class::states& this_, int fout) {
   rt::write_line(fout, "  ! The information of internal coordinates");
   rt::write(fout, count_line, "nber bond                    =", this_.nb);
   rt::write(fout, count_line, "nber proper bend             =", this_.na);
-  rt::write(fout, count_line, "nber linear bend             =", this_.nlin);
+  rt::write(fout, count_line, "nber linear bend             =", this_.nl);
   rt::write(fout, count_line, "nber proper torsion          =", this_.nt);
   rt::write(fout, count_line, "nber improper torsion        =", this_.nit);
   rt::write(fout, count_line, "nber improper torsion linear =", this_.nlt);

@@ -13,8 +13,9 @@
 namespace kvx {
 
 // The listing of one state into unit fout; it names no state, the caller's
-// order tells them apart. The counts are nb, na, nlin (straight chains), nt,
-// nit, nlt and nr; rows walk the list once per kind, in list order.
+// order tells them apart. The counts are nb, na, nl (the linear-bend rows of
+// the table, two per straight triple), nt, nit, nlt and nr; rows walk the
+// list once per kind, in list order.
 void print_int_coord(const file_class::states& this_, int fout);
 
 // The shorter listing from explicit arrays (labels sym_num(1..n), coordinates

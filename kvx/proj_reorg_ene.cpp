@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/constants.hpp"
@@ -10,6 +11,7 @@
 #include "kvx/int_gmatrix.hpp"
 #include "math/index_sort.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/units.hpp"
 
 namespace kvx {
@@ -84,6 +86,34 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
   static const rt::Format sub_heading("(14x,' |',16x,' |',9x,' |',3a11,' |',3a11,' ||')");
   static const rt::Format sum_line("(a6,8x,' |',16x,' |',9x,' |',3f11.4,' |',3f11.4,' ||',f13.4)");
   static const rt::Format row("(2i6,2x,' |',4i4,' |',f9.4,' |',3f11.4,' |',3f11.4,' ||',f13.4)");
+  // Every number must read back, checked before the file is opened.
+  using Described = std::pair<std::string, std::string>;
+  static const rt::NumberField change_field("f9.4"), part_field("f11.4"), total_field("f13.4");
+  const auto energy = [&](int k, const char* what) {
+    return [&, k, what] {
+      return Described{std::string(what) + " of internal coordinate " + std::to_string(k) + " (cm-1)",
+                       "It comes from the coordinate's change " + rt::number_text(st1.zd(k)) + " and the modes."};
+    };
+  };
+  for (const int k : order) {
+    const std::size_t c = static_cast<std::size_t>(k - 1);
+    rt::require_number(proj_reorg_file, st1.zd(k), change_field, [&] {
+      return Described{"the change of internal coordinate " + std::to_string(k), "It is z2 - z1 of the two states."};
+    });
+    for (const Parts* p : {&p1, &p2})
+      for (const double v : {p->diagonal[c], p->off_diagonal[c], p->sum[c]})
+        rt::require_number(proj_reorg_file, v, part_field, energy(k, "a reorganization energy"));
+    rt::require_number(proj_reorg_file, total[c], total_field, energy(k, "the total reorganization energy"));
+  }
+  for (const Parts* p : {&p1, &p2})
+    for (const double v : {p->diagonal_total, p->off_diagonal_total, p->total})
+      rt::require_number(proj_reorg_file, v, part_field, [&] {
+        return Described{"a sum of the reorganization energies (cm-1)", "It adds those of every coordinate."};
+      });
+  rt::require_number(proj_reorg_file, p1.total + p2.total, total_field, [&] {
+    return Described{"the sum of both states' reorganization energies (cm-1)", "It adds those of every coordinate."};
+  });
+
   const int u = proj_reorg_unit;
   const std::string rule(132, '-');
   auto sums = [&] {

@@ -74,8 +74,8 @@ struct states {
   // Flags and the reference dipole.
   bool ifoniom = false;        // the frequency file holds an ONIOM calculation
   bool ifoniom_nacme = false;  // the coupling file holds an ONIOM calculation
-  bool ifnac = false;          // the coupling data belong to this state's geometry
-  bool ifdip = false;          // the dipole derivatives belong to this state's geometry
+  bool ifnac = false;          // the coupling data belong to this state (its geometry, or proj_nacme)
+  bool ifdip = false;          // the dipole derivatives belong to this state (its geometry, or proj_tdipd)
   rt::Array<double, 1> dip0{"states%dip0", 3};
 
   // Atoms, index maps, masses (amu; massau in electron masses) and
@@ -185,12 +185,12 @@ struct states {
   int nr = 0;    // all (redundant) internal coordinates
   int nv = 0;    // non-redundant ones: n3 - 6 from the set, then the count the G step keeps
   int nb = 0;    // bond stretches
-  int nl = 0;    // linear-bend coordinates
+  int nl = 0;    // linear-bend coordinates, two per straight triple
   int na = 0;    // bends
   int nt = 0;    // proper torsions
   int nit = 0;   // improper torsions
   int nlt = 0;   // torsions about linear bends
-  int nlin = 0;  // linear bends, at most 10
+  int nlin = 0;  // straight chains (linbon), at most 10
   bool impropt = false;
   rt::Array<int, 1> bond_num{"states%bond_num"};  // (n)
   rt::Array<bool, 2> bond{"states%bond"};         // (n, n)

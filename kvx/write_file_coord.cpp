@@ -11,6 +11,7 @@
 #include "geometry/write_xyz_vib.hpp"
 #include "kvx/element_labels.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "text/text_utilities.hpp"
@@ -79,6 +80,35 @@ rt::Array<double, 2> in_angstrom(int n, lib::ConstArrayRef<double, 2> x, const c
   return xa;
 }
 
+// Every coordinate of the overlay and of the two xyz files, and each
+// displacement, must read back: checked before the first of the files is
+// opened.
+void require_numbers(const parameters::Run& run, const rt::Array<double, 2>& dx, const std::string& fgauss,
+                     const std::string& fxyz_x) {
+  using Described = std::pair<std::string, std::string>;
+  static const rt::NumberField overlay_field("f19.13"), xyz_field("f16.10");
+  for (int p = 1; p <= 2; ++p) {
+    const file_class::states& st = run.state(p);
+    for (int i = 1; i <= st.natom; ++i)
+      for (int k = 1; k <= 3; ++k) {
+        const auto what = [&] {
+          return Described{std::string("the ") + "xyz"[k - 1] + " coordinate of atom " + std::to_string(i) +
+                               " of state " + std::to_string(p) + " (angstrom)",
+                           "It is read from " + rt::quoted(rt::trim(st.ffreq)) + " and turned into the run's frame."};
+        };
+        rt::require_number(fgauss, st.x(k, i) * constants::bohr_to_angstrom, overlay_field, what);
+        rt::require_number(fxyz_x, st.x(k, i) * constants::bohr_to_angstrom, xyz_field, what);
+      }
+  }
+  for (int i = 1; i <= run.state(1).natom; ++i)
+    for (int k = 1; k <= 3; ++k)
+      rt::require_number(fxyz_x, dx(k, i), xyz_field, [&] {
+        return Described{std::string("the ") + "xyz"[k - 1] + " displacement of atom " + std::to_string(i) +
+                             " from state 1 to state 2 (bohr)",
+                         ""};
+      });
+}
+
 }  // namespace
 
 void write_file_coord(parameters::Run& run, const input_data::InputData& keys) {
@@ -104,6 +134,7 @@ void write_file_coord(parameters::Run& run, const input_data::InputData& keys) {
   for (int i = 1; i <= natom; ++i)
     for (int k = 1; k <= 3; ++k) dx(k, i) = e.x(k, i) - g.x(k, i);
 
+  require_numbers(run, dx, fgauss, fxyz_x);
   write_gjf_dx(fgauss, natom, g.x, e.x, g.bond, e.bond, g.symbol);
   const rt::Array<double, 2> xg = in_angstrom(natom, g.x, "xg");
   const rt::Array<double, 2> xe = in_angstrom(natom, e.x, "xe");

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geometry/constants.hpp"
@@ -14,6 +16,7 @@
 #include "kvx/result_legend.hpp"
 #include "math/matrix_product.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -315,9 +318,12 @@ std::string value_text(const rt::Item& item) {
 // would not read back, and the run stops before a file is written. S(g,e)
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
-// among rows 1-6, say) is written as it stands.
+// among rows 1-6, say) is written as it stands. Without the Eckart alignment
+// (eckart_rot neither 1 nor 2) the usual cause is two states in different
+// orientations, whose turn shows as a huge displacement, and the message
+// says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
-                           const Records& records, const std::string& dat_name) {
+                           const Records& records, const std::string& dat_name, int eckart_rot) {
   for (std::size_t row = 6; row < rows.size(); ++row) {
     const ModeRow& r = rows[row];
     const int k = lib::first_unreadable_field(texts[row], records.widths);
@@ -328,10 +334,127 @@ void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<s
                        std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
                        std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
                        " does not fit its " + col.edit + " column as one word with a blank before it.");
+    if (eckart_rot != 1 && eckart_rot != 2)
+      rt::write_line(rt::stdout_unit, "The states were not aligned (eckart_rot = " + std::to_string(eckart_rot) +
+                                          "): if they lie in different orientations, the turn between them shows as "
+                                          "displacement; eckart_rot = 2 aligns them.");
     rt::write_line(rt::stdout_unit,
                    "The spectrum program could not read this row back, so no file of the family is written. Stop!");
     rt::error_exit(rt::exit_data_error);
   }
+}
+
+// Every number the family writes must read back as itself: not NaN or
+// Infinity, no asterisks, an exponent with its letter. What the rows hold
+// is checked in their own columns (rows 1 to 6 too, which the reader passes
+// over but a user reads), the rest in the fields their records give them;
+// the first that fails stops the run before a file is opened, naming the
+// file, the quantity and the modes it comes from.
+void require_numbers(Layout layout, const input_data::InputData& keys, const WorkingData& w,
+                     const std::vector<ModeRow>& rows, const Records& records, const rt::Array<states, 1>* pair,
+                     const std::string& dat_name, const std::string& abs_name, const std::string& mth_name) {
+  using Described = std::pair<std::string, std::string>;
+  const auto modes_of = [&](const ModeRow& r) {
+    return "It comes from mode " + std::to_string(r.g) + " of state 1 (" + rt::number_text(r.freq1) +
+           " cm-1) and mode " + std::to_string(r.e) + " of state 2 (" + rt::number_text(r.freq2) + " cm-1).";
+  };
+  std::array<std::optional<rt::NumberField>, 17> row_fields;
+  for (std::size_t k = 0; k < records.columns.size(); ++k)
+    if (records.columns[k].edit[0] == 'F') row_fields[k].emplace(records.columns[k].edit);
+  for (const ModeRow& r : rows) {
+    const std::array<rt::Item, 17> items = r.items();
+    for (std::size_t k = 0; k < items.size(); ++k)
+      if (row_fields[k])
+        rt::require_number(dat_name, items[k].real(0), *row_fields[k], [&] {
+          return Described{"row " + std::to_string(r.n) + " of the mode table: " +
+                               std::string(records.columns[k].name),
+                           modes_of(r)};
+        });
+    if (keys.if_rrs) {
+      static const rt::NumberField rrs_field("f12.6");
+      for (const double v : {r.rrs_d0, r.rrs_delta})
+        rt::require_number(dat_name, v, rrs_field, [&] {
+          return Described{"the dimensionless displacement of row " + std::to_string(r.n) + " (.rrs1, .rrs2)",
+                           modes_of(r)};
+        });
+    }
+  }
+
+  static const rt::NumberField zpe_field("f15.7");
+  static const std::array<std::string_view, 3> zpe_names = {"ZPE1", "ZPE2", "ZPE2 - ZPE1"};
+  for (int q = 1; q <= 3; ++q)
+    rt::require_number(dat_name, w.e00(q) * w.to_wavenumber, zpe_field, [&] {
+      return Described{std::string(zpe_names[static_cast<std::size_t>(q - 1)]) + " (cm-1)",
+                       "It is half the sum of the state's vibrational frequencies."};
+    });
+  static const rt::NumberField total_field("f18.6"), older_total_field("f21.6");
+  for (int p = 1; p <= 2; ++p)
+    rt::require_number(dat_name, w.local_lamt(p) * w.to_wavenumber,
+                       layout == Layout::result ? total_field : older_total_field, [&] {
+                         return Described{"the total reorganization energy of state " + std::to_string(p) + " (cm-1)",
+                                          "It is the sum of the state's column lam" + std::to_string(p) + "."};
+                       });
+  if (layout == Layout::result && keys.if_cal_reorg && pair != nullptr) {
+    const states& g = (*pair)(1);
+    const states& e = (*pair)(2);
+    const std::array<std::pair<std::string, double>, 15> energies = {{
+        {"the energy of state 1 at geometry 1 (au)", g.qe(1)},
+        {"the energy of state 1 at geometry 2 (au)", g.qe(2)},
+        {"the energy of state 2 at geometry 1 (au)", e.qe(1)},
+        {"the energy of state 2 at geometry 2 (au)", e.qe(2)},
+        {"the four-point reorganization energy of state 1 (cm-1)", g.qe_reorg * wavenumber},
+        {"the four-point reorganization energy of state 2 (cm-1)", e.qe_reorg * wavenumber},
+        {"the adiabatic energy (cm-1)", (e.qe(2) - g.qe(1)) * wavenumber},
+        {"the x component of transition dipole 1 (debye)", g.tdpl(1) * debye},
+        {"the y component of transition dipole 1 (debye)", g.tdpl(2) * debye},
+        {"the z component of transition dipole 1 (debye)", g.tdpl(3) * debye},
+        {"the length of transition dipole 1 (debye)", g.tdplr * debye},
+        {"the x component of transition dipole 2 (debye)", e.tdpl(1) * debye},
+        {"the y component of transition dipole 2 (debye)", e.tdpl(2) * debye},
+        {"the z component of transition dipole 2 (debye)", e.tdpl(3) * debye},
+        {"the length of transition dipole 2 (debye)", e.tdplr * debye},
+    }};
+    for (const auto& [what, v] : energies)
+      rt::require_number(dat_name, v, total_field, [&] {
+        return Described{what, "It comes from the energies and transition dipoles of finit_final and of state 2's "
+                               "frequency file."};
+      });
+  }
+
+  static const rt::NumberField deviation_field("f7.2"), matrix_field("es13.6"), abs_field("f9.5"),
+      orth_field("f13.6"), rrs_matrix_field("d15.8");
+  rt::require_number(dat_name, 100.0 * w.delta_s, deviation_field, [&] {
+    return Described{"Delta DUSH (%)", "It is 1 minus the mean diagonal of S(1 <- 2) over the vibrations."};
+  });
+  for (int p = 1; p <= 2; ++p)
+    for (int i = 1; i <= w.n3; ++i)
+      for (int j = 1; j <= w.n3; ++j) {
+        const double v = sheet(w, i, j, p);
+        const auto element = [&] {
+          return Described{"element (" + std::to_string(i) + ", " + std::to_string(j) + ") of Duschinsky matrix " +
+                               std::to_string(p),
+                           modes_of(rows[static_cast<std::size_t>(i - 1)])};
+        };
+        rt::require_number(dat_name, v, matrix_field, element);
+        if (keys.if_rrs) rt::require_number(dat_name, v, rrs_matrix_field, element);
+        rt::require_number(abs_name, std::fabs(v), abs_field, element);
+        if (layout == Layout::block) rt::require_number(mth_name, v, abs_field, element);
+      }
+  const double eps = layout == Layout::block ? block_eps_test_orth : keys.eps_test_orth;
+  static const rt::NumberField eps_field("g16.6"), older_eps_field("f13.6");
+  rt::require_number(dat_name, eps, layout == Layout::result ? eps_field : older_eps_field,
+                     [&] { return Described{"the orthogonality tolerance eps_test_orth", "It is the input key."}; });
+  for (int i = 1; i <= w.n3; ++i)
+    for (int j = 1; j <= w.n3; ++j) {
+      const double o = w.s_orth(i, j);
+      const bool listed = i == j ? std::fabs(std::fabs(o) - 1.0) > eps : std::fabs(o) > eps;
+      if (listed)
+        rt::require_number(dat_name, o, orth_field, [&] {
+          return Described{"the overlap (" + std::to_string(i) + ", " + std::to_string(j) +
+                               ") of the orthogonality test",
+                           "It is a product of two columns of Duschinsky matrix 1."};
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -547,7 +670,8 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
   std::vector<std::string> texts;
   texts.reserve(rows.size());
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
-  require_readable_rows(rows, texts, records, dat_name);
+  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot);
+  require_numbers(layout, keys, w, rows, records, pair, dat_name, name(".abs"), name(".mth"));
 
   // The family is one unit: every member is written in full before any of
   // them replaces an earlier file, so a failed run never leaves a new ".dat"

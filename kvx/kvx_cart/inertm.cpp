@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "math/ddiag.hpp"
+#include "math/math.hpp"
 #include "math/rotn.hpp"
 #include "math/swap.hpp"
 #include "math/vec3.hpp"
@@ -26,8 +27,8 @@ void write_coordinates(int ndbg, int n, const lib::ArrayRef<double, 2>& x) {
 
 }  // namespace
 
-void inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int nvec,
-            lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg) {
+int inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int nvec,
+           lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg) {
   lib::require_size(x, 3, n);
   lib::require_size(c, 3 * n, nvec);
   lib::require_size(nat, n);
@@ -95,6 +96,7 @@ void inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int n
 
   rt::write_line(ndbg, " coords after full-mass inertial transform");
   write_coordinates(ndbg, n, x);
+  return math::det3(rot) < 0.0 ? -1 : 1;
 }
 
 }  // namespace kvx_cart

@@ -14,10 +14,11 @@ namespace kvx_cart {
 // Moves x (3 x n, bohr) to the centre and turns it and every column of c
 // (3n x nvec, atom by atom) into the frame, writing the trace of each step on
 // the open unit ndbg. atmas (n) in any unit (the program passes electron
-// masses, the unit of the inertia values in the trace).
+// masses, the unit of the inertia values in the trace). Returns the
+// handedness of the turn: +1 for a proper rotation, -1 for a reflection.
 // A molecule without an atom of atomic number 2 or more has no such centre:
 // the centre of mass of all atoms is taken instead and the trace says so.
-void inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int nvec,
-            lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg);
+int inertm(lib::ArrayRef<double, 2> x, lib::ArrayRef<double, 2> c, int n, int nvec,
+           lib::ConstArrayRef<int, 1> nat, lib::ConstArrayRef<double, 1> atmas, int ndbg);
 
 }  // namespace kvx_cart

@@ -14,6 +14,7 @@
 #include "kvx/kvx_cart/writegses.hpp"
 #include "math/rotn.hpp"
 #include "rt/namelist.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -30,6 +31,7 @@ constexpr int max_representations = 32;
 // read_state has finished.
 struct CartState {
   rt::Array<double, 2> x{"x"};            // 3 x natom, bohr
+  rt::Array<double, 2> x_read{"x_read"};  // 3 x natom, bohr, as the coordinate file gives it
   rt::Array<double, 3> disp{"disp"};      // n3 x 3 x natom, as the mode file gives it
   rt::Array<double, 2> c{"c"};            // n3 x n3: mass-weighted unit modes, atom by atom
   rt::Array<double, 1> mass{"mass"};      // natom, amu
@@ -39,6 +41,7 @@ struct CartState {
   int nr = 0;
   rt::Array<std::string, 1> nmrep{"nmrep"};  // 32
   rt::Array<bool, 2> bond{"bond"};           // natom x natom
+  int handedness = 1;                        // of the turn into the frame: +1 proper, -1 a reflection
 };
 
 // The run's sizes and the arrays both states share.
@@ -108,7 +111,7 @@ void build_modes(const Control& k, int i, Run& run) {
   const int natom = run.natom, n3 = run.n3;
   std::vector<double> displ(static_cast<std::size_t>(n3));
   for (int j = 1; j <= n3; ++j) {
-    if (!(st.redmas(j) > 0.0))
+    if (!(st.redmas(j) > 0.0 && std::isfinite(st.redmas(j))))
       refuse("Mode " + std::to_string(j) + " has no positive reduced mass in " + file(k.fforce, i) +
              " (a missing mode block?), so it cannot be mass-weighted. Stop!");
     const double r = std::sqrt(st.redmas(j));
@@ -136,9 +139,11 @@ void read_state(const Control& k, int i, Run& run) {
   int count = 0;
   turbomole::getcoordnatom(coord_unit, k.fcoord(i), count);
   require_same_molecule(k, count, natom);
+  turbomole::require_same_atom_count(coord_unit, k.fcoord(i), natom, k.fmodes(i), k.fforce(i));
   const rt::Array<int, 1> nat_before = run.nat;
   turbomole::getcoord(coord_unit, k.fcoord(i), natom, st.x, run.symbols, run.nat, getsymbol_exact);
   if (i == 2) require_same_elements(k, nat_before, run.nat);
+  st.x_read = st.x;
   turbomole::getmodes(modes_unit, k.fmodes(i), natom, n3, st.disp);
   getreduce(force_unit, k.fforce(i), natom, n3, st.mass, st.redmas, run.freq.view().column(i),
             run.symm.view().column(i), st.nr, st.nmrep);
@@ -156,7 +161,47 @@ void read_state(const Control& k, int i, Run& run) {
     for (int c = 1; c <= 3; ++c) st.ratmas(3 * (a - 1) + c) = std::sqrt(st.massau(a));
   }
   build_modes(k, i, run);
-  inertm(st.x, st.c, natom, n3, run.nat, st.massau, log_unit);
+  st.handedness = inertm(st.x, st.c, natom, n3, run.nat, st.massau, log_unit);
+}
+
+// Each state's frame takes its axes with the eigensolver's signs, so the two
+// frames can differ by a reflection, which none of the Eckart candidates (all
+// proper rotations) can undo. Reversing one axis of state 1 makes the frames
+// agree. The axis is x, the largest moment: for a planar molecule the normal
+// of its plane, so that its geometry stays as it was.
+void match_handedness(Run& run) {
+  CartState& g = run.state[0];
+  if (g.handedness == run.state[1].handedness) return;
+  for (int a = 1; a <= run.natom; ++a) {
+    g.x(1, a) = -g.x(1, a);
+    for (int j = 1; j <= run.n3; ++j) g.c(3 * a - 2, j) = -g.c(3 * a - 2, j);
+  }
+  g.handedness = -g.handedness;
+}
+
+// What a number of the result files that is no number may come from: the
+// largest coordinate and the largest mass the run read (or the first that
+// is not finite), with the file and the atom.
+std::string input_note(const Control& k, const Run& run) {
+  double x_max = -1.0, m_max = -1.0;
+  std::string x_where, m_where;
+  for (int i = 1; i <= 2; ++i) {
+    const CartState& st = run.state[i - 1];
+    for (int a = 1; a <= run.natom; ++a) {
+      for (int c = 1; c <= 3; ++c) {
+        const double v = std::isfinite(st.x_read(c, a)) ? std::fabs(st.x_read(c, a)) : HUGE_VAL;
+        if (v <= x_max) continue;
+        x_max = v;
+        x_where = rt::number_text(st.x_read(c, a)) + " bohr (" + "xyz"[c - 1] + " of atom " + std::to_string(a) +
+                  " in " + file(k.fcoord, i) + ")";
+      }
+      const double m = std::isfinite(st.mass(a)) ? std::fabs(st.mass(a)) : HUGE_VAL;
+      if (m <= m_max) continue;
+      m_max = m;
+      m_where = rt::number_text(st.mass(a)) + " amu (atom " + std::to_string(a) + " in " + file(k.fforce, i) + ")";
+    }
+  }
+  return "The largest coordinate read is " + x_where + ", the largest mass " + m_where + ".";
 }
 
 // The Duschinsky matrices and displacements of one candidate.
@@ -205,6 +250,7 @@ void kvx_cart_main(const std::vector<std::string>&) {
       for (int p = 1; p <= 2; ++p) run.order(q, s, p) = q;
 
   for (int i = 1; i <= 2; ++i) read_state(k, i, run);
+  match_handedness(run);
   const CartState& g = run.state[0];
   const CartState& e = run.state[1];
 
@@ -233,9 +279,10 @@ void kvx_cart_main(const std::vector<std::string>&) {
     }
   }
 
-  writegses("Au ", natom, best.x1, e.x, g.bond, g.bond, run.symbols, gauss_unit, "kvx.com");
+  const std::string cause = input_note(k, run);
+  writegses("Au ", natom, best.x1, e.x, g.bond, g.bond, run.symbols, gauss_unit, "kvx.com", cause);
   write_kvx(dus_unit, "kvx.dus", "kvx.mth", "kvx.abs", natom, n3, run.symm.view().column(1),
-            run.symm.view().column(2), run.freq, best.ss, best.dd, run.order);
+            run.symm.view().column(2), run.freq, best.ss, best.dd, run.order, cause);
 }
 
 }  // namespace kvx_cart

@@ -93,11 +93,21 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   // below.
   turbomole::for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
     rt::read_formatted(line, frequency_format, entries<double>(freq, ib, ie));
+    const std::size_t frequency_line = rt::line_position(iforce);
     next_record(iforce, line);
     next_record(iforce, line);
-    if (!first) rt::read_list(line, rt::chars(word, record_length), rt::chars(entries<std::string>(symm, ib, ie), 3));
+    if (!first) {
+      if (!rt::same_text(std::string_view(line).substr(5, 8), "symmetry"))
+        turbomole::stop_with_message("Error! " + name + ", line " + std::to_string(rt::line_position(iforce)) +
+                                     ": the symmetry labels of modes " + std::to_string(ib) + " to " +
+                                     std::to_string(ie) + " should stand here, two lines below their frequencies "
+                                     "(line " + std::to_string(frequency_line) + "), but the line reads " +
+                                     rt::quoted(rt::trim(line)) + ". Stop!");
+      rt::read_list(line, rt::chars(word, record_length), rt::chars(entries<std::string>(symm, ib, ie), 3));
+    }
     first = false;
     for (int k = 0; k < n3 + 10; ++k) next_record(iforce, line);
+    turbomole::require_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line);
     rt::read_formatted(line, reduced_mass_format, entries<double>(redmas, ib, ie));
   });
   rt::close(iforce);

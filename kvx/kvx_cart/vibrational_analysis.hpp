@@ -50,8 +50,12 @@ int getsymbol_exact(std::string& symbol);
 // does not reach keep their values (symm: blank).
 // A missing file: " Sorry, there is no file '<name>'! Stop!" on standard
 // output; a missing marker: " " followed by "  Can not find '<marker>' in
-// file <name>" and "   STOP !"; both exit 1. A file that ends elsewhere or a
-// number that cannot be read is a run-time error (exit 2).
+// file <name>" and "   STOP !"; both exit 1. A block whose record two below
+// its frequencies is not its "symmetry" record (blocks after the first), or
+// whose record 3N + 12 below them is not its "reduced mass" record, stops
+// with a message naming the line (exit 1). A file
+// that ends elsewhere or a number that cannot be read is a run-time error
+// (exit 2).
 void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
                lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq,
                lib::ArrayRef<std::string, 1> symm, int& nr, lib::ArrayRef<std::string, 1> nmrep);

@@ -9,6 +9,7 @@
 #include "kvx/result_legend.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -99,6 +100,67 @@ void require_readable(const std::vector<Row>& rows, int n, std::string_view dus_
   }
 }
 
+// The number fields of the file family: a side of a mode row (freq, D,
+// delta, HR, lam), S(g,e) of the row, the zero-point energies, the totals
+// and the matrices (kvx.mth and kvx.abs write them in the same field).
+struct Fields {
+  std::array<rt::NumberField, 5> side{rt::NumberField("f8.2"), rt::NumberField("f12.5"), rt::NumberField("f10.5"),
+                                      rt::NumberField("f11.5"), rt::NumberField("f8.2")};
+  rt::NumberField s{"f9.4"};
+  rt::NumberField zpe{"f15.7"};
+  rt::NumberField total{"f21.6"};
+  rt::NumberField matrix{"f9.5"};
+};
+
+using Described = std::pair<std::string, std::string>;
+
+// Every number of the family must read back as itself, in rows 1 to 6 as
+// well: the run stops before any file is written, naming the quantity and
+// the mode it comes from.
+void require_numbers(const std::vector<Row>& rows, const std::array<double, 3>& zpe,
+                     const std::array<double, 2>& total, const rt::Array<double, 3>& table, int n3,
+                     std::string_view dus_name, std::string_view cause) {
+  static const Fields fields;
+  static constexpr std::array<std::string_view, 5> side_names = {"freq", "D", "delta", "HR", "lam"};
+  for (const Row& r : rows)
+    for (int state = 1; state <= 2; ++state) {
+      const Side& x = state == 1 ? r.s1 : r.s2;
+      const std::array<double, 5> values = {x.f, x.d, x.delta, x.hr, x.lam};
+      for (std::size_t q = 0; q < values.size(); ++q)
+        rt::require_number(dus_name, values[q], fields.side[q], [&] {
+          const int mode = state == 1 ? r.g : r.e;
+          return Described{"row " + std::to_string(r.n) + " of the mode table: " + std::string(side_names[q]) +
+                               std::to_string(state) + " (mode " + std::to_string(mode) + " of state " +
+                               std::to_string(state) + ")",
+                           "It comes from that mode's frequency " + rt::number_text(x.f) + " cm-1 and displacement " +
+                               rt::number_text(x.d) + " (atomic units)." + (cause.empty() ? "" : " ") +
+                               std::string(cause)};
+        });
+      rt::require_number(dus_name, r.s, fields.s, [&] {
+        return Described{"row " + std::to_string(r.n) + " of the mode table: S(g,e) of mode " + std::to_string(r.g) +
+                             " of state 1 and mode " + std::to_string(r.e) + " of state 2",
+                         std::string(cause)};
+      });
+    }
+  static constexpr std::array<std::string_view, 3> zpe_names = {"ZPE1", "ZPE2", "ZPE2 - ZPE1"};
+  for (std::size_t q = 0; q < zpe.size(); ++q)
+    rt::require_number(dus_name, zpe[q], fields.zpe,
+                       [&] { return Described{std::string(zpe_names[q]) + " (cm-1)", "It is a sum of frequencies."}; });
+  for (std::size_t q = 0; q < total.size(); ++q)
+    rt::require_number(dus_name, total[q], fields.total, [&] {
+      return Described{"the total reorganization energy of state " + std::to_string(q + 1) + " (cm-1)",
+                       "It is the sum of column lam" + std::to_string(q + 1) + " of the mode table."};
+    });
+  for (int b = 1; b <= 2; ++b)
+    for (int j = 1; j <= n3; ++j)
+      for (int i = 1; i <= n3; ++i)
+        rt::require_number(dus_name, table(i, j, b), fields.matrix, [&] {
+          return Described{std::string(b == 1 ? "S(g,e)" : "S(e,g)") + "(" + std::to_string(i) + ", " +
+                               std::to_string(j) + ") of the Duschinsky matrices (kvx.mth, kvx.abs too)",
+                           std::string(cause)};
+        });
+}
+
 int open_result(int unit, std::string_view name) {
   rt::open_write(unit, std::string(rt::trim(name)), rt::WriteMode::atomic);
   return unit;
@@ -116,7 +178,7 @@ void print_line(int fid, int n, std::string_view a) {
 void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::string_view fdabs, int n, int n3,
                lib::ConstArrayRef<std::string, 1> symm1, lib::ConstArrayRef<std::string, 1> symm2,
                lib::ConstArrayRef<double, 2> freq, lib::ConstArrayRef<double, 3> s, lib::ConstArrayRef<double, 2> d,
-               lib::ConstArrayRef<int, 3> order) {
+               lib::ConstArrayRef<int, 3> order, std::string_view cause) {
   // The mode table (map set 1) with its sums.
   std::vector<Row> rows(static_cast<std::size_t>(n3 > 0 ? n3 : 0));
   double total1 = 0.0, total2 = 0.0, zpe1 = 0.0, zpe2 = 0.0;
@@ -149,6 +211,7 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
       table(i, j, 2) = s(order(i, 2, 2), order(j, 1, 2), 2);
     }
 
+  require_numbers(rows, {zpe1, zpe2, zpe2 - zpe1}, {total1, total2}, table, n3, rt::trim(fkvx), cause);
   require_readable(rows, n, rt::trim(fkvx));
 
   const int u = open_result(ikvx, fkvx);

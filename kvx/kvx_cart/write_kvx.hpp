@@ -38,10 +38,14 @@ void print_line(int fid, int n, std::string_view a);
 // Before any file is opened, the atom count and every row of modes 7..n3 are
 // checked against what the spectrum program reads: a value that fills or
 // overflows its column prints the row, the mode and the field on standard
-// output and ends the run with exit status 1, and no file is written.
+// output and ends the run with exit status 1, and no file is written. So
+// does any number of the three files that would not read back as itself
+// (NaN, Infinity, asterisks; rt::NumberField), in rows 1-6 too, naming the
+// quantity, with cause (what the caller knows of the input that led there)
+// added to the message of a displacement or a matrix element.
 void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::string_view fdabs, int n, int n3,
                lib::ConstArrayRef<std::string, 1> symm1, lib::ConstArrayRef<std::string, 1> symm2,
                lib::ConstArrayRef<double, 2> freq, lib::ConstArrayRef<double, 3> s, lib::ConstArrayRef<double, 2> d,
-               lib::ConstArrayRef<int, 3> order);
+               lib::ConstArrayRef<int, 3> order, std::string_view cause = {});
 
 }  // namespace kvx_cart

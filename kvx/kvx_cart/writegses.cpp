@@ -5,6 +5,7 @@
 
 #include "kvx/kvx_cart/constants.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 
@@ -33,13 +34,29 @@ std::string second_set_symbol(std::string_view symbol) {
 
 void writegses(std::string_view unt, int natom, lib::ConstArrayRef<double, 2> xg, lib::ConstArrayRef<double, 2> xe,
                lib::ConstArrayRef<bool, 2> bondg, lib::ConstArrayRef<bool, 2> bonde,
-               lib::ConstArrayRef<std::string, 1> symbol, int igauss, std::string_view fgauss) {
+               lib::ConstArrayRef<std::string, 1> symbol, int igauss, std::string_view fgauss,
+               std::string_view cause) {
   lib::require_size(xg, 3, natom);
   lib::require_size(xe, 3, natom);
   lib::require_size(bondg, natom, natom);
   lib::require_size(bonde, natom, natom);
   lib::require_size(symbol, natom);
   const double scale = rt::fit(unt, 3) == "Ang" ? 1.0 : constants::bohr_to_angstrom;
+
+  // Every coordinate must read back, checked before the file is opened.
+  static const rt::NumberField coordinate("f19.13");
+  const std::string name(rt::trim(fgauss));
+  for (int state = 1; state <= 2; ++state) {
+    const lib::ConstArrayRef<double, 2>& x = state == 1 ? xg : xe;
+    for (int a = 1; a <= natom; ++a)
+      for (int c = 1; c <= 3; ++c)
+        rt::require_number(name, x(c, a) * scale, coordinate, [&] {
+          return std::pair<std::string, std::string>{
+              std::string("the ") + "xyz"[c - 1] + " coordinate of atom " + std::to_string(a) + " of state " +
+                  std::to_string(state) + " (angstrom)",
+              std::string(cause)};
+        });
+  }
 
   rt::open_write(igauss, std::string(rt::trim(fgauss)), rt::WriteMode::atomic);
   rt::write_line(igauss, "# hf geom=connectivity");

@@ -26,9 +26,13 @@ std::string second_set_symbol(std::string_view symbol);
 // "(a2,4x,3f19.13)" angstrom; each bond once, on the line of its
 // lower-numbered atom, "(i3,x,k(i4,x,f4.1))" with bond order 1.0, every
 // partner written however many there are; the second set's numbers raised
-// by natom.
+// by natom. Before the file is opened every coordinate is checked to read
+// back as a number (rt::NumberField); one that does not stops the run
+// (exit 1) naming the atom and the state, with cause (what the caller knows
+// of the input that led there) as the message's second line.
 void writegses(std::string_view unt, int natom, lib::ConstArrayRef<double, 2> xg, lib::ConstArrayRef<double, 2> xe,
                lib::ConstArrayRef<bool, 2> bondg, lib::ConstArrayRef<bool, 2> bonde,
-               lib::ConstArrayRef<std::string, 1> symbol, int igauss, std::string_view fgauss);
+               lib::ConstArrayRef<std::string, 1> symbol, int igauss, std::string_view fgauss,
+               std::string_view cause = {});
 
 }  // namespace kvx_cart

@@ -15,6 +15,7 @@
 #include "math/ddiag.hpp"
 #include "rt/format.hpp"
 #include "rt/list_output.hpp"
+#include "rt/stop.hpp"
 #include "rt/units.hpp"
 
 namespace legacy {
@@ -60,6 +61,14 @@ std::string quad_field(__float128 v) {
   return field;
 }
 
+// The eigensolver addresses the arrays with the leading dimension m: they
+// must have it.
+void require_leading_dimension(const ArrayRef<double, 2>& v, int m) {
+  if (v.stride(2) != m)
+    rt::runtime_error("symdiag: " + v.name() + " has leading dimension " + std::to_string(v.stride(2)) + ", not m = " +
+                      std::to_string(m));
+}
+
 }  // namespace
 
 void st1(int m, int n, ConstArrayRef<double, 2> a, ArrayRef<double, 2> b) {
@@ -94,6 +103,9 @@ void symdiag(int m, int n, ArrayRef<double, 2> a, ArrayRef<double, 1> eval, Arra
     lib::require_size(evec, n, n);
     lib::require_size(eval, n);
     lib::require_size(wk, n);
+    require_leading_dimension(a, m);
+    require_leading_dimension(b, m);
+    require_leading_dimension(evec, m);
   }
   if (iprint == -1) {
     rt::write(report_unit, matrix_heading);

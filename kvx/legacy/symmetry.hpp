@@ -69,7 +69,9 @@ void st1(int m, int n, ConstArrayRef<double, 2> a, ArrayRef<double, 2> b);
 // eigenvectors of the whole blocked matrix in the combination basis. Prints
 // the wavenumber of every eigenvalue ("ff" lines, in 128-bit precision) and,
 // by iprint, the matrix, the eigenvalues and the eigenvectors (labelled by
-// iat and bftype).
+// iat and bftype). The eigensolver steps through a, b and evec with the
+// leading dimension m: arrays whose own leading dimension is another are an
+// index error (run-time error, exit 2) before anything is printed.
 void symdiag(int m, int n, ArrayRef<double, 2> a, ArrayRef<double, 1> eval, ArrayRef<double, 1> wk,
              ArrayRef<double, 2> b, ArrayRef<double, 2> evec, ConstArrayRef<int, 1> iat,
              ConstArrayRef<std::string, 1> bftype, ArrayRef<int, 1> nsym, int iprint);

@@ -59,7 +59,9 @@ void z2car(ConstArrayRef<double, 1> z, ArrayRef<double, 2> x, int n, ConstArrayR
   const int k = c1(0, 3);
   x(2, k) = 0.0;
   x(1, k) = z(2) * std::sin(z(3));
-  if (c1(1, 3) == 1) {
+  // Atom 3 is bonded to the first atom of the matrix, at the origin, or to
+  // the second, on the z axis: its own row says which.
+  if (c1(1, 3) == i) {
     x(3, k) = z(2) * std::cos(z(3));
   } else {
     x(3, k) = x(3, j) - z(2) * std::cos(z(3));

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "geometry/constants.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 
@@ -33,6 +35,26 @@ void write_xyz_vib(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> s
   const rt::Format count_line("(i4)");
   const rt::Format comment_line("(' freq = ',f11.2,' cm^-1')");
   const rt::Format atom_line("(a4,6f16.10)");
+
+  // Every number must read back, checked before the file is opened; the
+  // displacements are scaled to at most 2 and need only be finite.
+  using Described = std::pair<std::string, std::string>;
+  const rt::NumberField frequency_field("f11.2"), value_field("f16.10");
+  const std::string name(rt::trim(fxyz));
+  for (int i = 1; i <= n3; ++i)
+    rt::require_number(name, constants::hartree_to_wavenumber * freq(freq.lbound(1) + i - 1), frequency_field,
+                       [&] { return Described{"the frequency of mode " + std::to_string(i) + " (cm-1)", ""}; });
+  for (int j = 1; j <= n; ++j)
+    for (int k = 1; k <= 3; ++k)
+      rt::require_number(name, constants::bohr_to_angstrom * x.unchecked(x.lbound(1) + k - 1, x.lbound(2) + j - 1),
+                         value_field, [&] {
+                           return Described{std::string("the ") + "xyz"[k - 1] + " coordinate of atom " +
+                                                std::to_string(j) + " (angstrom)",
+                                            ""};
+                         });
+  rt::require_number(name, vmax, value_field, [&] {
+    return Described{"the largest displacement component of the modes", "The modes scale by it."};
+  });
 
   const int unit = rt::get_free_fid();
   rt::open_write(unit, std::string(rt::trim(fxyz)), rt::WriteMode::atomic);

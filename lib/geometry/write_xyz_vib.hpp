@@ -17,7 +17,10 @@ namespace lib {
 // with vmax the largest |v| over the whole file, so that the largest
 // displacement component is exactly +-2. x in bohr, freq in hartree, v
 // (3 x n x 3n). All modes zero write zero displacements. The file (fxyz
-// without its trailing blanks) is replaced whole; n = 0 makes it empty.
+// without its trailing blanks) is replaced whole; n = 0 makes it empty. A
+// frequency or coordinate that would not read back as a number, or a vmax
+// that is not one (rt::NumberField), stops the run (exit 1) before the file
+// is opened, naming the mode or the atom.
 void write_xyz_vib(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> symbol,
                    ConstArrayRef<double, 2> x, ConstArrayRef<double, 3> v,
                    ConstArrayRef<double, 1> freq);

@@ -100,6 +100,8 @@ public:
     std::size_t len;   // declared length of text
     std::function<Shape()> shape;
   };
+  // The keys in the order they were added.
+  const std::vector<Key>& keys() const { return keys_; }
 
 private:
   template <class T>

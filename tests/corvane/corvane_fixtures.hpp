@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "rt/array.hpp"
 #include "rt/format.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -90,6 +91,23 @@ inline test_support::ProcessResult run_corvane(const test_support::ScratchDir& d
                                    {"-k", "10", std::to_string(seconds), MPIEXEC, "--oversubscribe", "-n",
                                     std::to_string(ranks), CORVANE_PROGRAM, input},
                                    dir.path());
+}
+
+// The result-file mode numbers of the selected modes, as the writers take
+// them.
+inline rt::Array<int, 1> order(const std::vector<int>& v) {
+  rt::Array<int, 1> a("ord", static_cast<std::int64_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<std::int64_t>(i) + 1) = v[i];
+  return a;
+}
+
+// Runs f in dir, where the writers write their files.
+template <class F>
+void in_directory(const test_support::ScratchDir& dir, F f) {
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  f();
+  std::filesystem::current_path(here);
 }
 
 // An input file of the block lines given, between the marks.

@@ -179,6 +179,21 @@ TEST(CorvaneFcTables, ACountBeyondSixtyFourBitsEndsTheRunNamingIt) {
   EXPECT_EQ(fits.run.fc.npoints(2), std::int64_t{1} << 62);
 }
 
+TEST(CorvaneFcTables, AnOverlapBeyondDoublePrecisionEndsTheRunNamingTheLevelAndTheMode) {
+  // A Huang-Rhys factor of 10^5: S^v overflows from v = 62 on, while
+  // exp(-S/2) is 0, so the overlap of level 62 is Infinity times 0.
+  Tables t({{1000, 1, 1}, {1000, 1e5, 1e5}}, 170, 1e6);
+  t.run.cal.sorder(1) = 7;
+  t.run.cal.sorder(2) = 9;
+  const auto [out, status] = test_support::printed_and_status([&] { t.build(); });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("  ERROR : the emission Franck-Condon overlap of level 62 of selected mode 2 (mode 9 of the "
+                     "result file) is NaN, not a finite number.\n  Lower maxvib (now 170), or leave the mode out "
+                     "with seps and freqeps.\n"),
+            std::string::npos)
+      << out;
+}
+
 // The report, from tables set by hand: two modes, the second keeping no
 // emission level.
 TEST(CorvaneFcTables, TheReport) {

@@ -95,6 +95,9 @@ TEST(CorvaneInput, ValuesWithUnitsAreConvertedAndRoundedToFifteenDigits) {
       {"ead = 300 K", &InputFile::ead, 300.0},           // left unchanged
       {"seps = 1d-2", &InputFile::seps, 0.01},           // a D exponent
       {"degauss = 20 cm-1 # a comment", &InputFile::degauss, 0.911267053336019e-4},
+      // Below 1e-99 the value keeps its fifteen digits rather than turning 0.
+      {"fwhm = 1e-140 cm-1", &InputFile::fwhm, 4.55633526668010e-146},
+      {"degauss = 1e-120 eV", &InputFile::degauss, 3.67493087731558e-122},
   };
   for (const RealCase& c : cases) {
     // Comments are removed when the block is extracted; here the line
@@ -228,14 +231,24 @@ struct Refusal {
 TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNamingThem) {
   const Refusal cases[] = {
       {{"fwhm = 50 cm^-1"}, {"Error for input parameter:", "fwhm = 50 cm^-1", "unit cm^-1 of the key fwhm is unknown"}},
-      {{"flog = my log"}, {"Error for input parameter:", "the value my of the key flog is not a number"}},
+      {{"flog = my log"}, {"Error for input parameter:", "the key flog is a file name, a single word, and log follows it"}},
       {{" = 5"}, {"Error for input parameter:", "names no key"}},
       {{"fwhm ="}, {"Error for input parameter:", "the key fwhm is given no value"}},
       {{"maxvib 3"}, {"Error for input parameter:", "holds no \"=\""}},
-      {{"nokey = 3"}, {"Error for input parameter:\n\n &input\n  nokey = 3\n /\n"}},
-      {{"test = T"}, {"Error for input parameter:", "  test = 'T"}},
-      {{"maxvib = 10 k"}, {"Error for input parameter:", "  maxvib =     0.100000000000000E+02\n"}},
-      {{"maxvib = word"}, {"Error for input parameter:", "  maxvib = 'word"}},
+      {{"nokey = 3"}, {"Error for input parameter:\n\n nokey = 3\n  nokey is no key of the input.\n  The keys are: testpoints",
+                        " spectra0\n"}},
+      {{"test = T"}, {"Error for input parameter:", "  test = 'T", "the value T of the key test is not a logical: write .true. or .false."}},
+      {{"maxvib = 10 k"}, {"Error for input parameter:", " maxvib = 10 k\n", "the key maxvib is an integer: it takes no unit, and k is given"}},
+      {{"test = 1 eV"}, {"the key test is a logical: it takes no unit, and eV is given"}},
+      {{"maxvib = word"}, {"Error for input parameter:", "  maxvib = 'word", "the value word of the key maxvib is not an integer from -2147483648 to 2147483647"}},
+      {{"testpoints = 9223372036854775807"},
+       {"  testpoints = 9223372036854775807\n /\n",
+        "the value 9223372036854775807 of the key testpoints is not an integer from -2147483648 to 2147483647"}},
+      {{"blocksize = 9223372036854775808"},
+       {"the value 9223372036854775808 of the key blocksize is not an integer from -9223372036854775808 to 9223372036854775807"}},
+      {{"maxvib(2) = 3"}, {"  maxvib(2) = 3\n", "the key maxvib is a single value: it takes no subscript such as (2)"}},
+      {{"ead(1:2) = 3 eV"}, {"the key ead is a single value: it takes no subscript such as (1:2)"}},
+      {{"fwhm = 3.0.1"}, {"the value 3.0.1 of the key fwhm is not a number"}},
       {{"blocksize = 0"}, {"blocksize = 0", "blocksize must be at least 1"}},
       {{"maxvib = -1"}, {"maxvib = -1", "between 0 and 170"}},
       {{"maxvib = 171"}, {"maxvib = 171", "between 0 and 170"}},
@@ -245,6 +258,20 @@ TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNaming
       {{"dw = -10 cm-1"}, {"dw must be above 0"}},
       {{"fwhm = 0"}, {"fwhm must be above 0 when degauss is 0"}},
       {{"degauss = -1 cm-1"}, {"degauss must not be negative"}},
+      {{"nchar = 2000000000"}, {"nchar = 2000000000", "nchar must be at most 10000"}},
+      // Widths whose Gaussian underflows: 1e-200 in any unit.
+      {{"fwhm = 1e-200", "ead = 3 eV"},
+       {"fwhm =  1.000000E-200 hartree", "fwhm is too small for the broadening", "Give at least 7.71E-149 cm-1"}},
+      {{"fwhm = 1e-200 cm-1", "ead = 3 eV"}, {"fwhm =  4.556335E-206 hartree", "fwhm is too small"}},
+      {{"fwhm = 1e-200 eV", "ead = 3 eV"}, {"fwhm =  3.674931E-202 hartree", "fwhm is too small"}},
+      {{"degauss = 1e-200 cm-1", "ead = 3 eV"}, {"degauss =  4.556335E-206 hartree", "degauss is too small", "3.27E-149 cm-1"}},
+      // The adiabatic energy: missing, 0, negative or not finite.
+      {{"maxvib = 3"}, {"ead =   0.000000E+00 hartree", "ead is not given (or given as 0): the adiabatic energy has no default"}},
+      {{"ead = 0 eV"}, {"ead is not given (or given as 0)"}},
+      {{"ead = -1 eV"}, {"ead =  -3.674931E-02 hartree", "ead must be above 0"}},
+      {{"ead = 1e400"}, {"ead =       Infinity", "ead must be a finite number"}},
+      {{"ead = 3 eV", "dipole_emi = 1e400 debye"}, {"dipole_emi must be a finite number"}},
+      {{"ead = 3 eV"}, {"  dsfile is not given\n  dsfile names the result file to read"}},
   };
   for (const Refusal& c : cases) {
     testing::internal::CaptureStdout();
@@ -269,7 +296,7 @@ TEST(CorvaneInput, ARefusedInputWritesNoLog) {
 }
 
 TEST(CorvaneInput, AWidthGivenAsDegaussNeedsNoFwhm) {
-  InputFile keys = read_block({"degauss = 20 cm-1", "fwhm = 0"});
+  InputFile keys = read_block({"degauss = 20 cm-1", "fwhm = 0", "ead = 3 eV", "dsfile = kvx.cart.dat"});
   EXPECT_EQ(test_support::termination_status([&] { corvane::check_input(keys); }), -1);
 }
 

@@ -289,8 +289,6 @@ TEST(CorvaneModes, AFileThatCannotBeReadIsARunTimeError) {
   no_table.replace(no_table.find("BEGIN_OUTPUT_1"), 14, "BEGIN_OUTPUT_2");
   std::string short_table = corvane_test::result_file(4, std::vector<ModeRow>(5));
   short_table = short_table.substr(0, short_table.find(std::string(136, '-'), short_table.find("   6   0")));
-  std::vector<ModeRow> unlabelled(6);
-  unlabelled[2].label2 = "";
   std::string no_basic = corvane_test::result_file(4, modes);
   no_basic.replace(0, 16, "BEGIN_BASIC_DATA");
 
@@ -301,7 +299,6 @@ TEST(CorvaneModes, AFileThatCannotBeReadIsARunTimeError) {
   } cases[] = {
       {"no table", no_table, "no line BEGIN_OUTPUT_1"},
       {"five rows for six modes", short_table, "end of file"},
-      {"a row without its state-2 label", corvane_test::result_file(4, unlabelled), ""},
       {"no basic information", no_basic, "no line BEGIN_BASIC_INFO"},
   };
   for (const Case& c : cases) {
@@ -318,6 +315,135 @@ TEST(CorvaneModes, AFileThatCannotBeReadIsARunTimeError) {
               corvane::read_atom(corvane::result_unit, unnamed.run.keys.dsfile, unnamed.run.vib.natom);
             }).find("dsfile"),
             std::string::npos);
+}
+
+// The lines of a text and the text of lines.
+std::vector<std::string> lines(const std::string& text) { return corvane_test::lines_of(text); }
+std::string text_of(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const std::string& l : lines) t += l + "\n";
+  return t;
+}
+
+// The text with line `after` (counted from 1) followed by extra.
+std::string insert_after(const std::string& text, std::size_t after, const std::string& extra) {
+  std::vector<std::string> l = lines(text);
+  l.insert(l.begin() + static_cast<std::ptrdiff_t>(after), extra);
+  return text_of(l);
+}
+
+// The number (from 1) of the first line that begins with start.
+std::size_t line_starting(const std::string& text, const std::string& start) {
+  const std::vector<std::string> l = lines(text);
+  for (std::size_t i = 0; i < l.size(); ++i)
+    if (l[i].rfind(start, 0) == 0) return i + 1;
+  ADD_FAILURE() << "no line starts with " << start;
+  return 0;
+}
+
+// The text with the first occurrence of from replaced by to.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(CorvaneModes, ADamagedResultFileStopsTheRunWithTheFileAndTheLine) {
+  const std::string dat = corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat");
+  const std::string dus = corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.dus");
+  const std::string row9 = "   9   3    A 1563.10     6.08570   0.51358";
+  const std::size_t heading = line_starting(dat, "   n   m sym1");
+  const std::size_t row9_line = line_starting(dat, row9);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t line;      // the line the message names
+    const char* message;   // what it says of it
+  } cases[] = {
+      {"kvx.dus with a blank line after line 29", insert_after(dus, 29, ""), 30,
+       "row 2 of the mode table of 12 rows (n = 2, m = 0) should stand here\n  The line is blank."},
+      {"kvx.cart.dat with a line below the mode table's heading", insert_after(dat, heading, "  an extra line"),
+       heading + 2, "row 1 of the mode table of 12 rows (n = 1, m = 0) should stand here\n  The line reads: \"-----"},
+      {"3 atoms over a 12-row table", replaced(dat, "   4  # num of atoms", "   3  # num of atoms"), 3,
+       "the mode count 12 is not 3 times the atom count 3 of line 2"},
+      {"3 atoms and 9 modes over a 12-row table",
+       replaced(replaced(dat, "   4  # num of atoms", "   3  # num of atoms"), "  12  # num of modes", "   9  # num of modes"),
+       row9_line + 1, "the mode table goes on after its 9 rows (3 times the atom count 3 of the basic information)"},
+      {"a duplicated row", insert_after(dat, row9_line, lines(dat)[row9_line - 1]), row9_line + 1,
+       "row 10 of the mode table of 12 rows (n = 10, m = 4) should stand here\n  The line reads: \"   9   3"},
+      {"NaN for a frequency", replaced(dat, "   9   3    A 1563.10", "   9   3    A     NaN"), row9_line,
+       "freq1 of row 9 is \"NaN\", not a finite number"},
+      {"Infinity for a displacement", replaced(dat, "   9   3    A 1563.10     6.08570", "   9   3    A 1563.10    Infinity"),
+       row9_line, "D1 of row 9 is \"Infinity\", not a finite number"},
+      {"asterisks for a displacement", replaced(dat, "    -5.89074  -0.44877", "   *********  -0.44877"), row9_line,
+       "D2 of row 9 is \"*********\", not a finite number"},
+      {"a row cut short", replaced(dat, "    -5.89074  -0.44877    0.10070  128.26    9    9   0.9590", ""), row9_line,
+       "row 9 holds 10 values, not the 16 of a row"},
+      {"a row without its state-2 label", replaced(dat, "  206.15    A 1273.76", "  206.15      1273.76"), row9_line,
+       "e of row 9 is \"0.9590\", not an integer"},
+      {"a row without its mode number m", replaced(dat, "   9   3    A 1563.10", "   9        A 1563.10"), row9_line,
+       "row 9 of the mode table of 12 rows (n = 9, m = 3) should stand here"},
+      {"a mode count that is no number", replaced(dat, "  12  # num of modes", "  twelve  # num of modes"), 3,
+       "the mode count of the basic information should stand here"},
+      {"a blank line before the atom count", replaced(dat, "BEGIN_BASIC_INFO\n", "BEGIN_BASIC_INFO\n\n"), 2,
+       "the atom count of the basic information should stand here\n  The line is blank."},
+      {"an atom count that leaves no vibration",
+       replaced(replaced(dat, "   4  # num of atoms", "   2  # num of atoms"), "  12  # num of modes", "   6  # num of modes"),
+       2, "the atom count 2 leaves no vibration (3 natom - 6 = 0)"},
+  };
+  for (const Case& c : cases) {
+    Reading r;
+    const auto [out, status] = test_support::printed_and_status([&] { r.read_text(c.text); });
+    rt::close_all(false);
+    EXPECT_EQ(status, 1) << c.what << "\n" << out;
+    const std::string where = "  ERROR : line " + std::to_string(c.line) + " of " + r.dir.file("modes.dat") + ": ";
+    EXPECT_NE(out.find(where + c.message), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find("  The result file is damaged: write it again with kvx or kvx_cart.\n"), std::string::npos)
+        << c.what;
+  }
+}
+
+TEST(CorvaneModes, TheOlderLayoutAndTheWidenedFieldsOfALargeMoleculeAreRead) {
+  // The older layout of the analysis program: state-2 modes in another
+  // order, labels of up to three letters.
+  const std::string older = std::string(CORVANE_DATA) + "/../../kvx/data/other_result_layouts/older.dint.dat";
+  Reading r;
+  r.read(older);
+  const auto printed = printed_vibrations(older);
+  ASSERT_EQ(r.run.vib.nmode, 6);
+  ASSERT_EQ(printed.size(), 6u);
+  for (int i = 1; i <= 6; ++i) {
+    const auto& w = printed[static_cast<std::size_t>(i - 1)];
+    EXPECT_EQ(r.run.vib.freq(i, 1), std::fabs(std::stod(w[3])) / cm) << i;
+    EXPECT_EQ(r.run.vib.d(i, 1), std::stod(w[4])) << i;
+    EXPECT_EQ(r.run.vib.freq(i, 2), std::fabs(std::stod(w[9])) / cm) << i;
+    EXPECT_EQ(r.run.vib.d(i, 2), std::stod(w[10])) << i;
+    EXPECT_EQ(r.run.vib.idx_g(i), std::stoi(w[14])) << i;
+    EXPECT_EQ(r.run.vib.idx_e(i), std::stoi(w[15])) << i;
+  }
+
+  // 340 atoms: the vibrations are numbered up to 1014, which takes m's field
+  // to 5 columns so that it keeps its blank before it.
+  const int natom = 340, n3 = 3 * natom;
+  const rt::Format row("(i4,i5,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
+  std::string text = "BEGIN_BASIC_INFO\n 340  # num of atoms \n1020  # num of modes \nEND_BASIC_INFO\n\n"
+                     "  BEGIN_OUTPUT_1\n" + std::string(137, '=') + "\n header\n" + std::string(137, '-') + "\n";
+  for (int i = 1; i <= n3; ++i) {
+    const bool vibration = i > 6;
+    text += rt::format_to_string(row, i, vibration ? i - 6 : 0, "A", vibration ? 100.0 + i : 0.0, 0.001 * i, 0.0,
+                                 0.0, 0.0, "B", vibration ? 90.0 + i : 0.0, -0.002 * i, 0.0, 0.0, 0.0, i, n3 + 1 - i, 1.0) +
+            "\n";
+  }
+  text += std::string(137, '-') + "\n  END_OUTPUT_1\n";
+  Reading large;
+  large.read_text(text);
+  ASSERT_EQ(large.run.vib.nmode, 1014);
+  EXPECT_EQ(large.run.vib.freq(1014, 1), 1120.0 / cm);
+  EXPECT_EQ(large.run.vib.freq(1014, 2), 1110.0 / cm);
+  EXPECT_EQ(large.run.vib.d(1014, 1), 1.02);
+  EXPECT_EQ(large.run.vib.d(1014, 2), -2.04);
+  EXPECT_EQ(large.run.vib.idx_g(1014), 1020);
+  EXPECT_EQ(large.run.vib.idx_e(1014), 1);
 }
 
 }  // namespace

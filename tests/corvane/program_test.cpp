@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,32 @@ double fortran_real(std::string field) {
   if (field.find('E') == std::string::npos && sign != std::string::npos && sign > field.find_first_not_of(" -"))
     field.insert(sign, "E");
   return std::stod(field);
+}
+
+// Standard output of a run that goes on to its enumeration: the size of its
+// work alone (product states, the bytes of each result file, their sum and
+// the free space).
+void expect_only_the_work_report(const std::string& out) {
+  const auto lines = corvane_test::lines_of(out);
+  ASSERT_GE(lines.size(), 10u) << out;
+  EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
+  EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
+  EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
+  for (std::size_t i = 3; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("    spec.sums.", 0), 0u) << out;
+  EXPECT_EQ(lines[lines.size() - 2].rfind("  All result files                  :", 0), 0u) << out;
+  EXPECT_EQ(lines.back().rfind("  Bytes free in the output folder   :", 0), 0u) << out;
+}
+
+// The sizes the work report states for the files names are those of the
+// files in dir.
+void expect_stated_sizes(const std::string& report, const test_support::ScratchDir& dir,
+                         const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::string label = "    " + name;
+    EXPECT_EQ(value_after(report, label + std::string(36 - label.size(), ' ') + ":"),
+              static_cast<double>(std::filesystem::file_size(dir.file(name))))
+        << name;
+  }
 }
 
 struct Job {
@@ -65,12 +92,12 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
     for (const char* blocksize : {"1", "7", "10000"}) {
       const Job job(formaldehyde(), {"maxvib = 3", "ead = 3.5 eV", std::string("blocksize = ") + blocksize}, ranks);
       ASSERT_EQ(job.result.status, 0) << ranks << " ranks, blocksize " << blocksize << "\n" << job.result.err;
-      EXPECT_EQ(job.result.out, "");
+      expect_only_the_work_report(job.result.out);
       std::string run = log_after_echo(job.log);
       // The rate is summed rank by rank and block by block: equal to 1e-12.
       const double lifetime = value_after(run, "  Lifetime      is: ");
       ASSERT_GT(lifetime, 0.0) << run;
-      run = std::regex_replace(run, std::regex("Emission rate is:.*|Lifetime      is:.*"), "");
+      run = std::regex_replace(run, std::regex("Emission rate is:.*|Lifetime      is:.*|Bytes free in the output.*"), "");
       std::vector<std::string> files;
       for (const char* name : spectrum_files) files.push_back(job.dir.read(name));
       if (reference.empty()) {
@@ -85,6 +112,36 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
       EXPECT_NEAR(lifetime, reference_lifetime, 1e-12 * reference_lifetime) << ranks << " ranks, blocksize " << blocksize;
     }
 }
+
+// The example's five files, as the program wrote them before its rows were
+// formatted by the ranks (one rank, the default blocksize): their SHA-256
+// digests. One case per number of ranks, each with every blocksize.
+class CorvaneExampleOnRanks : public testing::TestWithParam<int> {};
+
+TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
+  const std::pair<const char*, const char*> reference[] = {
+      {"spec.sums.emi.dirac.dat", "8bee9a9149143c606b32d548b5faf065dfc8cbe666bf6808eb6ec49f16be85d5"},
+      {"spec.sums.emi.dat", "468df5e33da1abe4088465f4e165ad917353c81783d05cfbc6275f0c9098b6bb"},
+      {"spec.sums.abs.dirac.dat", "cb124785b2542036f1d86136dc73d73a11fb2f4b147948106f270f8590889fc1"},
+      {"spec.sums.abs.dat", "a46e663b4a16cbc733a4f369be6cbd7ab4b7ba277c4c9fc08d753f6a3dba40b0"},
+      {"spec.sums.spec.dat", "af3082d768045b28727a2041531702ab7cff4ee3b92d55aaaffe6d3ae95a68b3"}};
+  const int ranks = GetParam();
+  for (const char* blocksize : {"", "1", "7", "997"}) {
+    // The example's keys (examples/h2co_nwchem/corvane.inp).
+    std::vector<std::string> keys = {"ead = 0.393858470698", "maxvib = 6", "fwhm = 100 cm-1"};
+    if (*blocksize != '\0') keys.push_back(std::string("blocksize = ") + blocksize);
+    const Job job(formaldehyde(), keys, ranks);
+    const std::string where = std::to_string(ranks) + " ranks, blocksize " + (*blocksize ? blocksize : "default");
+    ASSERT_EQ(job.result.status, 0) << where << "\n" << job.result.err;
+    for (const auto& [name, digest] : reference) {
+      const auto sum = test_support::run_process("/usr/bin/sha256sum", {name}, job.dir.path());
+      ASSERT_EQ(sum.status, 0) << sum.err;
+      EXPECT_EQ(sum.out.substr(0, 64), digest) << name << ": " << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToFourRanks, CorvaneExampleOnRanks, testing::Values(1, 2, 3, 4));
 
 TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   // No displacement and one level per mode: the only transition is the 0-0
@@ -101,7 +158,7 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
   for (int ranks : {0, 3}) {
     const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "test = .true.", "print_time = .true."}, ranks);
     EXPECT_EQ(job.result.status, 0) << job.result.out << job.result.err;
-    EXPECT_EQ(job.result.out, "");
+    expect_only_the_work_report(job.result.out);
     const auto lines = corvane_test::lines_of(job.log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "  End testing, stop!");
@@ -120,7 +177,7 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
 
 TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
   // No mode reaches a Huang-Rhys factor of 100 or a frequency change of 2.
-  const Job job(formaldehyde(), {"seps = 100", "freqeps = 2"}, 2);
+  const Job job(formaldehyde(), {"seps = 100", "freqeps = 2", "ead = 3 eV"}, 2);
   EXPECT_EQ(job.result.status, 1) << job.result.err;
   const std::string message = "  cal_nmode = 0. Please change parameter to make cal_nmode > 0\n  Stop!\n";
   // Once per rank; the launcher may interleave the two ranks' lines.
@@ -155,20 +212,114 @@ TEST(CorvaneProgram, TheErrorCountAndTheTimingLinesCloseTheLog) {
   EXPECT_EQ(three.log.find("Total time"), std::string::npos);
 }
 
-TEST(CorvaneProgram, NoEmissionStateGivesAZeroRateAnInfiniteLifetimeAndAnEmptySpectrum) {
-  // e00 below every level: emission keeps no level at all.
-  const Job job(formaldehyde(), {"ead = -1 eV"}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.err;
-  EXPECT_NE(job.log.find("  Emission rate is:        0.0000000E+00 au\n"), std::string::npos) << job.log;
-  EXPECT_NE(job.log.find("  Lifetime      is:             Infinity ns\n"), std::string::npos) << job.log;
-  EXPECT_NE(job.log.find("  No emission product state: the emission spectrum has no grid points.\n"), std::string::npos);
-  // The stick files hold their headers; every row of the spectrum table has
-  // the emission block in dashes.
-  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat")).size(), 2u);
-  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dat")).size(), 3u);
-  const auto table = corvane_test::lines_of(job.dir.read("spec.sums.spec.dat"));
-  ASSERT_GT(table.size(), 100u);
-  for (std::size_t i = 1; i < table.size(); ++i) ASSERT_EQ(table[i].substr(table[i].size() - 2), "--") << i;
+TEST(CorvaneProgram, ARunWhoseLifetimeWouldBeInfiniteStopsBeforeItsEnumeration) {
+  // No emission product state (e00 below every level: ead is less than the
+  // zero-point energies lose), or no emission intensity: the rate would be 0
+  // and the lifetime infinite. Intensities beyond the range of double
+  // precision are refused the same way.
+  const struct {
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {"ead = 0.01 eV", "  ERROR : no emission product state: a selected mode keeps no level below e00 = -5.7888E-02 eV"},
+      {"dipole_emi = 0", "  ERROR : every emission intensity is 0 (dipole_emi = 0.0000E+00 debye)"},
+      {"dipole_emi = 1e200 debye",
+       "  ERROR : the intensities of the emission product states are beyond the range of double precision"},
+      {"dipole_abs = 1e160 debye", "  Check dipole_abs (now 1.0000E+160 debye)."},
+  };
+  for (const auto& c : cases) {
+    const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", c.key}, 2);
+    EXPECT_EQ(job.result.status, 1) << c.key << "\n" << job.result.err;
+    EXPECT_NE(job.result.out.find(c.message), std::string::npos) << c.key << "\n" << job.result.out;
+    EXPECT_NE(job.log.find(c.message), std::string::npos) << c.key;
+    for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << c.key << ": " << name;
+  }
+}
+
+// The text with the line `after` (counted from 1) followed by an empty one.
+std::string blank_line_after(const std::string& text, std::size_t after) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < after; ++n) at = text.find('\n', at) + 1;
+  return text.substr(0, at) + "\n" + text.substr(at);
+}
+
+TEST(CorvaneProgram, DamagedInputStopsTheWholeJobWithAMessageAndNoResult) {
+  const std::string dus = corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.dus");
+  std::string three_atoms = formaldehyde();
+  three_atoms.replace(three_atoms.find("   4  # num of atoms"), 20, "   3  # num of atoms");
+  const std::vector<std::string> good = {"maxvib = 3", "ead = 3 eV"};
+  const struct Case {
+    const char* what;
+    std::string result_file;
+    std::vector<std::string> keys;
+    int status;
+    std::string message;  // on standard output
+  } cases[] = {
+      {"kvx.dus with a blank line after line 29", blank_line_after(dus, 29), good, 1,
+       "  ERROR : line 30 of kvx.cart.dat: row 2 of the mode table of 12 rows (n = 2, m = 0) should stand here\n"},
+      {"3 atoms over a 12-row table", three_atoms, good, 1,
+       "  ERROR : line 3 of kvx.cart.dat: the mode count 12 is not 3 times the atom count 3 of line 2\n"},
+      {"no ead", formaldehyde(), {"maxvib = 3"}, 1, "  ead is not given (or given as 0)"},
+      {"ead below 0", formaldehyde(), {"ead = -2 eV"}, 1, "  ead must be above 0"},
+      {"a width of 1e-200", formaldehyde(), {"ead = 3 eV", "fwhm = 1e-200 cm-1"}, 1, "  fwhm is too small for the broadening"},
+      {"2e9 characters of rule", formaldehyde(), {"ead = 3 eV", "nchar = 2000000000"}, 1, "  nchar must be at most 10000"},
+      {"testpoints 2^63-1", formaldehyde(), {"ead = 3 eV", "testpoints = 9223372036854775807"}, 1,
+       "  the value 9223372036854775807 of the key testpoints is not an integer from -2147483648 to 2147483647\n"},
+      {"an unknown key", formaldehyde(), {"ead = 3 eV", "nosuchkey = 3"}, 1, "  nosuchkey is no key of the input.\n"},
+      {"a subscript", formaldehyde(), {"ead = 3 eV", "maxvib(2) = 3"}, 1, "  the key maxvib is a single value"},
+      {"a unit on an integer key", formaldehyde(), {"ead = 3 eV", "maxvib = 3 cm-1"}, 1,
+       "  the key maxvib is an integer: it takes no unit, and cm-1 is given\n"},
+      // What is sound runs: the Cartesian program's layout, and a narrow
+      // width whose Gaussian double precision still holds.
+      {"the Cartesian program's kvx.dus", dus, good, 0, "  Product states of emission        :                 512\n"},
+      {"a width of 1e-140 cm-1", formaldehyde(), {"maxvib = 3", "ead = 3 eV", "fwhm = 1e-140 cm-1"}, 0,
+       "  Product states of absorption      :                 512\n"},
+  };
+  for (const Case& c : cases) {
+    const Job job(c.result_file, c.keys, 2);
+    EXPECT_EQ(job.result.status, c.status) << c.what << "\n" << job.result.out << job.result.err;
+    EXPECT_NE(job.result.out.find(c.message), std::string::npos) << c.what << "\n" << job.result.out;
+    for (const char* name : spectrum_files)
+      EXPECT_EQ(corvane_test::exists(job.dir, name), c.status == 0) << c.what << ": " << name;
+    if (c.status != 0) continue;
+    for (const char* name : spectrum_files) {
+      const std::string text = job.dir.read(name);
+      EXPECT_EQ(text.find("NaN"), std::string::npos) << c.what << ": " << name;
+      EXPECT_EQ(text.find("Infinity"), std::string::npos) << c.what << ": " << name;
+    }
+  }
+}
+
+TEST(CorvaneProgram, AProductStateOfTransitionEnergyZeroStopsTheJobNamingIt) {
+  // Two displaced modes of 1000 cm-1 in both states and ead = 2000 cm-1
+  // exactly (twice the frequency in hartree): the emission state with one
+  // quantum in each, state 4, falls on 0, where its wavelength would be
+  // infinite. The rank that evaluates it (rank 1 of 2) ends the job.
+  std::vector<ModeRow> modes(6);
+  modes[0].d1 = modes[0].d2 = 0.3;
+  modes[1].d1 = modes[1].d2 = 0.3;
+  const Job job(corvane_test::result_file(4, modes), {"maxvib = 1", "ead = 0.009112670533360191"}, 2);
+  EXPECT_EQ(job.result.status, 1) << job.result.out << job.result.err;
+  EXPECT_NE(job.result.out.find("  ERROR : emission product state 4 (quantum numbers of the selected modes: 1 1 0 0 0 "
+                                "0) has the transition energy 0 (0.0000E+00 hartree),\n  so its wavelength would be "
+                                "infinite."),
+            std::string::npos)
+      << job.result.out;
+  for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << name;
+}
+
+TEST(CorvaneProgram, ALifetimeOfOneHundredMillionNanosecondsOrMoreKeepsItsDigits) {
+  // The lifetime goes as the inverse square of the transition dipole.
+  const Job one(formaldehyde(), {"maxvib = 3", "ead = 3 eV"}, 0);
+  const Job weak(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "dipole_emi = 1e-5 debye"}, 0);
+  ASSERT_EQ(weak.result.status, 0) << weak.result.out << weak.result.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(weak.log, m, std::regex("\n  Lifetime      is: ( *[0-9]+\\.[0-9]{11}) ns\n")))
+      << weak.log;
+  EXPECT_GT(m[1].str().size(), 20u);
+  EXPECT_NEAR(std::stod(m[1].str()), 1e10 * value_after(one.log, "  Lifetime      is: "), 1e-3 * std::stod(m[1].str()));
+  // A lifetime below 1e8 ns keeps its 20 columns.
+  EXPECT_TRUE(std::regex_search(one.log, std::regex("\n  Lifetime      is: [ 0-9.]{20} ns\n"))) << one.log;
 }
 
 TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
@@ -180,6 +331,9 @@ TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
   EXPECT_EQ(names, (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "log", "spec.sums.abs.dat",
                                              "spec.sums.abs.dirac.dat", "spec.sums.emi.dat", "spec.sums.emi.dirac.dat",
                                              "spec.sums.isc.dat", "spec.sums.spec.dat"}));
+  // The work report stated each file's size, the intersystem-crossing table
+  // included.
+  expect_stated_sizes(job.log, job.dir, std::vector<std::string>(names.begin() + 3, names.end()));
   // Intersystem crossing: the intensities are the bare Franck-Condon
   // factors, so every stick row shows the same number twice.
   const auto sticks = corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat"));
@@ -208,6 +362,78 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   // kvx.cart.dat lists) = 85894.40 cm-1.
   EXPECT_NEAR(value_after(log, "  Frequency(0-0)                        is "), 85894.40, 0.02) << log;
   EXPECT_GT(value_after(log, "  Emission rate is: "), 0.0);
+
+  // The size check passes, and the sizes it states, in the log and on
+  // standard output, are those of the files the run wrote.
+  expect_only_the_work_report(run.out);
+  expect_stated_sizes(log, dir, std::vector<std::string>(std::begin(spectrum_files), std::end(spectrum_files)));
+  expect_stated_sizes(run.out, dir, std::vector<std::string>(std::begin(spectrum_files), std::end(spectrum_files)));
+
+  // Every field of every spectrum file reads as a plain number, with an E
+  // before its exponent or without one, and finite (the "--" of a grid
+  // point the shorter spectrum lacks stands for no number); in the stick
+  // files the six values before the mode list.
+  const std::regex plain_number("[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([Ee][-+]?[0-9]+)?");
+  for (const char* name : spectrum_files) {
+    const auto lines = corvane_test::lines_of(dir.read(name));
+    const bool sticks = std::string(name).find("dirac") != std::string::npos;
+    const std::size_t header = std::string(name) == "spec.sums.spec.dat" ? 1 : sticks ? 2 : 3;
+    ASSERT_GT(lines.size(), header) << name;
+    for (std::size_t i = header; i < lines.size(); ++i) {
+      std::istringstream fields(sticks ? lines[i].substr(0, lines[i].find('|')) : lines[i]);
+      int count = 0;
+      for (std::string f; fields >> f; ++count) {
+        if (f == "--" && !sticks) continue;
+        ASSERT_TRUE(std::regex_match(f, plain_number)) << name << " line " << i + 1 << ": " << f;
+        ASSERT_TRUE(std::isfinite(std::stod(f))) << name << " line " << i + 1 << ": " << f;
+      }
+      ASSERT_GE(count, 7) << name << " line " << i + 1;
+    }
+  }
+}
+
+TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult) {
+  // Of the 54 vibrations of divinylbenzene (the Cartesian program's result
+  // file for two states apart along two modes, data/README.md) the 35
+  // displaced ones keep levels 0 and 1 with maxvib = 1: 2^35 product states
+  // per type, 48.5 TB of stick and product-state files (a stick row of 11 columns of state number, six 15-column values,
+  // "  | ", a list of 35 excited modes of 8 columns and " >", and its line
+  // end is 388 bytes; a product-state row of 11 + 90 + 54 x 4 + 1 is 318).
+  // The run stops on both ranks within the job's time limit, before any
+  // result file.
+  test_support::ScratchDir dir;
+  dir.write("kvx.dus", corvane_test::read_file(std::string(CORVANE_DATA) + "/dvb.kvx.dus"));
+  dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1"}));
+  const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string expected[] = {
+      "  Product states of emission        :         34359738368\n",
+      "  Product states of absorption      :         34359738368\n",
+      "    spec.sums.emi.dirac.dat         :      13331578486917\n",
+      "    spec.sums.emi.dat               :      10926396801661\n",
+      "  All result files                  :      48515951597531\n",
+      "  ERROR : the result files of this run need 4.8516E+13 bytes, but the output folder has ",
+      "  The run has 34359738368 emission and 34359738368 absorption product states.\n",
+      "  Fewer product states: lower maxvib (now 1), raise fc_eps_emi (now 0.0000E+00) and fc_eps_abs (now "
+      "0.0000E+00),\n  or select fewer modes with seps (now 0.0000E+00) and freqeps (now 0.0000E+00). A larger dw "
+      "makes the spectrum file smaller.\n",
+  };
+  const std::string log = dir.read("log");
+  for (const std::string& text : expected) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_NE(log.find(text), std::string::npos) << text;
+  }
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  Bytes free in the output folder   : +[0-9]+\n")));
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("the output folder has [0-9.]+E\\+[0-9]+ bytes free\\.\n")));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("spec.sums", 0), std::string::npos) << e.path();
+
+  // A test run writes no result: it states the sizes and stops as usual.
+  dir.write("corvane.inp",
+            corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1", "test = .true."}));
+  const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+  EXPECT_EQ(test_run.status, 0) << test_run.out << test_run.err;
+  expect_only_the_work_report(test_run.out);
 }
 
 }  // namespace

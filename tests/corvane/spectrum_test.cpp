@@ -5,6 +5,7 @@
 // expect are formed here from the Gaussian itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -150,6 +151,62 @@ TEST(CorvaneSpectrum, EveryGridValueEqualsTheDoubleLoopToTheBit) {
     double largest = 0;
     for (double x : expected) largest = std::max(largest, x);
     for (int i = 1; i <= s.n; ++i) EXPECT_EQ(s.fwn(i), s.fw(i) / largest);
+  }
+}
+
+// Lines on grid points, a step's fraction beside them and at the kernel's
+// last step, where a point's step is decided by the division's last bit.
+std::vector<double> lines_at_the_grid(const corvane::ClassSpec& s, int km) {
+  std::vector<double> ene;
+  for (int i = 1; i <= s.n; i += 7) {
+    const double w = s.w(i);
+    for (double e : {w, std::nextafter(w, 0.0), std::nextafter(w, 1.0), w + s.dw / 2, w + s.dw * (km + 1),
+                     w - s.dw * (km + 1), std::nextafter(w + s.dw * km, 0.0), w + 1e-13})
+      ene.push_back(e);
+  }
+  return ene;
+}
+
+TEST(CorvaneSpectrum, LinesOnAndBesideGridPointsEqualTheDoubleLoopToTheBit) {
+  corvane::ClassSpec s = grid(0.045, 0.065, default_dw);
+  corvane::Broadening b(default_sigma, s);
+  const std::vector<double> ene = lines_at_the_grid(s, b.km());
+  std::vector<double> spec(ene.size());
+  for (std::size_t j = 0; j < spec.size(); ++j) spec[j] = 1.0 + 0.37 * static_cast<double>(j % 11);
+  b.add(static_cast<std::int64_t>(ene.size()), ene.data(), spec.data());
+  const std::vector<double> expected = double_loop(s, b, ene, spec);
+  b.finish();
+  for (int i = 1; i <= s.n; ++i) ASSERT_EQ(s.fw(i), expected[static_cast<std::size_t>(i - 1)]) << "point " << i;
+}
+
+TEST(CorvaneSpectrum, SlicesOfTheGridSumToTheValuesOfTheWholeBroadening) {
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  corvane::ClassSpec whole = grid(0.045, 0.065, default_dw / 3);
+  corvane::Broadening b(default_sigma, whole);
+  std::vector<double> ene = lines_at_the_grid(whole, b.km()), spec;
+  for (int j = 0; j < 3000; ++j) ene.push_back(0.04 + 0.03 * u(gen));
+  for (std::size_t j = 0; j < ene.size(); ++j) spec.push_back(std::pow(10.0, -10 * u(gen)));
+  const auto count = static_cast<std::int64_t>(ene.size());
+  b.add(count, ene.data(), spec.data());
+  b.finish();
+
+  // Three slices of unequal length, one of them empty, each fed every line
+  // in two blocks; their sums put together and finished.
+  corvane::ClassSpec parts = grid(0.045, 0.065, default_dw / 3);
+  corvane::Broadening joined(default_sigma, parts);
+  const int n = parts.n;
+  for (auto [first, last] : {std::pair{1, n / 3}, {n / 3 + 1, n / 3}, {n / 3 + 1, n}}) {
+    corvane::BroadeningSlice slice(default_sigma, parts.wmin, parts.dw, n, first, last);
+    slice.add(1000, ene.data(), spec.data());
+    slice.add(count - 1000, ene.data() + 1000, spec.data() + 1000);
+    ASSERT_EQ(slice.values().size(), static_cast<std::size_t>(std::max(0, last - first + 1)));
+    joined.put(first, slice.values());
+  }
+  joined.finish();
+  for (int i = 1; i <= n; ++i) {
+    ASSERT_EQ(parts.fw(i), whole.fw(i)) << "point " << i;
+    ASSERT_EQ(parts.fwn(i), whole.fwn(i)) << "point " << i;
   }
 }
 

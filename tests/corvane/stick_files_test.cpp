@@ -3,6 +3,7 @@
 // ES18.9 fields as C's correctly rounded %.6E and %.9E print them).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "corvane/stick_files.hpp"
 #include "corvane_fixtures.hpp"
 #include "rt/units.hpp"
+#include "termination.hpp"
 
 namespace {
 
@@ -29,20 +31,8 @@ const std::string row_d = "   7.000000E-02   1.536322E+04   1.904798E+00   6.509
 const std::string row_zero = "   0.000000E+00   0.000000E+00   0.000000E+00       Infinity   1.000000E+00   2.000000E+00";
 const std::string row_negative = "  -1.000000E-02  -2.194746E+03  -2.721140E-01  -4.556335E+03   5.000000E-01   2.500000E-01";
 
-rt::Array<int, 1> order(const std::vector<int>& v) {
-  rt::Array<int, 1> a("ord", static_cast<std::int64_t>(v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<std::int64_t>(i) + 1) = v[i];
-  return a;
-}
-
-// Runs f in dir, where the files are written.
-template <class F>
-void in_directory(const test_support::ScratchDir& dir, F f) {
-  const auto here = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  f();
-  std::filesystem::current_path(here);
-}
+using corvane_test::in_directory;
+using corvane_test::order;
 
 TEST(CorvaneStickFiles, ThreeExcitedModesAtMost) {
   test_support::ScratchDir dir;
@@ -152,7 +142,7 @@ TEST(CorvaneSpectrumFile, TheShorterSpectrumIsPaddedWithDashes) {
   keys.dw = 10 / 219474.6307;
   keys.if_cal_isc = true;
   const corvane::ClassSpec absorption = spectrum(3, 0.1, 0.05, 1.0);
-  const corvane::ClassSpec emission = spectrum(5, 0.0, 0.05, 0.5);
+  const corvane::ClassSpec emission = spectrum(5, 0.05, 0.05, 0.5);
   rt::open_write(keys.ilog, dir.file("log"), rt::WriteMode::replace);
   in_directory(dir, [&] { corvane::write_spec(emission, absorption, keys); });
   rt::close(keys.ilog);
@@ -169,10 +159,10 @@ TEST(CorvaneSpectrumFile, TheShorterSpectrumIsPaddedWithDashes) {
             "       n       abs_ene(au)       abs_ene(eV)     abs_ene(cm-1)       abs_ene(nm)          abs_spec     "
             "abs_spec_norm       emi_ene(au)       emi_ene(eV)     emi_ene(cm-1)       emi_ene(nm)          emi_spec     "
             "emi_spec_norm");
-  // Row 1: absorption at 0.1 hartree, emission at 0 (an infinite wavelength).
+  // Row 1: absorption at 0.1 hartree, emission at 0.05.
   EXPECT_EQ(table[1],
             "       1   1.000000000E-01   2.721139617E+00   2.194746307E+04   4.556335267E+02   1.000000000E+00   "
-            "3.333333333E-01   0.000000000E+00   0.000000000E+00   0.000000000E+00          Infinity   5.000000000E-01   "
+            "3.333333333E-01   5.000000000E-02   1.360569809E+00   1.097373154E+04   9.112670533E+02   5.000000000E-01   "
             "2.000000000E-01");
   EXPECT_EQ(table[1].size(), 224u);
   EXPECT_EQ(table[4].substr(0, 8 + 6 * 18), "       4" + none);
@@ -183,10 +173,42 @@ TEST(CorvaneSpectrumFile, TheShorterSpectrumIsPaddedWithDashes) {
   ASSERT_EQ(isc.size(), 6u);
   EXPECT_EQ(isc[2].substr(0, 8 + 6 * 18), table[2].substr(0, 8 + 6 * 18));
   EXPECT_EQ(isc[2].substr(8 + 6 * 18),
-            "  -5.000000000E-02  -1.360569809E+00  -1.097373154E+04  -9.112670533E+02   1.000000000E+00   "
+            "  -1.000000000E-01  -2.721139617E+00  -2.194746307E+04  -4.556335267E+02   1.000000000E+00   "
             "4.000000000E-01");
   EXPECT_EQ(dir.read("log"),
             "\n  Broadening degauss =         21.2330 cm-1\n  dw                 =         10.0000 cm-1\n\n");
+}
+
+TEST(CorvaneSpectrumFile, AGridPointWhoseValuesAreNotFiniteStopsTheRunBeforeTheFileIsWritten) {
+  // A grid point at energy 0 has an infinite wavelength; an intensity may
+  // have run out of range. Either stops the run with exit 1, naming the
+  // spectrum, the point and the column.
+  struct Case {
+    const char* what;
+    corvane::ClassSpec emission, absorption;
+    const char* message;
+  };
+  corvane::ClassSpec infinite_intensity = spectrum(3, 0.1, 0.05, 1.0);
+  infinite_intensity.fw(2) = std::numeric_limits<double>::infinity();
+  Case cases[] = {
+      {"an emission grid point at 0", spectrum(5, 0.0, 0.05, 0.5), spectrum(3, 0.1, 0.05, 1.0),
+       "grid point 1 of the emission spectrum (0.0000E+00 cm-1): emi_ene(nm) = Infinity is not a finite number."},
+      {"an infinite absorption intensity", spectrum(5, 0.05, 0.05, 0.5), std::move(infinite_intensity),
+       "grid point 2 of the absorption spectrum (3.2921E+04 cm-1): abs_spec = Infinity is not a finite number."},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    corvane::InputFile keys;
+    keys.ilog = 20;
+    std::pair<std::string, int> result;
+    in_directory(dir, [&] {
+      result = test_support::printed_and_status([&] { corvane::write_spec(c.emission, c.absorption, keys); });
+    });
+    const auto& [out, status] = result;
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
+    EXPECT_FALSE(corvane_test::exists(dir, "spec.sums.spec.dat")) << c.what;
+  }
 }
 
 TEST(CorvaneSpectrumFile, EmptySpectraGiveTheHeaderAlone) {

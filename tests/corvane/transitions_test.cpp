@@ -176,12 +176,14 @@ TEST(CorvaneTransitions, TheEnergyRangeAndTheLargestListAreThoseOfTheStates) {
       corvane::TransitionEvaluator ev(t.run.keys, t.run.vib, t.run.cal.cal_nmode, t.run.fc, k);
       double lowest = 0, highest = 0;
       ASSERT_TRUE(ev.energy_range(lowest, highest));
-      double lo = 1e300, hi = -1e300;
+      double lo = 1e300, hi = -1e300, most_fc2 = 0, most_spec = 0;
       int largest = 0;
       for (std::int64_t a = 1; a <= ev.npoints(); ++a) {
         const Plain p = plain_state(t.run, k, a);
         lo = std::min(lo, p.ene);
         hi = std::max(hi, p.ene);
+        most_fc2 = std::max(most_fc2, p.fc2);
+        most_spec = std::max(most_spec, p.spec);
         int excited = 0;
         for (int q : p.vj) excited += q > 0;
         largest = std::max(largest, excited);
@@ -189,6 +191,14 @@ TEST(CorvaneTransitions, TheEnergyRangeAndTheLargestListAreThoseOfTheStates) {
       EXPECT_EQ(lowest, lo) << k;
       EXPECT_EQ(highest, hi) << k;
       EXPECT_EQ(ev.largest_excited(), largest) << k;
+      // The largest factor is a state's; no emission or absorption
+      // intensity exceeds the bound.
+      double fc2 = 0, spec = 0;
+      ASSERT_TRUE(ev.largest_values(fc2, spec));
+      EXPECT_EQ(fc2, most_fc2) << k;
+      if (k != 3) {
+        EXPECT_GE(spec, most_spec) << k;
+      }
     }
   }
   // A type without states has no range.

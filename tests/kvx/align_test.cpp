@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvx/align.hpp"
@@ -71,10 +72,10 @@ struct Case {
       }
     }
   }
-  void run(bool map_atoms = true) {
+  void run(bool map_atoms = true, int n1 = 5, int n2 = 5) {
     testing::internal::CaptureStdout();
     try {
-      kvx::align(x1, x2, x2a, nat1, nat2, atmas, 5, 5, ord, wk, c2, 15, 2, map_atoms);
+      kvx::align(x1, x2, x2a, nat1, nat2, atmas, n1, n2, ord, wk, c2, 15, 2, map_atoms);
     } catch (const rt::Termination& t) {
       status = t.status();
       text = t.text();
@@ -198,6 +199,20 @@ TEST(Align, RefusesAPairingThatIsNotOneToOne) {
   EXPECT_NE(c.out.find(" align: atoms           3 and           4 of molecule 2 both pair with atom           3 of molecule 1\n"),
             std::string::npos)
       << c.out;
+}
+
+// Molecule 1 with more atoms than molecule 2 once paired atoms beyond
+// molecule 2's arrays; either way round the molecules cannot be aligned.
+TEST(Align, RefusesMoleculesOfDifferentSizesBeforeAnythingElse) {
+  for (const auto& [n1, n2] : {std::pair{5, 4}, std::pair{4, 5}}) {
+    Case c;
+    c.run(true, n1, n2);
+    EXPECT_EQ(c.status, rt::exit_data_error);
+    EXPECT_EQ(c.text, "Molecules of different sizes");
+    EXPECT_EQ(c.out, " align: molecule 1 has           " + std::to_string(n1) + " atoms and molecule 2 has           " +
+                         std::to_string(n2) + " ; only two copies of one molecule can be aligned\n");
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(c.ord(i), 0) << i;
+  }
 }
 
 }  // namespace

@@ -268,8 +268,11 @@ TEST(ReadCouplingData, ChoosesTheFirstStateWhoseGeometryMatches) {
     if (c.status == -1) {
       EXPECT_EQ(keys.proj_nacme, c.proj_nacme_out);
     }
-    EXPECT_EQ(run.state(1).ifnac, c.state1_matches);
-    EXPECT_EQ(run.state(2).ifnac, c.state2_matches);
+    // The chosen state takes the file as its own, also when it was forced
+    // onto it.
+    const bool forced = c.status == -1 && !c.state1_matches && !c.state2_matches;
+    EXPECT_EQ(run.state(1).ifnac, c.state1_matches || (forced && c.proj_nacme_out == 1));
+    EXPECT_EQ(run.state(2).ifnac, c.state2_matches || (forced && c.proj_nacme_out == 2));
     // Both states hold the file's data, whichever is chosen.
     for (int s = 1; s <= 2; ++s) EXPECT_DOUBLE_EQ(run.state(s).e_vert, 0.104170025);
     if (c.state1_matches || c.state2_matches) {

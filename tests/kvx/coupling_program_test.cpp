@@ -7,6 +7,7 @@
 #include "formaldehyde_run.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 #include "state_fixtures.hpp"
 
 namespace {
@@ -79,14 +80,25 @@ TEST(KvxCouplingRun, AFileMatchingNeitherStateUsesProjNacmeOrStops) {
     EXPECT_EQ(dir.read("kvx.out"), "");
   }
   {
-    SCOPED_TRACE("proj_nacme = 2: the message, then state 2's section");
+    SCOPED_TRACE("proj_nacme = 2: the message, then state 2's section and its coupling file");
     test_support::ScratchDir dir;
     kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n  proj_nacme = 2\n");
     dir.write("nacme.out", moved);
     const auto result = kvx_test::run_kvx(dir);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, message);
+    // The file is taken as state 2's and turned into its frame, with the
+    // warning that its geometry is not the state's.
+    EXPECT_EQ(result.out.substr(0, message.size()), message);
+    EXPECT_NE(result.out.find("proj_nacme = 2: the file is used with state 2, its geometry and data turned into "
+                              "that state's frame.\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  The coordinate of atom in file h2co_cation.out is not equal to that in the file "
+                              "nacme.out\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_NE(dir.read("kvx.out").find("  NACME file 2       :  nacme.out\n"), std::string::npos);
+    EXPECT_EQ(test_support::lines_of(dir.read("kvx.cart.nac")).size(), 30u + 12u + 1u);
   }
 }
 

@@ -160,9 +160,16 @@ TEST(EckartRuns, AGaussianRunInAnotherOrientationIsTheSameMoleculeAgain) {
 
   // Without it the two orientations meet as they are: displacements of the
   // size of the molecule, which no result file can hold; and no Eckart block.
+  // The stop says why the numbers grew and which key aligns the states.
   const RunResult unaligned = run_pair("dvb_ir_turned.out", 0);
   EXPECT_EQ(unaligned.status, 1);
-  EXPECT_NE(unaligned.out.find("does not fit its"), std::string::npos) << unaligned.out;
+  const std::size_t column = unaligned.out.find("does not fit its");
+  EXPECT_NE(column, std::string::npos) << unaligned.out;
+  EXPECT_NE(unaligned.out.find("\nThe states were not aligned (eckart_rot = 0): if they lie in different orientations, "
+                               "the turn between them shows as displacement; eckart_rot = 2 aligns them.\n",
+                               column),
+            std::string::npos)
+      << unaligned.out;
   EXPECT_EQ(at(unaligned.report, "Do Eckart rotation"), std::string::npos);
 }
 

@@ -95,6 +95,17 @@ inline input_data::InputData default_keys() {
   return keys;
 }
 
+// The keys with the one coordinate entry (i, j, k, l) deleted
+// (def_del_int_coord): straight H-C-C-H without its triple 1-2-3 is the
+// incomplete set of five coordinates, for 3N-5 = 7.
+inline input_data::InputData keys_deleting(const std::array<int, 4>& entry,
+                                           input_data::InputData keys = default_keys()) {
+  for (int p = 1; p <= 4; ++p) keys.def_del_int_coord(p, 1) = entry[static_cast<std::size_t>(p - 1)];
+  keys.n_del_int_coord = 1;
+  keys.if_del_int_coord = true;
+  return keys;
+}
+
 // The molecule as a state record whose bonds are final (run step 8 before
 // the internal coordinates): atomic numbers, table masses, symbols and
 // labels, geometry in bohr.
@@ -189,7 +200,7 @@ inline double bending_along(const P3& xi, const P3& xj, const P3& xk, const P3& 
 
 // The value of a coordinate of the given type over the atoms at g; for a
 // linear bend, the bending along p of bending_along (e and p taken from the
-// reference geometry).
+// reference geometry), which the set holds plus pi.
 struct Coordinate {
   int type;
   std::array<int, 4> atoms;
@@ -206,8 +217,9 @@ struct Coordinate {
   }
 };
 
-// Row r of the state as a Coordinate; the bending direction of a linear bend
-// is the part of (1, 1, 0)/sqrt(2) perpendicular to the bond j-i.
+// Row r of the state as a Coordinate. A linear bend has two rows, one after
+// the other: the first bends along p, the part of (1, 1, 0)/sqrt(2)
+// perpendicular to the bond j-i, the second along e x p.
 inline Coordinate coordinate_of(const file_class::states& st, int r) {
   Coordinate c{st.iztype(r), row_atoms(st, r)};
   if (c.type == 2) {
@@ -221,6 +233,7 @@ inline Coordinate coordinate_of(const file_class::states& st, int r) {
     const double pn = norm(p);
     c.e = e;
     c.p = {p[0] / pn, p[1] / pn, p[2] / pn};
+    if (r > 1 && st.iztype(r - 1) == 2 && row_atoms(st, r - 1) == c.atoms) c.p = crossp(e, c.p);
   }
   return c;
 }

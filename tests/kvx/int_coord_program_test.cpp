@@ -2,7 +2,9 @@
 // formaldehyde pair (neutral S0 and cation D0).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -56,7 +58,7 @@ TEST(KvxIntCoords, ReportsBothStatesSetsTheirGBlocksAndTheComparisonInRunOrder) 
   test_support::ScratchDir dir;
   const auto r = run_example(dir, "");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning);
   const std::string report = dir.read("kvx.out");
   const auto listings = occurrences(report, "  ! The information of internal coordinates\n"
                                             "  nber bond                    =         3\n"
@@ -117,7 +119,10 @@ TEST_P(KvxIntCoordFiles, WritesAllFourResultFilesThatAgreeWithTheCartesianOneWhe
   test_support::ScratchDir dir;
   const auto r = run_pair(dir, pair, "  dushin_int = t\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  // Nothing on standard output but the three lines of the warning on rows
+  // that pair modes of little overlap (formaldehyde's and naphthalene's
+  // modes cross).
+  EXPECT_TRUE(r.out.empty() || (r.out.starts_with("Warning! ") && lines_of(r.out).size() == 3u)) << r.out;
   const auto cart = lines_of(dir.read("kvx.cart.dat"));
   const auto dint = lines_of(dir.read("kvx.dint.dat"));
   const auto diso = lines_of(dir.read("kvx.diso.dat"));
@@ -249,6 +254,83 @@ TEST(KvxIntCoords, TheEckartStepBeforeOrAfterTheSetUpOrNoneGivesTheSameInternalR
           expect_same_up_to_signs(reference.read(file), dir.read(file), what + ", " + file);
       }
   }
+}
+
+// Molecules with a straight chain, as NWChem pairs (tests/data/qc/
+// linear_nwchem: state 1 SCF, state 2 B3LYP, the chain straight in both).
+// Each straight triple bends in two planes, so the default run keeps 3N-5
+// coordinates for a linear molecule and 3N-6 otherwise, writes every result
+// file, and lists as many linear bends in the count as in the table. The
+// displacement is as well described by the internal coordinates as by the
+// Cartesian ones: the reorganization energies agree to 3 %.
+TEST(KvxIntCoords, MoleculesWithAStraightChainRunByDefaultWithAllTheirInternalMotions) {
+  const struct {
+    const char* what;
+    const char* stem;
+    int internal;      // 3N-5 or 3N-6
+    int linear_rows;   // two per straight triple
+  } cases[] = {
+      {"hydrogen cyanide", "hcn", 4, 2}, {"carbon dioxide", "co2", 4, 2}, {"acetylene", "c2h2", 7, 4},
+      {"propyne", "propyne", 15, 4},     {"acetonitrile", "mecn", 12, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string s1 = std::string(c.stem) + "_scf.out", s2 = std::string(c.stem) + "_dft.out";
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, {c.what, "linear_nwchem", s1.c_str(), s2.c_str()}, "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    for (const char* file : {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dint.abs"})
+      EXPECT_TRUE(std::filesystem::exists(dir.file(file))) << file;
+
+    const std::string report = dir.read("kvx.out");
+    char line[96];
+    std::snprintf(line, sizeof line, "  nber non-redundant internal coords = %10d\n", c.internal);
+    EXPECT_EQ(occurrences(report, line).size(), 2u) << report;
+    std::snprintf(line, sizeof line, "  nber linear bend             =%10d\n", c.linear_rows);
+    const auto counts = occurrences(report, line);
+    ASSERT_EQ(counts.size(), 2u) << report;
+    for (std::size_t at : counts) {
+      const std::size_t table = report.find("  2. linear angle\n", at);
+      const std::size_t next = report.find("  3. normal angle\n", table);
+      ASSERT_NE(next, std::string::npos);
+      const std::string rows = report.substr(table, next - table);
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n') - 1, c.linear_rows) << rows;
+    }
+
+    const auto totals = [&](const char* file) {
+      const std::string text = dir.read(file);
+      const std::size_t at = text.find("Total reorganization energy      (cm-1):");
+      std::istringstream in(text.substr(at + 41, 60));
+      double l1 = 0, l2 = 0;
+      in >> l1 >> l2;
+      return std::pair{l1, l2};
+    };
+    const auto [c1, c2] = totals("kvx.cart.dat");
+    const auto [i1, i2] = totals("kvx.dint.dat");
+    EXPECT_GT(c1, 100.0);
+    EXPECT_GT(c2, 100.0);
+    EXPECT_NEAR(i1, c1, 0.03 * c1);
+    EXPECT_NEAR(i2, c2, 0.03 * c2);
+  }
+}
+
+// When the internal-coordinate step ends the run, the console says why and
+// how to go on, as the report does: acetylene without its bend 1-2-3 keeps
+// five coordinates where 3N-5 = 7 are needed, a missing coordinate rather
+// than a small eigenvalue, so the way on is a Cartesian-only run.
+TEST(KvxIntCoords, AFailedCountIsToldOnTheConsoleAndInTheReport) {
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"acetylene", "linear_nwchem", "c2h2_scf.out", "c2h2_dft.out"},
+                          "  if_del_int_coord = t\n  def_del_int_coord(1:4,1) = 1, 2, 3, 0\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string message =
+      "Error! The internal coordinates of the state read from c2h2_scf.out give 5 non-redundant coordinates (G "
+      "eigenvalues above gcut = 1.0E-08) where 3N-6 = 6 (3N-5 = 7 for a linear molecule) are needed.\n"
+      "Set set_cart = .true. for a Cartesian-only run, or check_gmatrix_stop = .false. to go on with this set. "
+      "Stop!\n";
+  EXPECT_EQ(r.out, message);
+  EXPECT_TRUE(dir.read("kvx.out").ends_with("  check_gmatrix_stop = f\n" + message));
 }
 
 }  // namespace

@@ -59,14 +59,20 @@ TEST(GetIntCoord, GivesEachMoleculeItsRowsInWalkOrder) {
        kvx_test::water,
        {2, 0, 1, 0, 0, 0, 0, 3},
        {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {3, 2, 1, 3, 0}}},
-      {"carbon dioxide: the straight triple is one linear bend",
+      {"carbon dioxide: the straight triple is one linear bend of two rows",
        kvx_test::carbon_dioxide,
-       {2, 1, 0, 0, 0, 0, 1, 3},
-       {{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {2, 1, 2, 3, 0}}},
-      {"straight H-C-C-H: two linear bends in one chain",
+       {2, 2, 0, 0, 0, 0, 1, 4},
+       {{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {2, 1, 2, 3, 0}, {2, 1, 2, 3, 0}}},
+      {"straight H-C-C-H: two linear bends of two rows each in one chain",
        kvx_test::acetylene,
-       {3, 2, 0, 0, 0, 0, 1, 5},
-       {{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {1, 3, 4, 0, 0}, {2, 1, 2, 3, 0}, {2, 2, 3, 4, 0}}},
+       {3, 4, 0, 0, 0, 0, 1, 7},
+       {{1, 1, 2, 0, 0},
+        {1, 2, 3, 0, 0},
+        {1, 3, 4, 0, 0},
+        {2, 1, 2, 3, 0},
+        {2, 1, 2, 3, 0},
+        {2, 2, 3, 4, 0},
+        {2, 2, 3, 4, 0}}},
       {"ammonia: three bends and the one improper 2-1-3-4, no proper torsion",
        kvx_test::ammonia,
        {3, 0, 3, 0, 1, 0, 0, 7},
@@ -93,7 +99,7 @@ TEST(GetIntCoord, GivesEachMoleculeItsRowsInWalkOrder) {
        {}},
       {"dimethylacetylene: one chain 1-2-4 and nine torsions H-C1...C4-H after the walk",
        kvx_test::dimethylacetylene(),
-       {9, 2, 12, 0, 0, 9, 1, 32},
+       {9, 4, 12, 0, 0, 9, 1, 34},
        {}},
   };
   for (const SetCase& c : cases) {
@@ -146,12 +152,11 @@ TEST(GetIntCoord, ValuesMatchTheGeometricDefinitions) {
     const kvx_test::Geometry g = kvx_test::angstrom_positions(st);
     for (int r = 1; r <= st.nr; ++r) {
       SCOPED_TRACE("row " + std::to_string(r) + " of a molecule of " + std::to_string(st.natom) + " atoms");
-      kvx_test::Coordinate c = kvx_test::coordinate_of(st, r);
-      if (c.type == 2) c.type = 3;  // the value of a linear bend is its angle
+      const kvx_test::Coordinate c = kvx_test::coordinate_of(st, r);
       // acos, which the set uses, gives angles near 0 and pi only to about
       // the square root of the rounding error.
       const double tolerance = std::fabs(std::sin(st.z(r))) < 1e-3 ? 1e-7 : 1e-12;
-      EXPECT_NEAR(st.z(r), c.value(g), tolerance);
+      EXPECT_NEAR(st.z(r), c.value(g) + (c.type == 2 ? 3.141592653589793 : 0.0), tolerance);
       EXPECT_EQ(st.scales(r), c.type == 1 ? 1.0 : 57.29577951308232);
     }
   }
@@ -260,9 +265,16 @@ TEST(GetIntCoord, TakesTheUsersAdditionsAndDeletions) {
   {
     SCOPED_TRACE("code l makes a bent triple linear, with its chain; L and ' l' do nothing");
     const file_class::states st = kvx_test::int_coord_state(hoh, keys_with({{"l", {1, 2, 3, 0}}}, {}, 3));
-    EXPECT_EQ(rows_of(st).back(), (Row{2, 1, 2, 3, 0}));
+    EXPECT_EQ(rows_of(st), (std::vector<Row>{{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {2, 1, 2, 3, 0}, {2, 1, 2, 3, 0}}));
     EXPECT_EQ(st.nlin, 1);
-    EXPECT_NEAR(st.z(3) * 57.29577951308232, 104.5, 0.1);
+    EXPECT_EQ(st.nl, 2);
+    // The bend of about 104.5 degrees seen in two perpendicular planes
+    // through the bond 2-1: the tangents of the two projected bends (each
+    // value minus pi) add up in squares to the tangent of the bend itself.
+    const kvx_test::Geometry g = kvx_test::angstrom_positions(st);
+    const double bend = kvx_test::angle_between(kvx_test::sub(g[0], g[1]), kvx_test::sub(g[2], g[1]));
+    const double t3 = std::tan(st.z(3) - 3.141592653589793), t4 = std::tan(st.z(4) - 3.141592653589793);
+    EXPECT_NEAR(t3 * t3 + t4 * t4, std::tan(bend) * std::tan(bend), 1e-9);
     for (const char* code : {"L", " l"}) {
       const file_class::states other = kvx_test::int_coord_state(hoh, keys_with({{code, {1, 2, 3, 0}}}, {}, 3));
       EXPECT_EQ(rows_of(other).back(), (Row{3, 1, 2, 3, 0})) << "code '" << code << "'";
@@ -407,6 +419,9 @@ TEST(GetIntCoord, StopsAtTheEleventhChain) {
   const Ending e = ending_of([&] { file_class::get_int_coord(eleven, kvx_test::default_keys()); });
   EXPECT_EQ(e.status, rt::exit_data_error);
   EXPECT_EQ(e.text, "too many linear bends in bmatred");
+  EXPECT_EQ(e.printed,
+            "Error! The state read from molecule.log has more than 10 straight chains of atoms, the most its internal "
+            "coordinates hold.\nSet set_cart = .true. for a Cartesian-only run.\n");
   chains.resize(30);
   EXPECT_EQ(kvx_test::int_coord_state(chains).nlin, 10) << "ten chains are allowed";
 }
@@ -443,8 +458,8 @@ TEST(GetIntCoord, StopsOnACoordinateWithoutADefinedValueNamingIt) {
     const Ending e = ending_of([&] { file_class::get_int_coord(st, keys); });
     EXPECT_EQ(e.status, rt::exit_data_error);
     EXPECT_EQ(e.printed, c.message +
-                             "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = t. "
-                             "Stop!\n");
+                             "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = "
+                             ".true. for a Cartesian-only run. Stop!\n");
   }
 }
 
@@ -460,9 +475,11 @@ TEST(GetIntCoord, AStraightTripleWhoseCosineRoundsBeyondMinusOneIsStillALinearBe
   kvx::get_r_d(xa[2], xa[1], r3, d3);
   ASSERT_LT(kvx::v3::dot(r1, r3), -1.0) << "the fixture must show the rounding";
   file_class::get_int_coord(st, kvx_test::default_keys());
-  ASSERT_EQ(st.nl, 1);
-  EXPECT_EQ(st.z(3), 3.141592653589793);
-  for (int k = 1; k <= 9; ++k) EXPECT_TRUE(std::isfinite(st.br(k, 3)));
+  ASSERT_EQ(st.nl, 2);
+  for (int r = 3; r <= 4; ++r) {
+    EXPECT_NEAR(st.z(r), 3.141592653589793, 1e-15);
+    for (int k = 1; k <= 9; ++k) EXPECT_TRUE(std::isfinite(st.br(k, r)));
+  }
 }
 
 }  // namespace

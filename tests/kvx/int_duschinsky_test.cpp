@@ -279,12 +279,41 @@ TEST(CheckIntCoord, AStraightMoleculeUsesAllItsNonRedundantCoordinates) {
           << "state " << p << ", mode " << i;
 }
 
+TEST(CheckIntCoord, AStraightTripleBentInBothPlanesKeepsItsDisplacementInInternalCoordinates) {
+  // Carbon dioxide straight in state 1 and, in state 2, its carbon moved off
+  // the axis along y and z together (a bend of half a degree, well within
+  // the straight range) and the bonds stretched: the set's own two bending
+  // components, with their signed values, carry the bend, so every
+  // vibration's displacement in internal coordinates is its Cartesian one,
+  // to first order in the displacement.
+  Molecule bent = kvx_test::carbon_dioxide;
+  bent[1].y = 0.004;
+  bent[1].z = -0.003;
+  bent[0].x = -1.163;
+  bent[2].x = 1.166;
+  StatePair pair = kvx_test::analysed_pair(kvx_test::carbon_dioxide, bent);
+  ASSERT_EQ(pair(2).nl, 2);
+  ASSERT_EQ(pair(1).nv, 4);
+  test_support::ScratchDir dir;
+  ASSERT_EQ(analyse(pair, kvx_test::default_keys(), dir).second, -1);
+  double bending = 0.0;
+  for (int p = 1; p <= 2; ++p)
+    for (int i = 6; i <= 9; ++i) {
+      EXPECT_NEAR(std::fabs(pair(p).d_c(i)), std::fabs(pair(p).d(i)), 0.01 * std::fabs(pair(p).d(i)) + 1e-4)
+          << "state " << p << ", mode " << i;
+      if (p == 1 && i <= 7) bending += pair(p).d(i) * pair(p).d(i);
+    }
+  EXPECT_GT(std::sqrt(bending), 0.03) << "the bend moves the bending pair";
+}
+
 TEST(CheckIntCoord, ASetSmallerThan3NMinus6WithTheCountCheckOffStaysWithinItsCoordinates) {
-  // Straight H-C-C-H has five coordinates for 3N - 6 = 6; with
-  // check_gmatrix_stop false the run goes on over the five it has.
+  // Straight H-C-C-H without its triple 1-2-3 has five coordinates for
+  // 3N - 6 = 6; with check_gmatrix_stop false the run goes on over the five
+  // it has.
   input_data::InputData keys = kvx_test::default_keys();
   keys.check_gmatrix_stop = false;
   keys.proj_reorg = true;
+  keys = kvx_test::keys_deleting({1, 2, 3, 0}, keys);
   const Molecule longer = {{1, -1.70, 0.0, 0.0}, {6, -0.62, 0.0, 0.0}, {6, 0.62, 0.0, 0.0}, {1, 1.70, 0.0, 0.0}};
   StatePair pair = kvx_test::analysed_pair(kvx_test::acetylene, longer, keys);
   ASSERT_EQ(pair(1).nr, 5);

@@ -33,6 +33,7 @@ using kvx_test::turned;
 struct Reported {
   std::string report;
   int status = -1;
+  std::string printed;  // on standard output
 };
 
 template <class F>
@@ -41,11 +42,14 @@ Reported reported(F&& step, int unit = 0) {
   const int u = unit ? unit : rt::get_free_fid();
   rt::open_write(u, dir.file("report"), rt::WriteMode::replace);
   Reported r;
+  testing::internal::CaptureStdout();
   try {
     step(u);
   } catch (const rt::Termination& t) {
     r.status = t.status();
   }
+  rt::flush(rt::stdout_unit);
+  r.printed = testing::internal::GetCapturedStdout();
   rt::close(u);
   r.report = dir.read("report");
   return r;
@@ -73,6 +77,12 @@ rt::Array<double, 2> g_matrix(const file_class::states& st) {
   return g;
 }
 
+// G's eigenvalues as LAPACK finds them (ascending).
+std::vector<double> lapack_g_eigenvalues(const file_class::states& st) {
+  const auto e = test_support::lapack_eigen(g_matrix(st), false).first;
+  return {e.begin(), e.end()};
+}
+
 // ga = T (n3 x nr), the combinations of redundant coordinates that make the
 // non-redundant ones, as the state holds it (ga_factor C^T).
 rt::Array<double, 2> ga_of(const file_class::states& st) { return kvx::redundant_to_non_redundant(st, kvx::sparse_b(st)); }
@@ -80,13 +90,13 @@ rt::Array<double, 2> ga_of(const file_class::states& st) { return kvx::redundant
 // The number of G's eigenvalues above the cut as LAPACK finds them.
 int lapack_count(const file_class::states& st, double gcut) {
   int m = 0;
-  for (double e : test_support::lapack_eigen(g_matrix(st), false).first) m += std::fabs(e) > gcut;
+  for (double e : lapack_g_eigenvalues(st)) m += std::fabs(e) > gcut;
   return m;
 }
 
 TEST(GetIntGmatrix, KeepsAsManyCoordinatesAsTheMoleculeHasInternalMotions) {
-  // 3N - 6 for every complete set; carbon dioxide's three coordinates (its
-  // straight triple bends one way only) also make 3N - 6 = 3.
+  // 3N - 6 for every complete set, 3N - 5 for the straight molecules, whose
+  // straight triples bend in two planes.
   const struct {
     const char* says;
     Molecule molecule;
@@ -95,7 +105,9 @@ TEST(GetIntGmatrix, KeepsAsManyCoordinatesAsTheMoleculeHasInternalMotions) {
       {"water", kvx_test::water, 3},
       {"ammonia", kvx_test::ammonia, 6},
       {"methane", kvx_test::methane, 9},
-      {"carbon dioxide", kvx_test::carbon_dioxide, 3},
+      {"carbon dioxide", kvx_test::carbon_dioxide, 4},
+      {"straight H-C-C-H", kvx_test::acetylene, 7},
+      {"dimethylacetylene", kvx_test::dimethylacetylene(), 24},
       {"square planar", kvx_test::xenon_tetrafluoride, 9},
       {"octahedral", kvx_test::sulfur_hexafluoride, 15},
       {"ethane", kvx_test::ethane(), 18},
@@ -337,26 +349,37 @@ TEST(GetIntGmatrix, AStraightMoleculeWithBothBendingDirectionsKeeps3NMinus5) {
 }
 
 TEST(GetIntGmatrix, ACountThatIsNeither3NMinus6Nor3NMinus5WarnsAndStopsOnRequest) {
-  // Straight H-C-C-H: three stretches and two linear bends, five coordinates
-  // for 3N - 6 = 6.
+  // Straight H-C-C-H without its triple 1-2-3: three stretches and the two
+  // components of the bend 2-3-4, five coordinates for 3N - 6 = 6 and
+  // 3N - 5 = 7. What is missing is a coordinate, not a small eigenvalue, so
+  // the message names no gcut.
   const std::string warning = "  Warning! nv is incorrect\n  Try to set set_cart = t\n  or set\n  check_gmatrix_stop = f\n";
+  const std::string message =
+      "Error! The internal coordinates of the state read from molecule.log give 5 non-redundant coordinates (G "
+      "eigenvalues above gcut = 1.0E-08) where 3N-6 = 6 (3N-5 = 7 for a linear molecule) are needed.\n"
+      "Set set_cart = .true. for a Cartesian-only run, or check_gmatrix_stop = .false. to go on with this set. "
+      "Stop!\n";
   {
-    file_class::states st = kvx_test::int_coord_state(kvx_test::acetylene);
+    const input_data::InputData keys = kvx_test::keys_deleting({1, 2, 3, 0});
+    file_class::states st = kvx_test::int_coord_state(kvx_test::acetylene, keys);
     file_class::int_allocate(st);
-    const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, kvx_test::default_keys(), unit); });
+    const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, keys, unit); });
     EXPECT_EQ(r.status, rt::exit_data_error);
     EXPECT_NE(r.report.find("nber non-redundant internal coords =          5\n"), std::string::npos);
-    EXPECT_EQ(r.report.substr(r.report.size() - warning.size() - 6), warning + "Stop!\n");
+    EXPECT_EQ(r.report.substr(r.report.size() - warning.size() - message.size()), warning + message);
+    EXPECT_EQ(r.printed, message) << "the same message on standard output";
   }
   {
     input_data::InputData keys = kvx_test::default_keys();
     keys.check_gmatrix_stop = false;
+    keys = kvx_test::keys_deleting({1, 2, 3, 0}, keys);
     file_class::states st = kvx_test::int_coord_state(kvx_test::acetylene, keys);
     file_class::int_allocate(st);
     const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, keys, unit); });
     EXPECT_EQ(r.status, -1);
     EXPECT_NE(r.report.find(warning + "Check on Eigenvals"), std::string::npos);
     EXPECT_EQ(r.report.find("Stop!"), std::string::npos);
+    EXPECT_EQ(r.printed, "");
     EXPECT_EQ(st.nv, 5);
     for (int i = 6; i <= 12; ++i)
       for (int k = 1; k <= 12; ++k) {
@@ -366,11 +389,38 @@ TEST(GetIntGmatrix, ACountThatIsNeither3NMinus6Nor3NMinus5WarnsAndStopsOnRequest
   }
 }
 
+TEST(GetIntGmatrix, ACountShortBySmallEigenvaluesNamesTheCutThatKeepsThem) {
+  // Water's three coordinates with a cut between G's smallest eigenvalue
+  // (LAPACK's) and the next: two kept for 3N - 6 = 3, and the message points
+  // to a cut below the one that was lost, the power of ten beneath it.
+  const std::vector<double> e = lapack_g_eigenvalues(kvx_test::int_coord_state(kvx_test::water));
+  ASSERT_EQ(e.size(), 3u);
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.gcut = std::sqrt(e[0] * e[1]);
+  file_class::states st = kvx_test::int_coord_state(kvx_test::water, keys);
+  file_class::int_allocate(st);
+  const Reported r = reported([&](int unit) { kvx::get_int_gmatrix(st, keys, unit); });
+  EXPECT_EQ(r.status, rt::exit_data_error);
+  char lost[16], cut[16], below[16];
+  std::snprintf(lost, sizeof lost, "%.1E", e[0]);
+  std::snprintf(cut, sizeof cut, "%.1E", keys.gcut);
+  std::snprintf(below, sizeof below, "%.1E", std::pow(10.0, std::floor(std::log10(e[0]))));
+  const std::string message =
+      "Error! The internal coordinates of the state read from molecule.log give 2 non-redundant coordinates (G "
+      "eigenvalues above gcut = " + std::string(cut) + ") where 3N-6 = 3 (3N-5 = 4 for a linear molecule) are "
+      "needed.\nIts G matrix has 1 more eigenvalue between " + lost + " and gcut: a smaller cut, such as gcut = " +
+      below + ", keeps it.\nSet set_cart = .true. for a Cartesian-only run, or check_gmatrix_stop = .false. to "
+      "go on with this set. Stop!\n";
+  EXPECT_EQ(r.printed, message);
+  EXPECT_TRUE(r.report.ends_with(message)) << r.report;
+}
+
 TEST(SetUpIntCoords, StopsAtState1sFailedCountWithoutExaminingState2) {
   parameters::Run run;
-  run.state(1) = kvx_test::molecule_state(kvx_test::acetylene);
-  run.state(2) = kvx_test::molecule_state(kvx_test::acetylene);
-  const Reported r = reported([&](int) { kvx::set_up_int_coords(kvx_test::default_keys(), run); }, parameters::fout);
+  const input_data::InputData keys = kvx_test::keys_deleting({1, 2, 3, 0});
+  run.state(1) = kvx_test::molecule_state(kvx_test::acetylene, keys);
+  run.state(2) = kvx_test::molecule_state(kvx_test::acetylene, keys);
+  const Reported r = reported([&](int) { kvx::set_up_int_coords(keys, run); }, parameters::fout);
   EXPECT_EQ(r.status, rt::exit_data_error);
   std::size_t blocks = 0;
   for (std::size_t at = r.report.find("G cut"); at != std::string::npos; at = r.report.find("G cut", at + 1)) ++blocks;

@@ -58,7 +58,7 @@ TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
   dir.write("kvx.out", "left over from an earlier run\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp", "ignored", "arguments"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning);
   EXPECT_EQ(r.err, "");
   const std::string report = dir.read("kvx.out");
   expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
@@ -107,7 +107,7 @@ TEST(KvxProgram, TheHandMadeGaussianPairProjectedLikeNWChemGivesItsFrequenciesAn
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, " WARNING - Imaginary Frequency Found! - WARNING\n"
                    " FILE: logs/h2co_cation.log, AT LINE:           58\n " +
-                       short_line + "\n");
+                       short_line + "\n" + kvx_test::formaldehyde_pairing_warning);
   const std::string report = dir.read("kvx.out");
   expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
   expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");

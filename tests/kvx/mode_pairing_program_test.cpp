@@ -15,6 +15,7 @@
 #include "kvx/inertial_frame.hpp"
 #include "kvx/normal_modes.hpp"
 #include "kvx/symmetry_enforcement.hpp"
+#include "formaldehyde_run.hpp"
 #include "process.hpp"
 #include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
@@ -67,6 +68,45 @@ TEST(ModePairingRuns, EveryLayoutListsEachVibrationOfEachStateOnce) {
       for (std::size_t k = 0; k < run.rows.size(); ++k) EXPECT_EQ(run.rows[k].g, static_cast<int>(k) + 7);
     }
   }
+}
+
+// Rows paired by mode order where modes cross between the states: the run
+// says so, in the report and on standard output, and names the key that
+// pairs by overlap; paired by overlap, every row holds one motion and
+// nothing is said. Formaldehyde's out-of-plane bend and CH2 rock trade
+// places in the cation (state_fixtures.hpp); in naphthalene many modes do.
+TEST(ModePairingRuns, RowsPairedAcrossACrossingAreReportedAndPairingByOverlapNeedsNoWarning) {
+  {
+    test_support::ScratchDir dir;
+    kvx_test::prepare_formaldehyde_run(dir, "");
+    const auto r = kvx_test::run_kvx(dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning);
+    EXPECT_NE(dir.read("kvx.out").find("\n" + kvx_test::formaldehyde_pairing_warning), std::string::npos);
+    const auto rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].e, 7);
+    EXPECT_NEAR(rows[0].freq[1], kvx_test::d0_projected[0], 0.01) << "row 7 holds the cation's mode 7";
+  }
+  {
+    test_support::ScratchDir dir;
+    kvx_test::prepare_formaldehyde_run(dir, "  sort_mode = 1\n");
+    const auto r = kvx_test::run_kvx(dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("kvx.out").find("Warning! "), std::string::npos);
+    const auto rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].e, 8) << "the bend pairs with the cation's bend";
+    EXPECT_EQ(rows[1].e, 7);
+  }
+  const PairRun by_order = run_kvx("sort_mode = 0");
+  ASSERT_EQ(by_order.status, 0) << by_order.out;
+  EXPECT_TRUE(by_order.out.starts_with("Warning! ")) << by_order.out;
+  EXPECT_NE(by_order.out.find("sort_mode = 1 pairs them by their overlap.\n"), std::string::npos) << by_order.out;
+  const PairRun by_overlap = run_kvx("sort_mode = 1");
+  ASSERT_EQ(by_overlap.status, 0) << by_overlap.out;
+  EXPECT_EQ(by_overlap.out, "");
 }
 
 // The run's steps up to the Duschinsky results, as the main program takes

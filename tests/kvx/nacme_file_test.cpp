@@ -55,8 +55,8 @@ const char* const header_after_count =
     "\n";
 
 // Twelve modes (four atoms) with a gap of 0.25 hartree: mode 7 at 0.01
-// hartree with coupling 0.002, mode 8 imaginary (-0.04) with 0.004, mode 9
-// at zero frequency with 0.001, every other mode at 0.02 i without coupling.
+// hartree with coupling 0.002, mode 8 imaginary (-0.04) with 0.004, every
+// other mode at 0.02 i without coupling.
 struct TwelveModes {
   rt::Array<double, 1> freq{"freq", 12};
   rt::Array<std::string, 1> irrep{"irrep", 12};
@@ -71,8 +71,6 @@ struct TwelveModes {
     nacme(7) = 0.002;
     freq(8) = -0.04;
     nacme(8) = 0.004;
-    freq(9) = 0.0;
-    nacme(9) = 0.001;
     irrep(10) = "B2    ";
   }
 };
@@ -110,8 +108,7 @@ TEST(WriteNacme, AllModesFromStartMode1WithTheDerivedColumnsComputedByHand) {
   }
   EXPECT_EQ(lines[36], row7);
   EXPECT_EQ(lines[37], row8);
-  EXPECT_NE(lines[38].find("Infinity"), std::string::npos) << "zero frequency: " << lines[38];
-  EXPECT_EQ(lines[39], row10) << "the row after a zero frequency is unaffected";
+  EXPECT_EQ(lines[39], row10);
   EXPECT_EQ(lines.back(), " End");
 }
 
@@ -124,6 +121,25 @@ TEST(WriteNacme, StartMode7ListsTheVibrationsUnderN3Minus6) {
   EXPECT_EQ(lines[1], "  N3-6:       6");
   EXPECT_EQ(lines[30], row7);
   EXPECT_EQ(lines[31], row8);
+}
+
+// A coupling along a mode of zero frequency has no dimensionless form
+// (g / sqrt|w| is infinite): the run stops before the file is opened, and an
+// earlier file stays.
+TEST(WriteNacme, ACouplingAlongAZeroFrequencyStopsBeforeTheFile) {
+  test_support::ScratchDir dir;
+  TwelveModes t;
+  t.freq(9) = 0.0;
+  t.nacme(9) = 0.001;
+  dir.write("kvx.cart.nac", "earlier\n");
+  const auto [out, status] = printed_and_status(
+      [&] { kvx::write_nacme(dir.file("kvx.cart.nac"), 12, 0.25, t.freq, t.irrep, t.nacme, 7); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "Error! " + dir.file("kvx.cart.nac") +
+                     ": nacm_before(1) of mode 9 is Infinity, which cannot be written as a number in its f18.10 "
+                     "field.\nIt comes from the mode's frequency 0.00000000E+00 cm-1, its coupling 1.00000000E-03 and "
+                     "the energy difference 2.50000000E-01 hartree.\nStop!\n");
+  EXPECT_EQ(dir.read("kvx.cart.nac"), "earlier\n");
 }
 
 TEST(WriteNacme, AnotherStartModeExits1WithoutAFile) {

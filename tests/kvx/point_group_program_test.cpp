@@ -94,7 +94,7 @@ TEST(PointGroupProgram, TheNWChemPairGivesC2vSectionsWhoseBlockedFrequenciesAreT
   test_support::ScratchDir dir;
   const auto r = run_kvx(dir, "point_group = .true.");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning);
   const std::string report = dir.read("kvx.out");
   EXPECT_EQ(report.find("Warning: frequences"), std::string::npos);
   expect_formaldehyde_sections(point_group_sections(report), 0.05);
@@ -105,7 +105,7 @@ TEST(PointGroupProgram, EnforcedSymmetryKeepsTheFrequenciesOfTheNWChemPair) {
   test_support::ScratchDir dir;
   const auto r = run_kvx(dir, "point_group = .true., enforce_symm = .true.");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "") << "nothing deviates, nothing is forbidden";
+  EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning) << "nothing deviates, nothing is forbidden";
   expect_formaldehyde_sections(point_group_sections(dir.read("kvx.out")), 0.05);
 }
 

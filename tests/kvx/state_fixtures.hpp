@@ -35,6 +35,15 @@ inline std::string gaussian_file(const std::string& name) { return std::string(K
 inline constexpr double s0_projected[6] = {1198.45, 1279.59, 1563.10, 1849.95, 2916.63, 2967.66};
 inline constexpr double d0_projected[6] = {869.47, 1070.62, 1273.76, 1703.99, 2834.98, 2927.48};
 
+// The out-of-plane bend (b1) and the CH2 rock (b2), modes 7 and 8 of S0,
+// trade places in the cation, so a run that pairs the modes by their order
+// puts modes of different symmetry, whose overlap is zero, in rows 7 and 8;
+// it says so on standard output.
+inline const std::string formaldehyde_pairing_warning =
+    "Warning! 2 of 6 vibrational rows of the result files pair modes whose overlap |S(g,e)| is below 0.5.\n"
+    "The worst is row 7: mode 7 of state 1 (1198.45 cm-1) with mode 7 of state 2 (869.47 cm-1), |S(g,e)| = 0.0000.\n"
+    "The rows pair the modes by their order (sort_mode = 0); sort_mode = 1 pairs them by their overlap.\n";
+
 using test_support::read_file;
 
 // Copies a file into the directory under the given name.

@@ -487,6 +487,9 @@ struct OverflowCase {
   std::function<void(Pair&)> change;
   bool stops;
   const char* field;  // named in the message when the run stops
+  // The message, when the run stops on a number that would not read back
+  // rather than on a row the spectrum program could not split.
+  const char* unreadable = nullptr;
 };
 
 TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
@@ -508,13 +511,18 @@ TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
       // S(g,e) is not read, but a full column would join the e before it.
       {"S(g,e) of -1000 overflows F9.4", [](Pair& p) { p(1).s(7, 7) = -1000.0; }, true, "S(g,e)"},
       {"S(g,e) of -999.9999 fills F9.4", [](Pair& p) { p(1).s(7, 7) = -999.9999; }, true, "S(g,e)"},
-      {"S(g,e) of -99.9999 keeps its blank", [](Pair& p) { p(1).s(7, 7) = -99.9999; }, false, ""},
+      {"S(g,e) of -9.9999 keeps its blank", [](Pair& p) { p(1).s(7, 7) = -9.9999; }, false, ""},
+      // Its deviation from the unit matrix would need more than F7.2.
+      {"S(g,e) of -99.9999 makes Delta DUSH -1650 %", [](Pair& p) { p(1).s(7, 7) = -99.9999; }, true, "",
+       "Delta DUSH (%) is -1.64999833E+03, which cannot be written as a number in its f7.2 field."},
       // Rows 1-6 the spectrum program skips: whatever they hold is written.
       {"a transition state's mode 1 at -1500 cm-1 (row 1, skipped)", [c](Pair& p) { p(2).freq(1) = -1500.0 / c; },
        false, ""},
       {"an external mode of 10000 cm-1 (row 6, skipped)", [c](Pair& p) { p(1).freq(6) = 10000.0 / c; }, false, ""},
       {"a blank label in row 3, skipped", [](Pair& p) { p(1).irrep(3) = "      "; }, false, ""},
-      {"D of 10^6 in row 5, skipped", [](Pair& p) { p(2).d(5) = 1.0e6; }, false, ""},
+      // but not asterisks.
+      {"D of 10^6 in row 5, skipped but all asterisks", [](Pair& p) { p(2).d(5) = 1.0e6; }, true, "",
+       "row 5 of the mode table: D2 is 1.00000000E+06, which cannot be written as a number in its F12.5 field."},
   };
   for (const OverflowCase& k : cases) {
     test_support::ScratchDir dir;
@@ -531,10 +539,11 @@ TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
       continue;
     }
     EXPECT_EQ(status, rt::exit_data_error) << k.sentence;
-    EXPECT_NE(printed.find("row 7 of the mode table (mode 7 of state 1, mode 7 of state 2): " + std::string(k.field) +
-                           " = "),
-              std::string::npos)
-        << k.sentence << "\n" << printed;
+    const std::string message =
+        k.unreadable != nullptr
+            ? dir.file("kvx.cart.dat") + ": " + k.unreadable
+            : "row 7 of the mode table (mode 7 of state 1, mode 7 of state 2): " + std::string(k.field) + " = ";
+    EXPECT_NE(printed.find(message), std::string::npos) << k.sentence << "\n" << printed;
     EXPECT_EQ(dir.read("kvx.cart.dat"), "an earlier result\n") << k.sentence;
     EXPECT_EQ(kvx_test::file_names(dir.path()), std::vector<std::string>{"kvx.cart.dat"}) << k.sentence;
     EXPECT_EQ(rt::get_free_fid(), 100) << k.sentence;

@@ -1,6 +1,8 @@
 // What a test reads back of a file a program wrote: its whole text, or its
-// lines without their line ends.
+// lines without their line ends; and a damaged copy of a fixture's text.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,15 @@ inline std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// text with the first occurrence of from replaced by to: a damaged copy of a
+// fixture. A text without from fails the test and comes back unchanged.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "no \"" << from << "\" to replace";
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 // The lines of a text, each without its newline; a last line without one

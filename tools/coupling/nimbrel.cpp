@@ -12,10 +12,16 @@
 // nimbrel.log gets one record "(I5,2x,F13.8,3x,F10.4)" per mode: k, vif(k)
 // and its frequency in cm-1; the console gets "norm = " and
 // sqrt(sum vif(k)^2 / 1822.88853) in "f18.14". Everything is read before
-// nimbrel.log is written, and the log appears whole or not at all.
+// nimbrel.log is written, and the log appears whole or not at all. A
+// Turbomole mode block whose frequency or reduced-mass record is not where
+// the layout puts it, a reduced mass that is not positive, or a coupling,
+// frequency or norm that would not read back as a number stops the program
+// (exit 1) with a message naming the line or the quantity, before the log
+// is opened.
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file/line_search.hpp"
@@ -25,6 +31,7 @@
 #include "rt/list_input.hpp"
 #include "rt/list_output.hpp"
 #include "rt/main.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -113,6 +120,22 @@ void readacharge(Modes& m, int nfile) {
   for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read(charge_format, m.acha(i));
 }
 
+// The next record, which must hold label in columns b to e: otherwise a line
+// inserted or missing in the block (or another atom count) has moved the
+// records, and the program stops naming the file and the line.
+std::string labelled_record(int unit, int b, int e, std::string_view label, int first, int last) {
+  const std::string line = next_record(unit);
+  if (rt::same_text(std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)),
+                    label))
+    return line;
+  rt::write_line(rt::stdout_unit, " Error! " + rt::unit_path(unit) + ", line " + std::to_string(rt::line_position(unit)) +
+                                      ": the " + std::string(label) + " record of modes " + std::to_string(first) +
+                                      " to " + std::to_string(last) + " should stand here, but the line reads " +
+                                      rt::quoted(rt::trim(line)) +
+                                      ". A line inserted or missing in the mode block? Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
 // Blocks of six modes: four records, the frequencies, ten records, one
 // record per Cartesian coordinate, one record, the reduced masses.
 void readnormmode(Modes& m, int nfile) {
@@ -120,11 +143,13 @@ void readnormmode(Modes& m, int nfile) {
   for (int first = 1; first <= m.nmode; first += turbomole_block) {
     const int last = std::min(first + turbomole_block - 1, m.nmode);
     skip_records(nfile, 4);
-    rt::FixedReader(nfile).read(tm_frequency_format, entries(m.freq, first, last));
+    rt::FixedReader(labelled_record(nfile, 6, 14, "frequency", first, last))
+        .read(tm_frequency_format, entries(m.freq, first, last));
     skip_records(nfile, 10);
     for (int r = 1; r <= ncart; ++r) rt::FixedReader(nfile).read(tm_mode_format, row_entries(m.lcarti, r, first, last));
     skip_records(nfile, 1);
-    rt::FixedReader(nfile).read(tm_reduced_mass_format, entries(m.aredm, first, last));
+    rt::FixedReader(labelled_record(nfile, 1, 12, "reduced mass", first, last))
+        .read(tm_reduced_mass_format, entries(m.aredm, first, last));
   }
 }
 
@@ -212,6 +237,41 @@ rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
   return wif;
 }
 
+// Each mode is divided by the square root of its reduced mass.
+void require_reduced_masses(const Modes& m, const std::string& ffreq) {
+  for (int k = 1; k <= m.nmode; ++k)
+    if (!(m.aredm(k) > 0.0 && std::isfinite(m.aredm(k)))) {
+      rt::write_line(rt::stdout_unit, " Error! Mode " + std::to_string(k) + " has the reduced mass " +
+                                          rt::number_text(m.aredm(k)) + " amu in " + rt::quoted(ffreq) +
+                                          "; its coupling is divided by the square root of a positive reduced mass. "
+                                          "Stop!");
+      rt::error_exit(rt::exit_data_error);
+    }
+}
+
+// Every number of nimbrel.log, and the norm, must read back: checked before
+// the log is opened.
+void check_numbers(const Modes& m, const std::vector<double>& vifs, double norm, const std::string& ffreq,
+                   const std::string& wgauss) {
+  static const rt::NumberField coupling_field("F13.8");
+  static const rt::NumberField frequency_field("F10.4");
+  static const rt::NumberField norm_field("f18.14");
+  using Described = std::pair<std::string, std::string>;
+  const std::string inputs = "It comes from the charges and modes of " + rt::quoted(ffreq) + " and the field of " +
+                             rt::quoted(wgauss) + ".";
+  for (int k = 1; k <= m.nmode; ++k) {
+    rt::require_number("nimbrel.log", vifs[static_cast<std::size_t>(k - 1)], coupling_field, [&] {
+      return Described{"the coupling of mode " + std::to_string(k),
+                       "Its reduced mass is " + rt::number_text(m.aredm(k)) + " amu. " + inputs};
+    });
+    rt::require_number("nimbrel.log", m.freq(k), frequency_field, [&] {
+      return Described{"the frequency of mode " + std::to_string(k) + " (cm-1)",
+                       "It is read from " + rt::quoted(ffreq) + "."};
+    });
+  }
+  rt::require_number("the console", norm, norm_field, [&] { return Described{"the norm of the couplings", inputs}; });
+}
+
 void ask(std::string_view prompt) {
   rt::write_list(rt::stdout_unit, prompt);
   rt::flush(rt::stdout_unit);
@@ -254,10 +314,10 @@ void run(const std::vector<std::string>&) {
   const std::string wgauss(rt::trim(answer(name_length)));
 
   const Modes m = gort == 't' ? read_turbomole(ffreq) : read_gaussian(ffreq);
+  require_reduced_masses(m, ffreq);
   const rt::Array<double, 1> wif = read_field(wgauss, m.natm);
 
-  const int log = rt::get_free_fid();
-  rt::open_write(log, "nimbrel.log", rt::WriteMode::atomic);
+  std::vector<double> vifs;
   double norm = 0;
   for (int k = 1; k <= m.nmode; ++k) {
     double vif = 0;
@@ -269,10 +329,15 @@ void run(const std::vector<std::string>&) {
       }
       vif = vif + m.acha(i) * lw;
     }
-    rt::write(log, log_row, k, vif, m.freq(k));
+    vifs.push_back(vif);
     norm = norm + vif * vif;
   }
   norm = std::sqrt(norm / amu_to_electron_mass);
+  check_numbers(m, vifs, norm, ffreq, wgauss);
+
+  const int log = rt::get_free_fid();
+  rt::open_write(log, "nimbrel.log", rt::WriteMode::atomic);
+  for (int k = 1; k <= m.nmode; ++k) rt::write(log, log_row, k, vifs[static_cast<std::size_t>(k - 1)], m.freq(k));
   rt::write(rt::stdout_unit, norm_line, norm);
   rt::close(log);
 }

@@ -1,9 +1,11 @@
 #include "tools/numfreq/result_files.hpp"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/units.hpp"
 #include "tools/numfreq/constants.hpp"
 
@@ -63,8 +65,44 @@ void write_mode_couplings(const std::string& path, lib::ConstArrayRef<double, 1>
   rt::close(unit);
 }
 
+namespace {
+
+// The number fields of the five files: the frequency in cm-1, the
+// derivatives in es15.6, the couplings of nacme.dat in f15.7.
+void check_numbers(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double, 1> nacme_q_n3,
+                   lib::ConstArrayRef<double, 2> drkl, std::string_view cause) {
+  static const rt::NumberField frequency_field("f11.2");
+  static const rt::NumberField derivative_field("es15.6");
+  static const rt::NumberField coupling_field("f15.7");
+  using Described = std::pair<std::string, std::string>;
+  const int n3 = static_cast<int>(drkl.extent(1));
+  const rt::index_t r0 = drkl.lbound(1) - 1, c0 = drkl.lbound(2) - 1;
+  for (int m = 1; m <= n3; ++m) {
+    const std::string mode = "mode " + std::to_string(m);
+    rt::require_number("dRkl_diag.dat", freq(freq.lbound(1) + m - 1) * constants::hartree_to_wavenumber,
+                       frequency_field, [&] {
+                         return Described{"the frequency of " + mode + " (cm-1)",
+                                          "It comes from the Hessian and the masses of the ground-state output."};
+                       });
+    for (int l = 1; l <= n3; ++l)
+      rt::require_number("dRkl.dat", drkl.unchecked(r0 + m, c0 + l), derivative_field, [&] {
+        return Described{"the derivative in row " + std::to_string(m) + ", column " + std::to_string(l),
+                         std::string(cause)};
+      });
+    rt::require_number("nacme.dat", nacme_q_n3(nacme_q_n3.lbound(1) + m - 1), coupling_field, [&] {
+      return Described{"the reference coupling along " + mode, std::string(cause)};
+    });
+    rt::require_number("nacme.dat", drkl.unchecked(r0 + m, c0 + m), coupling_field, [&] {
+      return Described{"the derivative along " + mode, std::string(cause)};
+    });
+  }
+}
+
+}  // namespace
+
 void write_result_files(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double, 1> nacme_q_n3,
-                        lib::ConstArrayRef<double, 2> drkl) {
+                        lib::ConstArrayRef<double, 2> drkl, std::string_view cause) {
+  check_numbers(freq, nacme_q_n3, drkl, cause);
   write_derivative_matrix("dRkl_abs.dat", drkl, true);
   write_derivative_diagonal("dRkl_abs_diag.dat", freq, drkl, true);
   write_derivative_matrix("dRkl.dat", drkl, false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "math/array_ref.hpp"
 
@@ -26,8 +27,12 @@ void write_mode_couplings(const std::string& path, lib::ConstArrayRef<double, 1>
                           lib::ConstArrayRef<double, 1> nacme_q_n3, lib::ConstArrayRef<double, 2> drkl);
 
 // dRkl_abs.dat, dRkl_abs_diag.dat, dRkl.dat, dRkl_diag.dat and nacme.dat,
-// in this order, into the working directory.
+// in this order, into the working directory. Before the first is opened,
+// every number of the five is checked to read back (rt::NumberField): one
+// that does not stops the run (exit 1) naming the file, the mode and the
+// quantity, with cause (what the caller knows of the inputs) as the
+// message's second line.
 void write_result_files(lib::ConstArrayRef<double, 1> freq, lib::ConstArrayRef<double, 1> nacme_q_n3,
-                        lib::ConstArrayRef<double, 2> drkl);
+                        lib::ConstArrayRef<double, 2> drkl, std::string_view cause = {});
 
 }  // namespace numfreq

@@ -7,7 +7,9 @@
 #include "math/diag_symm.hpp"
 #include "qm/output_file.hpp"
 #include "qm/qm_file.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "tools/numfreq/constants.hpp"
 #include "tools/numfreq/error.hpp"
@@ -39,6 +41,18 @@ std::string coordinate_text(int atom, int axis) {
 }
 
 const char* side_text(bool plus) { return plus ? "positive" : "negative"; }
+
+// A reader that found nothing leaves its outputs as they were (zero): the
+// run would go on with masses, a Hessian or couplings the file never held.
+void require_read(const char* file, int info, std::string_view what) {
+  if (info == 0) return;
+  std::string type(100, ' '), version(100, ' ');
+  int type_info = 0;
+  lib::qm_file_type(file, type, version, type_info);
+  refuse(" Error! No " + std::string(what) + " can be read from '" + file + "' (file type: " +
+         (type_info < 0 ? std::string("not recognised") : std::string(rt::trim(type))) +
+         "). It must be a Turbomole output that begins with its program banner. Stop!");
+}
 
 }  // namespace
 
@@ -199,6 +213,39 @@ rt::Array<double, 2> mode_basis(lib::ConstArrayRef<double, 2> c, lib::ConstArray
   return drkl;
 }
 
+namespace {
+
+// What a result that is no number may come from: the largest coupling read
+// (or the first that is not finite) of the displaced outputs and of the
+// reference output, with where it stands.
+std::string largest_couplings(const Scan& scan, const rt::Array<double, 5>& r, const rt::Array<double, 2>& nacme_x) {
+  const auto size = [](double v) { return std::isfinite(v) ? std::abs(v) : HUGE_VAL; };
+  double displaced = -1.0, reference = -1.0;
+  std::string displaced_where, reference_where;
+  const int natom = scan.natom;
+  for (int e = 2; e <= static_cast<int>(scan.names.size()); ++e) {
+    const Displacement& d = scan.displacement[static_cast<std::size_t>(e - 1)];
+    for (int b = 1; b <= natom; ++b)
+      for (int k = 1; k <= 3; ++k) {
+        const double v = r(k, b, d.axis, d.atom, d.plus ? 2 : 1);
+        if (size(v) <= displaced) continue;
+        displaced = size(v);
+        displaced_where = rt::number_text(v) + " (atom " + std::to_string(b) + ", " + "xyz"[k - 1] + ", in '" +
+                          scan.names[static_cast<std::size_t>(e - 1)] + ".log')";
+      }
+  }
+  for (int b = 1; b <= natom; ++b)
+    for (int k = 1; k <= 3; ++k) {
+      if (size(nacme_x(k, b)) <= reference) continue;
+      reference = size(nacme_x(k, b));
+      reference_where = rt::number_text(nacme_x(k, b)) + " (atom " + std::to_string(b) + ", " + "xyz"[k - 1] + ")";
+    }
+  return "The largest coupling read is " + displaced_where + " among the displaced outputs and " + reference_where +
+         " in '" + reference_coupling_output + "'.";
+}
+
+}  // namespace
+
 void ruvolt_main(const std::vector<std::string>& /*args*/) {
   const Scan scan = plan_scan(read_file_list(std::string(file_list_name)));
   const int natom = scan.natom;
@@ -209,8 +256,11 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
   rt::Array<double, 2> x0("x0", 3, natom);
   rt::Array<double, 1> mass_amu("mass", natom);
   lib::qm_file_fc(ground_state_output, natom, fc, info);
+  require_read(ground_state_output, info, "force constants");
   lib::qm_file_coord(ground_state_output, natom, x0, info);
+  require_read(ground_state_output, info, "geometry");
   lib::qm_file_mass(ground_state_output, natom, mass_amu, info);
+  require_read(ground_state_output, info, "atomic masses");
   const GroundModes modes = ground_modes(natom, fc, mass_amu);
 
   rt::Array<double, 2> coord("coord", 3, natom);
@@ -218,7 +268,9 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
   rt::Array<double, 2> tranele("tranele", 3, natom);
   double e_vert = 0.0;
   lib::qm_file_coord(reference_coupling_output, natom, coord, info);
+  require_read(reference_coupling_output, info, "geometry");
   lib::qm_file_nacme(reference_coupling_output, natom, nacme_x, tranele, e_vert, info, lib::NacmeVariant::ruvolt);
+  require_read(reference_coupling_output, info, "non-adiabatic couplings");
   const rt::Array<double, 1> nacme_q_n3 = mode_coupling(modes, nacme_x);
 
   rt::Array<double, 5> r("r", 3, natom, 3, natom, sides);
@@ -232,7 +284,7 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
 
   const rt::Array<double, 2> dr = coupling_jacobian(scan, r, modes.ratmas);
   const rt::Array<double, 2> drkl = mode_basis(modes.c, dr);
-  write_result_files(modes.freq, nacme_q_n3, drkl);
+  write_result_files(modes.freq, nacme_q_n3, drkl, largest_couplings(scan, r, nacme_x));
 }
 
 }  // namespace numfreq

@@ -1,11 +1,13 @@
 #include "tools/numfreq/tessim.hpp"
 
+#include <cctype>
 #include <filesystem>
 
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
 #include "rt/list_output.hpp"
 #include "rt/namelist.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -43,6 +45,28 @@ void check_scan(const Control& control, const Geometry& geometry) {
            " does not exist in the working directory; create it before the scan.");
 }
 
+// Every coordinate the scan writes must read back, checked before the first
+// file: each atom's own and those moved by one step either way.
+void check_numbers(const Control& control, const Geometry& geometry) {
+  static const rt::NumberField coordinate("f20.14");
+  for (int iat = 1; iat <= geometry.natom; ++iat)
+    for (int ix = 1; ix <= 3; ++ix)
+      for (const double step : {0.0, -control.dx, control.dx}) {
+        const double x = geometry.x(ix, iat);
+        if (coordinate.holds(x + step)) continue;
+        std::string file = reference_file;
+        if (step != 0.0) {
+          std::string fname(text_length, ' ');
+          number_filename_x(fname, name_prefix, iat, ix, step, step_width, step_decimals);
+          file = std::string(scan_directory) + "/" + std::string(rt::trim(fname)) + ".com";
+        }
+        rt::refuse_result(file, std::string("the ") + "xyz"[ix - 1] + " coordinate of atom " + std::to_string(iat),
+                          x + step, coordinate,
+                          "It is " + rt::number_text(x) + " bohr in " + rt::quoted(geometry.file) +
+                              (step == 0.0 ? "" : ", moved by " + rt::number_text(step)) + ".");
+      }
+}
+
 }  // namespace
 
 Control read_control(const std::string& path) {
@@ -69,6 +93,7 @@ Geometry read_coord(const std::string& fcoord) {
   rt::close(unit);
 
   Geometry g;
+  g.file = fcoord;
   g.natom = static_cast<int>(rows.size());
   g.x.allocate(3, g.natom);
   g.symbol.assign(rows.size(), std::string(symbol_length, ' '));
@@ -79,6 +104,13 @@ Geometry read_coord(const std::string& fcoord) {
       rt::runtime_error("tessim: atom line " + std::to_string(i) + " of '" + fcoord +
                         "' does not hold x, y, z and an element symbol: " +
                         rt::quoted(rows[static_cast<std::size_t>(i - 1)]));
+    // A decimal comma ("7,8") reads as two numbers and puts the third
+    // coordinate where the symbol belongs.
+    if (!std::isalpha(static_cast<unsigned char>(g.symbol[static_cast<std::size_t>(i - 1)][0])))
+      refuse("tessim: line " + std::to_string(i + 1) + " of '" + fcoord + "', atom " + std::to_string(i) +
+             ", should be x, y, z (bohr, with decimal points) and an element symbol, but its symbol reads " +
+             rt::quoted(g.symbol[static_cast<std::size_t>(i - 1)]) + ": " +
+             rt::quoted(rows[static_cast<std::size_t>(i - 1)]));
   }
   return g;
 }
@@ -102,6 +134,7 @@ void tessim_main(const std::vector<std::string>& args) {
     refuse("tessim: the group &control of '" + args[1] + "' does not name the coordinate file (fcoord).");
   const Geometry geometry = read_coord(std::string(rt::trim(control.fcoord)));
   check_scan(control, geometry);
+  check_numbers(control, geometry);
 
   const std::string directory = std::string(scan_directory) + "/";
   std::vector<std::string> names{std::string(reference_name)};

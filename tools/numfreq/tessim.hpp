@@ -31,6 +31,7 @@ Control read_control(const std::string& path);
 // A geometry as a Turbomole coordinate file gives it: bohr, and the first two
 // characters of each element symbol.
 struct Geometry {
+  std::string file;  // where it was read
   int natom = 0;
   rt::Array<double, 2> x{"x"};
   std::vector<std::string> symbol;
@@ -40,7 +41,9 @@ struct Geometry {
 // line up to the next that begins with "$" (or the end of the file), each
 // x, y, z and the symbol, further words ignored. A missing or empty file, or
 // an atom line without three numbers and a symbol, is a run-time error
-// (exit 2).
+// (exit 2); a symbol that does not begin with a letter (a decimal comma
+// splits a coordinate in two) stops the program with a message naming the
+// line (exit 1).
 Geometry read_coord(const std::string& fcoord);
 
 // "$coord", then one line per atom in the layout (3(f20.14,2x),a5). Written

@@ -1,9 +1,12 @@
 // Output of the numerical-frequency program whose header reads
 // "NUMERICAL FREQUENCY". One coordinate table serves every quantity: atom
 // number, atomic number, mass, x, y, z per row.
+#include <string>
+
 #include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
+#include "rt/list_input.hpp"
 #include "rt/text.hpp"
 #include "text/text_utilities.hpp"
 
@@ -67,14 +70,29 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
   info = 0;
 }
 
+// One line of the block: four label words, the three components and nothing
+// after them. A component written with a decimal comma ("7,8") would read as
+// two numbers and shift the rest of the row; such a line is refused.
+void read_vector_line(OutputFile& file, double& x, double& y, double& z) {
+  file.next_line();
+  file.read_from_line(4, x, y, z);
+  std::string word(line_length, ' ');
+  double component = 0.0;
+  rt::ListReader reader{std::string_view(file.line())};
+  const auto w = [&] { return rt::chars(word, line_length); };
+  if (reader.read_status(w(), w(), w(), w(), component, component, component, w()) == rt::iostat_ok)
+    file.fail("more than four words and three numbers in \"" + std::string(rt::trim(file.line())) +
+              "\" (a decimal comma?)");
+}
+
 // Under the heading: the dipole at the reference geometry, then one line per
 // atom and axis (atom 1 x, y, z, atom 2 x, ...), each with four label words
 // before the three components.
 void tdipd(OutputFile& file, int natom, rt::View<double, 1> dip0, rt::View<double, 3> tdipd, int& info) {
   if (!file.find(dipole_derivatives)) return;
-  file.read_row(4, dip0(1), dip0(2), dip0(3));
+  read_vector_line(file, dip0(1), dip0(2), dip0(3));
   for (int i = 1; i <= natom; ++i)
-    for (int j = 1; j <= 3; ++j) file.read_row(4, tdipd(1, j, i), tdipd(2, j, i), tdipd(3, j, i));
+    for (int j = 1; j <= 3; ++j) read_vector_line(file, tdipd(1, j, i), tdipd(2, j, i), tdipd(3, j, i));
   info = 0;
 }
 

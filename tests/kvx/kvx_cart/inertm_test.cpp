@@ -39,12 +39,13 @@ Molecule molecule(std::initializer_list<std::tuple<int, double, math::Vec3>> ato
   return m;
 }
 
-std::string frame_trace(Molecule& m, Matrix& c) {
+std::string frame_trace(Molecule& m, Matrix& c, int* handedness = nullptr) {
   test_support::ScratchDir dir;
   const int unit = rt::get_free_fid();
   rt::open_write(unit, dir.file("log"), rt::WriteMode::replace);
   const int n = static_cast<int>(m.nat.extent(1));
-  kvx_cart::inertm(m.x, c, n, static_cast<int>(c.extent(2)), m.nat, m.mass, unit);
+  const int h = kvx_cart::inertm(m.x, c, n, static_cast<int>(c.extent(2)), m.nat, m.mass, unit);
+  if (handedness != nullptr) *handedness = h;
   rt::close(unit);
   return dir.read("log");
 }
@@ -143,6 +144,38 @@ TEST(Inertm, WithoutAHeavyAtomTheCentreOfAllAtomsIsTaken) {
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::isfinite(h2.x(k, i)));
   EXPECT_NEAR(std::abs(h2.x(3, 1)) + std::abs(h2.x(2, 1)) + std::abs(h2.x(1, 1)), 0.7, 1e-12);
   EXPECT_NEAR(h2.x(1, 1) + h2.x(1, 2), 0.0, 1e-12);
+}
+
+// The handedness returned is that of the turn: the sign of the triple
+// product of three edges from the centre after the frame over the same
+// product before it. Water's frame above is a reflection (-1); the
+// five-atom molecule and its mirror image through x = 0 take frames of
+// whichever handedness the eigensolver gives, each reported as it is.
+TEST(Inertm, ReturnsTheHandednessOfItsTurn) {
+  Molecule w = molecule({{8, 16.0, {1.0, 2.0, 0.0}}, {1, 1.0, {2.5, 3.0, 0.0}}, {1, 1.0, {-0.5, 3.0, 0.0}}});
+  Matrix none("c", 9, 0);
+  int h = 0;
+  frame_trace(w, none, &h);
+  EXPECT_EQ(h, -1);
+
+  const auto triple = [](const Molecule& m) {
+    const math::Vec3 a{m.x(1, 2) - m.x(1, 1), m.x(2, 2) - m.x(2, 1), m.x(3, 2) - m.x(3, 1)};
+    const math::Vec3 b{m.x(1, 3) - m.x(1, 1), m.x(2, 3) - m.x(2, 1), m.x(3, 3) - m.x(3, 1)};
+    const math::Vec3 c{m.x(1, 5) - m.x(1, 1), m.x(2, 5) - m.x(2, 1), m.x(3, 5) - m.x(3, 1)};
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+  };
+  for (const double mirror : {1.0, -1.0}) {
+    Molecule m = molecule({{6, 12.0, {0.3 * mirror, -0.2, 0.1}},
+                           {8, 16.0, {2.5 * mirror, 0.4, -0.3}},
+                           {1, 1.008, {-0.9 * mirror, 1.7, 0.5}},
+                           {1, 1.008, {-0.6 * mirror, -1.9, -0.8}},
+                           {7, 14.0, {0.1 * mirror, 0.2, 2.6}}});
+    const double before = triple(m);
+    Matrix c("c", 15, 0);
+    frame_trace(m, c, &h);
+    EXPECT_EQ(h, triple(m) / before > 0.0 ? 1 : -1) << "mirror " << mirror;
+    EXPECT_NEAR(std::abs(triple(m)), std::abs(before), 1e-9);
+  }
 }
 
 }  // namespace

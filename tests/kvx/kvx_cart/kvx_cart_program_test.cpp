@@ -5,9 +5,12 @@
 // program's own reader of result files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -16,10 +19,12 @@
 #include "corvane/constants.hpp"
 #include "corvane/input.hpp"
 #include "corvane/modes.hpp"
+#include "kvx/kvx_cart/inertm.hpp"
 #include "process.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -235,12 +240,13 @@ double mirrored_offsets() {
 
 // State 2 the same molecule turned, or mirrored, as a whole: S is
 // orthogonal and the displacements vanish but for what no proper rotation
-// can undo. Each state's frame may take its axes with either sign, so state
-// 2 in its frame can be the mirror image of state 1 in its; the molecule
-// being planar but for offsets of up to 1e-3 bohr, the proper candidates
-// then leave exactly those offsets mirrored: the displacement vector is no
-// longer than twice their mass-weighted length (0.21), against displacements
-// of the size of the molecule (hundreds) for a wrong frame.
+// can undo. The turned copy is the molecule again (its frame, of the other
+// handedness than state 1's, is made to agree): no displacement. The
+// mirrored copy is the mirror image; the molecule being planar but for
+// offsets of up to 1e-3 bohr, the proper candidates leave exactly those
+// offsets mirrored: the displacement vector is no longer than twice their
+// mass-weighted length (0.21), against displacements of the size of the
+// molecule (hundreds) for a wrong frame.
 TEST(KvxCartProgram, ATurnedOrMirroredStateTwoGivesAnOrthogonalSAndNoDisplacement) {
   const double bound = mirrored_offsets();
   for (const char* variant : {"rot", "refl"}) {
@@ -256,8 +262,9 @@ TEST(KvxCartProgram, ATurnedOrMirroredStateTwoGivesAnOrthogonalSAndNoDisplacemen
       dg += row.d[0] * row.d[0];
       de += row.d[1] * row.d[1];
     }
-    EXPECT_LT(std::sqrt(dg), 1.01 * bound + 1e-3) << variant;
-    EXPECT_LT(std::sqrt(de), 1.01 * bound + 1e-3) << variant;
+    const double allowed = std::string(variant) == "rot" ? 1e-4 : 1.01 * bound + 1e-3;
+    EXPECT_LT(std::sqrt(dg), allowed) << variant;
+    EXPECT_LT(std::sqrt(de), allowed) << variant;
   }
 }
 
@@ -285,6 +292,180 @@ TEST(KvxCartProgram, KeysWithoutEffectChangeNoOutput) {
   ASSERT_EQ(keyed.result.status, 0) << keyed.result.err;
   for (const char* name : {"kvx.dus", "kvx.mth", "kvx.abs", "kvx.com", "log"})
     EXPECT_EQ(keyed.dir.read(name), plain.dir.read(name)) << name;
+}
+
+// Difluoromethane, which is not planar (data/make_ch2f2.py from NWChem's
+// frequency output): geometry, modes and the vibrational-analysis output.
+const std::string ch2f2 = std::string(KVX_CART_DATA) + "/ch2f2/";
+constexpr int ch2f2_atoms = 5;
+
+using Turn = std::array<std::array<double, 3>, 3>;
+
+// A proper rotation drawn uniformly from a unit quaternion (three uniform
+// numbers, each a 32-bit output of the generator over 2^32, so the draw is
+// the same on every platform).
+Turn random_turn(std::mt19937& gen) {
+  const auto uniform = [&gen] { return static_cast<double>(gen()) / 4294967296.0; };
+  const double u1 = uniform(), u2 = uniform(), u3 = uniform();
+  const double two_pi = 6.283185307179586;
+  const double x = std::sqrt(1 - u1) * std::sin(two_pi * u2), y = std::sqrt(1 - u1) * std::cos(two_pi * u2);
+  const double z = std::sqrt(u1) * std::sin(two_pi * u3), w = std::sqrt(u1) * std::cos(two_pi * u3);
+  return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+           {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+           {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}}};
+}
+
+std::array<double, 3> turned(const Turn& t, const double* v) {
+  std::array<double, 3> r{};
+  for (int i = 0; i < 3; ++i) r[i] = t[i][0] * v[0] + t[i][1] * v[1] + t[i][2] * v[2];
+  return r;
+}
+
+// The molecule as its files give it: positions (bohr) with symbols, and the
+// mode matrix row by row (n3 rows of n3 values).
+struct PlainMolecule {
+  std::vector<std::array<double, 3>> x;
+  std::vector<std::string> symbols;
+  std::vector<std::vector<double>> rows;
+};
+
+PlainMolecule read_ch2f2() {
+  PlainMolecule m;
+  std::ifstream coord(ch2f2 + "coord-gs");
+  std::string line;
+  std::getline(coord, line);
+  for (int a = 0; a < ch2f2_atoms; ++a) {
+    std::getline(coord, line);
+    std::istringstream w(line);
+    std::array<double, 3> p{};
+    std::string s;
+    w >> p[0] >> p[1] >> p[2] >> s;
+    m.x.push_back(p);
+    m.symbols.push_back(s);
+  }
+  const int n3 = 3 * ch2f2_atoms;
+  std::ifstream modes(ch2f2 + "modes-gs");
+  std::getline(modes, line);
+  for (int r = 0; r < n3; ++r) {
+    std::vector<double> row;
+    while (static_cast<int>(row.size()) < n3) {
+      std::getline(modes, line);
+      for (std::size_t p = 5; p + 15 <= line.size(); p += 15) row.push_back(std::stod(line.substr(p, 15)));
+    }
+    m.rows.push_back(row);
+  }
+  return m;
+}
+
+PlainMolecule turned(const Turn& t, const PlainMolecule& m) {
+  PlainMolecule r = m;
+  for (std::size_t a = 0; a < m.x.size(); ++a) r.x[a] = turned(t, m.x[a].data());
+  for (std::size_t k = 0; k < m.rows.size(); ++k)
+    for (std::size_t a = 0; a < m.x.size(); ++a) {
+      const double v[3] = {m.rows[3 * a][k], m.rows[3 * a + 1][k], m.rows[3 * a + 2][k]};
+      const std::array<double, 3> u = turned(t, v);
+      for (int i = 0; i < 3; ++i) r.rows[3 * a + static_cast<std::size_t>(i)][k] = u[static_cast<std::size_t>(i)];
+    }
+  return r;
+}
+
+// The two files in the layouts make_ch2f2.py writes.
+void write_files(const ScratchDir& dir, const std::string& coord, const std::string& modes, const PlainMolecule& m) {
+  std::string c = "$coord\n";
+  char buf[64];
+  for (std::size_t a = 0; a < m.x.size(); ++a) {
+    for (double v : m.x[a]) {
+      std::snprintf(buf, sizeof buf, "%20.14f  ", v);
+      c += buf;
+    }
+    std::snprintf(buf, sizeof buf, "%6s\n", m.symbols[a].c_str());
+    c += buf;
+  }
+  dir.write(coord, c + "$end\n");
+  std::string t = "$vibrational normal modes\n";
+  const std::size_t n3 = m.rows.size();
+  for (std::size_t r = 0; r < n3; ++r)
+    for (std::size_t k = 0; k < n3; k += 5) {
+      std::snprintf(buf, sizeof buf, "%3d%2d", static_cast<int>(r + 1) % 1000, static_cast<int>(k / 5 + 1));
+      t += buf;
+      for (std::size_t j = k; j < std::min(k + 5, n3); ++j) {
+        std::snprintf(buf, sizeof buf, "%15.10f", m.rows[r][j]);
+        t += buf;
+      }
+      t += "\n";
+    }
+  dir.write(modes, t);
+}
+
+// The handedness of the principal-axis frame the program gives a geometry.
+int frame_handedness(const PlainMolecule& m) {
+  const int n = static_cast<int>(m.x.size());
+  rt::Array<double, 2> x("x", 3, n), c("c", 3 * n, 0);
+  rt::Array<int, 1> nat("nat", n);
+  rt::Array<double, 1> mass("mass", n);
+  for (int a = 1; a <= n; ++a) {
+    for (int k = 1; k <= 3; ++k) x(k, a) = m.x[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(k - 1)];
+    const std::string& s = m.symbols[static_cast<std::size_t>(a - 1)];
+    nat(a) = s == "h" ? 1 : s == "c" ? 6 : 9;
+    mass(a) = s == "h" ? 1.007825 : s == "c" ? 12.0 : 18.9984;
+  }
+  ScratchDir dir;
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, dir.file("log"), rt::WriteMode::replace);
+  const int h = kvx_cart::inertm(x, c, n, 0, nat, mass, unit);
+  rt::close(unit);
+  return h;
+}
+
+// "  Total reorganization energy (cm-1):    l1    l2" of kvx.dus.
+std::pair<double, double> total_reorganization(const std::string& dus) {
+  const std::size_t p = dus.find("Total reorganization energy (cm-1):");
+  std::istringstream w(dus.substr(p + 36, dus.find('\n', p) - p - 36));
+  std::pair<double, double> l{-1.0, -1.0};
+  w >> l.first >> l.second;
+  return l;
+}
+
+// State 2 the same non-planar molecule turned rigidly by a proper rotation,
+// twelve times at random (fixed seed): whether or not the two principal-axis
+// frames come out with the same handedness (both cases occur among the
+// twelve), the molecule is recognised as the same: no displacement beyond
+// the printed digits, S the unit matrix to 1e-3 and no reorganization energy.
+TEST(KvxCartProgram, ARigidlyTurnedNonPlanarMoleculeIsTheSameMoleculeWhateverItsFramesHandedness) {
+  const PlainMolecule m = read_ch2f2();
+  std::mt19937 gen(47);
+  const int own = frame_handedness(m);
+  int mirrored = 0;
+  for (int copy = 1; copy <= 12; ++copy) {
+    SCOPED_TRACE("turned copy " + std::to_string(copy));
+    const PlainMolecule t = turned(random_turn(gen), m);
+    if (frame_handedness(t) != own) ++mirrored;
+    ScratchDir dir;
+    fs::copy_file(ch2f2 + "coord-gs", dir.file("coord-gs"));
+    fs::copy_file(ch2f2 + "modes-gs", dir.file("modes-gs"));
+    fs::copy_file(ch2f2 + "force-gs", dir.file("force-gs"));
+    fs::copy_file(ch2f2 + "force-gs", dir.file("force-es"));
+    write_files(dir, "coord-es", "modes-es", t);
+    const auto res = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), "&control /\n");
+    ASSERT_EQ(res.status, 0) << res.out << res.err;
+    EXPECT_EQ(res.out, "");
+
+    const std::vector<ReadRow> rows = read_like_the_spectrum_program(dir);
+    ASSERT_EQ(rows.size(), 9u);
+    for (const ReadRow& row : rows) {
+      EXPECT_EQ(row.g, row.e);
+      EXPECT_LE(std::abs(row.d[0]), 5e-6) << "mode " << row.g;
+      EXPECT_LE(std::abs(row.d[1]), 5e-6) << "mode " << row.g;
+    }
+    const auto s = matrix_file(dir.read("kvx.mth"), 1);
+    ASSERT_EQ(s.size(), 15u);
+    for (std::size_t i = 0; i < 15; ++i) EXPECT_GT(std::abs(s[i][i]), 0.999) << "S(" << i + 1 << "," << i + 1 << ")";
+    const auto [lam1, lam2] = total_reorganization(dir.read("kvx.dus"));
+    EXPECT_EQ(lam1, 0.0);
+    EXPECT_EQ(lam2, 0.0);
+  }
+  EXPECT_GT(mirrored, 0) << "a copy whose frame is the mirror image of state 1's";
+  EXPECT_LT(mirrored, 12) << "a copy whose frame agrees with state 1's";
 }
 
 // Stops: two molecules of different size (compared now, message naming both
@@ -321,6 +502,59 @@ TEST(KvxCartProgram, StopsOnDifferentMoleculesMissingFilesAndAnUnreadableGroup) 
     EXPECT_EQ(res.status, 2);
     EXPECT_NE(res.err.find("fcord"), std::string::npos) << res.err;
     EXPECT_FALSE(fs::exists(d.file("log")));
+  }
+}
+
+// Damaged files and absurd numbers in state 2's files: each stops with exit
+// 1 and a message naming the file and line, or the quantity and the input
+// value that led there, before any result file is written.
+TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
+  struct Case {
+    std::string what;
+    std::string file;  // of state 2, changed as below
+    std::string from, to;
+    std::string printed;
+  };
+  const std::string x1 = "   -2.69176387587024";  // x of atom 1 in coord-disp
+  const std::vector<Case> cases = {
+      {"a blank line inside the second mode block of the vibrational analysis", "force-es",
+       "289.44\n", "289.44\n\n",
+       " Error! force-es, line 938: the symmetry labels of modes 7 to 12 should stand here, two lines below their "
+       "frequencies (line 936), but the line reads ''. Stop!"},
+      {"a blank line further down the block", "force-es", "        IR               YES      YES      YES",
+       "\n        IR               YES      YES      YES",
+       " Error! force-es, line 1008: the reduced masses of modes 7 to 12 should stand here, 3N + 12 lines below their "
+       "frequencies (line 936) for N = 20 atoms, but the line reads ''."},
+      {"a normal-mode file that has lost its last row", "modes-2", "\n 60 1 ", "\n$end\n 60 1 ",
+       " Error! The files do not describe the same molecule: 'coord-2' holds 20 atoms, the normal-mode file 'modes-2' "
+       "708 lines of mode rows, which fit no atom count, the vibrational analysis 'force-es' 20 (under ATOMIC "
+       "WEIGHTS). Stop!"},
+      {"a coordinate of 1e308 bohr", "coord-2", x1, "  1.0e308",
+       "Error! kvx.com: the x coordinate of atom 1 of state 1 (angstrom) is NaN, which cannot be written as a number "
+       "in its f19.13 field.\nThe largest coordinate read is 1.00000000E+308 bohr (x of atom 1 in 'coord-2'), the "
+       "largest mass 1.20111500E+01 amu (atom 1 in 'force-gs').\nStop!\n"},
+      {"a coordinate of 2^63 bohr", "coord-2", x1, " 9223372036854775808.",
+       "The largest coordinate read is 9.22337204E+18 bohr (x of atom 1 in 'coord-2')"},
+      {"a coordinate with a decimal comma", "coord-2", x1, " 7,8 ",
+       " Error! coord-2, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "
+       "symbol reads '-0'. Stop!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CartRun r;
+    ScratchDir& d = r.dir;
+    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
+    fs::copy_file(aoforce, d.file("force-gs"));
+    fs::copy_file(aoforce, d.file("force-es"));
+    d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
+    r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
+                                         "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
+    EXPECT_EQ(r.result.status, 1) << r.result.out << r.result.err;
+    EXPECT_NE(r.result.out.find(c.printed), std::string::npos) << r.result.out;
+    for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
   }
 }
 

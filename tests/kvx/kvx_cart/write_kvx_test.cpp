@@ -246,6 +246,45 @@ TEST(WriteKvx, ARowTheSpectrumProgramCouldNotReadStopsBeforeAnyFile) {
   EXPECT_NE(dir.read("kvx.dus").find("\n   5   0  A  10000.00"), std::string::npos);
 }
 
+// A number of the family that would not read back as itself (NaN,
+// Infinity, asterisks) stops the run before any file, rows 1 to 6
+// included, naming the quantity and what it comes from.
+TEST(WriteKvx, ANumberThatIsNoNumberStopsBeforeAnyFile) {
+  struct Case {
+    const char* what;
+    void (*damage)(Data&);
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"a displacement that is NaN in row 8", [](Data& x) { x.d(8, 1) = std::nan(""); },
+       "row 8 of the mode table: D1 (mode 8 of state 1) is NaN, which cannot be written as a number in its "
+       "f12.5 field.\nIt comes from that mode's frequency 0.00000000E+00 cm-1 and displacement NaN (atomic units). "
+       "The input was absurd.\nStop!\n"},
+      {"an infinite frequency in row 2", [](Data& x) { x.freq(2, 2) = HUGE_VAL; },
+       "row 2 of the mode table: freq2 (mode 2 of state 2) is Infinity"},
+      {"a frequency of -10000 cm-1 in row 5, asterisks in f8.2", [](Data& x) { x.freq(5, 1) = -10000.0; },
+       "row 5 of the mode table: freq1 (mode 5 of state 1) is -1.00000000E+04"},
+      {"a matrix element of 1000", [](Data& x) { x.s(3, 4, 2) = 1000.0; },
+       "S(e,g)(3, 4) of the Duschinsky matrices (kvx.mth, kvx.abs too) is 1.00000000E+03, which cannot be "
+       "written as a number in its f9.5 field."},
+  };
+  for (const Case& c : cases) {
+    Data x = data(3);
+    c.damage(x);
+    ScratchDir dir;
+    dir.write("kvx.dus", "an earlier result\n");
+    const auto [out, status] = test_support::printed_and_status([&] {
+      kvx_cart::write_kvx(kvx_cart::dus_unit, dir.file("kvx.dus"), dir.file("kvx.mth"), dir.file("kvx.abs"), x.n, x.n3, x.symm1,
+                          x.symm2, x.freq, x.s, x.d, x.order, "The input was absurd.");
+    });
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_EQ(out.find("Error! " + dir.file("kvx.dus") + ": " + c.printed), 0u) << c.what << "\n" << out;
+    EXPECT_EQ(dir.read("kvx.dus"), "an earlier result\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.mth"))) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.abs"))) << c.what;
+  }
+}
+
 TEST(PrintLine, RepeatsItsTextNTimesAndZeroGivesAnEmptyLine) {
   ScratchDir dir;
   const int unit = rt::get_free_fid();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvx/legacy/records.hpp"
@@ -12,6 +13,7 @@
 #include "lapack_oracle.hpp"
 #include "legacy_fixtures.hpp"
 #include "symmetry_fixtures.hpp"
+#include "termination.hpp"
 
 namespace {
 
@@ -101,6 +103,25 @@ TEST_F(LegacyTest, SymdiagBlocksPoolToTheFullSpectrum) {
     EXPECT_NEAR(norm, 1.0, 1e-14);
     EXPECT_GE(j, s.nslwr(d.nsym(j)));
     EXPECT_LE(j, s.nsupr(d.nsym(j)));
+  }
+}
+
+// The eigensolver walks a, b and evec with the leading dimension m: 9-row
+// arrays under m = 20 would be written past their end, 420-row arrays under
+// m = 9 read as the wrong matrix. Both are an index error, as in orient.
+TEST_F(LegacyTest, SymdiagRefusesArraysWhoseLeadingDimensionIsNotM) {
+  ConnectedUnits report({legacy::report_unit});
+  SymmetryMolecule m = legacy_test::water_yz();
+  printed([&] { m.run(); });
+  for (const auto& [rows, lead] : {std::pair{9, 20}, std::pair{420, 9}}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows, m = " + std::to_string(lead));
+    Matrix a("a", rows, 9), b("b", rows, 9), evec("evec", rows, 9);
+    Vector eval("eval", 9), wk("wk", 9);
+    rt::Array<int, 1> iat("iat", 9), nsym("nsym", 9);
+    rt::Array<std::string, 1> bftype("bftype", 9);
+    const std::string text = test_support::runtime_error_text(
+        [&] { legacy::symdiag(lead, 9, a, eval, wk, b, evec, iat, bftype, nsym, 0); });
+    EXPECT_EQ(text, "symdiag: a has leading dimension " + std::to_string(rows) + ", not m = " + std::to_string(lead));
   }
 }
 

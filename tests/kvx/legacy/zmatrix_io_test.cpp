@@ -29,34 +29,42 @@ rt::Array<int, 2> definitions(std::initializer_list<std::vector<int>> rows) {
   return c1;
 }
 
+// Row 1 may define any atom: it goes to the origin, row 2's atom onto the z
+// axis, and the third atom is measured from the atom its own row names.
 TEST_F(LegacyTest, Z2carPlacesTheFirstThreeAtoms) {
   const double s = 0.96 * std::sin(1.823), c = 0.96 * std::cos(1.823);
   const struct {
     const char* what;
-    std::vector<int> row3;
-    double z3;
-    const char* report;
+    std::vector<int> row1, row2, row3;
+    double expected[3][3];  // atoms 1, 2, 3
+    const char* report;     // the start of the check lines; null: not looked at
   } rows[] = {
-      {"third atom on the origin atom", {3, 1, 2}, c, "           1           2           3\n j=           2\n"},
-      {"third atom on the second", {3, 2, 1}, 0.96 - c,
+      {"third atom on the origin atom", {1}, {2, 1}, {3, 1, 2}, {{0, 0, 0}, {0, 0, 0.96}, {s, 0, c}},
+       "           1           2           3\n j=           2\n"},
+      {"third atom on the second", {1}, {2, 1}, {3, 2, 1}, {{0, 0, 0}, {0, 0, 0.96}, {s, 0, 0.96 - c}},
        "           1           2           3\n j=           2\n 3rd atom           1           2           3  "},
+      {"atom 2 first, atom 3 on it at the origin", {2}, {1, 2}, {3, 2, 1}, {{0, 0, 0.96}, {0, 0, 0}, {s, 0, c}},
+       nullptr},
+      {"atom 2 first, atom 3 on atom 1 on the z axis", {2}, {1, 2}, {3, 1, 2},
+       {{0, 0, 0.96}, {0, 0, 0}, {s, 0, 0.96 - c}}, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     ConnectedUnits report({legacy::report_unit});
-    const rt::Array<int, 2> c1 = definitions({{1}, {2, 1}, row.row3});
+    const rt::Array<int, 2> c1 = definitions({row.row1, row.row2, row.row3});
     Vector z("z", 3);
     z(1) = z(2) = 0.96;
     z(3) = 1.823;
     Matrix x("x", 3, 3);
     x.fill(7.0);
     legacy::z2car(z, x, 3, c1);
-    const double expected[3][3] = {{0, 0, 0}, {0, 0, 0.96}, {s, 0, row.z3}};
     for (int a = 1; a <= 3; ++a)
-      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(x(k, a), expected[a - 1][k - 1], 1e-15) << a << "," << k;
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(x(k, a), row.expected[a - 1][k - 1], 1e-15) << a << "," << k;
     const std::string text = report.text(legacy::report_unit);
-    EXPECT_EQ(text.substr(0, std::string(row.report).size()), row.report) << text;
-    EXPECT_EQ(text.find("3rd atom") != std::string::npos, row.row3[1] != 1);
+    if (row.report != nullptr) {
+      EXPECT_EQ(text.substr(0, std::string(row.report).size()), row.report) << text;
+    }
+    EXPECT_EQ(text.find("3rd atom") != std::string::npos, row.row3[1] != row.row1[0]);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "geometry/write_xyz_vib.hpp"
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
+#include "termination.hpp"
 #include "text_files.hpp"
 
 namespace {
@@ -79,12 +80,11 @@ TEST(WriteXyzVib, WaterFileHasTheRecordLayout) {
                     "   -1.0000000000    0.5000000000");
 }
 
-TEST(WriteXyzVib, SymbolsAreRightAlignedOrCutInFourColumnsAndWideNumbersStarred) {
+TEST(WriteXyzVib, SymbolsAreRightAlignedOrCutInFourColumnsAndWideNumbersStopTheRun) {
   rt::Array<std::string, 1> symbol("symbol", 2);
   symbol(1) = std::string(1, 'C');
   symbol(2) = std::string("Dummy");
   Matrix x("x", 3, 2);
-  x(1, 2) = 1e7;  // 5291772.49 angstrom: too wide for f16.10
   rt::Array<double, 3> v("v", 3, 2, 6);
   v(3, 1, 1) = -0.3;
   rt::Array<double, 1> freq("freq", 6);
@@ -94,7 +94,18 @@ TEST(WriteXyzVib, SymbolsAreRightAlignedOrCutInFourColumnsAndWideNumbersStarred)
   ASSERT_EQ(got.size(), 24u);
   EXPECT_EQ(got[2].substr(0, 4), "   C");
   EXPECT_EQ(got[2].substr(4 + 5 * 16), "   -2.0000000000");
-  EXPECT_EQ(got[3].substr(0, 20), "Dumm****************");
+  EXPECT_EQ(got[3].substr(0, 20), "Dumm    0.0000000000");
+
+  // 1e7 bohr is 5291772.49 angstrom, too wide for f16.10: no file at all
+  // rather than one with asterisks, and the earlier file stays.
+  x(1, 2) = 1e7;
+  const auto [out, status] =
+      test_support::printed_and_status([&] { lib::write_xyz_vib(dir.file("t.xyz"), 2, symbol, x, v, freq); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "Error! " + dir.file("t.xyz") +
+                     ": the x coordinate of atom 2 (angstrom) is 5.29177249E+06, which cannot be written as a number "
+                     "in its f16.10 field.\nStop!\n");
+  EXPECT_EQ(lines_of(dir.read("t.xyz")).size(), 24u);
 }
 
 TEST(WriteXyzVib, NoAtomsGiveAnEmptyFileAndZeroModesGiveZeros) {

@@ -12,6 +12,7 @@
 
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -291,6 +292,48 @@ TEST(Nimbrel, AsksAgainForTheKindAndLeavesTheLogAloneOnFailure) {
       EXPECT_NE(dir.read("nimbrel.log"), "earlier\n") << c.what;
     else
       EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n") << c.what;
+  }
+}
+
+// Damaged inputs: a line inserted in a mode block, a reduced mass of zero,
+// an absurd field. Each stops with exit 1 and a message naming the file and
+// the line, or the quantity and its inputs, and the earlier log stays.
+TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
+  struct Case {
+    std::string what;
+    std::string file, from, to;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"a blank line inside the first mode block", "aoforce.out", "     symmetry\n", "\n     symmetry\n",
+       " Error! aoforce.out, line 56: the reduced mass record of modes 1 to 6 should stand here, but the line reads "
+       "''. A line inserted or missing in the mode block? Stop!\n"},
+      {"a blank line before the frequencies", "aoforce.out", "       mode    \n", "       mode    \n\n",
+       " Error! aoforce.out, line 29: the frequency record of modes 1 to 6 should stand here, but the line reads ''."},
+      {"a reduced mass of zero", "aoforce.out", "reduced mass(g/mol)     4.000    4.000    4.000",
+       "reduced mass(g/mol)     4.000    4.000    0.000",
+       " Error! Mode 3 has the reduced mass 0.00000000E+00 amu in 'aoforce.out'; its coupling is divided by the "
+       "square root of a positive reduced mass. Stop!\n"},
+      {"a field of 1e300", "field.log", "      1.000000", "       1.0e300",
+       "Error! nimbrel.log: the coupling of mode 1 is 3.00000000E+299, which cannot be written as a number in its "
+       "F13.8 field.\nIts reduced mass is 4.00000000E+00 amu. It comes from the charges and modes of 'aoforce.out' "
+       "and the field of 'field.log'.\nStop!\n"},
+      {"a field that is NaN", "field.log", "      1.000000", "           NaN",
+       "Error! nimbrel.log: the coupling of mode 1 is NaN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+    dir.write("aoforce.out", turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                            std::vector<double>(9, 4.0), five_atom_coefficient));
+    dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
+    dir.write("nimbrel.log", "earlier\n");
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(prompts + c.printed), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
   }
 }
 

@@ -279,7 +279,33 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"no ground-state output", "one_atom",
                 [](const std::string& dir) { fs::remove(dir + "/gs-for.out"); }, 2, "gs-for.out"},
         Failure{"no list", "one_atom", [](const std::string& dir) { fs::remove(dir + "/PES-0/files.out"); }, 2,
-                "files.out"}),
+                "files.out"},
+        Failure{"a ground-state output without its banner line", "one_atom",
+                [](const std::string& dir) {
+                  replace_in(dir + "/gs-for.out", " force (node01) : TURBOMOLE V7.2 21 Jan 2017 at 10:00:00\n", "");
+                },
+                1,
+                " Error! No force constants can be read from '../gs-for.out' (file type: not recognised). It must be "
+                "a Turbomole output that begins with its program banner. Stop!\n"},
+        Failure{"a ground-state banner with tabs for blanks", "one_atom",
+                [](const std::string& dir) {
+                  replace_in(dir + "/gs-for.out", " force (node01) : TURBOMOLE V7.2",
+                             "\tforce\t(node01)\t:\tTURBOMOLE\tV7.2");
+                },
+                1, " Error! No force constants can be read from '../gs-for.out' (file type: not recognised)."},
+        Failure{"a reference output without its banner line", "one_atom",
+                [](const std::string& dir) {
+                  replace_in(dir + "/egrad.out", " egrad (node01) : TURBOMOLE V6.4 21 Jan 2017 at 10:00:00\n", "");
+                },
+                1, " Error! No geometry can be read from '../egrad.out' (file type: not recognised)."},
+        Failure{"a coupling that is NaN in a displaced output", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-002-x+000.020.log", "  dz   0.1230000D-01", "  dz   NaN");
+                },
+                1,
+                "Error! dRkl.dat: the derivative in row 1, column 1 is NaN, which cannot be written as a number in "
+                "its es15.6 field.\nThe largest coupling read is NaN (atom 6, z, in 'coord-002-x+000.020.log') among "
+                "the displaced outputs and 1.40000000E-02 (atom 3, z) in '../egrad.out'.\nStop!\n"}),
     [](const testing::TestParamInfo<Failure>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -189,7 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"the type is compared with its case", "&control fcoord='coord' /\n", water, "Turbomole",
                 "program type not handled: Turbomole"},
         Refused{"no coordinate file named", "&control dx=0.01 /\n", water, "turbomole",
-                "does not name the coordinate file (fcoord)"}),
+                "does not name the coordinate file (fcoord)"},
+        Refused{"a coordinate of 1e308 bohr", "&control fcoord='coord' /\n",
+                "$coord\n 0.0 0.0 0.0 o\n 1.0e308 0.0 0.9 h\n$end\n", "turbomole",
+                "Error! coord-0.com: the x coordinate of atom 2 is 1.00000000E+308, which cannot be written as a "
+                "number in its f20.14 field.\nIt is 1.00000000E+308 bohr in 'coord'.\nStop!\n"},
+        Refused{"a coordinate of 2^63 bohr", "&control fcoord='coord' /\n",
+                "$coord\n 0.0 0.0 0.0 o\n 0.0 9223372036854775808. 0.9 h\n$end\n", "turbomole",
+                "Error! coord-0.com: the y coordinate of atom 2 is 9.22337204E+18"},
+        Refused{"a coordinate that fits, but not one step further", "&control fcoord='coord', dx=0.5 /\n",
+                "$coord\n 0.0 0.0 0.0 o\n 0.0 0.0 99999.6 h\n$end\n", "turbomole",
+                "Error! PES-0/coord-002-z+000.500.com: the z coordinate of atom 2 is 1.00000100E+05, which cannot "
+                "be written as a number in its f20.14 field.\nIt is 9.99996000E+04 bohr in 'coord', moved by "
+                "5.00000000E-01.\nStop!\n"},
+        Refused{"a coordinate with a decimal comma", "&control fcoord='coord' /\n",
+                "$coord\n 0.0 0.0 0.0 o\n 7,8 0.0 0.9 h\n$end\n", "turbomole",
+                "tessim: line 3 of 'coord', atom 2, should be x, y, z (bohr, with decimal points) and an element "
+                "symbol, but its symbol reads '0.': ' 7,8 0.0 0.9 h'"}),
     [](const testing::TestParamInfo<Refused>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Tessim, TheSmallestStepThatFitsIsTaken) {

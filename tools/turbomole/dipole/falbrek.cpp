@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/array.hpp"
@@ -29,6 +30,7 @@
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
 #include "rt/main.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -79,6 +81,8 @@ struct Duschinsky {
   rt::Array<double, 1> w{"w"};   // angular frequencies, atomic units
   rt::Array<double, 1> de{"de"};  // displacements divided by sqrt(w)
   rt::Array<double, 2> s{"s"};    // the vibrational block of the matrix
+  // Each mode's line as read: frequency (cm-1) and displacement.
+  std::vector<std::pair<double, double>> read;
 };
 
 Duschinsky read_duschinsky(const std::string& fdush) {
@@ -98,6 +102,7 @@ Duschinsky read_duschinsky(const std::string& fdush) {
   for (int i = 1; i <= d.nmode; ++i) {
     rt::FixedReader(unit).read(mode_line, d.w(i), d.de(i));
     if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush);
+    d.read.emplace_back(d.w(i), d.de(i));
     d.w(i) = ((d.w(i) * dipole_constants::speed_of_light_cm) * dipole_constants::au_time_to_second) *
              dipole_constants::two_pi;
     d.de(i) = d.de(i) / std::sqrt(d.w(i));
@@ -121,6 +126,55 @@ Duschinsky read_duschinsky(const std::string& fdush) {
   }
   rt::close(unit);
   return d;
+}
+
+const rt::NumberField value_field("f15.6");
+
+// Every number of mu.out and muabs.out must read back, checked before either
+// is opened: the message names the mode and the column, and the mode's line
+// of the Duschinsky output and row of the dipole-derivative file.
+void check_numbers(const std::string& fdush, const std::string& fdpl, const Duschinsky& d,
+                   const std::array<double, 3>& mug0, const std::array<double, 3>& mue0,
+                   const rt::Array<double, 2>& mug, const rt::Array<double, 2>& mue, const rt::Array<double, 2>& mudg,
+                   const rt::Array<double, 2>& mude) {
+  using Described = std::pair<std::string, std::string>;
+  static const char* const axis[] = {"x", "y", "z"};
+  const std::string all_modes = "It is the reference dipole of " + rt::quoted(fdpl) + " (" +
+                                rt::number_text(mug0[0]) + ", " + rt::number_text(mug0[1]) + ", " +
+                                rt::number_text(mug0[2]) + ") corrected by every mode's derivative times dg.";
+  const auto mode_cause = [&](int i) {
+    const auto& [freq, displacement] = d.read[static_cast<std::size_t>(i - 1)];
+    return "Mode " + std::to_string(i) + " has the frequency " + rt::number_text(freq) + " cm-1 and the displacement " +
+           rt::number_text(displacement) + " in " + rt::quoted(fdush) + ", and the derivative (" +
+           rt::number_text(mug(1, i)) + ", " + rt::number_text(mug(2, i)) + ", " + rt::number_text(mug(3, i)) +
+           ") in " + rt::quoted(fdpl) + ".";
+  };
+  static const char* const columns[] = {"mug", "mue", "mug*dg", "mue*de"};
+  const rt::Array<double, 2>* const sets[] = {&mug, &mue, &mudg, &mude};
+  const auto check_columns = [&](int first, int last) {
+    for (int i = 1; i <= d.nmode; ++i)
+      for (int q = first; q <= last; ++q) {
+        const rt::Array<double, 2>& v = *sets[q];
+        for (int c = 1; c <= 3; ++c)
+          rt::require_number("mu.out", v(c, i), value_field, [&] {
+            return Described{std::string("the ") + axis[c - 1] + " component of " + columns[q] + " of mode " +
+                                 std::to_string(i),
+                             mode_cause(i)};
+          });
+        rt::require_number("muabs.out", length(v(1, i), v(2, i), v(3, i)), value_field, [&] {
+          return Described{std::string("the length of ") + columns[q] + " of mode " + std::to_string(i),
+                           mode_cause(i)};
+        });
+      }
+  };
+  // The derivatives as read first, since mue mixes those of every mode.
+  check_columns(0, 0);
+  check_columns(1, 3);
+  // The reference row last: a mode's own row names what went wrong better.
+  for (std::size_t c = 0; c < 3; ++c)
+    rt::require_number("mu.out", mue0[c], value_field, [&] {
+      return Described{std::string("the ") + axis[c] + " component of the corrected reference dipole", all_modes};
+    });
 }
 
 void run(const std::vector<std::string>& args) {
@@ -168,6 +222,8 @@ void run(const std::vector<std::string>& args) {
     for (int j = 1; j <= nmode; ++j) sum += mug(c, j) * dg(j);
     mue0[static_cast<std::size_t>(c - 1)] = mug0[static_cast<std::size_t>(c - 1)] - sum;
   }
+
+  check_numbers(fdush, fdpl, d, mug0, mue0, mug, mue, mudg, mude);
 
   const int umu = rt::get_free_fid();
   rt::open_write(umu, "mu.out", rt::WriteMode::atomic);

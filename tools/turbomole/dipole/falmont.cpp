@@ -19,7 +19,10 @@
 // ("(2x,es23.16)"), so that falquin divides by the step the geometries were
 // made with and not by its five-decimal print; readers of the fixed columns
 // see the record as before.
+#include <sys/statvfs.h>
+
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "rt/list_input.hpp"
 #include "rt/main.hpp"
 #include "rt/namelist.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -55,6 +59,21 @@ constexpr int first_vibration = 7;
 
 const rt::Format header_integer("(a16,i10)");
 const rt::Format header_step("(a16,f10.5,2x,es23.16)");
+// The number fields of the list's step record and of a coordinate record
+// (turbomole::writecoord).
+const rt::NumberField step_field("f10.5");
+const rt::NumberField full_step_field("es23.16");
+const rt::NumberField coordinate_field("f20.14");
+
+// The bytes of a coordinate file of natom atoms: "$coord", one 72-column
+// record per atom, "$user-defined bonds", "$end", each with its line end.
+constexpr std::int64_t coord_file_fixed_bytes = 7 + 20 + 5;
+constexpr std::int64_t coord_record_bytes = 73;
+// The list's nine header records: eight of 26 columns and the step record
+// of 51, each with its line end; then "orig".
+constexpr std::int64_t list_header_bytes = 8 * 27 + 52 + 5;
+// falquin reads the number of files into an integer of 32 bits.
+constexpr std::int64_t largest_file_count = std::numeric_limits<int>::max();
 
 // A key nothing was assigned to keeps this value, so that it can be told
 // from one given blank or zero.
@@ -93,6 +112,11 @@ struct Molecule {
   rt::Array<double, 2> x{"x"};                // 3 x natom, bohr
   rt::Array<std::string, 1> symbol{"symbol"};  // lowercased
   rt::Array<double, 3> dispk{"dispk"};         // n3 x 3 x natom
+  // The Turbomole path divides mode j by the square root of its reduced
+  // mass (amu, as read), the DUSH path each atom by that of its mass.
+  rt::Array<double, 1> redmas{"redmas"};
+  std::string geometry_file;  // where x was read
+  std::string redmas_file;    // where the reduced masses were read
 };
 
 Keys read_keys() {
@@ -171,6 +195,11 @@ Molecule read_dush(const std::string& fdush) {
     lib::lowercase(m.symbol(a));
     turbomole::getsymbol(m.symbol(a));
   }
+  for (int a = 1; a <= natom; ++a)
+    if (!(mass(a) > 0.0 && std::isfinite(mass(a))))
+      turbomole::stop_with_message("Error! Atom " + std::to_string(a) + " of " + rt::quoted(fdush) +
+                                   " has the mass " + rt::number_text(mass(a)) +
+                                   " amu; the modes are divided by the square root of a positive mass. Stop!");
   for (int a = 1; a <= natom; ++a) mass(a) = mass(a) * dipole_constants::amu_to_electron_mass;
   turbomole::skip_records(dush_unit, 1);
   const rt::ReadFormat row_format("(" + std::to_string(n3) + "(f16.10,2x))");
@@ -182,6 +211,7 @@ Molecule read_dush(const std::string& fdush) {
     for (int a = 1; a <= natom; ++a)
       for (int l = 1; l <= 3; ++l) m.dispk(j, l, a) = c(3 * (a - 1) + l, j) / std::sqrt(mass(a));
   rt::close(dush_unit);
+  m.geometry_file = fdush;
   return m;
 }
 
@@ -191,6 +221,7 @@ Molecule read_turbomole(const Keys& k) {
   Molecule m;
   turbomole::getcoordnatom(file_unit, k.fcoord, m.natom);
   require_atoms(m.natom, k.fcoord);
+  turbomole::require_same_atom_count(file_unit, k.fcoord, m.natom, k.fmodes, k.fforce);
   const int natom = m.natom, n3 = 3 * natom;
   m.x.allocate(3, natom);
   m.symbol.allocate(natom);
@@ -202,7 +233,13 @@ Molecule read_turbomole(const Keys& k) {
   turbomole::getcoord(file_unit, k.fcoord, natom, m.x, m.symbol, nat);
   turbomole::getmodes(file_unit, k.fmodes, natom, n3, disp);
   turbomole::getreduce(file_unit, k.fforce, natom, n3, mass, redmas, freq);
-  if (!rt::is_blank(k.fredmas)) turbomole::getredmas(file_unit, k.fredmas, n3, redmas);
+  m.redmas_file = std::string(rt::trim(k.fforce));
+  if (!rt::is_blank(k.fredmas)) {
+    turbomole::getredmas(file_unit, k.fredmas, n3, redmas);
+    m.redmas_file = std::string(rt::trim(k.fredmas));
+  }
+  m.redmas = redmas;
+  m.geometry_file = std::string(rt::trim(k.fcoord));
   for (int j = 1; j <= n3; ++j) redmas(j) = redmas(j) * dipole_constants::amu_to_electron_mass;
   for (int a = 1; a <= natom; ++a) lib::lowercase(m.symbol(a));
   for (int j = 1; j <= n3; ++j)
@@ -212,8 +249,7 @@ Molecule read_turbomole(const Keys& k) {
 }
 
 // Mode numbers go into the names as j - 6, so the range must start at the
-// first vibration; it must end within the 3N modes; and every step must be
-// small enough to be written in its name.
+// first vibration; and it must end within the 3N modes.
 void check_range(const Keys& k, int n3) {
   if (k.emode < k.bmode || k.edelta < k.bdelta) return;
   if (k.bmode < first_vibration)
@@ -223,13 +259,142 @@ void check_range(const Keys& k, int n3) {
   if (k.emode > n3)
     turbomole::stop_with_message("Error! emode = " + std::to_string(k.emode) + " is larger than the number of modes, " +
                                  std::to_string(n3) + ". Stop!");
-  for (int step = k.bdelta; step <= k.edelta; ++step)
-    if (turbomole::real2chr(k.delta * step).find('*') != std::string::npos)
-      turbomole::stop_with_message("Error! The step " + std::to_string(k.delta * step) +
-                                   " is too large for a file name. Stop!");
 }
 
-void write_list_header(const Keys& k, int natom, int nfiles) {
+// The modes written are divided by the square root of their reduced mass
+// (Turbomole path): each must be a positive number.
+void check_reduced_masses(const Keys& k, const Molecule& m) {
+  if (k.dush_path()) return;
+  for (int j = k.bmode; j <= k.emode; ++j)
+    if (!(m.redmas(j) > 0.0 && std::isfinite(m.redmas(j))))
+      turbomole::stop_with_message("Error! Mode " + std::to_string(j) + " has the reduced mass " +
+                                   rt::number_text(m.redmas(j)) + " amu in " + rt::quoted(m.redmas_file) +
+                                   "; its displacements are divided by the square root of a positive reduced mass."
+                                   " Stop!");
+}
+
+// What the run writes: the number of files and their bytes, each file also
+// rounded up to the blocks of the file system.
+struct Plan {
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  std::int64_t disk_bytes = 0;
+};
+
+std::int64_t rounded_up(std::int64_t bytes, std::int64_t block) {
+  return block > 0 ? (bytes + block - 1) / block * block : bytes;
+}
+
+struct FreeSpace {
+  std::int64_t block = 0;
+  std::int64_t bytes = -1;  // -1: not known
+  std::int64_t files = -1;
+};
+
+FreeSpace free_space(const std::string& workdir) {
+  FreeSpace f;
+  struct statvfs s {};
+  if (statvfs(workdir.c_str(), &s) != 0) return f;
+  f.block = static_cast<std::int64_t>(s.f_frsize != 0 ? s.f_frsize : s.f_bsize);
+  f.bytes = static_cast<std::int64_t>(s.f_bavail) * f.block;
+  // A file system that does not count its files reports none in all.
+  if (s.f_files != 0) f.files = static_cast<std::int64_t>(s.f_favail);
+  return f;
+}
+
+[[noreturn]] void refuse_plan(const Plan& p, const std::string& workdir, std::string_view why) {
+  turbomole::stop_with_message("Error! falmont would write " + std::to_string(p.files) +
+                               " coordinate files and their list, " + std::to_string(p.bytes) + " bytes (" +
+                               std::to_string(p.disk_bytes) + " bytes on disk), into " + rt::quoted(workdir) + ", " +
+                               std::string(why) + ". Give fewer modes (bmode, emode) or steps (bdelta, edelta). Stop!");
+}
+
+void require_room(const Plan& p, const FreeSpace& f, const std::string& workdir) {
+  if (p.files > largest_file_count)
+    refuse_plan(p, workdir, "more than falquin can list (" + std::to_string(largest_file_count) + ")");
+  if (f.bytes >= 0 && p.disk_bytes > f.bytes)
+    refuse_plan(p, workdir, "which has " + std::to_string(f.bytes) + " bytes free");
+  if (f.files >= 0 && p.files + 1 > f.files)
+    refuse_plan(p, workdir, "which has room for " + std::to_string(f.files) + " more files");
+}
+
+// The files and bytes of the run, from the names and records it writes,
+// refused before a file is written when the folder cannot take them. Every
+// step must be small enough to be written in its name.
+Plan plan_files(const Keys& k, int natom, const std::string& workdir) {
+  Plan p;
+  const FreeSpace f = free_space(workdir);
+  const std::int64_t modes = k.emode >= k.bmode ? std::int64_t{k.emode} - k.bmode + 1 : 0;
+  const std::int64_t steps = k.edelta >= k.bdelta ? std::int64_t{k.edelta} - k.bdelta + 1 : 0;
+  const std::int64_t coord_bytes = coord_file_fixed_bytes + coord_record_bytes * natom;
+  // With the coordinate files alone, before the names are made one by one.
+  p.files = modes * steps * 2 + 1;
+  p.bytes = p.files * coord_bytes + list_header_bytes;
+  p.disk_bytes = p.files * rounded_up(coord_bytes, f.block) + rounded_up(list_header_bytes, f.block);
+  require_room(p, f, workdir);
+
+  // The names of one step differ only in their mode number, which takes as
+  // many digits in each: one name gives the length of all of them.
+  std::int64_t list_bytes = list_header_bytes;
+  for (std::int64_t step = k.bdelta; step <= k.edelta && modes > 0; ++step) {
+    const double d = k.delta * static_cast<double>(step);
+    if (turbomole::real2chr(d).find('*') != std::string::npos)
+      turbomole::stop_with_message("Error! The step " + std::to_string(d) + " is too large for a file name. Stop!");
+    const std::int64_t name = static_cast<std::int64_t>(turbomole::getfile("p", "", k.bmode - 6, k.emode, d).size());
+    list_bytes += 2 * modes * (name + 1);
+  }
+  p.bytes = p.files * coord_bytes + list_bytes;
+  p.disk_bytes = p.files * rounded_up(coord_bytes, f.block) + rounded_up(list_bytes, f.block);
+  require_room(p, f, workdir);
+  return p;
+}
+
+// Every number the run writes must read back: the step in the list and
+// each coordinate of every file, checked before the first file is opened.
+void check_numbers(const Keys& k, const Molecule& m) {
+  const std::string list(rt::trim(k.dfile));
+  for (const rt::NumberField* field : {&step_field, &full_step_field})
+    rt::require_number(list, k.delta, *field, [&] {
+      return std::pair<std::string, std::string>{"the step delta", "It is the key delta of &control."};
+    });
+  static const char* const axis[] = {"x", "y", "z"};
+  for (int a = 1; a <= m.natom; ++a)
+    for (int l = 1; l <= 3; ++l)
+      rt::require_number("orig.coord", m.x(l, a), coordinate_field, [&] {
+        return std::pair<std::string, std::string>{
+            std::string("the ") + axis[l - 1] + " coordinate of atom " + std::to_string(a) + " (bohr)",
+            "It is read from " + rt::quoted(m.geometry_file) + "."};
+      });
+  // A coordinate is linear in the step, and the values a field holds are an
+  // interval: when the first and the last step fit, so does every one
+  // between them.
+  if (k.edelta < k.bdelta) return;
+  for (const std::int64_t step : {std::int64_t{k.bdelta}, std::int64_t{k.edelta}}) {
+    const double d = k.delta * static_cast<double>(step);
+    for (int j = k.bmode; j <= k.emode; ++j)
+      for (int a = 1; a <= m.natom; ++a)
+        for (int l = 1; l <= 3; ++l)
+          for (const double sign : {1.0, -1.0}) {
+            const double value = m.x(l, a) + sign * d * m.dispk(j, l, a);
+            if (coordinate_field.holds(value)) continue;
+            const std::string file = turbomole::getfile(sign > 0 ? "p" : "m", "", j - 6, k.emode, d) + ".coord";
+            std::string cause = "It is " + rt::number_text(m.x(l, a)) + " from " + rt::quoted(m.geometry_file) +
+                                (sign > 0 ? " plus " : " minus ") + rt::number_text(d) + " times " +
+                                rt::number_text(m.dispk(j, l, a)) + ", the displacement along mode " +
+                                std::to_string(j);
+            if (k.dush_path())
+              cause += " (the mode of " + rt::quoted(m.geometry_file) + " over the square root of the mass).";
+            else
+              cause += " (the mode over the square root of its reduced mass " + rt::number_text(m.redmas(j)) +
+                       " amu from " + rt::quoted(m.redmas_file) + ").";
+            rt::refuse_result(file, std::string("the ") + axis[l - 1] + " coordinate of atom " + std::to_string(a) +
+                                        " (bohr)",
+                              value, coordinate_field, cause);
+          }
+  }
+}
+
+void write_list_header(const Keys& k, int natom, std::int64_t nfiles) {
   const int n3 = 3 * natom;
   rt::write(list_unit, header_integer, "Begin      Mode:", k.bmode - 6);
   rt::write(list_unit, header_integer, "End        Mode:", k.emode - 6);
@@ -255,17 +420,22 @@ void run() {
     k.emode = n3;
   }
   check_range(k, n3);
-  const int nfiles = (k.emode - k.bmode + 1) * (k.edelta - k.bdelta + 1) * 2 + 1;
+  check_reduced_masses(k, m);
+  const Plan plan = plan_files(k, natom, workdir);
+  rt::write_line(rt::stdout_unit, " falmont writes " + std::to_string(plan.files) + " coordinate files and their list " +
+                                      rt::quoted(rt::trim(k.dfile)) + ", " + std::to_string(plan.bytes) +
+                                      " bytes in all, into " + rt::quoted(workdir) + ".");
+  check_numbers(k, m);
 
   const auto in_workdir = [&](const std::string& name) { return workdir + "/" + name; };
   rt::open_write(list_unit, in_workdir(std::string(rt::trim(k.dfile))), rt::WriteMode::atomic);
-  write_list_header(k, natom, nfiles);
+  write_list_header(k, natom, plan.files);
   turbomole::writecoord(file_unit, in_workdir("orig.coord"), natom, m.x, m.symbol);
   rt::write_line(list_unit, "orig");
 
   rt::Array<double, 2> xp("xp", 3, natom), xm("xm", 3, natom);
-  for (int step = k.bdelta; step <= k.edelta; ++step) {
-    const double d = k.delta * step;
+  for (std::int64_t step = k.bdelta; step <= k.edelta; ++step) {
+    const double d = k.delta * static_cast<double>(step);
     for (int j = k.bmode; j <= k.emode; ++j) {
       for (int a = 1; a <= natom; ++a)
         for (int l = 1; l <= 3; ++l) {

@@ -17,12 +17,14 @@
 // leaves earlier ones as they were.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
 #include "rt/main.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -70,6 +72,58 @@ Dipoles dipoles_of(int unit, const std::string& name, int ndipl) {
   return d;
 }
 
+// The derivatives of one mode, and the two outputs they come from.
+struct Derivative {
+  int mode = 0;
+  math::Vec3 length{}, velocity{};
+  math::Vec3 plus_length{}, minus_length{}, plus_velocity{}, minus_velocity{};
+  std::string plus, minus;  // output names
+};
+
+const rt::NumberField value_field("f15.6");
+
+// Every number of the three files must read back, checked before any of
+// them is opened: the message names the mode, the component and the
+// transition dipoles and step it was formed from.
+void check_numbers(const std::string& list, const std::string& reference, const Dipoles& ref,
+                   const std::vector<Derivative>& derivatives, double delta) {
+  using Described = std::pair<std::string, std::string>;
+  static const char* const axis[] = {"x", "y", "z"};
+  for (const bool length : {true, false}) {
+    const char* file = length ? "falquinr.dat" : "falquinv.dat";
+    const char* form = length ? "length" : "velocity";
+    const math::Vec3& r = length ? ref.length : ref.velocity;
+    for (std::size_t c = 0; c < 3; ++c)
+      rt::require_number(file, r[c], value_field, [&] {
+        return Described{std::string("the ") + axis[c] + " component of the reference transition dipole (" + form +
+                             " form)",
+                         "It is read from " + rt::quoted(reference) + "."};
+      });
+    for (const Derivative& d : derivatives) {
+      const math::Vec3& v = length ? d.length : d.velocity;
+      const math::Vec3& plus = length ? d.plus_length : d.plus_velocity;
+      const math::Vec3& minus = length ? d.minus_length : d.minus_velocity;
+      const auto cause = [&](std::size_t c) {
+        return "It is (" + rt::number_text(plus[c]) + " - " + rt::number_text(minus[c]) + ") / (2 x " +
+               rt::number_text(delta) + "): the transition dipoles of " + rt::quoted(d.plus) + " and " +
+               rt::quoted(d.minus) + " and the step of " + rt::quoted(list) + ".";
+      };
+      for (std::size_t c = 0; c < 3; ++c)
+        rt::require_number(file, v[c], value_field, [&] {
+          return Described{std::string("the ") + axis[c] + " component of the " + form + "-form derivative along mode " +
+                               std::to_string(d.mode),
+                           cause(c)};
+        });
+      rt::require_number("falquinabs.dat", norm(v), value_field, [&] {
+        return Described{std::string("the norm of the ") + form + "-form derivative along mode " +
+                             std::to_string(d.mode),
+                         "It is the length of (" + rt::number_text(v[0]) + ", " + rt::number_text(v[1]) + ", " +
+                             rt::number_text(v[2]) + ")."};
+      });
+    }
+  }
+}
+
 void run(const std::vector<std::string>& args) {
   const std::string list = args.empty() ? "pelvark.out" : std::string(rt::trim(rt::fit(args[0], name_length)));
   const int unit = rt::get_free_fid();
@@ -80,14 +134,8 @@ void run(const std::vector<std::string>& args) {
   rt::Array<std::string, 2> fm("fm", rt::Bounds{h.bdelta, h.edelta}, rt::Bounds{h.bmode, h.emode});
   turbomole::readdplfile(unit, list, h, f0, fp, fm);
 
-  const int ur = rt::get_free_fid();
-  rt::open_write(ur, "falquinr.dat", rt::WriteMode::atomic);
-  const int uv = rt::get_free_fid();
-  rt::open_write(uv, "falquinv.dat", rt::WriteMode::atomic);
-  const int uabs = rt::get_free_fid();
-  rt::open_write(uabs, "falquinabs.dat", rt::WriteMode::atomic);
+  // Every output is read before a result file is opened.
   const int uin = rt::get_free_fid();
-
   Dipoles ref = dipoles_of(uin, f0, h.ndipl);
   // The sign reference: the largest component of the reference length form,
   // the earlier one on a tie.
@@ -100,23 +148,42 @@ void run(const std::vector<std::string>& args) {
     }
   align_sign(ref.length, im);
   align_sign(ref.velocity, im);
-  rt::write(ur, dipole_row, 0, ref.length);
-  rt::write(uv, dipole_row, 0, ref.velocity);
-  rt::write(uabs, norm_header, "nmode", "r rep.", "v rep.");
 
   const double divisor = 2 * h.delta;
+  std::vector<Derivative> derivatives;
   for (int j = h.bmode; j <= h.emode; ++j) {
+    Derivative d;
+    d.mode = j;
     Dipoles plus = dipoles_of(uin, fp(1, j), h.ndipl);
     Dipoles minus = dipoles_of(uin, fm(1, j), h.ndipl);
     for (math::Vec3* v : {&plus.length, &plus.velocity, &minus.length, &minus.velocity}) align_sign(*v, im);
-    math::Vec3 ddplr{}, ddplv{};
     for (std::size_t c = 0; c < 3; ++c) {
-      ddplr[c] = (plus.length[c] - minus.length[c]) / divisor;
-      ddplv[c] = (plus.velocity[c] - minus.velocity[c]) / divisor;
+      d.length[c] = (plus.length[c] - minus.length[c]) / divisor;
+      d.velocity[c] = (plus.velocity[c] - minus.velocity[c]) / divisor;
     }
-    rt::write(uabs, norm_row, j, norm(ddplr), norm(ddplv));
-    rt::write(ur, dipole_row, j, ddplr);
-    rt::write(uv, dipole_row, j, ddplv);
+    d.plus_length = plus.length;
+    d.minus_length = minus.length;
+    d.plus_velocity = plus.velocity;
+    d.minus_velocity = minus.velocity;
+    d.plus = std::string(rt::trim(fp(1, j))) + ".log";
+    d.minus = std::string(rt::trim(fm(1, j))) + ".log";
+    derivatives.push_back(d);
+  }
+  check_numbers(list, std::string(rt::trim(f0)) + ".log", ref, derivatives, h.delta);
+
+  const int ur = rt::get_free_fid();
+  rt::open_write(ur, "falquinr.dat", rt::WriteMode::atomic);
+  const int uv = rt::get_free_fid();
+  rt::open_write(uv, "falquinv.dat", rt::WriteMode::atomic);
+  const int uabs = rt::get_free_fid();
+  rt::open_write(uabs, "falquinabs.dat", rt::WriteMode::atomic);
+  rt::write(ur, dipole_row, 0, ref.length);
+  rt::write(uv, dipole_row, 0, ref.velocity);
+  rt::write(uabs, norm_header, "nmode", "r rep.", "v rep.");
+  for (const Derivative& d : derivatives) {
+    rt::write(uabs, norm_row, d.mode, norm(d.length), norm(d.velocity));
+    rt::write(ur, dipole_row, d.mode, d.length);
+    rt::write(uv, dipole_row, d.mode, d.velocity);
   }
   rt::close(ur);
   rt::close(uv);

@@ -1,5 +1,6 @@
 #include "tools/turbomole/dipole/turbomole_files.hpp"
 
+#include <cctype>
 #include <string>
 
 #include "file/line_search.hpp"
@@ -122,6 +123,13 @@ void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<doub
   skip_records(icoord, 1);
   for (int a = 1; a <= natom; ++a) {
     rt::ListReader(icoord).read(x(1, a), x(2, a), x(3, a), rt::chars(symbol(a), 2));
+    // A decimal comma ("7,8") reads as two numbers and puts the third
+    // coordinate where the symbol belongs.
+    if (!std::isalpha(static_cast<unsigned char>(symbol(a)[0])))
+      stop_with_message("Error! " + rt::unit_path(icoord) + ", line " + std::to_string(rt::line_position(icoord)) +
+                        ": atom " + std::to_string(a) +
+                        " should be x, y, z (bohr, with decimal points) and an element symbol, but its symbol reads " +
+                        rt::quoted(symbol(a)) + ". Stop!");
     nat(a) = lookup(symbol(a));
   }
   rt::close(icoord);
@@ -156,10 +164,70 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   // stand n3 + 12 records below it.
   for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
     rt::FixedReader(line).read(frequency_format, entries(freq, ib, ie));
+    const std::size_t frequency_line = rt::line_position(iforce);
     for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
+    require_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line);
     rt::FixedReader(line).read(reduced_mass_format, entries(redmas, ib, ie));
   });
   rt::close(iforce);
+}
+
+void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
+                                 std::size_t frequency_line) {
+  if (columns_hold(line, 1, 12, "reduced mass")) return;
+  stop_with_message("Error! " + rt::unit_path(iforce) + ", line " + std::to_string(rt::line_position(iforce)) +
+                    ": the reduced masses of modes " + std::to_string(ib) + " to " + std::to_string(ie) +
+                    " should stand here, 3N + 12 lines below their frequencies (line " +
+                    std::to_string(frequency_line) + ") for N = " + std::to_string(natom) +
+                    " atoms, but the line reads " + rt::quoted(rt::trim(line)) +
+                    ". A line inserted or missing in the block, or an output of another molecule? Stop!");
+}
+
+int getmodesnatom(int imodes, std::string_view fmodes, int& records) {
+  open_existing(imodes, fmodes);
+  skip_records(imodes, 1);
+  records = 0;
+  std::string line(record_length, ' ');
+  while (rt::read_line(imodes, line, record_length) && line[0] != '$') ++records;
+  rt::close(imodes);
+  // n3 * ceil(n3 / 5) grows with n3, so at most one count fits.
+  for (int n3 = 3;; n3 += 3) {
+    const long long need = static_cast<long long>(n3) * ((n3 + 4) / 5);
+    if (need == records) return n3 / 3;
+    if (need > records) return -1;
+  }
+}
+
+void require_same_atom_count(int unit, std::string_view fcoord, int natom, std::string_view fmodes,
+                             std::string_view fforce) {
+  int records = 0;
+  const int modes_natom = getmodesnatom(unit, fmodes, records);
+  const int force_natom = getforcenatom(unit, fforce);
+  if (modes_natom == natom && force_natom == natom) return;
+  const std::string modes_count =
+      modes_natom >= 0 ? std::to_string(modes_natom) + " (" + std::to_string(records) + " lines of mode rows)"
+                       : std::to_string(records) + " lines of mode rows, which fit no atom count";
+  stop_with_message("Error! The files do not describe the same molecule: " + rt::quoted(rt::trim(fcoord)) +
+                    " holds " + std::to_string(natom) + " atoms, the normal-mode file " + rt::quoted(rt::trim(fmodes)) +
+                    " " + modes_count + ", the vibrational analysis " + rt::quoted(rt::trim(fforce)) + " " +
+                    std::to_string(force_natom) + " (under ATOMIC WEIGHTS). Stop!");
+}
+
+int getforcenatom(int iforce, std::string_view fforce) {
+  open_existing(iforce, fforce);
+  std::string line(record_length, ' ');
+  if (!lib::search_word(iforce, 13, 26, "ATOMIC WEIGHTS", line))
+    rt::runtime_error("end of file in '" + rt::unit_path(iforce) + "': no \"ATOMIC WEIGHTS\"");
+  skip_records(iforce, 2);
+  int natom = 0;
+  while (rt::read_line(iforce, line, record_length)) {
+    int number = 0;
+    rt::ListReader reader{std::string_view(line)};
+    if (reader.read_status(number) != rt::iostat_ok || number != natom + 1) break;
+    ++natom;
+  }
+  rt::close(iforce);
+  return natom;
 }
 
 void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block) {

@@ -72,9 +72,32 @@ void getcoordnatom(int icoord, std::string_view fcoord, int& natom);
 
 // The natom atom records of a coordinate file: x(1:3, a) in bohr, symbol(a)
 // (two characters, as lookup leaves them: lowercased by getsymbol) and
-// nat(a) = lookup(symbol(a)).
+// nat(a) = lookup(symbol(a)). A symbol that does not begin with a letter
+// (a coordinate written with a decimal comma pushes a number there) stops
+// the program (exit 1) with a message naming the file and the line.
 void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<double, 2> x,
               lib::ArrayRef<std::string, 1> symbol, lib::ArrayRef<int, 1> nat, SymbolLookup lookup = getsymbol);
+
+// The atom count a normal-mode file describes: its mode rows (the records
+// after record 1 up to the next record that begins with "$", or the end of
+// the file) hold 3N rows of ceil(3N / 5) records each. records receives
+// their number; -1 when it fits no atom count.
+int getmodesnatom(int imodes, std::string_view fmodes, int& records);
+
+// The atom count of a vibrational-analysis output: the rows under "ATOMIC
+// WEIGHTS" (from the second record below the heading on), each beginning
+// with its atom number 1, 2, ..., up to the first record that does not. A
+// file without the heading is a run-time error naming it.
+int getforcenatom(int iforce, std::string_view fforce);
+
+// A coordinate file of natom atoms, a normal-mode file and a vibrational-
+// analysis output must describe one molecule: read with another file's atom
+// count, the modes and reduced masses would come from the wrong records.
+// Otherwise " Error! The files do not describe the same molecule: ..." with
+// the three counts on standard output, exit 1. Each file is opened on unit
+// and closed again.
+void require_same_atom_count(int unit, std::string_view fcoord, int natom, std::string_view fmodes,
+                             std::string_view fforce);
 
 // The mode matrix of a normal-mode file: disp(k, c, a) is the coefficient of
 // component c of atom a in mode k (row 3(a-1)+c, column k of the file's
@@ -84,6 +107,9 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
 // Masses (amu), frequencies (cm-1) and reduced masses (amu) from the printed
 // vibrational analysis. The scan ends after the last block of modes, or at
 // "force : all done"; entries of blocks it does not reach keep their values.
+// A block whose record 3N + 12 below its frequencies is not its "reduced
+// mass" record (a line inserted or missing in the block, or an output of
+// another atom count) stops the program (require_reduced_mass_record).
 void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
                lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq);
 
@@ -97,6 +123,13 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 // "force : all done" in columns 10-25; the end of the file before either is
 // a run-time error naming the file.
 void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block);
+
+// The record that should hold the reduced masses of modes ib..ie, read into
+// line from the open unit iforce, must begin with "reduced mass"; otherwise
+// the program stops (exit 1) with " Error! <file>, line <n>: ..." naming the
+// line, the block's frequency line and the atom count that put it there.
+void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
+                                 std::size_t frequency_line);
 
 // The n3 reduced masses (amu) of a reduced-mass file: record 1 is skipped,
 // the values follow in free format.

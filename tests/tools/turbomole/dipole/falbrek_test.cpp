@@ -12,6 +12,7 @@
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -178,6 +179,43 @@ TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
       EXPECT_NE(r.err.find(c.printed), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(dir.read("mu.out"), "earlier\n") << c.what;
     EXPECT_EQ(dir.read("muabs.out"), "earlier\n") << c.what;
+  }
+}
+
+// Absurd numbers in the dipole-derivative file or the Duschinsky output: the
+// run stops before mu.out or muabs.out is opened, naming the mode, the
+// column and the mode's input lines, and earlier results stay.
+TEST(Falbrek, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
+  struct Case {
+    std::string what;
+    std::string file, from, to;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"NaN in the derivative of mode 3", "falquinr.dat", "   -2.000000", "NaN",
+       "Error! mu.out: the y component of mug of mode 3 is NaN, which cannot be written as a number in its f15.6 "
+       "field.\nMode 3 has the frequency 1.00000000E+03 cm-1 and the displacement 2.00000000E+00 in 'dushin.out', "
+       "and the derivative (0.00000000E+00, NaN, 1.00000000E+00) in 'falquinr.dat'.\nStop!\n"},
+      {"1e308 in the derivative of mode 2", "falquinr.dat", "       0.250000", " 1e308",
+       "Error! mu.out: the x component of mug of mode 2 is 1.00000000E+308"},
+      {"2^63 in the reference dipole", "falquinr.dat", "       0.100000", " 9223372036854775808.",
+       "Error! mu.out: the x component of the corrected reference dipole is 9.22337204E+18"},
+      {"a displacement of 1e9", "dushin.out", "         2.000000", "1000000000.000000",
+       "Error! mu.out: the y component of mug*dg of mode 3 is -2.96293524E+10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
+    dir.write("falquinr.dat", dipole_file());
+    dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
+    dir.write("mu.out", "earlier\n");
+    dir.write("muabs.out", "earlier\n");
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find(c.printed), 0u) << r.out;
+    EXPECT_EQ(dir.read("mu.out"), "earlier\n");
+    EXPECT_EQ(dir.read("muabs.out"), "earlier\n");
   }
 }
 

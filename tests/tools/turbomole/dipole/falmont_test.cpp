@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "rt/array.hpp"
 #include "rt/text.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 #include "turbomole_fixtures.hpp"
 
 namespace {
@@ -32,6 +34,7 @@ constexpr double amu = 1822.88853;
 
 using turbomole_fixtures::Geometry;
 using turbomole_fixtures::h2co;
+using turbomole_fixtures::h2co_freq;
 using turbomole_fixtures::h2co_redmas;
 using turbomole_fixtures::lines_of;
 using turbomole_fixtures::mode_coefficient;
@@ -52,7 +55,13 @@ TEST(Falmont, TurbomolePathWritesEveryDisplacedGeometryAndTheList) {
                              input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 2, delta = 0.05",
                                    "allmodes = .true., bmode = 9, emode = 10", turbomole_files));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  // The statement of what it writes: the bytes are those of the files the
+  // run leaves beside its inputs.
+  std::uintmax_t written = 0;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() == ".coord" || e.path().filename() == "pelvark.out") written += e.file_size();
+  EXPECT_EQ(r.out, " falmont writes 25 coordinate files and their list 'pelvark.out', " + std::to_string(written) +
+                       " bytes in all, into '.'.\n");
 
   // allmodes: modes 7 to 12, numbered 1 to 6 in two digits (those of emode).
   std::vector<std::string> expected = {
@@ -310,6 +319,94 @@ TEST(Falmont, RefusesBadInputWithAMessageAndWritesNothing) {
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"aoforce.out", "badcoord", "coord", "modes"})) << c.what;
+  }
+}
+
+// Damaged Turbomole files and absurd numbers: each refused with exit 1 and
+// a message that names the file and what it found, before anything is
+// written.
+TEST(Falmont, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAnything) {
+  struct Case {
+    std::string what;
+    std::function<void(const ScratchDir&)> damage;
+    std::string printed;
+  };
+  const auto replace_in = [](const ScratchDir& dir, const std::string& file, const std::string& from,
+                             const std::string& to) { dir.write(file, test_support::replaced(dir.read(file), from, to)); };
+  const std::vector<Case> cases = {
+      {"a blank line inside a mode block of aoforce.out",
+       [&](const ScratchDir& d) { replace_in(d, "aoforce.out", "\n     symmetry", "\n\n     symmetry"); },
+       "Error! aoforce.out, line 41: the reduced masses of modes 1 to 6 should stand here, 3N + 12 lines below "
+       "their frequencies (line 17) for N = 4 atoms, but the line reads ''."},
+      {"a coordinate file with one atom fewer",
+       [](const ScratchDir& d) {
+         d.write("coord", turbomole_fixtures::coord_text({h2co[0], h2co[1], h2co[2]}));
+       },
+       "Error! The files do not describe the same molecule: 'coord' holds 3 atoms, the normal-mode file 'modes' 4 "
+       "(36 lines of mode rows), the vibrational analysis 'aoforce.out' 4 (under ATOMIC WEIGHTS). Stop!"},
+      {"a normal-mode file with a line missing",
+       [&](const ScratchDir& d) { replace_in(d, "modes", "$vibrational normal modes\n", "$vibrational normal modes\n\n"); },
+       "the normal-mode file 'modes' 37 lines of mode rows, which fit no atom count"},
+      {"a reduced mass of zero",
+       [](const ScratchDir& d) {
+         d.write("aoforce.out", turbomole_fixtures::aoforce_text(
+                                    h2co, h2co_freq, {h2co_redmas[0], {1.366, 0.0, 2.751, 8.212, 1.046, 1.101}}, true));
+       },
+       "Error! Mode 8 has the reduced mass 0.00000000E+00 amu in 'aoforce.out'"},
+      {"a coordinate of 1e308 bohr",
+       [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "  1.0e308"); },
+       "Error! orig.coord: the x coordinate of atom 1 (bohr) is 1.00000000E+308, which cannot be written as a number "
+       "in its f20.14 field.\nIt is read from 'coord'.\nStop!"},
+      {"a coordinate of 2^63 bohr",
+       [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "9223372036854775808."); },
+       "the x coordinate of atom 1 (bohr) is 9.22337204E+18"},
+      {"a coordinate with a decimal comma",
+       [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "  7,8 "); },
+       "Error! coord, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "
+       "symbol reads '-1'. Stop!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    c.damage(dir);
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                               input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05",
+                                     "allmodes = .true.", turbomole_files));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out << r.err;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".coord") << e.path();
+    EXPECT_FALSE(fs::exists(dir.file("pelvark.out")));
+  }
+}
+
+// A scan that cannot be written is refused before its first file, with the
+// counts and the size: 1.6e8 steps of six modes need about 2e9 files of 324
+// bytes, some 8 TB in blocks of 4 kB, more files or bytes than a test
+// machine's disk holds; 2e9 steps give more files than the list can count.
+TEST(Falmont, RefusesAScanTheFolderCannotHold) {
+  struct Case {
+    std::string edelta;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      // 6 x 1.6e8 x 2 + 1 files of 32 + 4 x 73 bytes, and the list's header.
+      {"160000000", " Error! falmont would write 1920000001 coordinate files and their list, 622080000597 bytes ("},
+      {"2000000000", " Error! falmont would write 24000000001 coordinate files and their list, 7776000000597 bytes "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edelta);
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                               input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = " + c.edelta + ", delta = 1e-9",
+                                     "allmodes = .true.", turbomole_files));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find(c.printed), 0u) << r.out;
+    EXPECT_NE(r.out.find("Give fewer modes (bmode, emode) or steps (bdelta, edelta). Stop!"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("orig.coord")));
+    EXPECT_FALSE(fs::exists(dir.file("pelvark.out")));
   }
 }
 

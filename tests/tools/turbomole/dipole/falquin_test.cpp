@@ -2,6 +2,7 @@
 // hand-written displacement lists and excited-state outputs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -184,6 +185,46 @@ TEST(Falquin, RefusesUnusableListsAndKeepsEarlierResults) {
     int temporaries = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) temporaries += e.path().filename().string()[0] == '.';
     EXPECT_EQ(temporaries, 0) << c.what;
+  }
+}
+
+// Absurd numbers in the excited-state outputs: the run stops before any
+// result file is opened, naming the quantity and the dipoles and step it was
+// formed from, and earlier results stay.
+TEST(Falquin, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
+  struct Case {
+    std::string what;
+    ExcitedState reference, plus, minus;
+    std::string printed;
+  };
+  const ExcitedState plain{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}};
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"NaN in the length form of the plus output", plain, {{0.1, 0.2, 0.3}, {nan, 0.2, 0.1}}, plain,
+       "Error! falquinr.dat: the x component of the length-form derivative along mode 1 is NaN, which cannot be "
+       "written as a number in its f15.6 field.\nIt is (NaN - 3.00000000E-01) / (2 x 5.00000000E-02): the "
+       "transition dipoles of 'p1_s1.log' and 'm1_s1.log' and the step of 'pelvark.out'.\nStop!\n"},
+      {"-1e30 in the velocity form of the minus output", plain, plain, {{0.1, -1e30, 0.3}, {0.3, 0.2, 0.1}},
+       "Error! falquinv.dat: the y component of the velocity-form derivative along mode 1 is 1.00000000E+31"},
+      {"2^63 in the reference", {{0.1, 0.2, 0.3}, {0.3, 9223372036854775808.0, 0.1}}, plain, plain,
+       "Error! falquinr.dat: the y component of the reference transition dipole (length form) is 9.22337204E+18, "
+       "which cannot be written as a number in its f15.6 field.\nIt is read from 'orig.log'.\nStop!\n"},
+      {"a derivative whose norm no longer fits", plain, {{0.1, 0.2, 0.3}, {9e6, 9e6, 9e6}}, plain,
+       "Error! falquinabs.dat: the norm of the length-form derivative along mode 1 is 1.55884569E+08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("pelvark.out", list_text(1, 1, 1, 1, step_005, 1, list_names(1, 1, 1, 1)));
+    dir.write("orig.log", escf_text({c.reference}));
+    dir.write("p1_s1.log", escf_text({c.plus}));
+    dir.write("m1_s1.log", escf_text({c.minus}));
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"}) dir.write(name, "earlier\n");
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find(c.printed), 0u) << r.out;
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"})
+      EXPECT_EQ(dir.read(name), "earlier\n") << name;
   }
 }
 

@@ -1,0 +1,58 @@
+// The numbers of a result file, checked before the file is written. A value
+// that is not finite (NaN, Infinity), too wide for its F field (asterisks)
+// or too large for the two-digit exponent of its E, ES, EN, D or G field
+// (the exponent letter dropped, "1.000000+100") has no form a reader can
+// take back as that number. Every program of the suite checks what it is
+// about to write against the fields it goes into, before the file is
+// opened, and stops (exit 1) with a message naming the file, the quantity
+// and the value instead of writing such a field.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rt/format.hpp"
+
+namespace rt {
+
+// One real edit descriptor of a result record, parsed once.
+class NumberField {
+public:
+  // The descriptor without parentheses: "f15.6", "es13.6", "d15.8", "g16.6".
+  explicit NumberField(std::string_view edit);
+
+  // True when v, written in this field, reads back as a number.
+  bool holds(double v) const;
+  const std::string& edit() const { return edit_; }
+
+private:
+  std::string edit_;
+  Format format_;
+  bool fixed_ = false;
+  // Every value of smaller magnitude holds; larger ones are written once to
+  // see.
+  double plain_limit_ = 0.0;
+};
+
+// A value as a message shows it: "NaN", "Infinity", "-Infinity", or the
+// number in es16.8 without blanks ("1.00000000E+308").
+std::string number_text(double v);
+
+// Ends the run (exit 1) before the result file is written. Standard output:
+//   Error! <file>: <quantity> is <value>, which cannot be written as a
+//   number in its <edit> field.
+//   <cause>            (only when given: the input that led there)
+//   Stop!
+[[noreturn]] void refuse_result(std::string_view file, std::string_view quantity, double value,
+                                const NumberField& field, std::string_view cause = {});
+
+// The check of one value: describe() gives the quantity and the cause (a
+// pair of strings) and is called only when the value does not hold.
+template <class Describe>
+void require_number(std::string_view file, double value, const NumberField& field, Describe&& describe) {
+  if (field.holds(value)) return;
+  const auto [quantity, cause] = describe();
+  refuse_result(file, quantity, value, field, cause);
+}
+
+}  // namespace rt

@@ -1,0 +1,88 @@
+// Result fields that must hold a readable number. The boundaries are those
+// gfortran 12 writes: f9.5 gives 100.00000 for 99.999996 and asterisks for
+// -99.999996; es13.6 gives 1.000000+100 (no exponent letter) for 9.9999996e99
+// and -9.999999E+99 for -9.99999949e99; d15.8, g16.6 and en14.4 drop the
+// letter for 1e150 and e12.4e3 keeps it (0.1000E+151).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rt/number_field.hpp"
+#include "termination.hpp"
+
+namespace {
+
+struct Case {
+  const char* edit;
+  double value;
+  bool holds;
+  const char* what;
+};
+
+TEST(NumberField, TellsTheValuesAFieldWritesAsReadableNumbers) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {"f9.5", 1.5, true, "a plain value"},
+      {"f9.5", 99.999996, true, "a value that rounds to 100.00000, nine columns"},
+      {"f9.5", -99.999996, false, "the same negative: ten columns, asterisks"},
+      {"f9.5", 999.99999, true, "the widest positive value"},
+      {"f9.5", -999.99999, false, "its negative"},
+      {"f20.14", 99999.0, true, "a coordinate of 99999 bohr"},
+      {"f20.14", -99999.0, false, "its negative"},
+      {"f20.14", 1e308, false, "1e308 bohr"},
+      {"f15.6", std::nan(""), false, "NaN"},
+      {"f15.6", inf, false, "Infinity"},
+      {"f15.6", -inf, false, "-Infinity"},
+      {"es13.6", 1e-300, true, "a value written as zero"},
+      {"es13.6", 9.99999949e99, true, "the largest two-digit exponent"},
+      {"es13.6", -9.99999949e99, true, "its negative"},
+      {"es13.6", 9.9999996e99, false, "a value that rounds to 1e100"},
+      {"es13.6", 1e308, false, "1e308"},
+      {"es15.6", std::nan(""), false, "NaN in an E field"},
+      {"d15.8", 1e150, false, "a three-digit exponent in D"},
+      {"g16.6", 1e150, false, "a three-digit exponent in G"},
+      {"g16.6", 12345.0, true, "G in its F form"},
+      {"en14.4", 1e150, false, "a three-digit exponent in EN"},
+      {"e12.4e3", 1e150, true, "an exponent width that holds three digits"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::NumberField(c.edit).holds(c.value), c.holds) << c.edit << ": " << c.what;
+}
+
+TEST(NumberField, RefusesADescriptorThatIsNotOneRealField) {
+  for (const char* edit : {"i6", "a10", "3x", "f0.3"}) EXPECT_THROW(rt::NumberField{edit}, std::logic_error) << edit;
+}
+
+TEST(NumberField, ShowsValuesInMessagesAsNumbersOrTheirNames) {
+  EXPECT_EQ(rt::number_text(std::nan("")), "NaN");
+  EXPECT_EQ(rt::number_text(std::numeric_limits<double>::infinity()), "Infinity");
+  EXPECT_EQ(rt::number_text(-std::numeric_limits<double>::infinity()), "-Infinity");
+  EXPECT_EQ(rt::number_text(1e308), "1.00000000E+308");
+  EXPECT_EQ(rt::number_text(-0.25), "-2.50000000E-01");
+}
+
+TEST(NumberField, AValueThatDoesNotHoldStopsTheRunNamingFileQuantityAndCause) {
+  const rt::NumberField field("f15.7");
+  int described = 0;
+  const auto describe = [&] {
+    ++described;
+    return std::pair<std::string, std::string>{"the x component of mode 7", "It comes from dip.out."};
+  };
+  const auto [ok_out, ok_status] =
+      test_support::printed_and_status([&] { rt::require_number("kvx.cart.dip", 0.5, field, describe); });
+  EXPECT_EQ(ok_status, -1);
+  EXPECT_EQ(ok_out, "");
+  EXPECT_EQ(described, 0);
+
+  const auto [out, status] =
+      test_support::printed_and_status([&] { rt::require_number("kvx.cart.dip", std::nan(""), field, describe); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out,
+            "Error! kvx.cart.dip: the x component of mode 7 is NaN, which cannot be written as a number in its f15.7 "
+            "field.\nIt comes from dip.out.\nStop!\n");
+}
+
+}  // namespace
