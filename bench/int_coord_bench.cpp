@@ -2,11 +2,12 @@
 // pentacene (36 atoms) and two 200-atom molecules made by repeating a unit,
 // a chain (polyethylene C66H134) and a ribbon of fused rings. For each: the
 // bonds and the redundant set (stretches, bends, torsions) of one state, its
-// G matrix step (G = B M^-1 B^T, its diagonalisation by the suite's own
-// eigensolver, the non-redundant transforms), with the diagonalisation of G
-// timed alone beside it, and the analysis of the pair with a copy stretched
-// by 0.2 % (check_int_coord: the comparison, the Duschinsky relation and the
-// displacements in internal coordinates).
+// G matrix step (the non-redundant transforms, through the suite's own
+// eigensolver), with the diagonalisation of the whole redundant
+// G = B M^-1 B^T, which the step does without, timed alone beside it, and
+// the analysis of the pair with a copy stretched by 0.2 % (check_int_coord:
+// the comparison, the Duschinsky relation and the displacements in internal
+// coordinates).
 //
 //   int_coord_bench
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "geometry/bonds.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
+#include "geometry/wilson_g.hpp"
 #include "kvx/bond_info.hpp"
 #include "kvx/check_int_coord.hpp"
 #include "kvx/input_data.hpp"
@@ -161,11 +163,17 @@ void run(const char* name, const std::vector<Atom>& m, double gcut = 1e-8) {
   }
   file_class::states& st = pair(1);
 
+  // The whole redundant G, which the G step no longer forms, and its
+  // diagonalisation, timed for comparison.
+  rt::Array<double, 2> b("B", st.nr, st.n3), g("G", st.nr, st.nr);
+  for (int i = 1; i <= st.nr; ++i)
+    for (int k = 1; k <= st.n3; ++k) b(i, k) = st.br(k, i);
+  lib::get_wilson_g_matrix(st.natom, st.nr, st.massau, b, g);
   rt::Array<double, 1> e("e", st.nr);
   rt::Array<double, 2> v("v", st.nr, st.nr);
   int info = 0;
   auto t0 = Clock::now();
-  lib::diag_symm(st.nr, st.bmbt, e, v, info);
+  lib::diag_symm(st.nr, g, e, v, info);
   const double diag = seconds_since(t0);
 
   // State 2: the molecule stretched by 0.2 %; then the analysis of the pair.

@@ -110,30 +110,22 @@ void write_comparison(const file_class::states& st1, const file_class::states& s
 // The non-redundant coordinates the G step kept: at most one per redundant
 // coordinate.
 void require_non_redundant_set(const file_class::states& st, int state_number) {
-  if (st.nv >= 0 && st.nv <= st.nr && st.ga.allocated() && st.bm.allocated()) return;
+  if (st.nv >= 0 && st.nv <= st.nr && st.ga_factor.allocated() && st.bm.allocated()) return;
   rt::write_line(rt::stdout_unit, "Error! State " + std::to_string(state_number) + " has " + std::to_string(st.nv) +
                                       " non-redundant internal coordinates for " + std::to_string(st.nr) +
                                       " redundant ones; its G matrix step has not formed them. Stop!");
   rt::error_exit(rt::exit_data_error);
 }
 
-// The modes of a state in its redundant coordinates, B M^(-1/2) L (nr x n3):
-// element (i, j) sums (L(k, j) B(i, k)) / m(k) over rising k. A coordinate's
-// B row is zero outside its own atoms, and those terms are left out.
-rt::Array<double, 2> modes_in_redundant_coordinates(const file_class::states& st, int nr, int n3) {
-  rt::Array<double, 2> bmc = work_matrix("bmc", nr, n3);
-  std::vector<int> nonzero;
-  for (int i = 1; i <= nr; ++i) {
-    nonzero.clear();
-    for (int k = 1; k <= n3; ++k)
-      if (st.br(k, i) != 0.0) nonzero.push_back(k);
-    for (int j = 1; j <= n3; ++j) {
-      double sum = 0.0;
-      for (int k : nonzero) sum = sum + st.cm(k, j) * st.br(k, i) / st.sqtmass(k);
-      bmc(i, j) = sum;
-    }
-  }
-  return bmc;
+// The modes of state q carried into the non-redundant coordinates of state
+// p, ga_p B_q M_q^(-1/2) L_q (n3 x n3): first ga_p C_q = ga_factor_p C_p^T
+// C_q through the redundant coordinates, then the product with the modes
+// L_q = cm of state q.
+void modes_in_non_redundant_coordinates(const file_class::states& p, const SparseB& bp, const file_class::states& q,
+                                        const SparseB& bq, rt::Array<double, 2>& gac, rt::Array<double, 2>& result) {
+  const int n3 = q.n3;
+  multiply_through_coordinates(n3, p.ga_factor, bp, bq, gac);
+  multiply(n3, n3, n3, gac, q.cm, result);
 }
 
 // Divides each column of s_c by its length. A column whose length is
@@ -161,13 +153,22 @@ void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, cons
 }
 
 // The change of the redundant coordinates, dz (state 1: z2 - z1; state 2 its
-// negative), in the state's own non-redundant coordinates: element i sums
-// dz(j) A(i, j) over rising j, for the state's nv coordinates.
-std::vector<double> non_redundant_change(const file_class::states& st, int nr) {
+// negative), in the state's own non-redundant coordinates, ga dz =
+// ga_factor (C^T dz): y = C^T dz, element k summing C(j, k) dz(j) over rising
+// j, then element i summing ga_factor(i, k) y(k) over rising k, for the
+// state's nv coordinates.
+std::vector<double> non_redundant_change(const file_class::states& st, const SparseB& b, int nr) {
+  const int n3 = st.n3;
+  std::vector<double> y(static_cast<std::size_t>(n3));
+  for (int k = 1; k <= n3; ++k) {
+    double sum = 0.0;
+    for (const SparseB::Entry& e : b.cols[static_cast<std::size_t>(k - 1)]) sum = sum + e.c * st.zd(e.index);
+    y[static_cast<std::size_t>(k - 1)] = sum;
+  }
   std::vector<double> zd(static_cast<std::size_t>(nr), 0.0);
   for (int i = 1; i <= st.nv; ++i) {
     double sum = 0.0;
-    for (int j = 1; j <= nr; ++j) sum = sum + st.zd(j) * st.ga(i, j);
+    for (int k = 1; k <= n3; ++k) sum = sum + st.ga_factor(i, k) * y[static_cast<std::size_t>(k - 1)];
     zd[static_cast<std::size_t>(i - 1)] = sum;
   }
   return zd;
@@ -222,17 +223,10 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   require_non_redundant_set(st1, 1);
   require_non_redundant_set(st2, 2);
 
-  const std::vector<double> zd1 = non_redundant_change(st1, nr);
-  const std::vector<double> zd2 = non_redundant_change(st2, nr);
+  const SparseB b1 = sparse_b(st1), b2 = sparse_b(st2);
+  const std::vector<double> zd1 = non_redundant_change(st1, b1, nr);
+  const std::vector<double> zd2 = non_redundant_change(st2, b2, nr);
 
-  const rt::Array<double, 2> bmc1 = modes_in_redundant_coordinates(st1, nr, n3);
-  const rt::Array<double, 2> bmc2 = modes_in_redundant_coordinates(st2, nr, n3);
-  rt::Array<double, 2> gabmc1_o = work_matrix("gabmc1_o", n3, n3), gabmc1_c = work_matrix("gabmc1_c", n3, n3);
-  rt::Array<double, 2> gabmc2_o = work_matrix("gabmc2_o", n3, n3), gabmc2_c = work_matrix("gabmc2_c", n3, n3);
-  multiply(n3, n3, nr, st1.ga, bmc1, gabmc1_o);
-  multiply(n3, n3, nr, st2.ga, bmc1, gabmc1_c);
-  multiply(n3, n3, nr, st2.ga, bmc2, gabmc2_o);
-  multiply(n3, n3, nr, st1.ga, bmc2, gabmc2_c);
   st1.cmr2 = work_matrix("states%cmr2", n3, n3);
   st2.cmr2 = work_matrix("states%cmr2", n3, n3);
   multiply(n3, n3, n3, st1.bm, st1.cm, st1.cmr2);
@@ -241,10 +235,19 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   st1.s_c = work_matrix("states%s_c", n3, n3);
   st2.s_o = work_matrix("states%s_o", n3, n3);
   st2.s_c = work_matrix("states%s_c", n3, n3);
-  multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_o, st1.s_o);
-  multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc2_c, st1.s_c);
-  multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_o, st2.s_o);
-  multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc1_c, st2.s_c);
+  {
+    // Each state's modes in either state's coordinates, one at a time:
+    // gabmc of the modes of state q in the coordinates of state p.
+    rt::Array<double, 2> gac = work_matrix("ga B M^(-1/2)", n3, n3), gabmc = work_matrix("gabmc", n3, n3);
+    modes_in_non_redundant_coordinates(st2, b2, st2, b2, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc, st1.s_o);
+    modes_in_non_redundant_coordinates(st1, b1, st2, b2, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc, st1.s_c);
+    modes_in_non_redundant_coordinates(st1, b1, st1, b1, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_o);
+    modes_in_non_redundant_coordinates(st2, b2, st1, b1, gac, gabmc);
+    multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_c);
+  }
   normalise_columns(st1.s_c, n3, 1, st2.freq);
   normalise_columns(st2.s_c, n3, 2, st1.freq);
 

@@ -24,8 +24,9 @@ namespace kvx {
 // that changes by more than 0.01 angstrom, then the table "print xd and zd"
 // of every change beside its linear estimate B1 (x2 - x1).
 //
-// Then, for both states (p = 1, 2; B_p from br, L_p = cm, A_p = ga,
-// W_p = bm, each state over its own nv non-redundant coordinates):
+// Then, for both states (p = 1, 2; B_p from br, L_p = cm,
+// A_p = ga = ga_factor C_p^T with C_p = B_p M_p^(-1/2), W_p = bm, each state
+// over its own nv non-redundant coordinates):
 //   cmr2 = W_p L_p, the modes in the state's non-redundant coordinates;
 //   s_o of state 1 = cmr2_1^T (A_2 B_2 M_2^(-1/2) L_2), of state 2 the same
 //     with the states exchanged (each mode in its own state's coordinates);

@@ -137,7 +137,7 @@ private:
   }
 
   int new_row(IntCoordType type, int a1, int a2, int a3, int a4, double value) {
-    const int r = count_ = next_int_coord_row(count_);
+    const int r = count_ = next_int_coord_row(st_, count_);
     st_.z(r) = value;
     st_.iztype(r) = type;
     st_.intdef(1, r) = a1;

@@ -19,7 +19,7 @@ void get_int_coord(states& this_, const input_data::InputData& keys) {
   // Improper torsions only where one atom carries all the branching.
   this_.impropt = this_.natom > 3 && branched == 1;
   // Only the columns of an earlier set can be non-zero: the array comes
-  // zeroed, and the rest of its 6000 columns are never touched.
+  // zeroed, and the rest of its columns are never touched.
   for (int r = 1; r <= this_.nr; ++r)
     for (int k = 1; k <= this_.n3; ++k) this_.br(k, r) = 0.0;
   kvx::get_int_stretch(this_);

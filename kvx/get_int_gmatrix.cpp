@@ -1,5 +1,14 @@
 // The non-redundant internal coordinates of a state from its G matrix.
+//
+// G = B M^-1 B^T has the order of the redundant set (two to three times
+// 3N - 6), but its non-zero eigenvalues are those of the 3N x 3N matrix
+// H = C^T C with C = B M^-1/2, and an eigenvector u of H with eigenvalue
+// lambda gives G's as C u / sqrt(lambda). So H, not G, is decomposed: the
+// step grows with (3N)^3 whatever the number of redundant coordinates, and G
+// itself is never formed.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -8,6 +17,8 @@
 #include "kvx/int_coord_matrices.hpp"
 #include "kvx/int_gmatrix.hpp"
 #include "math/diag_symm.hpp"
+#include "math/largest_magnitude.hpp"
+#include "math/matrix_product.hpp"
 #include "math/small_matrix.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -31,78 +42,137 @@ void write_g_block(int fout, double gcut, int n3, int count, std::span<const dou
 
 namespace {
 
-// G of the state's coordinates with its eigen-decomposition, and which
-// eigenvalues count as non-redundant.
+// H = C^T C (n3 x n3): element (k, l) sums C(i, k) C(i, l) over the
+// coordinates i in rising order; the lower triangle is summed and mirrored.
+rt::Array<double, 2> mass_weighted_b_gram(const SparseB& s, int n3) {
+  rt::Array<double, 2> h = work_matrix("H", n3, n3);
+  for (const auto& row : s.rows)
+    for (const auto& k : row)
+      for (const auto& l : row) {
+        if (l.index > k.index) break;
+        h(k.index, l.index) = h(k.index, l.index) + k.c * l.c;
+      }
+  for (int l = 1; l <= n3; ++l)
+    for (int k = l + 1; k <= n3; ++k) h(l, k) = h(k, l);
+  return h;
+}
+
+// G's eigenvalues and its eigenvectors above the cut, through those of H.
 struct GDecomposition {
-  rt::Array<double, 2> b;  // B, one row per coordinate (nr x n3)
-  rt::Array<double, 1> e;  // eigenvalues of G, ascending
-  rt::Array<double, 2> v;  // their eigenvectors
-  std::vector<int> kept;   // the indices of the eigenvalues above the cut
+  std::vector<double> e;       // the nr eigenvalues of G, ascending
+  int count = 0;               // how many of them exceed the cut in magnitude
+  rt::Array<double, 2> u;      // H's eigenvectors
+  rt::Array<double, 1> lambda;  // and eigenvalues, ascending
+  std::vector<int> kept;       // H's eigenpairs of G's eigenvalues above the cut, ascending
 };
 
-// G = B M^-1 B^T, stored in bmbt, and its decomposition. An eigenvalue of
-// magnitude exactly gcut is redundant.
-GDecomposition decompose_g(file_class::states& this_, double gcut) {
+// One of G's eigenvalues: one of H's (its index j, from 1), or a zero of
+// G's own (j = 0).
+struct GEigenvalue {
+  double value;
+  int j;
+};
+
+// G's nr eigenvalues from H's n3, ascending: the non-zero ones are shared,
+// and the rest of either matrix is zero but for rounding. With more
+// coordinates than Cartesian components G's surplus eigenvalues are exact
+// zeros; with fewer, H's surplus ones are those of smallest magnitude (of two
+// equal magnitudes, the one of lower index).
+std::vector<GEigenvalue> g_eigenvalues(const rt::Array<double, 1>& lambda, int n3, int nr) {
+  std::vector<GEigenvalue> e;
+  for (int j = 1; j <= n3; ++j) e.push_back({lambda(j), j});
+  if (nr < n3) {
+    std::vector<GEigenvalue> by_size = e;
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [](const GEigenvalue& p, const GEigenvalue& q) { return std::fabs(p.value) < std::fabs(q.value); });
+    std::vector<bool> surplus(static_cast<std::size_t>(n3) + 1, false);
+    for (int r = 0; r < n3 - nr; ++r) surplus[static_cast<std::size_t>(by_size[static_cast<std::size_t>(r)].j)] = true;
+    std::erase_if(e, [&](const GEigenvalue& g) { return surplus[static_cast<std::size_t>(g.j)]; });
+  } else {
+    e.insert(e.end(), static_cast<std::size_t>(nr - n3), GEigenvalue{0.0, 0});
+    std::stable_sort(e.begin(), e.end(), [](const GEigenvalue& p, const GEigenvalue& q) { return p.value < q.value; });
+  }
+  return e;
+}
+
+// G's eigenvalues, the count above the cut and the eigenpairs of H they
+// come from (only under a cut below zero does a zero of G's own count, and
+// it has no eigenvector). An eigenvalue of magnitude exactly gcut is
+// redundant.
+GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, double gcut) {
   const int nr = this_.nr;
   const int n3 = this_.n3;
-  GDecomposition d{work_matrix("B", nr, n3), rt::Array<double, 1>("G eigenvalues", nr),
-                   work_matrix("G eigenvectors", nr, nr), {}};
-  for (int i = 1; i <= nr; ++i)
-    for (int k = 1; k <= n3; ++k) d.b(i, k) = this_.br(k, i);
-
-  rt::Array<double, 2> g = work_matrix("G", nr, nr);
-  lib::get_wilson_g_matrix(this_.natom, nr, this_.massau, d.b, g);
-  this_.bmbt = g;
+  GDecomposition d;
+  d.u = mass_weighted_b_gram(s, n3);
+  d.lambda = rt::Array<double, 1>("H eigenvalues", n3);
   int info = 0;
-  lib::diag_symm(nr, g, d.e, d.v, info);
-  for (int i = 1; i <= nr; ++i)
-    if (std::fabs(d.e(i)) > gcut) d.kept.push_back(i);
+  lib::diag_symm(n3, d.u, d.lambda, d.u, info);
+  for (const GEigenvalue& g : g_eigenvalues(d.lambda, n3, nr)) {
+    d.e.push_back(g.value);
+    if (!(std::fabs(g.value) > gcut)) continue;
+    ++d.count;
+    if (g.j > 0) d.kept.push_back(g.j);
+  }
   return d;
 }
 
-// bm, ga, ag and nv from the kept eigenvectors. Returns the square roots of
+// bm, ga_factor and nv from the kept eigenpairs. Returns the square roots of
 // G1's powered eigenvalues, the numbers of the report's check line.
-std::vector<double> set_non_redundant_transforms(file_class::states& this_, const GDecomposition& d) {
+std::vector<double> set_non_redundant_transforms(file_class::states& this_, const SparseB& s, GDecomposition& d) {
   const int natom = this_.natom;
   const int nr = this_.nr;
   const int n3 = this_.n3;
   const int m = static_cast<int>(d.kept.size());
 
+  // A (nr x m): G's eigenvectors C u / sqrt(lambda), row i summing C(i, k)
+  // u(k) over the row's non-zero elements in rising k, each column signed by
+  // the sign rule of sort_vec_large (math/largest_magnitude.hpp); and
+  // W^T (m x n3), W = U / sqrt(lambda) with A's signs, so that A = C W.
   rt::Array<double, 2> a = work_matrix("A", nr, m);
-  for (int c = 1; c <= m; ++c)
-    for (int i = 1; i <= nr; ++i) a(i, c) = d.v(i, d.kept[static_cast<std::size_t>(c - 1)]);
-  lib::sort_vec_large(nr, m, a);
+  rt::Array<double, 2> wt = work_matrix("W^T", m, n3);
+  for (int c = 1; c <= m; ++c) {
+    const int j = d.kept[static_cast<std::size_t>(c - 1)];
+    const double root = std::sqrt(d.lambda(j));
+    const double* uj = &d.u(1, j);
+    double* ac = nr > 0 ? &a(1, c) : nullptr;
+    for (int i = 0; i < nr; ++i) {
+      double sum = 0.0;
+      for (const auto& ik : s.rows[static_cast<std::size_t>(i)]) sum = sum + ik.c * uj[ik.index - 1];
+      ac[i] = sum / root;
+    }
+    const int deciding = lib::deciding_element(nr, [&](int i) { return ac[i]; });
+    const double sign = deciding >= 0 && ac[deciding] < 0.0 ? -1.0 : 1.0;
+    if (sign < 0.0)
+      for (int i = 0; i < nr; ++i) ac[i] = -ac[i];
+    for (int k = 1; k <= n3; ++k) wt(c, k) = sign * (uj[k - 1] / root);
+  }
+  d.u.release();
 
-  // B1 = A^T B and its G matrix, recomputed from B1.
+  // B1 = A^T B (m x n3) and its G matrix.
   rt::Array<double, 2> b1 = work_matrix("B1", m, n3);
-  multiply_transposed_left_sparse(m, n3, nr, a, d.b, b1);
-  rt::Array<double, 2> g1 = work_matrix("G1", m, m);
-  lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1);
-
-  rt::Array<double, 1> e1("G1 powered eigenvalues", m);
-  rt::Array<double, 2> v1 = work_matrix("G1 eigenvectors", m, m);
+  multiply_transposed_left_b(m, a, s, b1);
+  a.release();
   rt::Array<double, 2> g1mh = work_matrix("G1^(-1/2)", m, m);
-  lib::matrix_power(m, -0.5, g1, e1, v1, g1mh);
   std::vector<double> roots(static_cast<std::size_t>(m));
-  for (int i = 1; i <= m; ++i) roots[static_cast<std::size_t>(i - 1)] = std::sqrt(e1(i));
+  {
+    rt::Array<double, 2> g1 = work_matrix("G1", m, m);
+    lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1);
+    rt::Array<double, 1> e1("G1 powered eigenvalues", m);
+    rt::Array<double, 2> v1 = work_matrix("G1 eigenvectors", m, m);
+    lib::matrix_power(m, -0.5, g1, e1, v1, g1mh);
+    for (int i = 1; i <= m; ++i) roots[static_cast<std::size_t>(i - 1)] = std::sqrt(e1(i));
+  }
 
   // bm = G1^(-1/2) B1 M^(-1/2) in its first m rows.
-  rt::Array<double, 2> b2 = work_matrix("B2", m, n3);
-  multiply(m, n3, m, g1mh, b1, b2);
   this_.bm = work_matrix("states%bm", n3, n3);
+  if (m > 0) lib::product_nn(m, n3, m, g1mh.data(), m, b1.data(), m, this_.bm.data(), n3);
   for (int k = 1; k <= n3; ++k)
-    for (int i = 1; i <= m; ++i) this_.bm(i, k) = b2(i, k) / this_.sqtmass(k);
+    for (int i = 1; i <= m; ++i) this_.bm(i, k) = this_.bm(i, k) / this_.sqtmass(k);
+  b1.release();
 
-  // T = G1^(-1/2) A^T: ga in its first m rows, ag its transpose.
-  rt::Array<double, 2> t = work_matrix("T", m, nr);
-  multiply_transposed_right(m, nr, m, g1mh, a, t);
-  this_.ga = work_matrix("states%ga", n3, nr);
-  this_.ag = work_matrix("states%ag", nr, n3);
-  for (int i = 1; i <= nr; ++i)
-    for (int j = 1; j <= m; ++j) {
-      this_.ga(j, i) = t(j, i);
-      this_.ag(i, j) = t(j, i);
-    }
+  // T = G1^(-1/2) A^T = (G1^(-1/2) W^T) C^T: its factor in the first m rows.
+  this_.ga_factor = work_matrix("states%ga_factor", n3, n3);
+  if (m > 0) lib::product_nn(m, n3, m, g1mh.data(), m, wt.data(), m, this_.ga_factor.data(), n3);
   // The later steps run over the non-redundant coordinates actually kept
   // (n3 - 5 of them for a linear molecule), not over n3 - 6.
   this_.nv = m;
@@ -113,10 +183,11 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
 
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout) {
   const int n3 = this_.n3;
-  const GDecomposition d = decompose_g(this_, keys.gcut);
-  const int m = static_cast<int>(d.kept.size());
+  const SparseB s = sparse_b(this_);
+  GDecomposition d = decompose_g(this_, s, keys.gcut);
+  const int m = d.count;
 
-  write_g_block(fout, keys.gcut, n3, m, std::span<const double>(d.e.data(), static_cast<std::size_t>(this_.nr)));
+  write_g_block(fout, keys.gcut, n3, m, d.e);
   if (m != n3 - 6 && m != n3 - 5) {
     for (const char* line : {"Warning! nv is incorrect", "Try to set set_cart = t", "or set", "check_gmatrix_stop = f"})
       rt::write_line(fout, std::string("  ") + line);
@@ -125,18 +196,37 @@ void get_int_gmatrix(file_class::states& this_, const input_data::InputData& key
                               std::span<const double>(d.e.data(), static_cast<std::size_t>(this_.nr)), fout);
   }
 
-  const std::vector<double> roots = set_non_redundant_transforms(this_, d);
+  const std::vector<double> roots = set_non_redundant_transforms(this_, s, d);
   static const rt::Format check_values("(10f12.8)");
   rt::write_line(fout, "Check on Eigenvals of non-red overlap matrix:");
   rt::write(fout, check_values, roots);
 }
 
+rt::Array<double, 2> redundant_to_non_redundant(const file_class::states& st, const SparseB& s) {
+  const int n3 = st.n3;
+  const int nr = static_cast<int>(s.rows.size());
+  rt::Array<double, 2> t = work_matrix("ga", n3, nr);
+  const int nv = std::min(std::max(0, st.nv), n3);
+  if (nv == 0 || nr == 0) return t;
+  (void)st.ga_factor(nv, n3);
+  const double* p = st.ga_factor.data();
+  for (int i = 0; i < nr; ++i) {
+    double* ti = t.data() + static_cast<std::ptrdiff_t>(i) * n3;
+    for (const SparseB::Entry& e : s.rows[static_cast<std::size_t>(i)]) {
+      const double* pk = p + static_cast<std::ptrdiff_t>(e.index - 1) * n3;
+      for (int c = 0; c < nv; ++c) ti[c] = ti[c] + pk[c] * e.c;
+    }
+  }
+  return t;
+}
+
 void form_non_redundant_coordinates(file_class::states& this_, double gcut) {
-  set_non_redundant_transforms(this_, decompose_g(this_, gcut));
+  const SparseB s = sparse_b(this_);
+  GDecomposition d = decompose_g(this_, s, gcut);
+  set_non_redundant_transforms(this_, s, d);
 }
 
 }  // namespace kvx
-
 namespace file_class {
 
 void get_proj_f0(states& this_, bool proj_f0) {

@@ -12,7 +12,7 @@ void get_int_stretch(file_class::states& this_) {
       math::Vec3 rij;
       double dij = 0.0;
       get_r_d(xa[i - 1], xa[j - 1], rij, dij);
-      const int r = count = next_int_coord_row(count);
+      const int r = count = next_int_coord_row(this_, count);
       this_.z(r) = dij;
       this_.iztype(r) = bond_stretch;
       this_.intdef(1, r) = i;

@@ -67,16 +67,16 @@ void get_int_stretch(file_class::states& this_);
 // torsions about the straight chains (linbon). Sets nl, na, nt, nit, nlt,
 // nlin, nr and nv = n3 - 6.
 //
-// Stops (exit 1): a row beyond 6000, "STOP dimension mr"; an eleventh
-// straight chain, "STOP too many linear bends in bmatred"; a coordinate that
-// is undefined at the geometry (coincident atoms, a linear bend along the
-// reference direction, a user-forced bend or torsion over collinear bonds),
-// a message naming it and the state's frequency file.
+// Stops (exit 1): an eleventh straight chain, "STOP too many linear bends in
+// bmatred"; a coordinate that is undefined at the geometry (coincident
+// atoms, a linear bend along the reference direction, a user-forced bend or
+// torsion over collinear bonds), a message naming it and the state's
+// frequency file.
 void get_int_angle(file_class::states& this_, const input_data::InputData& keys);
 
-// The row after the count-th, or the stop "dimension mr" (exit 1) when it
-// would be row 6001, told as tell_int_coord_end does first.
-int next_int_coord_row(int count);
+// The row after the count-th, for which the state's coordinate arrays are
+// made room (file_class::hold_int_coords).
+int next_int_coord_row(file_class::states& this_, int count);
 
 // The lines that say why the internal-coordinate step ends the run, into the
 // report (unit report, kvx.out unless told otherwise; when it is open) and

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/matrix_product.hpp"
+#include "rt/stop.hpp"
 
 namespace kvx {
 
@@ -52,34 +53,107 @@ void multiply_transposed_left(int m, int n, int p, const rt::Array<double, 2>& a
   lib::product_tn(m, n, std::max(0, p), a.data(), a.extent(1), b.data(), b.extent(1), c.data(), c.extent(1));
 }
 
-void multiply_transposed_left_sparse(int m, int n, int p, const rt::Array<double, 2>& a,
-                                     const rt::Array<double, 2>& b, rt::Array<double, 2>& c) {
-  require_shape(a, p, m);
-  require_shape(b, p, n);
-  require_shape(c, m, n);
-  if (m < 1 || n < 1) return;
-  const rt::index_t lda = a.extent(1), ldb = b.extent(1), ldc = c.extent(1);
-  bool finite = true;
-  for (int j = 0; j < n && finite; ++j)
-    for (int l = 0; l < p; ++l) finite = finite && std::isfinite(b.data()[l + j * ldb]);
-  for (int i = 0; i < m && finite; ++i)
-    for (int l = 0; l < p; ++l) finite = finite && std::isfinite(a.data()[l + i * lda]);
-  if (!finite) {
-    multiply_transposed_left(m, n, p, a, b, c);
+SparseB sparse_b(const file_class::states& st) {
+  SparseB s;
+  const int nr = std::max(0, st.nr), n3 = std::max(0, st.n3);
+  s.rows.resize(static_cast<std::size_t>(nr));
+  s.cols.resize(static_cast<std::size_t>(n3));
+  for (int i = 1; i <= nr; ++i)
+    for (int k = 1; k <= n3; ++k) {
+      const double b = st.br(k, i);
+      if (b == 0.0) continue;
+      const double c = b / st.sqtmass(k);
+      s.rows[static_cast<std::size_t>(i - 1)].push_back({k, b, c});
+      s.cols[static_cast<std::size_t>(k - 1)].push_back({i, b, c});
+    }
+  return s;
+}
+
+namespace {
+
+// Whether the first rows x cols elements of a are all finite: only then may
+// the terms with a zero factor of B be left out (0 x inf is not a zero).
+bool all_finite(const rt::Array<double, 2>& a, int rows, int cols) {
+  const rt::index_t lda = a.extent(1);
+  for (int j = 0; j < cols; ++j)
+    for (int i = 0; i < rows; ++i)
+      if (!std::isfinite(a.data()[i + j * lda])) return false;
+  return true;
+}
+
+// The sum over i = 1..nr of term(i, x(i, k)) from zero, x = B or C: over the
+// listed (non-zero) elements alone, or with every zero element's term too.
+template <class Term>
+double sum_over_coordinates(const std::vector<SparseB::Entry>& col, int nr, bool skip_zeros, bool of_c, Term&& term) {
+  double sum = 0.0;
+  if (skip_zeros) {
+    for (const SparseB::Entry& e : col) sum = sum + term(e.index, of_c ? e.c : e.b);
+    return sum;
+  }
+  auto next = col.begin();
+  for (int i = 1; i <= nr; ++i) {
+    double x = 0.0;
+    if (next != col.end() && next->index == i) x = of_c ? (next++)->c : (next++)->b;
+    sum = sum + term(i, x);
+  }
+  return sum;
+}
+
+}  // namespace
+
+void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c) {
+  const int nr = static_cast<int>(s.rows.size()), n3 = static_cast<int>(s.cols.size());
+  require_shape(a, nr, m);
+  require_shape(c, m, n3);
+  const bool skip_zeros = all_finite(a, nr, m);
+  const rt::index_t lda = a.extent(1), ldc = c.extent(1);
+  for (int j = 0; j < m; ++j) {
+    const double* aj = a.data() + j * lda;
+    for (int k = 0; k < n3; ++k)
+      c.data()[j + k * ldc] = sum_over_coordinates(s.cols[static_cast<std::size_t>(k)], nr, skip_zeros, false,
+                                                   [&](int i, double b) { return aj[i - 1] * b; });
+  }
+}
+
+void multiply_through_coordinates(int m, const rt::Array<double, 2>& a, const SparseB& p, const SparseB& q,
+                                  rt::Array<double, 2>& c) {
+  const int nr = static_cast<int>(p.rows.size()), n3 = static_cast<int>(p.cols.size());
+  require_shape(a, m, n3);
+  require_shape(c, m, n3);
+  if (static_cast<int>(q.rows.size()) != nr || static_cast<int>(q.cols.size()) != n3)
+    rt::runtime_error("multiply_through_coordinates: the two B matrices differ in shape");
+  const rt::index_t lda = a.extent(1), ldc = c.extent(1);
+  for (int l = 0; l < n3; ++l) std::fill(c.data() + l * ldc, c.data() + l * ldc + m, 0.0);
+  if (!all_finite(a, m, n3)) {
+    // Every term, the zero ones too, so that a non-finite number spreads as
+    // in the plain loops.
+    std::vector<double> t(static_cast<std::size_t>(m)), cq(static_cast<std::size_t>(n3));
+    for (int i = 0; i < nr; ++i) {
+      std::fill(t.begin(), t.end(), 0.0);
+      std::fill(cq.begin(), cq.end(), 0.0);
+      for (const SparseB::Entry& e : q.rows[static_cast<std::size_t>(i)]) cq[static_cast<std::size_t>(e.index - 1)] = e.c;
+      auto next = p.rows[static_cast<std::size_t>(i)].begin();
+      const auto end = p.rows[static_cast<std::size_t>(i)].end();
+      for (int k = 0; k < n3; ++k) {
+        double x = 0.0;
+        if (next != end && next->index == k + 1) x = (next++)->c;
+        for (int j = 0; j < m; ++j) t[static_cast<std::size_t>(j)] = t[static_cast<std::size_t>(j)] + a.data()[j + k * lda] * x;
+      }
+      for (int l = 0; l < n3; ++l)
+        for (int j = 0; j < m; ++j) c.data()[j + l * ldc] = c.data()[j + l * ldc] + t[static_cast<std::size_t>(j)] * cq[static_cast<std::size_t>(l)];
+    }
     return;
   }
-  // c(:, j) gathers b(l, j) a(l, :) over the non-zero b(l, j) in rising l;
-  // a zero term left out adds nothing to a sum that starts from +0.
-  const rt::Array<double, 2> at = transposed(a, p, m);
-  for (int j = 0; j < n; ++j) {
-    double* cj = c.data() + j * ldc;
-    std::fill(cj, cj + m, 0.0);
-    const double* bj = b.data() + j * ldb;
-    for (int l = 0; l < p; ++l) {
-      const double blj = bj[l];
-      if (blj == 0.0) continue;
-      const double* al = at.data() + static_cast<rt::index_t>(l) * m;
-      for (int i = 0; i < m; ++i) cj[i] = cj[i] + al[i] * blj;
+  std::vector<double> t(static_cast<std::size_t>(m));
+  for (int i = 0; i < nr; ++i) {
+    std::fill(t.begin(), t.end(), 0.0);
+    for (const SparseB::Entry& e : p.rows[static_cast<std::size_t>(i)]) {
+      const double* ak = a.data() + (e.index - 1) * lda;
+      for (int j = 0; j < m; ++j) t[static_cast<std::size_t>(j)] = t[static_cast<std::size_t>(j)] + ak[j] * e.c;
+    }
+    for (const SparseB::Entry& e : q.rows[static_cast<std::size_t>(i)]) {
+      double* cl = c.data() + (e.index - 1) * ldc;
+      for (int j = 0; j < m; ++j) cl[j] = cl[j] + t[static_cast<std::size_t>(j)] * e.c;
     }
   }
 }

@@ -29,6 +29,7 @@ void reform_int_coords(file_class::states& st, const input_data::InputData& keys
 }
 
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
+  for (int i = 1; i <= 2; ++i) file_class::release_cartesian_work(run.state(i));
   check_int_coord(run.state, keys, parameters::fout);
   const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));
   write_kvx(run.state, prefix + ".dint", "dint", keys);

@@ -23,10 +23,12 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run);
 // the state has no internal coordinates yet or set_cart is true.
 void reform_int_coords(file_class::states& st, const input_data::InputData& keys);
 
-// Run step 10, after the Cartesian result files: the internal-coordinate
-// analysis of the two states (check_int_coord), the result files kvx.dint
-// and, with dushin_int, kvx.diso and kvx.disc, then the release of the
-// G-matrix arrays. A run that check_int_coord ends writes none of them.
+// Run step 10, after the Cartesian result files: the release of the
+// Cartesian arrays that none of what follows reads
+// (file_class::release_cartesian_work), the internal-coordinate analysis of
+// the two states (check_int_coord), the result files kvx.dint and, with
+// dushin_int, kvx.diso and kvx.disc, then the release of the G-matrix
+// arrays. A run that check_int_coord ends writes none of them.
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run);
 
 }  // namespace kvx

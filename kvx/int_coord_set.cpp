@@ -1,6 +1,6 @@
 // What every builder of the internal-coordinate set shares: the unit vector
-// between two atoms, the row capacity and the check that a new row is
-// defined at the state's geometry.
+// between two atoms, the next row and the check that a new row is defined at
+// the state's geometry.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,6 +8,7 @@
 #include "geometry/constants.hpp"
 #include "kvx/int_coord.hpp"
 #include "kvx/parameters.hpp"
+#include "kvx/state_allocation.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -92,13 +93,8 @@ void tell_int_coord_end(const std::vector<std::string>& lines, int report) {
   }
 }
 
-int next_int_coord_row(int count) {
-  if (count >= file_class::max_int_coord) {
-    tell_int_coord_end({"Error! The internal coordinates of a state pass their limit of " +
-                            std::to_string(file_class::max_int_coord) + " rows.",
-                        "Set set_cart = .true. for a Cartesian-only run."});
-    rt::stop("dimension mr", rt::exit_data_error);
-  }
+int next_int_coord_row(file_class::states& this_, int count) {
+  file_class::hold_int_coords(this_, count + 1);
   return count + 1;
 }
 

@@ -7,28 +7,41 @@
 #include <span>
 
 #include "kvx/input_data.hpp"
+#include "kvx/int_coord_matrices.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
 
 namespace kvx {
 
 // G = B M^-1 B^T over the nr coordinates (B(i, k) = br(k, i), masses massau)
-// is stored in bmbt and diagonalised; its m eigenvalues of magnitude above
-// keys.gcut (strictly) select the non-redundant combinations A (eigenvectors
-// in ascending order, sign rule of the eigensolver), which G1^(-1/2) with
-// G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing their shapes:
+// is decomposed through H = C^T C with C = B M^-1/2 (n3 x n3, the same
+// non-zero eigenvalues; G itself is not formed): its m eigenvalues of
+// magnitude above keys.gcut (strictly) select the non-redundant combinations
+// A = C W, W = U / sqrt(lambda) for H's eigenvectors U (in ascending order,
+// each column of A signed by the sign rule of the eigensolver), which
+// G1^(-1/2) with G1 = (A^T B) M^-1 (A^T B)^T normalises. Stored, replacing
+// their shapes:
 //   bm (n3 x n3): rows 1..m G1^(-1/2) A^T B M^(-1/2) (orthonormal rows), rest 0;
-//   ga (n3 x nr): rows 1..m T = G1^(-1/2) A^T, rest 0;
-//   ag (nr x n3): columns 1..m T^T, rest 0;
+//   ga_factor (n3 x n3): rows 1..m G1^(-1/2) W^T, rest 0, the factor of
+//     ga = T = G1^(-1/2) A^T = ga_factor C^T (n3 x nr), the combinations of
+//     redundant coordinates that make the non-redundant ones;
 //   nv = m, the number of non-redundant coordinates the later steps use.
-// Into the report (unit fout): the cut, 3N-6, m and all eigenvalues of G;
-// when m is neither n3 - 6 nor n3 - 5 the four warning lines and, with
-// keys.check_gmatrix_stop, the end of the run (stop_on_int_coord_count: its
-// message also on standard output, exit 1); then the
-// check line of the square roots of G1's powered eigenvalues.
+// Into the report (unit fout): the cut, 3N-6, m and the nr eigenvalues of G,
+// ascending (those it shares with H, and for the rest H's rounding noise or,
+// with more coordinates than n3, exact zeros); when m is neither n3 - 6 nor
+// n3 - 5 the four warning lines and, with keys.check_gmatrix_stop, the end
+// of the run (stop_on_int_coord_count, given those nr eigenvalues: its
+// message also on standard output, exit 1); then the check line of the
+// square roots of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
 
-// The products of get_int_gmatrix (bmbt, bm, ga, ag, nv) formed again from
+// ga = ga_factor C^T of a state (n3 x nr, rows 1..nv; the rest zero), formed
+// whole for the steps that read it by element; s is the state's B
+// (sparse_b). Element (c, i) sums ga_factor(c, k) C(i, k) over the row's
+// non-zero elements in rising k.
+rt::Array<double, 2> redundant_to_non_redundant(const file_class::states& st, const SparseB& s);
+
+// The products of get_int_gmatrix (bm, ga_factor, nv) formed again from
 // the state's current coordinates, with nothing written and no count check:
 // for a state whose coordinates have been formed anew in another frame.
 void form_non_redundant_coordinates(file_class::states& this_, double gcut);

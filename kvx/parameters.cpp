@@ -14,7 +14,7 @@ template <class Visit>
 void visit_variables(Variables& v, int natom, int n3, Visit&& visit) {
   const int n = std::max(0, natom);
   const int m = std::max(0, n3);
-  const int mr = file_class::max_int_coord;
+  const int mr = file_class::int_coord_capacity;
 
   visit(v.x, 3, n, 2);
   visit(v.x_orig, 3, n, 2);

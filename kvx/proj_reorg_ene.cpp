@@ -8,6 +8,7 @@
 
 #include "geometry/constants.hpp"
 #include "kvx/int_coord_matrices.hpp"
+#include "kvx/int_gmatrix.hpp"
 #include "math/index_sort.hpp"
 #include "rt/format.hpp"
 #include "rt/number_field.hpp"
@@ -23,13 +24,17 @@ constexpr int first_vibration = 7;
 // gc of one state (n3 x nr): each vibration's weight on each redundant
 // coordinate, scaled to the square root of an energy in cm-1. Each element is
 // the sum over the non-redundant coordinates k in rising order of
-// (sqrt(omega) (cmr2(k, i) ag(j, k))) / zptlen(i).
+// (sqrt(omega) (cmr2(k, i) ag(j, k))) / zptlen(i), ag(j, k) = ga(k, j).
 rt::Array<double, 2> mode_factors(const file_class::states& st, int n3, int nr) {
   rt::Array<double, 2> gc = work_matrix("gc", n3, nr);
   const int nv = st.nv;
-  if (nr > 0 && nv > 0) {
-    (void)st.ag(nr, nv);
-    (void)st.cmr2(nv, n3);
+  if (nr > 0 && nv > 0) (void)st.cmr2(nv, n3);
+  // ga's rows as columns, so that the sums below run through memory.
+  rt::Array<double, 2> ag = work_matrix("ag", nr, nv);
+  {
+    const rt::Array<double, 2> ga = redundant_to_non_redundant(st, sparse_b(st));
+    for (int j = 1; j <= nr; ++j)
+      for (int k = 1; k <= nv; ++k) ag.unchecked(j, k) = ga.unchecked(k, j);
   }
   std::vector<double> row(static_cast<std::size_t>(nr));
   for (int i = first_vibration; i <= n3; ++i) {
@@ -38,7 +43,7 @@ rt::Array<double, 2> mode_factors(const file_class::states& st, int n3, int nr) 
     std::fill(row.begin(), row.end(), 0.0);
     for (int k = 1; k <= nv; ++k) {
       const double c = st.cmr2.unchecked(k, i);
-      const double* ag_k = &st.ag.unchecked(1, k);
+      const double* ag_k = &ag.unchecked(1, k);
       for (int j = 0; j < nr; ++j) row[j] = row[j] + (root * (c * ag_k[j])) / length;
     }
     for (int j = 1; j <= nr; ++j) gc(i, j) = row[j - 1];

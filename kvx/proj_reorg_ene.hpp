@@ -16,7 +16,7 @@ inline constexpr const char* proj_reorg_file = "proj_reorg.dat";
 // constants over the redundant coordinates (cm-1 per squared coordinate unit)
 // built from the vibrations 7..n3,
 //   F_p(j, k) = sum_i gc_p(i, j) gc_p(i, k),
-//   gc_p(i, j) = sqrt(219474.6307 |freq_p(i)|) / zptlen_p(i) sum_k cmr2_p(k, i) ag_p(j, k)
+//   gc_p(i, j) = sqrt(219474.6307 |freq_p(i)|) / zptlen_p(i) sum_k cmr2_p(k, i) ga_p(k, j)
 // (k over the state's nv non-redundant coordinates), and with dz = zd of
 // state 1 each coordinate's diagonal part F_p(j, j) dz(j)^2 / 2 and
 // non-diagonal part dz(j) sum_{k != j} F_p(j, k) dz(k) / 2. proj_reorg.dat

@@ -20,7 +20,7 @@ template <class Visit>
 void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   const int n = std::max(0, t.natom);
   const int m = std::max(0, t.n3);
-  const int mr = max_int_coord;
+  const int mr = int_coord_capacity;
   const int ms = max_species;
 
   visit(t.nat, n);
@@ -106,7 +106,7 @@ void require_addressable_state(const states& t) {
   const long long n = std::max(0, t.natom);
   const long long m = std::max(0, t.n3);
   require_addressable(m, m, sizeof(double));
-  require_addressable(m, max_int_coord, sizeof(double));
+  require_addressable(m, int_coord_capacity, sizeof(double));
   require_addressable(45 * n, n, sizeof(int));
 }
 
@@ -142,20 +142,60 @@ void kvx_allocate(states& this_) {
 void int_allocate(states& this_) {
   const long long m = std::max(0, this_.n3);
   const long long nr = std::max(0, this_.nr);
-  require_addressable(nr, nr, sizeof(double));
   require_addressable(m, m, sizeof(double));
+  // The G step's work arrays run over the coordinates.
   require_addressable(m, nr, sizeof(double));
   creating("internal-coordinate arrays", this_, [&] {
-    this_.bmbt.allocate(nr, nr);
     this_.bm.allocate(m, m);
-    this_.ga.allocate(m, nr);
-    this_.ag.allocate(m, nr);
+    this_.ga_factor.allocate(m, m);
     this_.b.allocate(m, m);
   });
 }
 
 void int_deallocate(states& this_) {
-  for (auto* a : {&this_.bmbt, &this_.bm, &this_.ga, &this_.ag, &this_.b}) a->release();
+  for (auto* a : {&this_.bm, &this_.ga_factor, &this_.b}) a->release();
+}
+
+namespace {
+
+// a made length n (or n x columns for br and intdef), a's elements so far
+// first and zeros after them.
+template <class T>
+void lengthen(rt::Array<T, 1>& a, long long n) {
+  rt::Array<T, 1> longer(a.name(), n);
+  std::copy(a.begin(), a.end(), longer.begin());
+  a = std::move(longer);
+}
+template <class T>
+void lengthen(rt::Array<T, 2>& a, long long rows, long long columns) {
+  rt::Array<T, 2> longer(a.name(), rows, columns);
+  std::copy(a.begin(), a.end(), longer.begin());
+  a = std::move(longer);
+}
+
+}  // namespace
+
+void hold_int_coords(states& this_, int rows) {
+  const long long have = this_.z.size();
+  if (rows <= have) return;
+  const long long m = std::max(0, this_.n3);
+  const long long n = std::max<long long>(rows, 2 * have);
+  require_addressable(m, n, sizeof(double));
+  require_addressable(4, n, sizeof(int));
+  creating("internal-coordinate rows", this_, [&] {
+    lengthen(this_.z, n);
+    lengthen(this_.zd, n);
+    lengthen(this_.scales, n);
+    lengthen(this_.br, m, n);
+    lengthen(this_.iztype, n);
+    lengthen(this_.intdef, 4, n);
+  });
+}
+
+void release_cartesian_work(states& this_) {
+  for (auto* a : {&this_.fc, &this_.fc0, &this_.fc1, &this_.fcm, &this_.fcm0, &this_.fcm1, &this_.c, &this_.c0,
+                  &this_.cm0, &this_.cm1, &this_.trans_symm})
+    a->release();
 }
 
 void dush_deallocate(states& this_) {

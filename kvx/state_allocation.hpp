@@ -15,11 +15,26 @@ namespace file_class {
 // "A" followed by five blanks; the rest are zero-filled as well.
 void kvx_allocate(states& this_);
 
-// Creates bmbt (nr, nr), bm (m, m), ga (m, nr), ag (m, nr) and b (m, m).
+// Makes z, zd, scales, br, iztype and intdef (created by kvx_allocate for
+// int_coord_capacity coordinates) hold at least rows coordinates: when they
+// hold fewer, each is created anew for rows or twice as many as before,
+// whichever is more, with its elements so far in place and zeros after
+// them. A size that cannot be addressed is a run-time error (exit 2);
+// running out of memory ends the run (exit 1) with a message saying so.
+void hold_int_coords(states& this_, int rows);
+
+// Creates bm (m, m), ga_factor (m, m) and b (m, m).
 void int_allocate(states& this_);
 
-// Releases bmbt, bm, ga, ag, b, each only if present.
+// Releases bm, ga_factor, b, each only if present.
 void int_deallocate(states& this_);
+
+// Releases the Hessians, the plain and mass-weighted modes' work copies and
+// the symmetry transform (fc, fc0, fc1, fcm, fcm0, fcm1, c, c0, cm0, cm1,
+// trans_symm), each only if present: after the Cartesian result files no
+// step reads them, and they are the largest arrays of a state. cm, the
+// Duschinsky matrix s and the per-mode results stay.
+void release_cartesian_work(states& this_);
 
 // Releases every array that kvx_allocate creates, in the order of creation,
 // each only if present. The internal-coordinate arrays are left alone.

@@ -12,7 +12,7 @@
 // Shapes below: n is the record's own natom, m its own n3. The resizable
 // arrays are created by file_class::kvx_allocate (every one marked (n) or (m)
 // in its shape, and iqm/iqm3 only for an ONIOM calculation) and
-// file_class::int_allocate (bmbt, bm, ga, ag, b); see state_allocation.hpp.
+// file_class::int_allocate (bm, ga_factor, b); see state_allocation.hpp.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +33,11 @@ inline constexpr std::size_t irrep_len = 6;
 inline constexpr std::size_t ir_name_len = 3;
 inline constexpr std::size_t pgrp_len = 6;
 
-// Fixed capacities: internal coordinates of one state, and symmetry species
-// of the largest point group searched (D2h).
-inline constexpr int max_int_coord = 6000;
+// Capacities: the internal coordinates of one state, for which z, zd,
+// scales, br, iztype and intdef are created and which they outgrow when a
+// state has more (file_class::hold_int_coords); and the symmetry species of
+// the largest point group searched (D2h).
+inline constexpr int int_coord_capacity = 6000;
 inline constexpr int max_species = 8;
 
 struct states {
@@ -192,18 +194,16 @@ struct states {
   bool impropt = false;
   rt::Array<int, 1> bond_num{"states%bond_num"};  // (n)
   rt::Array<bool, 2> bond{"states%bond"};         // (n, n)
-  rt::Array<double, 1> z{"states%z"};             // (6000)
-  rt::Array<double, 1> zd{"states%zd"};           // (6000)
-  rt::Array<double, 1> scales{"states%scales"};   // (6000)
-  rt::Array<double, 2> br{"states%br"};           // (m, 6000)
-  rt::Array<double, 2> bmbt{"states%bmbt"};       // (nr, nr)
+  rt::Array<double, 1> z{"states%z"};             // (6000 or more, see int_coord_capacity)
+  rt::Array<double, 1> zd{"states%zd"};           // (as z)
+  rt::Array<double, 1> scales{"states%scales"};   // (as z)
+  rt::Array<double, 2> br{"states%br"};           // (m, as z)
   rt::Array<double, 2> bm{"states%bm"};           // (m, m)
-  rt::Array<double, 2> ga{"states%ga"};           // (m, nr)
-  rt::Array<double, 2> ag{"states%ag"};           // (m, nr); (nr, m) once the G step has filled it
+  rt::Array<double, 2> ga_factor{"states%ga_factor"};  // (m, m): ga = ga_factor C^T, C = B M^(-1/2)
   rt::Array<double, 2> b{"states%b"};             // (m, m)
-  rt::Array<int, 1> iztype{"states%iztype"};      // (6000)
-  rt::Array<int, 2> intdef{"states%intdef"};      // (4, 6000)
-  rt::Array<int, 2> linbon{"states%linbon"};      // (3, 6000)
+  rt::Array<int, 1> iztype{"states%iztype"};      // (as z)
+  rt::Array<int, 2> intdef{"states%intdef"};      // (4, as z)
+  rt::Array<int, 2> linbon{"states%linbon"};      // (3, 6000), by straight chain (at most 10)
 };
 
 }  // namespace file_class

@@ -84,12 +84,17 @@ void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArray
 
   if (!finite || 4 * non_zero > static_cast<std::size_t>(m) * static_cast<std::size_t>(len)) {
     // The rows of b one after another, so that each sum runs through memory.
-    std::vector<double> rows(static_cast<std::size_t>(m * len));
+    const rt::Buffer<double> rows = rt::zeroed_buffer<double>(static_cast<std::size_t>(m * len));
     for (int k = 1; k <= n3; ++k)
       for (int i = 1; i <= m; ++i) rows[static_cast<std::size_t>((i - 1) * len + (k - 1))] = b.unchecked(b0 + i, b1 + k);
-    std::vector<double> full(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
-    weighted_gram(m, len, rows.data(), inverse_mass.data(), WeightedTerm::weight_of_product, full.data(), m);
     const rt::index_t g0 = g.lbound(1), g1 = g.lbound(2);
+    if (g.stride(1) == 1) {
+      weighted_gram(m, len, rows.get(), inverse_mass.data(), WeightedTerm::weight_of_product, &g.unchecked(g0, g1),
+                    g.stride(2));
+      return;
+    }
+    const rt::Buffer<double> full = rt::zeroed_buffer<double>(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
+    weighted_gram(m, len, rows.get(), inverse_mass.data(), WeightedTerm::weight_of_product, full.get(), m);
     for (idx j = 0; j < m; ++j)
       for (idx i = 0; i < m; ++i) g.unchecked(g0 + i, g1 + j) = full[static_cast<std::size_t>(i + j * m)];
     return;

@@ -60,27 +60,61 @@ TEST(IntCoordMatrices, ProductsMatchThePlainLoopsBitForBit) {
       EXPECT_TRUE(same_bits(c(i, j), literal_sum(p, [&](int l) { return a(i, l); }, [&](int l) { return bt(j, l); }))) << i << "," << j;
 }
 
-TEST(IntCoordMatrices, SparseProductLeavesOutOnlyZeroTerms) {
-  // A^T B for B mostly zero (as a Wilson B matrix), with negative zeros in
-  // B, and with an infinity in A whose partners in B are zeros: the plain
-  // loop then gives 0 x inf, a not-a-number, which must stay.
-  const int m = 13, n = 9, p = 40;
+TEST(IntCoordMatrices, ProductsWithTheBMatrixLeaveOutOnlyZeroTerms) {
+  // A^T B and A C_p^T C_q (C = B M^(-1/2), of two states) for B mostly zero
+  // (as a Wilson B matrix), with negative zeros in B, and with an infinity
+  // in A whose partners in B are zeros: the plain loop then gives 0 x inf, a
+  // not-a-number, which must stay.
+  const int m = 13, n3 = 9, nr = 40;
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     std::string name;
     double a_special;
   };
+  // A state with B (nr x n3) drawn with the given seed and its own masses.
+  auto state_with_b = [&](unsigned seed, double mass_step) {
+    file_class::states st;
+    st.n3 = n3;
+    st.nr = nr;
+    const Matrix b = random_matrix(nr, n3, seed, 0.85);
+    st.br.allocate(n3, nr);
+    st.sqtmass.allocate(n3);
+    for (int c = 1; c <= n3; ++c) st.sqtmass(c) = 1.0 + mass_step * c;
+    for (int i = 1; i <= nr; ++i)
+      for (int c = 1; c <= n3; ++c) st.br(c, i) = b(i, c);
+    st.br(3, 2) = -0.0;
+    st.br(1, 7) = -0.0;
+    return st;
+  };
   for (const Case& k : std::vector<Case>{{"finite", 0.5}, {"infinity in A", inf}}) {
-    Matrix a = random_matrix(p, m, 5), b = random_matrix(p, n, 6, 0.85);
-    b(2, 3) = -0.0;
-    b(7, 1) = -0.0;
+    const file_class::states st = state_with_b(6, 0.37), other = state_with_b(8, 0.21);
+    const kvx::SparseB sb = kvx::sparse_b(st), sq = kvx::sparse_b(other);
+    auto b_il = [&](int i, int c) { return st.br(c, i); };
+    auto c_il = [&](int i, int c) { return st.br(c, i) / st.sqtmass(c); };
+    auto cq_il = [&](int i, int c) { return other.br(c, i) / other.sqtmass(c); };
+
+    Matrix a = random_matrix(nr, m, 5);
     a(7, 4) = k.a_special;
-    Matrix c("c", m, n);
-    kvx::multiply_transposed_left_sparse(m, n, p, a, b, c);
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= m; ++i)
-        EXPECT_TRUE(same_bits(c(i, j), literal_sum(p, [&](int l) { return a(l, i); }, [&](int l) { return b(l, j); })))
-            << k.name << " " << i << "," << j;
+    Matrix c("c", m, n3);
+    kvx::multiply_transposed_left_b(m, a, sb, c);
+    for (int col = 1; col <= n3; ++col)
+      for (int j = 1; j <= m; ++j)
+        EXPECT_TRUE(same_bits(c(j, col), literal_sum(nr, [&](int l) { return a(l, j); }, [&](int l) { return b_il(l, col); })))
+            << k.name << " A^T B " << j << "," << col;
+
+    Matrix ac = random_matrix(m, n3, 7);
+    ac(4, 3) = k.a_special;
+    kvx::multiply_through_coordinates(m, ac, sb, sq, c);
+    for (int col = 1; col <= n3; ++col)
+      for (int j = 1; j <= m; ++j) {
+        // Through each coordinate in turn: t_i = A C_p(i, :)^T, then t_i C_q(i, col).
+        double sum = 0.0;
+        for (int i = 1; i <= nr; ++i) {
+          const double t = literal_sum(n3, [&](int l) { return ac(j, l); }, [&](int l) { return c_il(i, l); });
+          sum = sum + t * cq_il(i, col);
+        }
+        EXPECT_TRUE(same_bits(c(j, col), sum)) << k.name << " A C_p^T C_q " << j << "," << col;
+      }
   }
 }
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "geometry/constants.hpp"
 #include "int_coord_fixtures.hpp"
 #include "kvx/check.hpp"
 #include "kvx/int_coord.hpp"
+#include "kvx/state_allocation.hpp"
 #include "rt/stop.hpp"
 #include "state_fixtures.hpp"
 
@@ -364,28 +366,57 @@ file_class::states all_bonded(int natom) {
   return st;
 }
 
-TEST(GetIntCoord, StopsAtRow6001AndAtTheEleventhChain) {
-  // 111 atoms: 6105 stretches, the stop at the 6001st.
+TEST(GetIntCoord, GrowsPastTheFirst6000RowsKeepingEveryRow) {
+  // 111 atoms, every pair bonded: the 6105 stretches outgrow the arrays
+  // created for 6000 rows.
   file_class::states stretches = all_bonded(111);
-  Ending e = ending_of([&] { file_class::get_int_coord(stretches, kvx_test::default_keys()); });
-  EXPECT_EQ(e.status, rt::exit_data_error);
-  EXPECT_EQ(e.text, "dimension mr");
-  EXPECT_NE(e.printed.find("Set set_cart = .true. for a Cartesian-only run.\n"), std::string::npos) << e.printed;
-  EXPECT_EQ(stretches.iztype(6000), 1) << "rows 1 to 6000 are filled";
+  ASSERT_EQ(stretches.z.size(), 6000) << "created for 6000 rows";
+  kvx::get_int_stretch(stretches);
+  EXPECT_EQ(stretches.nr, 6105);
+  ASSERT_GE(stretches.z.size(), 6105);
+  EXPECT_EQ(stretches.br.extent(1), 333);
+  EXPECT_EQ(stretches.br.extent(2), stretches.z.size());
+  for (int r : {1, 5999, 6000, 6001, 6105}) {
+    // Row r is the stretch of the r-th pair (i, j), i < j, in rising order.
+    int i = 1, first_of_i = 1;
+    while (first_of_i + (111 - i) <= r) first_of_i += 111 - i++;
+    const int j = i + 1 + (r - first_of_i);
+    SCOPED_TRACE("row " + std::to_string(r));
+    EXPECT_EQ(kvx_test::row_atoms(stretches, r), (std::array<int, 4>{i, j, 0, 0}));
+    const double d = std::sqrt(std::pow(stretches.x(1, i) - stretches.x(1, j), 2) +
+                               std::pow(stretches.x(2, i) - stretches.x(2, j), 2) +
+                               std::pow(stretches.x(3, i) - stretches.x(3, j), 2)) * constants::bohr_to_angstrom;
+    EXPECT_NEAR(stretches.z(r), d, 1e-12);
+    EXPECT_NEAR(stretches.br(3 * i - 2, r), (stretches.x(1, i) - stretches.x(1, j)) * constants::bohr_to_angstrom / d, 1e-12);
+    EXPECT_NEAR(stretches.br(3 * j - 2, r), -stretches.br(3 * i - 2, r), 1e-15);
+  }
 
-  // 110 atoms: 5995 stretches, the stop among the bends.
-  file_class::states bends = all_bonded(110);
-  e = ending_of([&] { file_class::get_int_coord(bends, kvx_test::default_keys()); });
-  EXPECT_EQ(e.text, "dimension mr");
-  EXPECT_NE(bends.iztype(6000), 0);
-  EXPECT_EQ(bends.iztype(5996), 3) << "the first bend follows the 5995 stretches";
+  // The bends and torsions that follow 5990 rows of a set cross row 6000 as
+  // they do the first rows: ethane's after its 7 stretches.
+  const file_class::states ethane = kvx_test::int_coord_state(kvx_test::ethane());
+  file_class::states late = kvx_test::molecule_state(kvx_test::ethane());
+  late.nr = 5990;
+  for (int r = 1; r <= 5990; ++r) late.iztype(r) = 1;  // rows of an earlier set
+  kvx::get_int_angle(late, kvx_test::default_keys());
+  ASSERT_EQ(late.nr, 5990 + ethane.nr - ethane.nb);
+  ASSERT_GT(late.nr, 6000);
+  EXPECT_EQ(late.iztype(5990), 1) << "the rows before are kept";
+  for (int k = 1; k <= ethane.nr - ethane.nb; ++k) {
+    const int r = 5990 + k, q = ethane.nb + k;
+    EXPECT_EQ(late.iztype(r), ethane.iztype(q)) << r;
+    EXPECT_EQ(kvx_test::row_atoms(late, r), kvx_test::row_atoms(ethane, q)) << r;
+    EXPECT_EQ(late.z(r), ethane.z(q)) << r;
+    for (int c = 1; c <= late.n3; ++c) EXPECT_EQ(late.br(c, r), ethane.br(c, q)) << r;
+  }
+}
 
+TEST(GetIntCoord, StopsAtTheEleventhChain) {
   // Eleven carbon dioxide molecules, each its own straight chain.
   Molecule chains;
   for (int u = 0; u < 11; ++u)
     for (const kvx_test::Atom& a : kvx_test::carbon_dioxide) chains.push_back({a.nat, a.x, a.y + 5.0 * u, a.z});
   file_class::states eleven = kvx_test::molecule_state(chains);
-  e = ending_of([&] { file_class::get_int_coord(eleven, kvx_test::default_keys()); });
+  const Ending e = ending_of([&] { file_class::get_int_coord(eleven, kvx_test::default_keys()); });
   EXPECT_EQ(e.status, rt::exit_data_error);
   EXPECT_EQ(e.text, "too many linear bends in bmatred");
   EXPECT_EQ(e.printed,

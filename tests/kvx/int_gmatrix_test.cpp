@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,8 @@ file_class::states gmatrix_state(const Molecule& m, const input_data::InputData&
   return st;
 }
 
-// G = B M^-1 B^T written out here, and its eigenvalues as LAPACK finds them
-// (ascending).
-std::vector<double> lapack_g_eigenvalues(const file_class::states& st) {
+// G = B M^-1 B^T written out here.
+rt::Array<double, 2> g_matrix(const file_class::states& st) {
   rt::Array<double, 2> g("G", st.nr, st.nr);
   for (int i = 1; i <= st.nr; ++i)
     for (int j = 1; j <= st.nr; ++j) {
@@ -74,11 +74,20 @@ std::vector<double> lapack_g_eigenvalues(const file_class::states& st) {
       for (int k = 1; k <= st.n3; ++k) s += st.br(k, i) * st.br(k, j) / st.massau((k - 1) / 3 + 1);
       g(i, j) = s;
     }
-  const auto e = test_support::lapack_eigen(g, false).first;
+  return g;
+}
+
+// G's eigenvalues as LAPACK finds them (ascending).
+std::vector<double> lapack_g_eigenvalues(const file_class::states& st) {
+  const auto e = test_support::lapack_eigen(g_matrix(st), false).first;
   return {e.begin(), e.end()};
 }
 
-// The number of G's eigenvalues above the cut.
+// ga = T (n3 x nr), the combinations of redundant coordinates that make the
+// non-redundant ones, as the state holds it (ga_factor C^T).
+rt::Array<double, 2> ga_of(const file_class::states& st) { return kvx::redundant_to_non_redundant(st, kvx::sparse_b(st)); }
+
+// The number of G's eigenvalues above the cut as LAPACK finds them.
 int lapack_count(const file_class::states& st, double gcut) {
   int m = 0;
   for (double e : lapack_g_eigenvalues(st)) m += std::fabs(e) > gcut;
@@ -124,10 +133,9 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
     SCOPED_TRACE(std::to_string(st.natom) + " atoms");
     ASSERT_EQ(st.bm.extent(1), n3);
     ASSERT_EQ(st.bm.extent(2), n3);
-    ASSERT_EQ(st.ga.extent(1), n3);
-    ASSERT_EQ(st.ga.extent(2), nr);
-    ASSERT_EQ(st.ag.extent(1), nr);
-    ASSERT_EQ(st.ag.extent(2), n3);
+    ASSERT_EQ(st.ga_factor.extent(1), n3);
+    ASSERT_EQ(st.ga_factor.extent(2), n3);
+    const rt::Array<double, 2> ga = ga_of(st);
     // bm bm^T = I over the kept rows; the other rows are zero.
     for (int i = 1; i <= n3; ++i)
       for (int j = 1; j <= n3; ++j) {
@@ -154,38 +162,130 @@ TEST(GetIntGmatrix, NonRedundantCoordinatesAreOrthonormalGNormalisedAndFreeOfRig
         EXPECT_NEAR(s / std::sqrt(norm), 0.0, 1e-10) << "row " << i << ", rigid motion " << motion;
       }
     }
-    // ag is ga transposed; ga G ga^T = I; bm = ga B M^(-1/2).
-    for (int i = 1; i <= nr; ++i)
-      for (int j = 1; j <= n3; ++j) EXPECT_EQ(st.ag(i, j), st.ga(j, i));
+    // ga G ga^T = I; bm = ga B M^(-1/2).
+    const rt::Array<double, 2> g = g_matrix(st);
     for (int a = 1; a <= nv; ++a)
       for (int b = 1; b <= nv; ++b) {
         double s = 0.0;
         for (int i = 1; i <= nr; ++i)
-          for (int j = 1; j <= nr; ++j) s += st.ga(a, i) * st.bmbt(i, j) * st.ga(b, j);
+          for (int j = 1; j <= nr; ++j) s += ga(a, i) * g(i, j) * ga(b, j);
         EXPECT_NEAR(s, a == b ? 1.0 : 0.0, 1e-10);
       }
     for (int i = 1; i <= n3; ++i)
       for (int k = 1; k <= n3; ++k) {
         double s = 0.0;
-        for (int j = 1; j <= nr; ++j) s += st.ga(i, j) * st.br(k, j);
+        for (int j = 1; j <= nr; ++j) s += ga(i, j) * st.br(k, j);
         EXPECT_NEAR(s / st.sqtmass(k), st.bm(i, k), 1e-12);
       }
   }
 }
 
-// Two atoms of two electron masses each, one stretch along x: G is exactly 1.
+// The numbers of the report's "G eigenvalues:" block.
+std::vector<double> reported_eigenvalues(const std::string& report) {
+  std::vector<double> values;
+  std::size_t at = report.find("  G eigenvalues:\n\n");
+  if (at == std::string::npos) return values;
+  at += 19;
+  const std::size_t end = report.find("\n\n", at);
+  std::istringstream in(report.substr(at, end - at));
+  for (double v; in >> v;) values.push_back(v);
+  return values;
+}
+
+// Ethane with each atom moved by a few hundredths of an angstrom: no
+// symmetry, so G's eigenvalues are all distinct.
+Molecule distorted_ethane() {
+  Molecule m = kvx_test::ethane();
+  for (std::size_t a = 0; a < m.size(); ++a) {
+    m[a].x += 0.031 * std::sin(1.7 * static_cast<double>(a) + 0.3);
+    m[a].y += 0.027 * std::cos(2.3 * static_cast<double>(a));
+    m[a].z += 0.023 * std::sin(0.9 * static_cast<double>(a) + 1.1);
+  }
+  return m;
+}
+
+TEST(GetIntGmatrix, HasTheEigenvaluesAndTheNonRedundantSpaceOfTheWholeGAsLapackFindsThem) {
+  // G is decomposed through the 3N x 3N matrix M^-1/2 B^T B M^-1/2; LAPACK's
+  // dsyev on the whole redundant G (nr x nr, formed here) is the yardstick.
+  // Water and methane have fewer coordinates than 3N, ethane more; the
+  // redundant eigenvalues are rounding noise or exact zeros either way.
+  for (const Molecule& m : {kvx_test::water, kvx_test::ammonia, kvx_test::methane, kvx_test::ethane(),
+                            kvx_test::disulfane, kvx_test::sulfur_hexafluoride, distorted_ethane()}) {
+    std::string report;
+    const file_class::states st = gmatrix_state(m, kvx_test::default_keys(), &report);
+    SCOPED_TRACE(std::to_string(st.natom) + " atoms, " + std::to_string(st.nr) + " coordinates");
+    const auto [w, v] = test_support::lapack_eigen(g_matrix(st));
+    const std::vector<double> printed = reported_eigenvalues(report);
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(st.nr));
+    const double largest = w.back();
+    int zeros = 0;
+    for (int i = 0; i < st.nr; ++i) {
+      if (std::fabs(w[i]) > 1e-8) {
+        EXPECT_NEAR(printed[i], w[i], 1e-6 * w[i]) << i;
+      } else {
+        EXPECT_LE(std::fabs(printed[i]), 1e-14 * largest) << i;
+        zeros += printed[i] == 0.0;
+      }
+    }
+    EXPECT_GE(zeros, st.nr - st.n3) << "G's eigenvalues beyond 3N are exact zeros";
+
+    // ga^T ga is G's generalised inverse over the kept space, whatever basis
+    // of it the decomposition picks: sum of v v^T / lambda.
+    const rt::Array<double, 2> ga = ga_of(st);
+    for (int i = 1; i <= st.nr; ++i)
+      for (int j = 1; j <= st.nr; ++j) {
+        double inverse = 0.0, formed = 0.0;
+        for (int k = 0; k < st.nr; ++k)
+          if (std::fabs(w[k]) > 1e-8) inverse += v(i, k + 1) * v(j, k + 1) / w[k];
+        for (int c = 1; c <= st.nv; ++c) formed += ga(c, i) * ga(c, j);
+        EXPECT_NEAR(formed, inverse, 1e-9 * std::fabs(inverse) + 1e-9) << i << ", " << j;
+      }
+  }
+}
+
+TEST(GetIntGmatrix, EachNonRedundantCoordinateIsGsEigenvectorInAscendingOrderWithTheSignRule) {
+  // Without equal eigenvalues each coordinate is one eigenvector of G over
+  // the root of its eigenvalue (G1 is diagonal up to rounding), in ascending
+  // order, its first element of largest magnitude non-negative. LAPACK's
+  // eigenvectors, signed by that rule here, are the yardstick.
+  for (const Molecule& m : {kvx_test::water, kvx_test::disulfane, distorted_ethane()}) {
+    const file_class::states st = gmatrix_state(m, kvx_test::default_keys());
+    SCOPED_TRACE(std::to_string(st.natom) + " atoms");
+    auto [w, v] = test_support::lapack_eigen(g_matrix(st));
+    const rt::Array<double, 2> ga = ga_of(st);
+    int c = 0;
+    for (int k = 1; k <= st.nr; ++k) {
+      if (!(std::fabs(w[k - 1]) > 1e-8)) continue;
+      ++c;
+      // The first element within a relative 1e-8 of the largest magnitude.
+      double largest = 0.0;
+      for (int i = 1; i <= st.nr; ++i) largest = std::max(largest, std::fabs(v(i, k)));
+      int deciding = 1;
+      while (std::fabs(v(deciding, k)) < largest * (1.0 - 1e-8)) ++deciding;
+      const double sign = v(deciding, k) < 0.0 ? -1.0 : 1.0;
+      for (int i = 1; i <= st.nr; ++i)
+        EXPECT_NEAR(ga(c, i) * std::sqrt(w[k - 1]), sign * v(i, k), 1e-8) << "coordinate " << c << ", row " << i;
+    }
+    EXPECT_EQ(c, st.nv);
+  }
+}
+
+// Two atoms, the first of one electron mass, and one coordinate that moves
+// the first alone along x: G = B M^-1 B^T is exactly 1, and so is the one
+// non-zero eigenvalue of M^-1/2 B^T B M^-1/2, through which the step finds
+// G's (for a stretch between two atoms of two electron masses, G is 1 but
+// that eigenvalue only 1 to rounding).
 file_class::states unit_diatomic() {
   file_class::states st;
   st.natom = 2;
   st.n3 = 6;
   file_class::kvx_allocate(st);
   for (int a = 1; a <= 2; ++a) {
-    st.massau(a) = 2.0;
-    for (int c = 1; c <= 3; ++c) st.sqtmass(3 * (a - 1) + c) = std::sqrt(2.0);
+    st.massau(a) = a == 1 ? 1.0 : 2.0;
+    for (int c = 1; c <= 3; ++c) st.sqtmass(3 * (a - 1) + c) = std::sqrt(st.massau(a));
   }
   st.nr = 1;
   st.br(1, 1) = 1.0;
-  st.br(4, 1) = -1.0;
   file_class::int_allocate(st);
   return st;
 }
@@ -205,9 +305,9 @@ std::string g_block(const std::string& m, const std::string& check) {
 }
 
 TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLaidOut) {
-  // With the cut at the eigenvalue the one stretch is dropped (0 = 3N - 6 of
-  // two atoms); just below it, it is kept (1 = 3N - 5). Neither warns. G1 of
-  // the kept stretch is 1, so the check line shows 1.
+  // With the cut at the eigenvalue the one coordinate is dropped (0 = 3N - 6
+  // of two atoms); just below it, it is kept (1 = 3N - 5). Neither warns. G1
+  // of the kept coordinate is 1, so the check line shows 1.
   input_data::InputData keys = kvx_test::default_keys();
   keys.gcut = 1.0;
   file_class::states at_cut = unit_diatomic();
@@ -221,10 +321,10 @@ TEST(GetIntGmatrix, AnEigenvalueEqualToTheCutIsRedundantAndTheBlockIsWrittenAsLa
   r = reported([&](int unit) { kvx::get_int_gmatrix(below, keys, unit); });
   EXPECT_EQ(r.report, g_block("1", "  1.00000000\n"));
   EXPECT_EQ(below.nv, 1);
-  // The stretch's mass-weighted direction: (1, 0, 0, -1, 0, 0) / sqrt(2).
-  EXPECT_NEAR(below.bm(1, 1), std::sqrt(0.5), 1e-15);
-  EXPECT_NEAR(below.bm(1, 4), -std::sqrt(0.5), 1e-15);
-  EXPECT_EQ(below.ga(1, 1), 1.0);
+  // The coordinate's mass-weighted direction: (1, 0, 0, 0, 0, 0).
+  EXPECT_EQ(below.bm(1, 1), 1.0);
+  for (int k = 2; k <= 6; ++k) EXPECT_EQ(below.bm(1, k), 0.0);
+  EXPECT_EQ(ga_of(below)(1, 1), 1.0);
 }
 
 TEST(GetIntGmatrix, AStraightMoleculeWithBothBendingDirectionsKeeps3NMinus5) {
@@ -282,11 +382,9 @@ TEST(GetIntGmatrix, ACountThatIsNeither3NMinus6Nor3NMinus5WarnsAndStopsOnRequest
     EXPECT_EQ(r.printed, "");
     EXPECT_EQ(st.nv, 5);
     for (int i = 6; i <= 12; ++i)
-      for (int k = 1; k <= 12; ++k) EXPECT_EQ(st.bm(i, k), 0.0);
-    for (int j = 1; j <= st.nr; ++j)
-      for (int i = 6; i <= 12; ++i) {
-        EXPECT_EQ(st.ga(i, j), 0.0);
-        EXPECT_EQ(st.ag(j, i), 0.0);
+      for (int k = 1; k <= 12; ++k) {
+        EXPECT_EQ(st.bm(i, k), 0.0);
+        EXPECT_EQ(st.ga_factor(i, k), 0.0);
       }
   }
 }
@@ -384,11 +482,12 @@ TEST(GetProjF0, ProjectsFcOntoTheNonRedundantSpaceAndChangesNothingElse) {
 // generalised inverse of G over the kept space) and bm^T bm (n3 x n3, the
 // projector onto the coordinates' mass-weighted space).
 std::vector<double> basis_free_products(const file_class::states& st) {
+  const rt::Array<double, 2> ga = ga_of(st);
   std::vector<double> p;
   for (int i = 1; i <= st.nr; ++i)
     for (int j = 1; j <= st.nr; ++j) {
       double s = 0.0;
-      for (int k = 1; k <= st.nv; ++k) s += st.ga(k, i) * st.ga(k, j);
+      for (int k = 1; k <= st.nv; ++k) s += ga(k, i) * ga(k, j);
       p.push_back(s);
     }
   for (int i = 1; i <= st.n3; ++i)

@@ -41,7 +41,7 @@ TEST(States, ANewRecordIsAllZeroWithEveryResizableArrayAbsent) {
   EXPECT_FALSE(st.mirror(3));
   EXPECT_EQ(st.ir_name(8), std::string(3, '\0'));
   for (const std::string& s : {shape(st.nat), shape(st.x), shape(st.fc), shape(st.id9), shape(st.irrep),
-                               shape(st.z), shape(st.iqm), shape(st.bmbt), shape(st.b), shape(st.tranele0)})
+                               shape(st.z), shape(st.iqm), shape(st.b), shape(st.tranele0)})
     EXPECT_EQ(s, "absent");
 }
 
@@ -77,7 +77,7 @@ TEST(States, AllocationSizesEachArrayFromTheRecordsOwnCounts) {
       {"tranele0", shape(st.tranele0), "1:3,1:3"},
       {"iqm without ONIOM", shape(st.iqm), "absent"},
       {"iqm3 without ONIOM", shape(st.iqm3), "absent"},
-      {"bmbt before int_allocate", shape(st.bmbt), "absent"},
+      {"bm before int_allocate", shape(st.bm), "absent"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.expected) << r.name;
 }
@@ -93,6 +93,41 @@ TEST(States, AllocationStartsTheSpeciesLabelsAtAAndTheInternalCoordinatesAtZero)
     for (int k = 1; k <= 4; ++k) ASSERT_EQ(st.intdef(k, i), 0);
     for (int k = 1; k <= 6; ++k) ASSERT_EQ(st.br(k, i), 0.0);
   }
+}
+
+TEST(States, TheInternalCoordinateArraysGrowKeepingWhatTheyHold) {
+  states st = sized(3, 9);
+  file_class::kvx_allocate(st);
+  st.z(6000) = 1.5;
+  st.zd(1) = -0.5;
+  st.scales(6000) = 57.0;
+  st.br(9, 6000) = 2.5;
+  st.iztype(6000) = 4;
+  st.intdef(4, 6000) = 3;
+  file_class::hold_int_coords(st, 6000);
+  EXPECT_EQ(shape(st.z), "1:6000") << "room enough: nothing changes";
+
+  // One row more doubles them; far more gives exactly that many.
+  file_class::hold_int_coords(st, 6001);
+  EXPECT_EQ(shape(st.z), "1:12000");
+  EXPECT_EQ(shape(st.zd), "1:12000");
+  EXPECT_EQ(shape(st.scales), "1:12000");
+  EXPECT_EQ(shape(st.br), "1:9,1:12000");
+  EXPECT_EQ(shape(st.iztype), "1:12000");
+  EXPECT_EQ(shape(st.intdef), "1:4,1:12000");
+  EXPECT_EQ(shape(st.linbon), "1:3,1:6000") << "by straight chain, not by row";
+  EXPECT_EQ(st.z(6000), 1.5);
+  EXPECT_EQ(st.zd(1), -0.5);
+  EXPECT_EQ(st.scales(6000), 57.0);
+  EXPECT_EQ(st.br(9, 6000), 2.5);
+  EXPECT_EQ(st.iztype(6000), 4);
+  EXPECT_EQ(st.intdef(4, 6000), 3);
+  EXPECT_EQ(st.z(6001), 0.0);
+  EXPECT_EQ(st.br(1, 12000), 0.0);
+  EXPECT_EQ(st.intdef(1, 12000), 0);
+  file_class::hold_int_coords(st, 30000);
+  EXPECT_EQ(shape(st.br), "1:9,1:30000");
+  EXPECT_EQ(st.br(9, 6000), 2.5);
 }
 
 TEST(States, AnOniomRecordAlsoGetsItsAtomIndices) {
@@ -135,10 +170,8 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   file_class::kvx_allocate(st);
   st.nr = 4;
   file_class::int_allocate(st);
-  EXPECT_EQ(shape(st.bmbt), "1:4,1:4");
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
-  EXPECT_EQ(shape(st.ga), "1:9,1:4");
-  EXPECT_EQ(shape(st.ag), "1:9,1:4");
+  EXPECT_EQ(shape(st.ga_factor), "1:9,1:9");
   EXPECT_EQ(shape(st.b), "1:9,1:9");
 
   file_class::dush_deallocate(st);  // leaves the internal-coordinate arrays
@@ -146,7 +179,25 @@ TEST(States, InternalCoordinateArraysAreSizedByTheirCountAndReleasedApart) {
   EXPECT_EQ(shape(st.bm), "1:9,1:9");
   file_class::int_deallocate(st);
   EXPECT_EQ(shape(st.bm), "absent");
-  EXPECT_EQ(shape(st.bmbt), "absent");
+  EXPECT_EQ(shape(st.ga_factor), "absent");
+}
+
+TEST(States, TheCartesianWorkArraysGoBeforeTheInternalCoordinateResultsAndTheirInputsStay) {
+  states st = sized(3, 9);
+  file_class::kvx_allocate(st);
+  st.nr = 4;
+  file_class::int_allocate(st);
+  file_class::release_cartesian_work(st);
+  for (const auto* a : {&st.fc, &st.fc0, &st.fc1, &st.fcm, &st.fcm0, &st.fcm1, &st.c, &st.c0, &st.cm0, &st.cm1,
+                        &st.trans_symm})
+    EXPECT_EQ(shape(*a), "absent") << a->name();
+  // What check_int_coord and the internal-coordinate result files read.
+  for (const auto* a : {&st.cm, &st.s, &st.cmr2, &st.s_o, &st.s_c, &st.br, &st.bm, &st.ga_factor})
+    EXPECT_NE(shape(*a), "absent") << a->name();
+  for (const auto* a : {&st.freq, &st.zptlen, &st.d_c, &st.d_sign_cart, &st.z, &st.zd}) EXPECT_NE(shape(*a), "absent") << a->name();
+  file_class::release_cartesian_work(st);  // twice is once
+  file_class::dush_deallocate(st);
+  EXPECT_EQ(shape(st.cm), "absent");
 }
 
 TEST(States, ReleasingARecordNeverAllocatedDoesNothing) {
@@ -181,7 +232,7 @@ TEST(States, AllocatingTwiceIsARunTimeErrorNamingTheArray) {
     ADD_FAILURE() << "no error";
   } catch (const rt::Termination& t) {
     EXPECT_EQ(t.status(), 2);
-    EXPECT_EQ(t.message(), "Error: array 'states%bmbt' is already allocated");
+    EXPECT_EQ(t.message(), "Error: array 'states%bm' is already allocated");
   }
 }
 

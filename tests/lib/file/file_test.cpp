@@ -157,7 +157,9 @@ TEST(NumFileLinesWord, CountsMatchingLinesOnceAndMinusOneForAMissingFile) {
 
 TEST(NumFileRecl, GivesTheLongestLineOr132WithAWarningWhenTheFileWillNotOpen) {
   ScratchDir dir;
-  dir.write("f", "short\n" + std::string(300, 'x') + "\nlast");
+  std::string text = "short\n";
+  text.append(300, 'x').append("\nlast");
+  dir.write("f", text);
   auto r = run_process(FILE_PROBE, {"num_file_recl", "f"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, " 300\n");

@@ -1,0 +1,1 @@
+// The translation unit that compiles the test framework's precompiled header.
