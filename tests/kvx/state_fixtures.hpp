@@ -28,8 +28,12 @@ namespace kvx_test {
 
 // The NWChem formaldehyde pair and the hand-made Gaussian logs with their
 // checkpoint files (see data/gaussian/make_fixtures.py).
-inline std::string nwchem_file(const std::string& name) { return std::string(KVX_NWCHEM_DATA) + "/" + name; }
-inline std::string gaussian_file(const std::string& name) { return std::string(KVX_GAUSSIAN_DATA) + "/" + name; }
+inline std::string nwchem_file(const std::string& name) {
+  return std::string(KVX_NWCHEM_DATA).append("/").append(name);
+}
+inline std::string gaussian_file(const std::string& name) {
+  return std::string(KVX_GAUSSIAN_DATA).append("/").append(name);
+}
 
 // What NWChem 7.0.2 printed for the pair (cm-1, modes 7-12, "P.Frequency").
 inline constexpr double s0_projected[6] = {1198.45, 1279.59, 1563.10, 1849.95, 2916.63, 2967.66};

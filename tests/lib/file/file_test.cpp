@@ -254,8 +254,9 @@ TEST(CopyOld, WritesEveryLineAsExactly500Characters) {
   const std::string long_line(600, 'L');
   const std::string source = dir.write("in", long_line + "\nabc\n\nlast");
   file::copy_old(source, dir.file("out"));
-  const std::string expected = std::string(500, 'L') + "\n" + rt::fit("abc", 500) + "\n" + std::string(500, ' ') +
-                               "\n" + rt::fit("last", 500) + "\n";
+  std::string expected(500, 'L');
+  expected.append("\n").append(rt::fit("abc", 500)).append("\n").append(500, ' ');
+  expected.append("\n").append(rt::fit("last", 500)).append("\n");
   EXPECT_EQ(file_bytes(dir.file("out")), expected);
 
   // A source without lines leaves the target untouched.
