@@ -121,7 +121,7 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
               p2.off_diagonal_total, p2.total, p1.total + p2.total);
   };
 
-  rt::open_write(u, proj_reorg_file, rt::WriteMode::atomic);
+  rt::open_write(u, std::string(proj_reorg_file), rt::WriteMode::atomic);
   rt::write_line(u, "");
   for (int i = 1; i <= st1.natom; ++i) rt::write(u, atom_line, i, st1.symbol(i));
   rt::write_line(u, "");

@@ -3,14 +3,14 @@
 #pragma once
 
 #include "kvx/input_data.hpp"
+#include "kvx/output_files.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
 
 namespace kvx {
 
-// Fixed unit and name of the file.
+// Fixed unit of the file; its name is proj_reorg_file (output_files.hpp).
 inline constexpr int proj_reorg_unit = 121;
-inline constexpr const char* proj_reorg_file = "proj_reorg.dat";
 
 // Nothing unless keys.proj_reorg. Otherwise, per state p, the force
 // constants over the redundant coordinates (cm-1 per squared coordinate unit)
