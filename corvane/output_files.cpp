@@ -1,5 +1,7 @@
 #include "corvane/output_files.hpp"
 
+#include "corvane/spec_file.hpp"
+#include "corvane/stick_files.hpp"
 #include "rt/text.hpp"
 
 namespace corvane {
@@ -8,12 +10,12 @@ std::vector<rt::NamedFile> output_files(const InputFile& keys, const VibData& vi
   std::vector<rt::NamedFile> files = {{"flog", std::string(rt::trim(rt::adjustl(keys.flog)))}};
   if (keys.test) return files;
   for (int type = 1; type <= 2; ++type) {
-    const std::string stem = "spec.sums." + std::string(rt::trim(vib.prefix(type)));
-    files.push_back({"", stem + ".dirac.dat"});
-    files.push_back({"", stem + ".dat"});
+    StickFileNames names = stick_file_names(vib.prefix(type));
+    files.push_back({"", std::move(names.stick)});
+    files.push_back({"", std::move(names.product)});
   }
-  files.push_back({"", "spec.sums.spec.dat"});
-  if (keys.if_cal_isc) files.push_back({"", "spec.sums.isc.dat"});
+  files.push_back({"", spectrum_file});
+  if (keys.if_cal_isc) files.push_back({"", isc_file});
   return files;
 }
 

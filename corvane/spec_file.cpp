@@ -70,8 +70,8 @@ void write_spec(const ClassSpec& se, const ClassSpec& sa, const InputFile& keys)
   check_finite(sa, "absorption", 0, 1.0);
   check_finite(se, "emission", 6, 1.0);
   if (keys.if_cal_isc) check_finite(se, "emission", 6, -1.0);
-  write_table("spec.sums.spec.dat", se, sa, 1.0);
-  if (keys.if_cal_isc) write_table("spec.sums.isc.dat", se, sa, -1.0);
+  write_table(spectrum_file, se, sa, 1.0);
+  if (keys.if_cal_isc) write_table(isc_file, se, sa, -1.0);
   rt::write_line(keys.ilog, "");
   rt::write(keys.ilog, width_line, "Broadening degauss = ", keys.degauss * hartree_to_wavenumber);
   rt::write(keys.ilog, width_line, "dw                 = ", keys.dw * hartree_to_wavenumber);

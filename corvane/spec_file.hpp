@@ -8,6 +8,9 @@
 
 namespace corvane {
 
+inline constexpr const char* spectrum_file = "spec.sums.spec.dat";
+inline constexpr const char* isc_file = "spec.sums.isc.dat";
+
 // se the emission spectrum, sa the absorption spectrum. The longer grid sets
 // the number of rows; the shorter one's block is filled with "--".
 void write_spec(const ClassSpec& se, const ClassSpec& sa, const InputFile& keys);

@@ -6,6 +6,7 @@
 
 #include "corvane/constants.hpp"
 #include "rt/fixed_fields.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 
 namespace corvane {
@@ -136,6 +137,11 @@ void StickRows::format(std::int64_t first, std::int64_t count, const int* vj, co
   }
 }
 
+StickFileNames stick_file_names(std::string_view pre) {
+  const std::string stem = "spec.sums." + std::string(rt::trim(pre));
+  return {stem + ".dirac.dat", stem + ".dat"};
+}
+
 StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int largest_n, const rt::Array<int, 1>& ord,
                        int largest_quantum)
     : rows_(nmd, npt, largest_n, std::span<const int>(ord.data(), static_cast<std::size_t>(std::max(nmd, 0))),
@@ -144,10 +150,10 @@ StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int larg
   const std::string n_field = edit("I", rows_.number_width());
   const std::string columns = nmd > 0 ? edit(",", nmd) + edit("I", rows_.column_width()) : std::string();
 
-  const std::string stem = "spec.sums." + std::string(pre.substr(0, pre.find_last_not_of(' ') + 1));
-  rt::open_write(stick_unit, stem + ".dirac.dat", rt::WriteMode::atomic);
+  const StickFileNames names = stick_file_names(pre);
+  rt::open_write(stick_unit, names.stick, rt::WriteMode::atomic);
   product_unit_ = rt::get_free_fid();
-  rt::open_write(product_unit_, stem + ".dat", rt::WriteMode::atomic);
+  rt::open_write(product_unit_, names.product, rt::WriteMode::atomic);
   open_ = true;
 
   const std::string labels = edit("(A", rows_.number_width()) + ",6A15";

@@ -72,6 +72,13 @@ private:
   std::size_t stick_length_ = 0, product_length_ = 0;
 };
 
+// The two files of the prefix pre (trailing blanks dropped):
+// "spec.sums.<pre>.dirac.dat" and "spec.sums.<pre>.dat".
+struct StickFileNames {
+  std::string stick, product;
+};
+StickFileNames stick_file_names(std::string_view pre);
+
 class StickFiles {
 public:
   // Opens both files of the prefix pre and writes their headers. nmd

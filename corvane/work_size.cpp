@@ -8,7 +8,9 @@
 #include "corvane/constants.hpp"
 #include "corvane/input.hpp"
 #include "corvane/run_checks.hpp"
+#include "corvane/spec_file.hpp"
 #include "corvane/spectrum.hpp"
+#include "corvane/stick_files.hpp"
 #include "corvane/transitions.hpp"
 #include "rt/format.hpp"
 #include "rt/text.hpp"
@@ -143,15 +145,14 @@ WorkSize work_size(const Run& run) {
     const std::int64_t npt = evaluator.npoints();
     work.npoints[type - 1] = npt;
     points[type - 1] = grid_points(evaluator, run.keys.dw);
-    const std::string stem = "spec.sums." + std::string(rt::trim(run.vib.prefix(type)));
+    const StickFileNames names = stick_file_names(run.vib.prefix(type));
     work.files.push_back(
-        {stem + ".dirac.dat",
-         stick_file_bytes(npt, evaluator.largest_excited(), evaluator.largest_quantum(), largest_mode)});
-    work.files.push_back({stem + ".dat", product_file_bytes(npt, run.cal.cal_nmode, largest_mode)});
+        {names.stick, stick_file_bytes(npt, evaluator.largest_excited(), evaluator.largest_quantum(), largest_mode)});
+    work.files.push_back({names.product, product_file_bytes(npt, run.cal.cal_nmode, largest_mode)});
   }
   const ByteCount spectrum = spectrum_file_bytes(points[0], points[1]);
-  work.files.push_back({"spec.sums.spec.dat", spectrum});
-  if (run.keys.if_cal_isc) work.files.push_back({"spec.sums.isc.dat", spectrum});
+  work.files.push_back({spectrum_file, spectrum});
+  if (run.keys.if_cal_isc) work.files.push_back({isc_file, spectrum});
   for (const ResultFile& f : work.files) add(work.total, f.size);
   return work;
 }
