@@ -152,13 +152,13 @@ public:
     }
   }
 
-  // The next rows of both files, in product-state order.
-  void write(std::string_view stick, std::string_view product) { files_.write(stick, product); }
-
-  // The sums of grid points first.. of the spectrum, added up elsewhere.
-  void put(int first, std::span<const double> values) {
-    if (broadening_) broadening_->put(first, values);
+  // The next rows of both files, in product-state order: count states, or
+  // their rows already formatted.
+  void add(std::int64_t count, const int* vj, const double* ene, const double* fc2, const double* spec) {
+    files_.add(count, vj, ene, fc2, spec);
   }
+  void write(std::string_view stick, std::string_view product) { files_.write(stick, product); }
+  const StickFiles& files() const { return files_; }
 
   // The lines of the gathered block, in order, into the spectrum.
   void broaden(const Run& run) {
@@ -185,27 +185,13 @@ private:
   int type_;
 };
 
-// The grid of the type's spectrum as rank 0 set it (n = 0 without one), for
-// the ranks that sum a slice of it.
-struct Grid {
-  int n = 0;
-  double wmin = 0, dw = 0, degauss = 0;
-};
-
-Grid share_grid(const Run& run, int type) {
-  const ClassSpec& s = run.vib.spec(type);
-  double values[4] = {static_cast<double>(s.n), s.wmin, s.dw, run.keys.degauss};
-  mpi::bcast(values, 4);
-  return {static_cast<int>(values[0]), values[1], values[2], values[3]};
-}
-
 // The product states of one type, block by block: every rank evaluates its
 // share of the block for the rate; the formatting ranks (see ShareExchange)
-// evaluate the block, turn their pieces of it into the finished rows of both
-// files and, on several ranks, add its lines to their slices of the
-// spectrum's grid; rank 0 writes the pieces rank by rank. The formatting
-// ranks do not wait for rank 0 to write: they go on with the next block
-// while their rows travel.
+// evaluate the block and turn their pieces of it into the finished rows of
+// both files, which they write in place (on one node) or send to rank 0;
+// rank 0 evaluates the whole block too, adds its lines to the spectrum and
+// writes the pieces that come to it rank by rank. The formatting ranks do not
+// wait for rank 0: they go on with the next block while their rows travel.
 void evaluate_type(Run& run, int type, double& emirate) {
   NodeInfo& node = run.node;
   TranData& tran = run.tran;
@@ -215,18 +201,13 @@ void evaluate_type(Run& run, int type, double& emirate) {
                        std::span<const int>(run.cal.sorder.data(), static_cast<std::size_t>(n)),
                        evaluator.largest_quantum());
   const std::size_t ls = rows.stick_length();
-  ShareExchange exchange(run, ls + rows.product_length());
   std::optional<TypeOutput> output;
   if (node.myid == 0) output.emplace(run, evaluator, type);
-  // On several ranks the formatting ranks sum the spectrum.
-  std::optional<BroadeningSlice> slice;
+  StickFilesInPlace in_place(rows);
+  const bool rows_in_place =
+      write_rows_in_place(run, output ? &output->files() : nullptr, in_place, run.vib.prefix(type));
+  ShareExchange exchange(run, ls + rows.product_length(), rows_in_place);
   const bool shared = node.numprocs > 1;
-  const Grid grid = shared ? share_grid(run, type) : Grid{};
-  int first_point = 1, last_point = 0;
-  if (shared && exchange.formats()) {
-    exchange.grid_slice(run, node.myid, grid.n, first_point, last_point);
-    if (grid.n > 0) slice.emplace(grid.degauss, grid.wmin, grid.dw, grid.n, first_point, last_point);
-  }
   // Rows of a piece: the stick rows, then the product-state rows.
   const auto write_piece = [&](std::string_view text, std::int64_t count) {
     const std::size_t split = static_cast<std::size_t>(count) * ls;
@@ -237,61 +218,48 @@ void evaluate_type(Run& run, int type, double& emirate) {
     node.endblock = npoints - node.startblock < node.blocks ? npoints : node.startblock + node.blocks - 1;
     node.nblock = node.endblock - node.startblock + 1;
     split_block(run);
-    // Rank 0's share is the start of the block: it is evaluated in place.
+    // Rank 0's share is the start of the block: it is evaluated in place, and
+    // on several ranks the rest of the block after it, for the spectrum.
     const int me = node.myid;
-    if (me == 0)
+    if (me == 0) {
       tran.nod_rate = evaluator.evaluate(node.str_num(0), node.cal_num(0), tran.tot_tran_vj.data(),
                                          tran.tot_tran_ene.data(), tran.tot_tran_fc2.data(), tran.tot_tran_spec.data());
-    else
+      const std::int64_t at = node.cal_num(0);
+      if (shared)
+        evaluator.evaluate(node.startblock + at, node.nblock - at, tran.tot_tran_vj.data() + at * n,
+                           tran.tot_tran_ene.data() + at, tran.tot_tran_fc2.data() + at,
+                           tran.tot_tran_spec.data() + at);
+    } else {
       tran.nod_rate = evaluator.evaluate(node.str_num(me), node.cal_num(me), tran.nod_tran_vj.data(),
                                          tran.nod_tran_ene.data(), tran.nod_tran_fc2.data(), tran.nod_tran_spec.data());
-    if (exchange.formats()) {
+    }
+    if (!shared) {
+      // One rank: its share, the whole block, is evaluated already.
+      output->add(node.nblock, tran.tot_tran_vj.data(), tran.tot_tran_ene.data(), tran.tot_tran_fc2.data(),
+                  tran.tot_tran_spec.data());
+    } else if (exchange.formats()) {
       ShareExchange::Piece piece = exchange.piece(run);
       const std::int64_t at = piece.offset;
-      if (shared) {
-        evaluator.evaluate(node.startblock, node.nblock, piece.vj, piece.ene, piece.fc2, piece.spec);
-      } else {
-        // One rank: its share, the whole block, is evaluated already.
-        piece.vj = tran.tot_tran_vj.data();
-        piece.ene = tran.tot_tran_ene.data();
-        piece.fc2 = tran.tot_tran_fc2.data();
-        piece.spec = tran.tot_tran_spec.data();
-      }
-      rows.format(piece.first, piece.count, piece.vj + at * n, piece.ene + at, piece.fc2 + at, piece.spec + at,
-                  piece.text, piece.text + piece.count * static_cast<std::int64_t>(ls));
-      if (me != 0) {
-        exchange.send(run, piece);
-        if (slice) slice->add(node.nblock, piece.ene, piece.spec);
-        continue;
-      }
-      write_piece(std::string_view(piece.text, static_cast<std::size_t>(piece.count) * (ls + rows.product_length())),
-                  piece.count);
+      evaluator.evaluate(node.startblock, node.nblock, piece.vj, piece.ene, piece.fc2, piece.spec);
+      if (rows_in_place)
+        in_place.add(piece.first, piece.count, piece.vj + at * n, piece.ene + at, piece.fc2 + at, piece.spec + at);
+      else
+        rows.format(piece.first, piece.count, piece.vj + at * n, piece.ene + at, piece.fc2 + at, piece.spec + at,
+                    piece.text, piece.text + piece.count * static_cast<std::int64_t>(ls));
+      exchange.send(run, piece);
+      continue;
     }
+    output->broaden(run);
     tran.tot_rate(0) = tran.nod_rate;
     if (type == 1) emirate += tran.tot_rate(0);
     for (int p = 1; p < node.numprocs; ++p) {
       std::int64_t count = 0;
       const std::string_view text = exchange.receive(run, p, count);
-      write_piece(text, count);
-      exchange.release(p);
+      if (!rows_in_place) write_piece(text, count);
       if (type == 1) emirate += tran.tot_rate(p);
     }
-    if (!shared) output->broaden(run);
   }
   exchange.finish();
-  // The slices of the spectrum, rank by rank.
-  if (shared && grid.n > 0) {
-    if (slice) exchange.send_slice(run, slice->values());
-    if (output) {
-      std::vector<double> values;
-      for (int p = 1; p < node.numprocs; ++p) {
-        exchange.grid_slice(run, p, grid.n, first_point, last_point);
-        values.resize(static_cast<std::size_t>(std::max(0, last_point - first_point + 1)));
-        exchange.receive_slice(p, values.data(), static_cast<std::int64_t>(values.size()));
-        output->put(first_point, values);
-      }
-    }
-  }
   mpi::barrier();
   if (output) output->finish(run.keys);
   mpi::barrier();

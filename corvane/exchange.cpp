@@ -12,12 +12,9 @@ namespace corvane {
 namespace {
 
 // A piece goes as two messages, the rate of the sender's share and the
-// text; a slice of the spectrum as one.
+// text.
 constexpr int numbers_tag = 1000;
 constexpr int text_tag = 2000;
-constexpr int slice_tag = 3000;
-// The message that frees a buffer that rank 0 has read in place.
-constexpr int done_tag = 4000;
 
 // Allocates a (or a with n columns of rows entries) unless an earlier one
 // failed; a failure records its number in ierr.
@@ -166,27 +163,37 @@ std::int64_t longest_piece(const Run& run) {
   return node.blocks / formatters + (node.blocks % formatters != 0 ? 1 : 0);
 }
 
-// Pieces of text shorter than this travel as messages even on one node: a
-// copy costs less than the handshake that frees a buffer read in place.
-constexpr std::int64_t in_place_bytes = std::int64_t{1} << 18;
-
-bool read_in_place(const Run& run, std::size_t row_bytes) {
-  return run.node.numprocs > 1 && longest_piece(run) * static_cast<std::int64_t>(row_bytes) >= in_place_bytes;
+void bcast(rt::SharedFile& file) {
+  mpi::bcast(file.path);
+  std::int64_t numbers[3] = {static_cast<std::int64_t>(file.device), static_cast<std::int64_t>(file.inode), file.size};
+  mpi::bcast(numbers, 3);
+  file.device = static_cast<std::uint64_t>(numbers[0]);
+  file.inode = static_cast<std::uint64_t>(numbers[1]);
+  file.size = numbers[2];
 }
 
 }  // namespace
 
-ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes)
-    : row_bytes_(row_bytes),
-      memory_(read_in_place(run, row_bytes) && run.node.myid > 0
-                  ? 2 * longest_piece(run) * static_cast<std::int64_t>(row_bytes)
-                  : 0) {
+bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPlace& in_place, std::string_view pre) {
+  if (run.node.numprocs == 1 || !mpi::one_node()) return false;
+  rt::SharedFile stick, product;
+  if (files != nullptr) {
+    stick = files->share_stick();
+    product = files->share_product();
+  }
+  bcast(stick);
+  bcast(product);
+  const bool opened = files != nullptr || in_place.open(stick, product, pre);
+  return mpi::all_ranks(opened);
+}
+
+ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes, bool rows_in_place)
+    : row_bytes_(row_bytes), rows_in_place_(rows_in_place) {
   const NodeInfo& node = run.node;
   formatters_ = node.numprocs > 1 ? node.numprocs - 1 : 1;
   formats_ = node.numprocs == 1 || node.myid > 0;
-  longest_ = longest_piece(run);
-  in_place_ = read_in_place(run, row_bytes) && memory_.available();
-  const auto n = static_cast<std::size_t>(longest_);
+  // One rank formats its own block as it is evaluated.
+  if (node.numprocs == 1) return;
   const auto block = static_cast<std::size_t>(node.blocks);
   if (formats_) {
     vj_.resize(block * static_cast<std::size_t>(run.cal.cal_nmode));
@@ -194,14 +201,12 @@ ShareExchange::ShareExchange(const Run& run, std::size_t row_bytes)
     fc2_.resize(block);
     spec_.resize(block);
   }
-  if (in_place_) {
-    next_slot_.assign(static_cast<std::size_t>(node.numprocs), 0);
-    return;
-  }
+  if (rows_in_place_) return;
+  const auto n = static_cast<std::size_t>(longest_piece(run));
   if (formats_) text_[0].resize(n * row_bytes_);
   // The second buffer: a formatting rank's other one, or rank 0's to
   // receive in.
-  if (node.numprocs > 1) text_[1].resize(n * row_bytes_);
+  text_[1].resize(n * row_bytes_);
 }
 
 void ShareExchange::bounds(int p, int numprocs, std::int64_t total, std::int64_t& offset, std::int64_t& count) const {
@@ -222,78 +227,37 @@ ShareExchange::Piece ShareExchange::piece(const Run& run) {
   piece.ene = ene_.data();
   piece.fc2 = fc2_.data();
   piece.spec = spec_.data();
-  if (in_place_) {
-    // Rank 0 is done with this buffer.
-    memory_.sync();
-    piece.text = memory_.mine() + static_cast<std::size_t>(slot_) * static_cast<std::size_t>(longest_) * row_bytes_;
-  } else {
-    piece.text = text_[slot_].data();
-  }
+  piece.text = rows_in_place_ ? nullptr : text_[slot_].data();
   return piece;
 }
 
 void ShareExchange::send(const Run& run, const Piece& piece) {
   const int p = run.node.myid;
   rate_[slot_] = run.tran.nod_rate;
-  if (in_place_) {
-    // The text is in place before rank 0 hears of it; rank 0 frees the
-    // buffer with an empty message.
-    memory_.sync();
-    transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
-    transfers_[slot_].recv(&done_[slot_], 0, 0, done_tag + p);
-  } else {
-    transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+  transfers_[slot_].send(&rate_[slot_], 1, 0, numbers_tag + p);
+  if (!rows_in_place_)
     transfers_[slot_].send(piece.text, piece.count * static_cast<std::int64_t>(row_bytes_), 0, text_tag + p);
-  }
   slot_ = 1 - slot_;
 }
 
 std::string_view ShareExchange::receive(Run& run, int p, std::int64_t& count) {
   std::int64_t offset = 0;
   bounds(p, run.node.numprocs, run.node.nblock, offset, count);
-  const std::int64_t bytes = count * static_cast<std::int64_t>(row_bytes_);
   mpi::Transfers& in = transfers_[1];
   in.recv(&run.tran.tot_rate(p), 1, p, numbers_tag + p);
-  if (in_place_) {
+  if (rows_in_place_) {
     in.wait();
-    memory_.sync();
-    int& slot = next_slot_[static_cast<std::size_t>(p)];
-    const char* text = memory_.of(p) + static_cast<std::size_t>(slot) * static_cast<std::size_t>(longest_) * row_bytes_;
-    slot = 1 - slot;
-    return std::string_view(text, static_cast<std::size_t>(bytes));
+    return {};
   }
+  const std::int64_t bytes = count * static_cast<std::int64_t>(row_bytes_);
   in.recv(text_[1].data(), bytes, p, text_tag + p);
   in.wait();
   return std::string_view(text_[1].data(), static_cast<std::size_t>(bytes));
 }
 
-void ShareExchange::release(int p) {
-  if (!in_place_) return;
-  memory_.sync();
-  // An empty message leaves at once; waiting for it keeps no request open.
-  released_.send(&done_[0], 0, p, done_tag + p);
-  released_.wait();
-}
-
 void ShareExchange::finish() {
   transfers_[0].wait();
   transfers_[1].wait();
-  released_.wait();
-}
-
-void ShareExchange::grid_slice(const Run& run, int p, int n, int& first, int& last) const {
-  std::int64_t offset = 0, count = 0;
-  bounds(p, run.node.numprocs, n, offset, count);
-  first = static_cast<int>(offset) + 1;
-  last = static_cast<int>(offset + count);
-}
-
-void ShareExchange::send_slice(const Run& run, std::span<const double> values) {
-  mpi::send(values.data(), static_cast<std::int64_t>(values.size()), slice_tag + run.node.myid);
-}
-
-void ShareExchange::receive_slice(int p, double* values, std::int64_t count) {
-  mpi::recv(values, count, p, slice_tag + p);
 }
 
 }  // namespace corvane

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <exception>
-#include <limits>
 #include <vector>
 
 #include "rt/temporaries.hpp"
@@ -144,6 +142,31 @@ void bcast(bool& flag) {
   flag = value != 0;
 }
 
+void bcast(std::string& text) {
+  std::int64_t length = static_cast<std::int64_t>(text.size());
+  bcast(&length, 1);
+  text.resize(static_cast<std::size_t>(length));
+  bcast_chunks(text.data(), length, MPI_CHAR);
+}
+
+bool all_ranks(bool ok) {
+  int mine = ok ? 1 : 0, all = 0;
+  MPI_Request request;
+  MPI_Iallreduce(&mine, &all, 1, MPI_INT, MPI_LAND, MPI_COMM_WORLD, &request);
+  wait_quietly(request);
+  return all != 0;
+}
+
+bool one_node() {
+  int size = 1, node_size = 0;
+  MPI_Comm node = MPI_COMM_NULL;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
+  MPI_Comm_size(node, &node_size);
+  MPI_Comm_free(&node);
+  return all_ranks(node_size == size);
+}
+
 void send(const int* data, std::int64_t count, int tag) { send_chunks(data, count, MPI_INT32_T, tag); }
 void send(const double* data, std::int64_t count, int tag) { send_chunks(data, count, MPI_DOUBLE, tag); }
 void recv(int* data, std::int64_t count, int source, int tag) { recv_chunks(data, count, MPI_INT32_T, source, tag); }
@@ -175,58 +198,6 @@ void Transfers::wait() {
   std::vector<MPI_Request>& r = pending_->requests;
   if (!r.empty()) wait_quietly(static_cast<int>(r.size()), r.data());
   r.clear();
-}
-
-struct SharedMemory::Window {
-  bool shared = false;
-  MPI_Comm node = MPI_COMM_NULL;
-  MPI_Win win = MPI_WIN_NULL;
-  char* mine = nullptr;
-  std::vector<char*> parts;
-};
-
-SharedMemory::SharedMemory(std::int64_t bytes) : window_(std::make_unique<Window>()) {
-  Window& w = *window_;
-  int size = 1, node_size = 0;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  // The ranks of one node, in the order of their ranks in the job.
-  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &w.node);
-  MPI_Comm_size(w.node, &node_size);
-  // Every rank sees the same answer: all ranks share the node or not.
-  w.shared = node_size == size && bytes < std::numeric_limits<MPI_Aint>::max();
-  if (!w.shared) return;
-  void* base = nullptr;
-  MPI_Win_allocate_shared(static_cast<MPI_Aint>(bytes), 1, MPI_INFO_NULL, w.node, &base, &w.win);
-  w.mine = static_cast<char*>(base);
-  w.parts.resize(static_cast<std::size_t>(size));
-  for (int p = 0; p < size; ++p) {
-    MPI_Aint part_size = 0;
-    int unit = 0;
-    void* part = nullptr;
-    MPI_Win_shared_query(w.win, p, &part_size, &unit, &part);
-    w.parts[static_cast<std::size_t>(p)] = static_cast<char*>(part);
-  }
-  MPI_Win_lock_all(MPI_MODE_NOCHECK, w.win);
-}
-
-SharedMemory::~SharedMemory() {
-  // Freeing is collective: a rank that leaves on a stop of its own (an
-  // exception on its way to run_main) would wait here for ranks that never
-  // come. The job's abort takes the window with it.
-  if (std::uncaught_exceptions() > 0) return;
-  Window& w = *window_;
-  if (w.win != MPI_WIN_NULL) {
-    MPI_Win_unlock_all(w.win);
-    MPI_Win_free(&w.win);
-  }
-  if (w.node != MPI_COMM_NULL) MPI_Comm_free(&w.node);
-}
-
-bool SharedMemory::available() const { return window_->shared; }
-char* SharedMemory::mine() const { return window_->mine; }
-const char* SharedMemory::of(int p) const { return window_->parts[static_cast<std::size_t>(p)]; }
-void SharedMemory::sync() {
-  if (window_->win != MPI_WIN_NULL) MPI_Win_sync(window_->win);
 }
 
 }  // namespace mpi

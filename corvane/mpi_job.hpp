@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace corvane {
 
@@ -50,6 +51,12 @@ void bcast(std::int64_t* data, std::int64_t count);
 void bcast(double* data, std::int64_t count);
 // A logical goes as a 4-byte integer.
 void bcast(bool& flag);
+// A text: its length, then its characters.
+void bcast(std::string& text);
+// Whether every rank of the job holds ok (collective).
+bool all_ranks(bool ok);
+// Whether all ranks of the job run on one node (collective).
+bool one_node();
 
 // Blocking standard-mode send to rank 0, and the matching receive from a
 // named source, of count elements under one tag.
@@ -77,31 +84,6 @@ public:
 private:
   struct Pending;
   std::unique_ptr<Pending> pending_;
-};
-
-// Memory that every rank of the job can read, when all ranks run on one
-// node (an MPI shared-memory window; otherwise available() is false and
-// nothing is shared). Each rank gives its own part of bytes. Made and freed
-// by every rank together. A rank that has written its part calls sync()
-// before it tells another rank by a message; the rank that is told calls
-// sync() before it reads, and the same the other way round before the part
-// is written again.
-class SharedMemory {
-public:
-  explicit SharedMemory(std::int64_t bytes);
-  ~SharedMemory();
-  SharedMemory(const SharedMemory&) = delete;
-  SharedMemory& operator=(const SharedMemory&) = delete;
-
-  bool available() const;
-  // This rank's part, and rank p's.
-  char* mine() const;
-  const char* of(int p) const;
-  void sync();
-
-private:
-  struct Window;
-  std::unique_ptr<Window> window_;
 };
 
 }  // namespace mpi

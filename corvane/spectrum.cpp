@@ -143,31 +143,6 @@ void Broadening::add(std::int64_t count, const double* tran_ene, const double* t
   spread(s_.n, s_.wmin, s_.dw, s_.w.data(), s_.fw.data(), broadening_, count, tran_spec, tran_ene, 0, s_.n - 1);
 }
 
-void Broadening::put(int first, std::span<const double> values) {
-  for (std::size_t k = 0; k < values.size(); ++k) s_.fw(first + static_cast<int>(k)) = values[k];
-}
-
-BroadeningSlice::BroadeningSlice(double degauss, double wmin, double dw, int n, int first, int last)
-    : n_(n), first_(first), last_(last), wmin_(wmin), dw_(dw) {
-  int km = 0;
-  broadening_ = gaussian_kernel(degauss, dw, km);
-  // The grid as Broadening sets it.
-  w_.resize(static_cast<std::size_t>(std::max(n, 0)));
-  fw_.assign(w_.size(), 0.0);
-  for (int i = 1; i <= n; ++i) w_[static_cast<std::size_t>(i - 1)] = dw * (i - 1) + wmin;
-}
-
-void BroadeningSlice::add(std::int64_t count, const double* tran_ene, const double* tran_spec) {
-  if (n_ <= 0 || first_ > last_) return;
-  spread(n_, wmin_, dw_, w_.data(), fw_.data(), broadening_, count, tran_spec, tran_ene, first_ - 1, last_ - 1);
-}
-
-std::span<const double> BroadeningSlice::values() const {
-  if (first_ > last_) return {};
-  return std::span<const double>(fw_).subspan(static_cast<std::size_t>(first_ - 1),
-                                              static_cast<std::size_t>(last_ - first_ + 1));
-}
-
 bool Broadening::finish() {
   double largest = 0.0;
   for (int i = 1; i <= s_.n; ++i) {

@@ -8,13 +8,10 @@
 // of |w(i) - e| / dw, when k <= km. Each line touches only the grid points
 // within the kernel's reach, and the lines are added in their order, so every
 // grid value is the same sum, in the same order, as when every grid point
-// looks at every line. The grid may be shared out: a rank that adds every
-// line, in order, to a range of the grid points (BroadeningSlice) has the
-// same values there as the whole broadening.
+// looks at every line.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "corvane/run_data.hpp"
@@ -46,9 +43,6 @@ public:
   double kernel(int k) const { return broadening_[static_cast<std::size_t>(k)]; }
   // Adds count lines (energies and intensities).
   void add(std::int64_t count, const double* tran_ene, const double* tran_spec);
-  // Sets fw(first..first + values.size() - 1) (before finish, in place of
-  // add): the sums of a slice.
-  void put(int first, std::span<const double> values);
   // fw times dw, and fwn = fw over its largest value (0 everywhere when that
   // is 0). Returns false when the largest value is 0.
   bool finish();
@@ -57,24 +51,6 @@ private:
   ClassSpec& s_;
   int km_ = 0;
   std::vector<double> broadening_;  // (0:km)
-};
-
-// The sums of the grid points first..last (1-based, first > last for none)
-// of a spectrum of n points from wmin in steps of dw, broadened with
-// degauss: the same values as Broadening has there before finish.
-class BroadeningSlice {
-public:
-  BroadeningSlice(double degauss, double wmin, double dw, int n, int first, int last);
-  // Adds count lines (energies and intensities).
-  void add(std::int64_t count, const double* tran_ene, const double* tran_spec);
-  // fw(first..last).
-  std::span<const double> values() const;
-
-private:
-  int n_, first_, last_;
-  double wmin_, dw_;
-  std::vector<double> broadening_;
-  std::vector<double> w_, fw_;  // (n), only first..last of fw is summed
 };
 
 // The whole broadening of npt lines into s, whose wmin, wmax and dw are set.

@@ -171,24 +171,62 @@ StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int larg
   rt::write_line(product_unit_, "");
 }
 
-void StickFiles::add(std::int64_t count, const int* tran_vj, const double* tran_ene, const double* tran_fc2,
-                     const double* tran_spec) {
+namespace {
+
+// The rows of count states numbered first.., formatted a piece of about
+// text_chunk bytes at a time into the two buffers (grown once), each piece
+// handed to put(first row, stick text, product text) while it is still in
+// the cache.
+template <class Put>
+void format_in_pieces(const StickRows& rows, std::int64_t first, std::int64_t count, const int* tran_vj,
+                      const double* tran_ene, const double* tran_fc2, const double* tran_spec,
+                      std::vector<char>& stick_text, std::vector<char>& product_text, Put put) {
   if (count <= 0) return;
-  const std::size_t ls = rows_.stick_length(), lp = rows_.product_length();
+  const std::size_t ls = rows.stick_length(), lp = rows.product_length();
   const std::int64_t piece = std::max<std::int64_t>(1, static_cast<std::int64_t>(text_chunk / (ls + lp)));
-  const std::int64_t rows = std::min(count, piece);
-  if (stick_text_.size() < static_cast<std::size_t>(rows) * ls) {
-    stick_text_.resize(static_cast<std::size_t>(rows) * ls);
-    product_text_.resize(static_cast<std::size_t>(rows) * lp);
+  const std::int64_t longest = std::min(count, piece);
+  if (stick_text.size() < static_cast<std::size_t>(longest) * ls) {
+    stick_text.resize(static_cast<std::size_t>(longest) * ls);
+    product_text.resize(static_cast<std::size_t>(longest) * lp);
   }
   for (std::int64_t done = 0; done < count;) {
-    const std::int64_t n = std::min(rows, count - done);
-    rows_.format(next_row_, n, tran_vj + done * rows_.modes(), tran_ene + done, tran_fc2 + done, tran_spec + done, stick_text_.data(),
-                 product_text_.data());
-    write(std::string_view(stick_text_.data(), static_cast<std::size_t>(n) * ls),
-          std::string_view(product_text_.data(), static_cast<std::size_t>(n) * lp));
+    const std::int64_t n = std::min(longest, count - done);
+    rows.format(first + done, n, tran_vj + done * rows.modes(), tran_ene + done, tran_fc2 + done, tran_spec + done,
+                stick_text.data(), product_text.data());
+    put(first + done, std::string_view(stick_text.data(), static_cast<std::size_t>(n) * ls),
+        std::string_view(product_text.data(), static_cast<std::size_t>(n) * lp));
     done += n;
   }
+}
+
+}  // namespace
+
+void StickFiles::add(std::int64_t count, const int* tran_vj, const double* tran_ene, const double* tran_fc2,
+                     const double* tran_spec) {
+  format_in_pieces(rows_, next_row_, count, tran_vj, tran_ene, tran_fc2, tran_spec, stick_text_, product_text_,
+                   [this](std::int64_t, std::string_view stick, std::string_view product) { write(stick, product); });
+}
+
+rt::SharedFile StickFiles::share_stick() const { return rt::share_file(stick_unit); }
+rt::SharedFile StickFiles::share_product() const { return rt::share_file(product_unit_); }
+
+bool StickFilesInPlace::open(const rt::SharedFile& stick, const rt::SharedFile& product, std::string_view pre) {
+  const StickFileNames names = stick_file_names(pre);
+  stick_start_ = stick.size;
+  product_start_ = product.size;
+  const bool stick_open = stick_.open(stick, names.stick);
+  return product_.open(product, names.product) && stick_open;
+}
+
+void StickFilesInPlace::add(std::int64_t first, std::int64_t count, const int* tran_vj, const double* tran_ene,
+                            const double* tran_fc2, const double* tran_spec) {
+  const auto ls = static_cast<std::int64_t>(rows_.stick_length());
+  const auto lp = static_cast<std::int64_t>(rows_.product_length());
+  format_in_pieces(rows_, first, count, tran_vj, tran_ene, tran_fc2, tran_spec, stick_text_, product_text_,
+                   [&](std::int64_t row, std::string_view stick, std::string_view product) {
+                     stick_.write_at(stick_start_ + (row - 1) * ls, stick);
+                     product_.write_at(product_start_ + (row - 1) * lp, product);
+                   });
 }
 
 void StickFiles::write(std::string_view stick, std::string_view product) {

@@ -24,6 +24,7 @@
 
 #include "rt/array.hpp"
 #include "rt/format.hpp"
+#include "rt/units.hpp"
 
 namespace corvane {
 
@@ -98,6 +99,10 @@ public:
   // The next rows, already formatted with rows(): stick rows and
   // product-state rows of the same states.
   void write(std::string_view stick, std::string_view product);
+  // Both files as they are after their headers, for the ranks that write
+  // rows in place (StickFilesInPlace).
+  rt::SharedFile share_stick() const;
+  rt::SharedFile share_product() const;
   // Ends both files (the stick file first): they take their final names with
   // the run's other result files. A run that stops before leaves neither: the
   // program's end discards them.
@@ -109,6 +114,27 @@ private:
   bool open_ = false;
   std::int64_t next_row_ = 1;
   // The text of the rows that add() formats, a piece at a time.
+  std::vector<char> stick_text_, product_text_;
+};
+
+// Another rank's side of the two files that rank 0 has opened and headed
+// (StickFiles): the rows of the states it is given, formatted a piece at a
+// time and written in place at their offsets (every row of a file has the
+// same length).
+class StickFilesInPlace {
+public:
+  StickFilesInPlace(const StickRows& rows) : rows_(rows) {}
+  // False unless both files can be written here (see rt::FileInPlace).
+  bool open(const rt::SharedFile& stick, const rt::SharedFile& product, std::string_view pre);
+  // The rows of count states numbered first, first + 1, ... (as for
+  // StickFiles::add).
+  void add(std::int64_t first, std::int64_t count, const int* tran_vj, const double* tran_ene,
+           const double* tran_fc2, const double* tran_spec);
+
+private:
+  const StickRows& rows_;
+  rt::FileInPlace stick_, product_;
+  std::int64_t stick_start_ = 0, product_start_ = 0;  // the bytes of the headers
   std::vector<char> stick_text_, product_text_;
 };
 

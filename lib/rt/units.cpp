@@ -708,4 +708,44 @@ void flush(int unit) {
   if (u.fp != nullptr && u.writable) std::fflush(u.fp);
 }
 
+SharedFile share_file(int unit) {
+  Unit& u = writable_unit(unit);
+  struct stat st {};
+  if (u.fp == nullptr || std::fflush(u.fp) != 0 || ::fstat(::fileno(u.fp), &st) != 0)
+    runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
+  const std::string& data = u.mode == WriteMode::atomic ? u.temp_path : u.path;
+  return {std::filesystem::absolute(data).string(), static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size)};
+}
+
+FileInPlace::~FileInPlace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileInPlace::open(const SharedFile& file, std::string name) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(file.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != file.device ||
+                   static_cast<std::uint64_t>(st.st_ino) != file.inode)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  name_ = std::move(name);
+  return fd_ >= 0;
+}
+
+void FileInPlace::write_at(std::int64_t offset, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) runtime_error("cannot write file '" + name_ + "': " + std::strerror(n < 0 ? errno : ENOSPC));
+    p += n;
+    left -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+}
+
 }  // namespace rt

@@ -183,4 +183,37 @@ void write_text(int unit, std::string_view text);
 void write_line(int unit, std::string_view text);
 void flush(int unit);
 
+// A result file whose rows other processes write in place, at offsets of
+// their own (the ranks of one job on one node writing their rows of one
+// file): where the unit's data go until it closes (the temporary of an
+// atomic file), the file's identity, and the bytes the unit has written, all
+// flushed. The unit stays open and takes its place when it closes.
+struct SharedFile {
+  std::string path;  // absolute
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+};
+SharedFile share_file(int unit);
+
+// The other processes' side of a shared file: opened for writing at
+// offsets, and only when it is the same file as the unit's.
+class FileInPlace {
+public:
+  FileInPlace() = default;
+  ~FileInPlace();
+  FileInPlace(const FileInPlace&) = delete;
+  FileInPlace& operator=(const FileInPlace&) = delete;
+
+  // False when the file cannot be opened here or is not that file; name is
+  // the result file's name in messages.
+  bool open(const SharedFile& file, std::string name);
+  // Writes the bytes whole at offset; a failure is a run-time error (exit 2)
+  // naming the result file.
+  void write_at(std::int64_t offset, std::string_view bytes);
+
+private:
+  int fd_ = -1;
+  std::string name_;
+};
+
 }  // namespace rt

@@ -179,37 +179,6 @@ TEST(CorvaneSpectrum, LinesOnAndBesideGridPointsEqualTheDoubleLoopToTheBit) {
   for (int i = 1; i <= s.n; ++i) ASSERT_EQ(s.fw(i), expected[static_cast<std::size_t>(i - 1)]) << "point " << i;
 }
 
-TEST(CorvaneSpectrum, SlicesOfTheGridSumToTheValuesOfTheWholeBroadening) {
-  std::mt19937_64 gen(7);
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  corvane::ClassSpec whole = grid(0.045, 0.065, default_dw / 3);
-  corvane::Broadening b(default_sigma, whole);
-  std::vector<double> ene = lines_at_the_grid(whole, b.km()), spec;
-  for (int j = 0; j < 3000; ++j) ene.push_back(0.04 + 0.03 * u(gen));
-  for (std::size_t j = 0; j < ene.size(); ++j) spec.push_back(std::pow(10.0, -10 * u(gen)));
-  const auto count = static_cast<std::int64_t>(ene.size());
-  b.add(count, ene.data(), spec.data());
-  b.finish();
-
-  // Three slices of unequal length, one of them empty, each fed every line
-  // in two blocks; their sums put together and finished.
-  corvane::ClassSpec parts = grid(0.045, 0.065, default_dw / 3);
-  corvane::Broadening joined(default_sigma, parts);
-  const int n = parts.n;
-  for (auto [first, last] : {std::pair{1, n / 3}, {n / 3 + 1, n / 3}, {n / 3 + 1, n}}) {
-    corvane::BroadeningSlice slice(default_sigma, parts.wmin, parts.dw, n, first, last);
-    slice.add(1000, ene.data(), spec.data());
-    slice.add(count - 1000, ene.data() + 1000, spec.data() + 1000);
-    ASSERT_EQ(slice.values().size(), static_cast<std::size_t>(std::max(0, last - first + 1)));
-    joined.put(first, slice.values());
-  }
-  joined.finish();
-  for (int i = 1; i <= n; ++i) {
-    ASSERT_EQ(parts.fw(i), whole.fw(i)) << "point " << i;
-    ASSERT_EQ(parts.fwn(i), whole.fwn(i)) << "point " << i;
-  }
-}
-
 TEST(CorvaneSpectrum, TheWholeTypeFormAgreesWithTheBlocks) {
   const std::vector<double> ene = {0.050, 0.0512, 0.0513, 0.0601}, spec = {1.0, 0.5, 0.0, 2.0};
   corvane::ClassSpec whole;

@@ -496,4 +496,60 @@ TEST_F(FileGroupTest, AResultWrittenTwiceInARunTakesTheLastText) {
   EXPECT_EQ(files, 3);
 }
 
+// A result file whose rows other processes write in place behind the header
+// that its unit wrote.
+TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace) {
+  ScratchDir dir;
+  dir.write("r.dat", "old r.dat\n");
+  const int u = rt::get_free_fid();
+  rt::open_write(u, dir.file("r.dat"));
+  rt::write_line(u, "head");
+  const rt::SharedFile shared = rt::share_file(u);
+  EXPECT_EQ(shared.size, 5);
+  EXPECT_NE(shared.path, dir.file("r.dat")) << "the rows go to the temporary";
+  EXPECT_EQ(shared.path.front(), '/');
+  {
+    rt::FileInPlace rows;
+    ASSERT_TRUE(rows.open(shared, "r.dat"));
+    for (int row : {3, 1, 2}) rows.write_at(shared.size + (row - 1) * 6, "row " + std::to_string(row) + "\n");
+  }
+  EXPECT_EQ(dir.read("r.dat"), "old r.dat\n");
+  rt::close(u);
+  EXPECT_EQ(dir.read("r.dat"), "head\nrow 1\nrow 2\nrow 3\n");
+}
+
+TEST(SharedResultFile, OnlyTheSameFileIsOpened) {
+  ScratchDir dir;
+  const int u = rt::get_free_fid();
+  rt::open_write(u, dir.file("r.dat"));
+  rt::SharedFile shared = rt::share_file(u);
+  rt::FileInPlace rows;
+  // Another file under the temporary's name, and no file at all.
+  const std::string other = dir.write("other", "x");
+  std::filesystem::rename(shared.path, dir.file("kept"));
+  std::filesystem::rename(other, shared.path);
+  EXPECT_FALSE(rows.open(shared, "r.dat"));
+  std::filesystem::remove(shared.path);
+  EXPECT_FALSE(rows.open(shared, "r.dat"));
+  std::filesystem::rename(dir.file("kept"), shared.path);
+  EXPECT_TRUE(rows.open(shared, "r.dat"));
+  rt::close_and_delete(u);
+}
+
+TEST(SharedResultFile, AWriteThatFailsIsARunTimeErrorNamingTheResultFile) {
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  const rt::SharedFile full{"/dev/full", static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                            0};
+  rt::FileInPlace rows;
+  ASSERT_TRUE(rows.open(full, "spec.sums.emi.dat"));
+  try {
+    rows.write_at(0, "a row\n");
+    FAIL() << "no stop";
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), rt::exit_runtime_error);
+    EXPECT_NE(t.text().find("cannot write file 'spec.sums.emi.dat'"), std::string::npos) << t.text();
+  }
+}
+
 }  // namespace
