@@ -527,6 +527,27 @@ TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   }
 }
 
+// On one node the ranks that format the rows write them into the stick
+// files themselves. One of them meets a full disk (a file-size limit of
+// 4 MiB, beyond which its rows of the 14 MB stick files lie; the launcher's
+// own files fit): the job ends without success, no temporary is left and the
+// earlier results stay as they were.
+TEST(CorvaneProgram, ARankThatCannotWriteItsRowsEndsTheJobAndLeavesEveryEarlierResult) {
+  corvane_test::set_mpi_environment();
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", formaldehyde());
+  dir.write("corvane.inp",
+            corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 8"}));
+  for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
+  test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"}, dir.path(),
+                                 "", std::int64_t{4} << 20);
+  const auto r = job.wait(120);
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+  for (const char* name : spectrum_files)
+    EXPECT_TRUE(dir.read(name) == std::string("earlier ") + name + "\n") << name << " was replaced";
+}
+
 // A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
 // while the stick files are written: each rank removes its temporaries, the
 // job ends without success and the earlier results stay as they were.
