@@ -84,7 +84,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   run.n3 = run.state(1).n3;
   for (int i = 1; i <= 2; ++i) file_class::kvx_allocate(run.state(i));
   for (int i = 1; i <= 2; ++i) get_oniom_index(run.state(i));
-  for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i), run.work);
 
   // The coupling and dipole data, and the state whose geometry each was
   // computed at.
@@ -100,9 +100,9 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (keys.if_isotope)
     for (int i = 1; i <= 2; ++i)
       file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
-  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i), run.work);
   for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
-  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian);
+  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work);
   if (keys.eckart_rot == 2) eckart_alignment(keys, run);
   print_coord(run, parameters::fout, 1, "Inertial Coordinate (Angstrom) for state 1");
   print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");

@@ -26,18 +26,24 @@ void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::
   signed_roots(n3, freq);
 }
 
-void frequencies_only(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq) {
+void frequencies_only(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                      rt::Workspace& work) {
   int info = 0;
-  lib::eigenvalues_symm(n3, matrix, freq, info);
+  lib::eigenvalues_symm(n3, matrix, freq, info, work);
   signed_roots(n3, freq);
 }
 
 void get_proj_hessian(states& this_, int proj_hessian) {
+  rt::Workspace work;
+  get_proj_hessian(this_, proj_hessian, work);
+}
+
+void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
   int info = 0;
   if (!this_.ifoniom) {
     switch (proj_hessian) {
       case 1:
-        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info);
+        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info, work);
         lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
         break;
       case 2:
@@ -54,7 +60,7 @@ void get_proj_hessian(states& this_, int proj_hessian) {
   }
   // The snapshot of the Hessians at this point (fcm1, fc1) and its modes
   // (cm1) are read by no later step and are not kept; their frequencies are.
-  frequencies_only(this_.n3, this_.fcm, this_.freq1);
+  frequencies_only(this_.n3, this_.fcm, this_.freq1, work);
 }
 
 void get_freq(states& this_) { diagonalise_frequencies(this_.n3, this_.fcm, this_.freq, this_.cm); }

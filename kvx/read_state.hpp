@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kvx/states.hpp"
+#include "rt/workspace.hpp"
 
 namespace file_class {
 
@@ -17,7 +18,7 @@ namespace file_class {
 // (set_mass_weights), fcm and fcm0 mass-weighted from the upper triangles of
 // fc and fc0, and freq0 and cm0, the frequencies and modes of fcm0.
 // Prints nothing; the readers stop the run on a file they cannot serve.
-void get_hess(states& this_);
+void get_hess(states& this_, rt::Workspace& work);
 
 // massau = mass in electron masses; sqtmass(3(i-1)+k) = sqrt(massau(i)).
 void set_mass_weights(states& this_);

@@ -73,15 +73,21 @@ void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
 }
 
 void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info) {
+  rt::Workspace work;
+  eigenvalues_symm(n, matrix, eval, info, work);
+}
+
+void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info,
+                      rt::Workspace& work) {
   info = 0;
   if (n < 1) return;
   matrix(matrix.lbound(1) + n - 1, matrix.lbound(2) + n - 1);
   eval(eval.lbound(1) + n - 1);
   const idx N = n;
-  const rt::Buffer<double> work = rt::zeroed_buffer<double>(static_cast<std::size_t>(N * N));
+  rt::Array<double, 1> a = work.zeros("eigenvalues_symm work", N * N);
   std::vector<double> d(static_cast<std::size_t>(N)), e(static_cast<std::size_t>(N));
-  copy_lower(N, matrix, work.get(), N);
-  tred2e_values(n, n, work.get(), d.data(), e.data(), work.get());
+  copy_lower(N, matrix, a.data(), N);
+  tred2e_values(n, n, a.data(), d.data(), e.data(), a.data());
   tql2e_values(n, d.data(), e.data(), info);
   for (idx i = 0; i < N; ++i) eval.unchecked(eval.lbound(1) + i) = d[i];
 }
