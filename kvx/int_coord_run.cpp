@@ -17,7 +17,7 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
   for (int i = 1; i <= 2; ++i) file_class::int_allocate(run.state(i));
   print_int_coord(run.state(1), parameters::fout);
   print_int_coord(run.state(2), parameters::fout);
-  for (int i = 1; i <= 2; ++i) get_int_gmatrix(run.state(i), keys, parameters::fout);
+  for (int i = 1; i <= 2; ++i) get_int_gmatrix(run.state(i), keys, parameters::fout, run.work);
   for (int i = 1; i <= 2; ++i) file_class::get_proj_f0(run.state(i), keys.proj_f0);
 }
 
