@@ -30,12 +30,12 @@ void reform_int_coords(file_class::states& st, const input_data::InputData& keys
 
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
   for (int i = 1; i <= 2; ++i) file_class::release_cartesian_work(run.state(i));
-  check_int_coord(run.state, keys, parameters::fout);
+  check_int_coord(run.state, keys, parameters::fout, run.work);
   const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));
-  write_kvx(run.state, prefix + ".dint", "dint", keys);
+  write_kvx(run.state, prefix + ".dint", "dint", keys, run.work);
   if (keys.dushin_int) {
-    write_kvx(run.state, prefix + ".diso", "diso", keys);
-    write_kvx(run.state, prefix + ".disc", "disc", keys);
+    write_kvx(run.state, prefix + ".diso", "diso", keys, run.work);
+    write_kvx(run.state, prefix + ".disc", "disc", keys, run.work);
   }
   for (int i = 1; i <= 2; ++i) file_class::int_deallocate(run.state(i));
 }

@@ -151,7 +151,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   // The result files follow here, in run order.
   phase("writing");
   warn_on_weak_pairs(run.state, keys.sort_mode, parameters::fout);
-  write_kvx(run.state, cart_stem, "cart", keys);
+  write_kvx(run.state, cart_stem, "cart", keys, run.work);
   write_file_coord(run, keys);
   if (!keys.set_cart) int_coord_results(keys, run);
 

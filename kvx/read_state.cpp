@@ -72,6 +72,11 @@ void set_mass_weights(states& this_) {
   }
 }
 
+void get_hess(states& this_) {
+  rt::Workspace work;
+  get_hess(this_, work);
+}
+
 void get_hess(states& this_, rt::Workspace& work) {
   const int n1 = this_.ifoniom ? this_.nqmmm : this_.natom;
   {

@@ -18,6 +18,8 @@ namespace file_class {
 // (set_mass_weights), fcm and fcm0 mass-weighted from the upper triangles of
 // fc and fc0, and freq0 and cm0, the frequencies and modes of fcm0.
 // Prints nothing; the readers stop the run on a file they cannot serve.
+void get_hess(states& this_);
+// The same, its large work arrays borrowed from the run's workspace.
 void get_hess(states& this_, rt::Workspace& work);
 
 // massau = mass in electron masses; sqtmass(3(i-1)+k) = sqrt(massau(i)).

@@ -37,8 +37,6 @@ struct Bounds {
   index_t upper;
 };
 
-class Workspace;
-
 namespace detail {
 [[noreturn]] void index_out_of_range(std::string_view name, int dim, index_t index, index_t lower,
                                      index_t upper);
@@ -54,8 +52,9 @@ namespace detail {
 inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
 void* map_large(std::size_t bytes, std::size_t& mapped);
 void unmap_large(void* p, std::size_t mapped) noexcept;
-// Hands a block lent by a workspace (rt/workspace.hpp) back to it.
-void return_block(Workspace& lender, void* p) noexcept;
+// The blocks of a workspace (rt/workspace.hpp), and the return of one it lent.
+class BlockPool;
+void return_block(BlockPool& lender, void* p) noexcept;
 
 // The storage of an array. Numbers and other plain types come zeroed from
 // the system (map_large, else calloc): a large block is then fresh pages,
@@ -66,7 +65,7 @@ struct Storage {
   static constexpr bool plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
   struct Release {
     std::size_t mapped = 0;        // bytes of a map_large block, 0 for the heap
-    Workspace* lender = nullptr;  // the workspace a lent block goes back to
+    BlockPool* lender = nullptr;  // the workspace's blocks a lent block goes back to
     void operator()(T* p) const noexcept {
       if constexpr (plain) {
         if (lender != nullptr) {

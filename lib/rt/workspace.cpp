@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -17,7 +16,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace rt {
+namespace rt::detail {
 
 namespace {
 
@@ -37,14 +36,19 @@ void mark_free(double* p, std::size_t elements, bool free) {
 #endif
 }
 
-}  // namespace
-
-Workspace::~Workspace() {
-  for (Block& b : blocks_)
-    if (!b.lent) release(b);
+// What an array for overwriting holds before it is written.
+void mark_unwritten(double* p, std::size_t n) {
+#ifndef NDEBUG
+  std::fill(p, p + n, std::numeric_limits<double>::quiet_NaN());
+#else
+  (void)p;
+  (void)n;
+#endif
 }
 
-double* Workspace::lend(std::size_t n, bool zero) {
+}  // namespace
+
+double* BlockPool::lend(std::size_t n, bool zero) {
   // The smallest free block that holds n elements.
   Block* best = nullptr;
   for (Block& b : blocks_)
@@ -55,57 +59,68 @@ double* Workspace::lend(std::size_t n, bool zero) {
     if (zero) {
       std::fill(best->data, best->data + n, 0.0);
     } else {
-#ifndef NDEBUG
-      std::fill(best->data, best->data + n, std::numeric_limits<double>::quiet_NaN());
-#endif
+      mark_unwritten(best->data, n);
     }
     return best->data;
   }
   // None fits: the free blocks, all too small for this array, go back to the
   // system, so that the workspace holds no more than the run's largest set
   // of arrays in use at one time. A new block comes zeroed from the system.
-  std::erase_if(blocks_, [this](Block& b) {
+  std::erase_if(blocks_, [](Block& b) {
     if (b.lent) return false;
     release(b);
     return true;
   });
+  if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
   blocks_.reserve(blocks_.size() + 1);
   Block b{nullptr, n, 0, true};
-  if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
-  b.data = static_cast<double*>(detail::map_large(n * sizeof(double), b.mapped));
+  b.data = static_cast<double*>(map_large(n * sizeof(double), b.mapped));
   if (b.data == nullptr) {
     b.mapped = 0;
     b.data = static_cast<double*>(std::calloc(n, sizeof(double)));
     if (b.data == nullptr) throw std::bad_alloc();
   }
-#ifndef NDEBUG
-  if (!zero) std::fill(b.data, b.data + n, std::numeric_limits<double>::quiet_NaN());
-#endif
+  if (!zero) mark_unwritten(b.data, n);
   blocks_.push_back(b);
   return b.data;
 }
 
-void Workspace::give_back(void* p) noexcept {
+void BlockPool::give_back(void* p) noexcept {
   for (Block& b : blocks_)
     if (b.data == p) {
       b.lent = false;
-      mark_free(b.data, b.elements, true);
-      return;
+      if (orphaned_) {
+        release(b);
+      } else {
+        mark_free(b.data, b.elements, true);
+      }
+      break;
     }
+  if (orphaned_ && !any_lent()) delete this;
 }
 
-void Workspace::release(Block& b) noexcept {
+void BlockPool::orphan() noexcept {
+  orphaned_ = true;
+  for (Block& b : blocks_)
+    if (!b.lent) release(b);
+  if (!any_lent()) delete this;
+}
+
+bool BlockPool::any_lent() const {
+  return std::any_of(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.lent; });
+}
+
+void BlockPool::release(Block& b) noexcept {
+  if (b.data == nullptr) return;
   mark_free(b.data, b.elements, false);
   if (b.mapped > 0) {
-    detail::unmap_large(b.data, b.mapped);
+    unmap_large(b.data, b.mapped);
   } else {
     std::free(b.data);
   }
   b.data = nullptr;
 }
 
-namespace detail {
-void return_block(Workspace& lender, void* p) noexcept { lender.give_back(p); }
-}  // namespace detail
+void return_block(BlockPool& lender, void* p) noexcept { lender.give_back(p); }
 
-}  // namespace rt
+}  // namespace rt::detail

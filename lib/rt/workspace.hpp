@@ -15,11 +15,11 @@
 // its contents are whatever the block held last (quiet NaNs in a build with
 // assertions, so that a step reading one shows in its results). Arrays
 // smaller than a large block are ordinary arrays of zeros from the heap.
-//
-// The workspace must outlive every array it lends: declare it before them.
+// A block still lent when its workspace goes is freed when its array goes.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +27,49 @@
 
 namespace rt {
 
+namespace detail {
+
+class BlockPool {
+public:
+  // A block of at least n elements, zeroed if zero; see Workspace.
+  double* lend(std::size_t n, bool zero);
+  void give_back(void* p) noexcept;
+  // The workspace has gone: the free blocks are freed now, each lent one
+  // when it comes back, and the pool with the last of them.
+  void orphan() noexcept;
+  std::size_t block_count() const { return blocks_.size(); }
+
+private:
+  struct Block {
+    double* data;
+    std::size_t elements;
+    std::size_t mapped;  // bytes of a map_large block, 0 for the heap
+    bool lent;
+  };
+  static void release(Block& b) noexcept;
+  bool any_lent() const;
+
+  std::vector<Block> blocks_;
+  bool orphaned_ = false;
+};
+
+}  // namespace detail
+
 class Workspace {
 public:
-  Workspace() = default;
+  Workspace() : pool_(new detail::BlockPool) {}
+  Workspace(Workspace&& other) noexcept : pool_(other.pool_) { other.pool_ = nullptr; }
+  Workspace& operator=(Workspace&& other) noexcept {
+    if (this != &other) {
+      drop();
+      pool_ = other.pool_;
+      other.pool_ = nullptr;
+    }
+    return *this;
+  }
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
-  ~Workspace();
+  ~Workspace() { drop(); }
 
   template <class... E>
   Array<double, sizeof...(E)> zeros(std::string name, E... extents) {
@@ -44,16 +81,9 @@ public:
   }
 
   // The blocks the workspace holds, lent or free.
-  std::size_t block_count() const { return blocks_.size(); }
+  std::size_t block_count() const { return pool_ == nullptr ? 0 : pool_->block_count(); }
 
 private:
-  struct Block {
-    double* data;
-    std::size_t elements;
-    std::size_t mapped;  // bytes of a map_large block, 0 for the heap
-    bool lent;
-  };
-
   template <class... E>
   Array<double, sizeof...(E)> borrow(std::string name, bool zero, E... extents) {
     constexpr int R = sizeof...(E);
@@ -61,15 +91,17 @@ private:
     for (const Bounds& b : {detail::to_bounds(extents)...})
       n *= static_cast<std::size_t>(std::max<index_t>(0, b.upper - b.lower + 1));
     if (n * sizeof(double) < detail::large_block_bytes) return Array<double, R>(std::move(name), extents...);
-    return Array<double, R>(std::move(name), detail::Storage<double>::Pointer(lend(n, zero), {0, this}), extents...);
+    if (pool_ == nullptr) pool_ = new detail::BlockPool;
+    return Array<double, R>(std::move(name), detail::Storage<double>::Pointer(pool_->lend(n, zero), {0, pool_}),
+                            extents...);
+  }
+  void drop() noexcept {
+    if (pool_ != nullptr) pool_->orphan();
+    pool_ = nullptr;
   }
 
-  double* lend(std::size_t n, bool zero);
-  void give_back(void* p) noexcept;
-  void release(Block& b) noexcept;
-  friend void detail::return_block(Workspace& lender, void* p) noexcept;
-
-  std::vector<Block> blocks_;
+  // Owned: deleted by orphan() once no block is lent.
+  detail::BlockPool* pool_ = nullptr;
 };
 
 }  // namespace rt

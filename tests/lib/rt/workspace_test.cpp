@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "rt/array.hpp"
 #include "rt/workspace.hpp"
@@ -84,6 +85,35 @@ TEST(Workspace, ALentArrayIsCheckedAndNamedAsAnyOther) {
   EXPECT_EQ(a.name(), "projector");
   EXPECT_EQ(a.ubound(1), big);
   EXPECT_TRUE(a.allocated());
+}
+
+// An array may outlive its workspace (a step's result kept by the caller):
+// it stays usable, and its block is freed with it (the sanitizer build's
+// leak check sees one that is not).
+TEST(Workspace, AnArrayThatOutlivesItsWorkspaceKeepsItsElements) {
+  rt::Array<double, 2> kept;
+  {
+    rt::Workspace work;
+    { rt::Array<double, 2> spare = work.zeros("spare", big, big); }
+    kept = work.zeros("kept", big, big);
+    kept(big, big) = 2.5;
+  }
+  EXPECT_EQ(kept(big, big), 2.5);
+  EXPECT_EQ(kept(1, 1), 0.0);
+}
+
+// A moved workspace keeps lending the blocks it had.
+TEST(Workspace, AMovedWorkspaceKeepsItsBlocks) {
+  rt::Workspace first;
+  const double* block = nullptr;
+  {
+    rt::Array<double, 2> a = first.zeros("a", big, big);
+    block = a.data();
+  }
+  rt::Workspace second = std::move(first);
+  EXPECT_EQ(second.block_count(), 1u);
+  rt::Array<double, 2> b = second.for_overwrite("b", big, big);
+  EXPECT_EQ(b.data(), block);
 }
 
 #ifndef NDEBUG
