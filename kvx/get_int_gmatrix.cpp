@@ -107,7 +107,7 @@ GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, do
   d.u = mass_weighted_b_gram(s, n3, work);
   d.lambda = rt::Array<double, 1>("H eigenvalues", n3);
   int info = 0;
-  lib::diag_symm(n3, d.u, d.lambda, d.u, info);
+  lib::diag_symm(n3, d.u, d.lambda, d.u, info, work);
   for (const GEigenvalue& g : g_eigenvalues(d.lambda, n3, nr)) {
     d.e.push_back(g.value);
     if (!(std::fabs(g.value) > gcut)) continue;
@@ -159,10 +159,10 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
   std::vector<double> roots(static_cast<std::size_t>(m));
   {
     rt::Array<double, 2> g1 = work.zeros("G1", m, m);
-    lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1);
+    lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1, work);
     rt::Array<double, 1> e1("G1 powered eigenvalues", m);
     rt::Array<double, 2> v1 = work.zeros("G1 eigenvectors", m, m);
-    lib::matrix_power(m, -0.5, g1, e1, v1, g1mh);
+    lib::matrix_power(m, -0.5, g1, e1, v1, g1mh, work);
     for (int i = 1; i <= m; ++i) roots[static_cast<std::size_t>(i - 1)] = std::sqrt(e1(i));
   }
 

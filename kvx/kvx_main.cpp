@@ -109,7 +109,9 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
 
   // Normal modes.
   phase("normal modes");
-  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i), run.work);
+  // The Hessian steps' work arrays are done with.
+  run.work.trim();
   print_freq0(run, parameters::fout, 1);
   print_freq(run, parameters::fout, 1);
   print_freq0(run, parameters::fout, 2);
@@ -127,6 +129,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   phase("internal coordinates");
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
   if (!keys.set_cart) set_up_int_coords(keys, run);
+  // So are the G matrix step's.
+  run.work.trim();
   if (keys.eckart_rot == 1) eckart_alignment(keys, run);
 
   // Two-state results in Cartesian normal coordinates.

@@ -19,10 +19,16 @@ void signed_roots(int n3, lib::ArrayRef<double, 1> freq) {
 
 void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
                              lib::ArrayRef<double, 2> modes) {
+  rt::Workspace work;
+  diagonalise_frequencies(n3, matrix, freq, modes, work);
+}
+
+void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                             lib::ArrayRef<double, 2> modes, rt::Workspace& work) {
   // The eigensolver's status is not examined: a run goes on with what it
   // delivered.
   int info = 0;
-  lib::diag_symm(n3, matrix, freq, modes, info);
+  lib::diag_symm(n3, matrix, freq, modes, info, work);
   signed_roots(n3, freq);
 }
 
@@ -63,6 +69,13 @@ void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
   frequencies_only(this_.n3, this_.fcm, this_.freq1, work);
 }
 
-void get_freq(states& this_) { diagonalise_frequencies(this_.n3, this_.fcm, this_.freq, this_.cm); }
+void get_freq(states& this_) {
+  rt::Workspace work;
+  get_freq(this_, work);
+}
+
+void get_freq(states& this_, rt::Workspace& work) {
+  diagonalise_frequencies(this_.n3, this_.fcm, this_.freq, this_.cm, work);
+}
 
 }  // namespace file_class

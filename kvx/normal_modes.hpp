@@ -29,12 +29,15 @@ void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work);
 // freq and cm: the frequencies and mass-weighted modes (one per column) of
 // fcm, which is left as it is.
 void get_freq(states& this_);
+void get_freq(states& this_, rt::Workspace& work);
 
 // eval and vector: the eigenvalues and eigenvectors of the symmetric
 // n3 x n3 matrix (diag_symm, ascending, signs fixed), each eigenvalue then
 // replaced by its signed square root. matrix is not changed.
 void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
                              lib::ArrayRef<double, 2> modes);
+void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                             lib::ArrayRef<double, 2> modes, rt::Workspace& work);
 
 // The same frequencies, bit for bit, without the eigenvectors, for the
 // frequency lists that no mode goes with (the "Original" and projected

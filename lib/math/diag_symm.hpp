@@ -17,6 +17,9 @@ namespace lib {
 // Prints nothing; n < 1 does nothing.
 void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
                ArrayRef<double, 2> vector, int& info);
+// The same, its work arrays borrowed from a run's workspace.
+void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
+               ArrayRef<double, 2> vector, int& info, rt::Workspace& work);
 
 // The eigenvalues alone, for a caller that uses no eigenvector: eval as
 // diag_symm gives it, bit for bit, and info likewise, at the cost of the

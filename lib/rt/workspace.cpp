@@ -66,11 +66,7 @@ double* BlockPool::lend(std::size_t n, bool zero) {
   // None fits: the free blocks, all too small for this array, go back to the
   // system, so that the workspace holds no more than the run's largest set
   // of arrays in use at one time. A new block comes zeroed from the system.
-  std::erase_if(blocks_, [](Block& b) {
-    if (b.lent) return false;
-    release(b);
-    return true;
-  });
+  trim();
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
   blocks_.reserve(blocks_.size() + 1);
   Block b{nullptr, n, 0, true};
@@ -97,6 +93,14 @@ void BlockPool::give_back(void* p) noexcept {
       break;
     }
   if (orphaned_ && !any_lent()) delete this;
+}
+
+void BlockPool::trim() noexcept {
+  std::erase_if(blocks_, [](Block& b) {
+    if (b.lent) return false;
+    release(b);
+    return true;
+  });
 }
 
 void BlockPool::orphan() noexcept {

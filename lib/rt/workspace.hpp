@@ -34,6 +34,8 @@ public:
   // A block of at least n elements, zeroed if zero; see Workspace.
   double* lend(std::size_t n, bool zero);
   void give_back(void* p) noexcept;
+  // Frees the blocks that are not lent.
+  void trim() noexcept;
   // The workspace has gone: the free blocks are freed now, each lent one
   // when it comes back, and the pool with the last of them.
   void orphan() noexcept;
@@ -78,6 +80,13 @@ public:
   template <class... E>
   Array<double, sizeof...(E)> for_overwrite(std::string name, E... extents) {
     return borrow(std::move(name), false, extents...);
+  }
+
+  // Gives the free blocks back to the system: at the end of a stage of a
+  // run whose arrays the next stage does not reuse, so that idle blocks do
+  // not add to the next stage's memory.
+  void trim() noexcept {
+    if (pool_ != nullptr) pool_->trim();
   }
 
   // The blocks the workspace holds, lent or free.

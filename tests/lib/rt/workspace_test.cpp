@@ -52,12 +52,20 @@ TEST(Workspace, ArraysInUseAtOneTimeHaveBlocksOfTheirOwn) {
   EXPECT_EQ(work.block_count(), 2u);
 }
 
-TEST(Workspace, ABlockTooSmallForTheNextArrayGoesBackToTheSystem) {
+// The free blocks go back to the system when none fits the next array, and
+// when the workspace is trimmed; the lent ones stay with their arrays.
+TEST(Workspace, GivesBackItsFreeBlocksWhenNoneFitsAndWhenTrimmed) {
   rt::Workspace work;
   { rt::Array<double, 2> a = work.zeros("a", big, big); }
   rt::Array<double, 2> b = work.zeros("b", big, 2 * big);
   EXPECT_EQ(work.block_count(), 1u);
   EXPECT_EQ(b.size(), 2 * big * big);
+  { rt::Array<double, 2> c = work.zeros("c", big, big); }
+  EXPECT_EQ(work.block_count(), 2u);
+  work.trim();
+  EXPECT_EQ(work.block_count(), 1u);
+  b(big, 2 * big) = 1.0;
+  EXPECT_EQ(b(big, 2 * big), 1.0);
 }
 
 TEST(Workspace, TheSmallestFreeBlockThatFitsIsTaken) {
