@@ -1,6 +1,7 @@
 #include "kvx/kvx_main.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
@@ -52,11 +53,16 @@ std::string trimmed(std::string_view s) { return std::string(rt::trim(s)); }
 void kvx_main(const std::vector<std::string>& args) { kvx_main_with_phases(args, {}); }
 
 void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark) {
+  kvx_main_with_phases(args, mark, rt::Workspace());
+}
+
+void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark, rt::Workspace work) {
   const auto phase = [&mark](std::string_view name) {
     if (mark) mark(name);
   };
   input_data::InputData keys;
   parameters::Run run;
+  run.work = std::move(work);
 
   // Start-up: keys, input, report, run flags and the states' settings.
   input_data::init(keys);

@@ -49,10 +49,12 @@ void mark_unwritten(double* p, std::size_t n) {
 }  // namespace
 
 double* BlockPool::lend(std::size_t n, bool zero) {
-  // The smallest free block that holds n elements.
+  // The smallest free block that holds n elements, and not more than twice
+  // as many: the idle rest of a larger one would stay resident for nothing.
   Block* best = nullptr;
   for (Block& b : blocks_)
-    if (!b.lent && b.elements >= n && (best == nullptr || b.elements < best->elements)) best = &b;
+    if (!b.lent && b.elements >= n && b.elements / 2 <= n && (best == nullptr || b.elements < best->elements))
+      best = &b;
   if (best != nullptr) {
     best->lent = true;
     mark_free(best->data, best->elements, false);
@@ -63,9 +65,10 @@ double* BlockPool::lend(std::size_t n, bool zero) {
     }
     return best->data;
   }
-  // None fits: the free blocks, all too small for this array, go back to the
-  // system, so that the workspace holds no more than the run's largest set
-  // of arrays in use at one time. A new block comes zeroed from the system.
+  // None fits: the free blocks, too small or too large for this array, go
+  // back to the system, so that the workspace holds no more than the run's
+  // largest set of arrays in use at one time. A new block comes zeroed from
+  // the system.
   trim();
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
   blocks_.reserve(blocks_.size() + 1);

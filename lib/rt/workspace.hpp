@@ -60,11 +60,18 @@ private:
 class Workspace {
 public:
   Workspace() : pool_(new detail::BlockPool) {}
-  Workspace(Workspace&& other) noexcept : pool_(other.pool_) { other.pool_ = nullptr; }
+  // A workspace that lends every array of smallest_lent_bytes or more (a
+  // test's, so that small systems run through reused blocks too).
+  explicit Workspace(std::size_t smallest_lent_bytes)
+      : pool_(new detail::BlockPool), smallest_lent_bytes_(smallest_lent_bytes) {}
+  Workspace(Workspace&& other) noexcept : pool_(other.pool_), smallest_lent_bytes_(other.smallest_lent_bytes_) {
+    other.pool_ = nullptr;
+  }
   Workspace& operator=(Workspace&& other) noexcept {
     if (this != &other) {
       drop();
       pool_ = other.pool_;
+      smallest_lent_bytes_ = other.smallest_lent_bytes_;
       other.pool_ = nullptr;
     }
     return *this;
@@ -99,7 +106,7 @@ private:
     std::size_t n = 1;
     for (const Bounds& b : {detail::to_bounds(extents)...})
       n *= static_cast<std::size_t>(std::max<index_t>(0, b.upper - b.lower + 1));
-    if (n * sizeof(double) < detail::large_block_bytes) return Array<double, R>(std::move(name), extents...);
+    if (n == 0 || n * sizeof(double) < smallest_lent_bytes_) return Array<double, R>(std::move(name), extents...);
     if (pool_ == nullptr) pool_ = new detail::BlockPool;
     return Array<double, R>(std::move(name), detail::Storage<double>::Pointer(pool_->lend(n, zero), {0, pool_}),
                             extents...);
@@ -111,6 +118,7 @@ private:
 
   // Owned: deleted by orphan() once no block is lent.
   detail::BlockPool* pool_ = nullptr;
+  std::size_t smallest_lent_bytes_ = detail::large_block_bytes;
 };
 
 }  // namespace rt

@@ -68,6 +68,20 @@ TEST(Workspace, GivesBackItsFreeBlocksWhenNoneFitsAndWhenTrimmed) {
   EXPECT_EQ(b(big, 2 * big), 1.0);
 }
 
+// A free block more than twice an array's size is not lent to it: its idle
+// rest would stay resident while the array lives.
+TEST(Workspace, ABlockMoreThanTwiceTheArraysSizeIsNotLentToIt) {
+  rt::Workspace work;
+  const double* large = nullptr;
+  {
+    rt::Array<double, 2> a = work.zeros("a", big, 3 * big);
+    large = a.data();
+  }
+  rt::Array<double, 2> b = work.zeros("b", big, big);
+  EXPECT_NE(b.data(), large);
+  EXPECT_EQ(work.block_count(), 1u);
+}
+
 TEST(Workspace, TheSmallestFreeBlockThatFitsIsTaken) {
   rt::Workspace work;
   const double* small_block = nullptr;
