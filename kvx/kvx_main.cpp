@@ -162,6 +162,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   phase("writing");
   warn_on_weak_pairs(run.state, keys.sort_mode, parameters::fout);
   write_kvx(run.state, cart_stem, "cart", keys, run.work);
+  // Its work matrices are not needed while the coordinate files are written.
+  run.work.trim();
   write_file_coord(run, keys);
   if (!keys.set_cart) int_coord_results(keys, run);
 
