@@ -215,7 +215,8 @@ void require_finite_results(const file_class::states& st, int state_number, int 
 
 // The Duschinsky relation in internal coordinates, displacements, Huang-Rhys
 // factors and reorganization energies of both states.
-void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys) {
+void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys,
+                          rt::Workspace& work) {
   file_class::states& st1 = this_(1);
   file_class::states& st2 = this_(2);
   const int n3 = st1.n3;
@@ -238,7 +239,9 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   {
     // Each state's modes in either state's coordinates, one at a time:
     // gabmc of the modes of state q in the coordinates of state p.
-    rt::Array<double, 2> gac = work_matrix("ga B M^(-1/2)", n3, n3), gabmc = work_matrix("gabmc", n3, n3);
+    // Each product below overwrites the whole of gac and gabmc.
+    rt::Array<double, 2> gac = work.for_overwrite("ga B M^(-1/2)", n3, n3);
+    rt::Array<double, 2> gabmc = work.for_overwrite("gabmc", n3, n3);
     modes_in_non_redundant_coordinates(st2, b2, st2, b2, gac, gabmc);
     multiply_transposed_left(n3, n3, n3, st1.cmr2, gabmc, st1.s_o);
     modes_in_non_redundant_coordinates(st1, b1, st2, b2, gac, gabmc);
@@ -279,12 +282,18 @@ void take_cartesian_signs(int n3, const rt::Array<double, 1>& d_sign_cart, rt::A
 }
 
 void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys, int fout) {
+  rt::Workspace work;
+  check_int_coord(this_, keys, fout, work);
+}
+
+void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys, int fout,
+                     rt::Workspace& work) {
   file_class::states& st1 = this_(1);
   file_class::states& st2 = this_(2);
   require_same_definitions(st1, st2);
   set_changes(st1, st2, fout);
   write_comparison(st1, st2, fout);
-  set_internal_results(this_, keys);
+  set_internal_results(this_, keys, work);
 }
 
 }  // namespace kvx

@@ -6,6 +6,7 @@
 #include "kvx/input_data.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 namespace kvx {
 
@@ -47,6 +48,9 @@ namespace kvx {
 // or a per-mode result that is not a number, ends the run (exit 1) with a
 // message naming the state and the mode.
 void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys, int fout);
+// The same, its large work arrays borrowed from the run's workspace.
+void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys, int fout,
+                     rt::Workspace& work);
 
 // d0_2(i) becomes -d0_2(i) where d0_1(i) d0_2(i) < 0: state 2's displacement
 // takes state 1's sign, mode by mode; a zero product changes nothing.

@@ -124,10 +124,16 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
                              std::string(rt::trim(mirror_operations[static_cast<std::size_t>(m - 1)].label)));
   }
 
-  turn_state_1(g, rot, keys);
+  turn_state_1(g, rot, keys, run.work);
 }
 
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys) {
+  rt::Workspace work;
+  turn_state_1(st, rot, keys, work);
+}
+
+void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys,
+                  rt::Workspace& work) {
   const int natom = st.natom;
   const int n3 = st.n3;
   int info = 0;  // the conversions report only sizes and directions that cannot occur here
@@ -135,7 +141,7 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
   lib::rotn(natom, rot, st.x);
 
   lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, -1, info);
-  lib::rot_fc(natom, rot, st.fc);
+  lib::rot_fc(natom, rot, st.fc, work);
   lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, 1, info);
 
   // Each mode is natom consecutive 3-vectors.

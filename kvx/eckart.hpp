@@ -71,5 +71,8 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
 // are formed again from the turned geometry (reform_int_coords), so that
 // their B rows and transforms are in the frame of its geometry and modes.
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys);
+// The same, its large work arrays borrowed from the run's workspace.
+void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys,
+                  rt::Workspace& work);
 
 }  // namespace kvx

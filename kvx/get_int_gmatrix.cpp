@@ -23,6 +23,7 @@
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
+#include "rt/workspace.hpp"
 
 namespace kvx {
 
@@ -44,8 +45,8 @@ namespace {
 
 // H = C^T C (n3 x n3): element (k, l) sums C(i, k) C(i, l) over the
 // coordinates i in rising order; the lower triangle is summed and mirrored.
-rt::Array<double, 2> mass_weighted_b_gram(const SparseB& s, int n3) {
-  rt::Array<double, 2> h = work_matrix("H", n3, n3);
+rt::Array<double, 2> mass_weighted_b_gram(const SparseB& s, int n3, rt::Workspace& work) {
+  rt::Array<double, 2> h = work.zeros("H", n3, n3);
   for (const auto& row : s.rows)
     for (const auto& k : row)
       for (const auto& l : row) {
@@ -99,14 +100,14 @@ std::vector<GEigenvalue> g_eigenvalues(const rt::Array<double, 1>& lambda, int n
 // come from (only under a cut below zero does a zero of G's own count, and
 // it has no eigenvector). An eigenvalue of magnitude exactly gcut is
 // redundant.
-GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, double gcut) {
+GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, double gcut, rt::Workspace& work) {
   const int nr = this_.nr;
   const int n3 = this_.n3;
   GDecomposition d;
-  d.u = mass_weighted_b_gram(s, n3);
+  d.u = mass_weighted_b_gram(s, n3, work);
   d.lambda = rt::Array<double, 1>("H eigenvalues", n3);
   int info = 0;
-  lib::diag_symm(n3, d.u, d.lambda, d.u, info);
+  lib::diag_symm(n3, d.u, d.lambda, d.u, info, work);
   for (const GEigenvalue& g : g_eigenvalues(d.lambda, n3, nr)) {
     d.e.push_back(g.value);
     if (!(std::fabs(g.value) > gcut)) continue;
@@ -118,7 +119,8 @@ GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, do
 
 // bm, ga_factor and nv from the kept eigenpairs. Returns the square roots of
 // G1's powered eigenvalues, the numbers of the report's check line.
-std::vector<double> set_non_redundant_transforms(file_class::states& this_, const SparseB& s, GDecomposition& d) {
+std::vector<double> set_non_redundant_transforms(file_class::states& this_, const SparseB& s, GDecomposition& d,
+                                                 rt::Workspace& work) {
   const int natom = this_.natom;
   const int nr = this_.nr;
   const int n3 = this_.n3;
@@ -128,8 +130,9 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
   // u(k) over the row's non-zero elements in rising k, each column signed by
   // the sign rule of sort_vec_large (math/largest_magnitude.hpp); and
   // W^T (m x n3), W = U / sqrt(lambda) with A's signs, so that A = C W.
-  rt::Array<double, 2> a = work_matrix("A", nr, m);
-  rt::Array<double, 2> wt = work_matrix("W^T", m, n3);
+  // Both are written whole below.
+  rt::Array<double, 2> a = work.for_overwrite("A", nr, m);
+  rt::Array<double, 2> wt = work.for_overwrite("W^T", m, n3);
   for (int c = 1; c <= m; ++c) {
     const int j = d.kept[static_cast<std::size_t>(c - 1)];
     const double root = std::sqrt(d.lambda(j));
@@ -149,17 +152,17 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
   d.u.release();
 
   // B1 = A^T B (m x n3) and its G matrix.
-  rt::Array<double, 2> b1 = work_matrix("B1", m, n3);
+  rt::Array<double, 2> b1 = work.zeros("B1", m, n3);
   multiply_transposed_left_b(m, a, s, b1);
   a.release();
-  rt::Array<double, 2> g1mh = work_matrix("G1^(-1/2)", m, m);
+  rt::Array<double, 2> g1mh = work.zeros("G1^(-1/2)", m, m);
   std::vector<double> roots(static_cast<std::size_t>(m));
   {
-    rt::Array<double, 2> g1 = work_matrix("G1", m, m);
-    lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1);
+    rt::Array<double, 2> g1 = work.zeros("G1", m, m);
+    lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1, work);
     rt::Array<double, 1> e1("G1 powered eigenvalues", m);
-    rt::Array<double, 2> v1 = work_matrix("G1 eigenvectors", m, m);
-    lib::matrix_power(m, -0.5, g1, e1, v1, g1mh);
+    rt::Array<double, 2> v1 = work.zeros("G1 eigenvectors", m, m);
+    lib::matrix_power(m, -0.5, g1, e1, v1, g1mh, work);
     for (int i = 1; i <= m; ++i) roots[static_cast<std::size_t>(i - 1)] = std::sqrt(e1(i));
   }
 
@@ -182,9 +185,14 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
 }  // namespace
 
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout) {
+  rt::Workspace work;
+  get_int_gmatrix(this_, keys, fout, work);
+}
+
+void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout, rt::Workspace& work) {
   const int n3 = this_.n3;
   const SparseB s = sparse_b(this_);
-  GDecomposition d = decompose_g(this_, s, keys.gcut);
+  GDecomposition d = decompose_g(this_, s, keys.gcut, work);
   const int m = d.count;
 
   write_g_block(fout, keys.gcut, n3, m, d.e);
@@ -196,7 +204,7 @@ void get_int_gmatrix(file_class::states& this_, const input_data::InputData& key
                               std::span<const double>(d.e.data(), static_cast<std::size_t>(this_.nr)), fout);
   }
 
-  const std::vector<double> roots = set_non_redundant_transforms(this_, s, d);
+  const std::vector<double> roots = set_non_redundant_transforms(this_, s, d, work);
   static const rt::Format check_values("(10f12.8)");
   rt::write_line(fout, "Check on Eigenvals of non-red overlap matrix:");
   rt::write(fout, check_values, roots);
@@ -222,8 +230,9 @@ rt::Array<double, 2> redundant_to_non_redundant(const file_class::states& st, co
 
 void form_non_redundant_coordinates(file_class::states& this_, double gcut) {
   const SparseB s = sparse_b(this_);
-  GDecomposition d = decompose_g(this_, s, gcut);
-  set_non_redundant_transforms(this_, s, d);
+  rt::Workspace work;
+  GDecomposition d = decompose_g(this_, s, gcut, work);
+  set_non_redundant_transforms(this_, s, d, work);
 }
 
 }  // namespace kvx

@@ -17,7 +17,7 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
   for (int i = 1; i <= 2; ++i) file_class::int_allocate(run.state(i));
   print_int_coord(run.state(1), parameters::fout);
   print_int_coord(run.state(2), parameters::fout);
-  for (int i = 1; i <= 2; ++i) get_int_gmatrix(run.state(i), keys, parameters::fout);
+  for (int i = 1; i <= 2; ++i) get_int_gmatrix(run.state(i), keys, parameters::fout, run.work);
   for (int i = 1; i <= 2; ++i) file_class::get_proj_f0(run.state(i), keys.proj_f0);
 }
 
@@ -30,12 +30,12 @@ void reform_int_coords(file_class::states& st, const input_data::InputData& keys
 
 void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
   for (int i = 1; i <= 2; ++i) file_class::release_cartesian_work(run.state(i));
-  check_int_coord(run.state, keys, parameters::fout);
+  check_int_coord(run.state, keys, parameters::fout, run.work);
   const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));
-  write_kvx(run.state, prefix + ".dint", "dint", keys);
+  write_kvx(run.state, prefix + ".dint", "dint", keys, run.work);
   if (keys.dushin_int) {
-    write_kvx(run.state, prefix + ".diso", "diso", keys);
-    write_kvx(run.state, prefix + ".disc", "disc", keys);
+    write_kvx(run.state, prefix + ".diso", "diso", keys, run.work);
+    write_kvx(run.state, prefix + ".disc", "disc", keys, run.work);
   }
   for (int i = 1; i <= 2; ++i) file_class::int_deallocate(run.state(i));
 }

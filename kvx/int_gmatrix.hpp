@@ -10,6 +10,7 @@
 #include "kvx/int_coord_matrices.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 namespace kvx {
 
@@ -34,6 +35,8 @@ namespace kvx {
 // message also on standard output, exit 1); then the check line of the
 // square roots of G1's powered eigenvalues.
 void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout);
+// The same, its large work arrays borrowed from the run's workspace.
+void get_int_gmatrix(file_class::states& this_, const input_data::InputData& keys, int fout, rt::Workspace& work);
 
 // ga = ga_factor C^T of a state (n3 x nr, rows 1..nv; the rest zero), formed
 // whole for the steps that read it by element; s is the state's B

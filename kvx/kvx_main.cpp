@@ -1,6 +1,7 @@
 #include "kvx/kvx_main.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
@@ -52,11 +53,16 @@ std::string trimmed(std::string_view s) { return std::string(rt::trim(s)); }
 void kvx_main(const std::vector<std::string>& args) { kvx_main_with_phases(args, {}); }
 
 void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark) {
+  kvx_main_with_phases(args, mark, rt::Workspace());
+}
+
+void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark, rt::Workspace work) {
   const auto phase = [&mark](std::string_view name) {
     if (mark) mark(name);
   };
   input_data::InputData keys;
   parameters::Run run;
+  run.work = std::move(work);
 
   // Start-up: keys, input, report, run flags and the states' settings.
   input_data::init(keys);
@@ -84,7 +90,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   run.n3 = run.state(1).n3;
   for (int i = 1; i <= 2; ++i) file_class::kvx_allocate(run.state(i));
   for (int i = 1; i <= 2; ++i) get_oniom_index(run.state(i));
-  for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i), run.work);
 
   // The coupling and dipole data, and the state whose geometry each was
   // computed at.
@@ -100,16 +106,18 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (keys.if_isotope)
     for (int i = 1; i <= 2; ++i)
       file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
-  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i), run.work);
   for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
-  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian);
+  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work);
   if (keys.eckart_rot == 2) eckart_alignment(keys, run);
   print_coord(run, parameters::fout, 1, "Inertial Coordinate (Angstrom) for state 1");
   print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");
 
   // Normal modes.
   phase("normal modes");
-  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i));
+  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i), run.work);
+  // The Hessian steps' work arrays are done with.
+  run.work.trim();
   print_freq0(run, parameters::fout, 1);
   print_freq(run, parameters::fout, 1);
   print_freq0(run, parameters::fout, 2);
@@ -127,6 +135,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   phase("internal coordinates");
   for (int i = 1; i <= 2; ++i) file_class::get_bond_info(run.state(i), keys);
   if (!keys.set_cart) set_up_int_coords(keys, run);
+  // So are the G matrix step's.
+  run.work.trim();
   if (keys.eckart_rot == 1) eckart_alignment(keys, run);
 
   // Two-state results in Cartesian normal coordinates.
@@ -151,7 +161,9 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   // The result files follow here, in run order.
   phase("writing");
   warn_on_weak_pairs(run.state, keys.sort_mode, parameters::fout);
-  write_kvx(run.state, cart_stem, "cart", keys);
+  write_kvx(run.state, cart_stem, "cart", keys, run.work);
+  // Its work matrices are not needed while the coordinate files are written.
+  run.work.trim();
   write_file_coord(run, keys);
   if (!keys.set_cart) int_coord_results(keys, run);
 

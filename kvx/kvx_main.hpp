@@ -12,6 +12,7 @@
 
 #include "kvx/input_data.hpp"
 #include "kvx/parameters.hpp"
+#include "rt/workspace.hpp"
 
 namespace kvx {
 
@@ -31,6 +32,8 @@ void eckart_alignment(const input_data::InputData& keys, parameters::Run& run);
 using PhaseMark = std::function<void(std::string_view)>;
 // The same run, marking its phases.
 void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark);
+// The same, its steps' large work arrays borrowed from work.
+void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark, rt::Workspace work);
 
 // Both frequency files must be named: a run without them has nothing to
 // analyse. Otherwise a message naming the key on standard output and exit 1.

@@ -7,6 +7,7 @@
 
 #include "kvx/states.hpp"
 #include "math/array_ref.hpp"
+#include "rt/workspace.hpp"
 
 namespace file_class {
 
@@ -22,20 +23,26 @@ namespace file_class {
 // Hessians at this point (fcm1, fc1) and their modes (cm1) are read by no
 // later step, so they are not formed: each would hold an n3 x n3 matrix.
 void get_proj_hessian(states& this_, int proj_hessian);
+// The same, its large work arrays borrowed from the run's workspace.
+void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work);
 
 // freq and cm: the frequencies and mass-weighted modes (one per column) of
 // fcm, which is left as it is.
 void get_freq(states& this_);
+void get_freq(states& this_, rt::Workspace& work);
 
 // eval and vector: the eigenvalues and eigenvectors of the symmetric
 // n3 x n3 matrix (diag_symm, ascending, signs fixed), each eigenvalue then
 // replaced by its signed square root. matrix is not changed.
 void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
                              lib::ArrayRef<double, 2> modes);
+void diagonalise_frequencies(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                             lib::ArrayRef<double, 2> modes, rt::Workspace& work);
 
 // The same frequencies, bit for bit, without the eigenvectors, for the
 // frequency lists that no mode goes with (the "Original" and projected
 // frequencies of the report).
-void frequencies_only(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq);
+void frequencies_only(int n3, lib::ConstArrayRef<double, 2> matrix, lib::ArrayRef<double, 1> freq,
+                      rt::Workspace& work);
 
 }  // namespace file_class

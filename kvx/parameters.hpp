@@ -10,6 +10,7 @@
 
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 namespace parameters {
 
@@ -17,6 +18,9 @@ namespace parameters {
 inline constexpr int fout = 16;
 
 struct Run {
+  // The large work arrays that the steps borrow and give back, kept from one
+  // step and one state to the next.
+  rt::Workspace work;
   // state(1), the initial state, and state(2), the final state. A checked
   // array, so that a state number other than 1 or 2 is an index error.
   rt::Array<file_class::states, 1> state{"state", 2};

@@ -73,6 +73,11 @@ void set_mass_weights(states& this_) {
 }
 
 void get_hess(states& this_) {
+  rt::Workspace work;
+  get_hess(this_, work);
+}
+
+void get_hess(states& this_, rt::Workspace& work) {
   const int n1 = this_.ifoniom ? this_.nqmmm : this_.natom;
   {
     FileData file(n1);
@@ -97,7 +102,7 @@ void get_hess(states& this_) {
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc0, this_.fcm0, 1, info);
   // Only the frequencies of the Hessian as read are reported; its modes,
   // cm0, are read by no step and are not formed.
-  frequencies_only(this_.n3, this_.fcm0, this_.freq0);
+  frequencies_only(this_.n3, this_.fcm0, this_.freq0, work);
 }
 
 }  // namespace file_class

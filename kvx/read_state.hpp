@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kvx/states.hpp"
+#include "rt/workspace.hpp"
 
 namespace file_class {
 
@@ -18,6 +19,8 @@ namespace file_class {
 // fc and fc0, and freq0 and cm0, the frequencies and modes of fcm0.
 // Prints nothing; the readers stop the run on a file they cannot serve.
 void get_hess(states& this_);
+// The same, its large work arrays borrowed from the run's workspace.
+void get_hess(states& this_, rt::Workspace& work);
 
 // massau = mass in electron masses; sqtmass(3(i-1)+k) = sqrt(massau(i)).
 void set_mass_weights(states& this_);

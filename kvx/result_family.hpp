@@ -23,6 +23,7 @@
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
+#include "rt/workspace.hpp"
 
 namespace kvx::result_family {
 
@@ -90,9 +91,9 @@ struct WorkingData {
 
 // s_orth and delta_s from sheet 1 (A, s1_order): O = A^T A (the columns'
 // overlaps) or O = A A^T (the rows'), and the deviation of A's diagonal from
-// row 7 on (0 without such a row).
+// row 7 on (0 without such a row). O is borrowed from work.
 enum class Overlaps { columns, rows };
-void test_orthogonality(WorkingData& w, Overlaps overlaps);
+void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work);
 
 // Writes the files of one family under the stem (without trailing blanks;
 // each name is cut at 200 characters): ".dat", ".abs", with keys.if_rrs
@@ -107,8 +108,8 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
                   const rt::Array<states, 1>* pair = nullptr);
 
 // The family of the two states this_ (sizes of state 1) from the members
-// sel names.
+// sel names; its n3 x n3 matrices are borrowed from work.
 void write_states_family(const rt::Array<states, 1>& this_, std::string_view stem, const input_data::InputData& keys,
-                         const Selection& sel, Layout layout);
+                         const Selection& sel, Layout layout, rt::Workspace& work);
 
 }  // namespace kvx::result_family

@@ -112,7 +112,7 @@ Selection select_kind(std::string_view wtype) {
 // ---------------------------------------------------------------------------
 // The working data of one call from the two states.
 
-WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
+WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel, rt::Workspace& work) {
   const states& g = this_(1);
   const states& e = this_(2);
   WorkingData w;
@@ -149,7 +149,8 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
 
   const Matrix& s1 = g.*sel.s;
   const Matrix* s2 = &(e.*sel.s);
-  w.s1_order.allocate(n3, n3);
+  // Written whole just below.
+  w.s1_order = work.for_overwrite("s1_order", n3, n3);
   for (int j = 1; j <= n3; ++j)
     for (int i = 1; i <= n3; ++i) w.s1_order(i, j) = s1(w.j1(i), w.j2(j));
   const rt::Array<int, 1>* j1 = &w.j1;
@@ -167,9 +168,10 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel) {
 // part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
 // O(i,j) to the bit and one triangle is summed (gram_product); rows are
 // copied into contiguous columns first.
-void test_orthogonality(WorkingData& w, Overlaps overlaps) {
+void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work) {
   const int n3 = w.n3;
-  w.s_orth.allocate(n3, n3);
+  // gram_product writes every element.
+  w.s_orth = work.for_overwrite("s_orth", n3, n3);
   if (n3 < 1) return;
   const std::size_t n = static_cast<std::size_t>(n3);
   std::vector<double> rows;
@@ -696,10 +698,10 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
 }
 
 void write_states_family(const rt::Array<states, 1>& this_, std::string_view stem, const input_data::InputData& keys,
-                         const Selection& sel, Layout layout) {
-  WorkingData w = prepare(this_, sel);
+                         const Selection& sel, Layout layout, rt::Workspace& work) {
+  WorkingData w = prepare(this_, sel, work);
   const std::vector<ModeRow> rows = mode_rows(this_, w, sel);
-  test_orthogonality(w, Overlaps::columns);
+  test_orthogonality(w, Overlaps::columns, work);
   write_family(layout, this_(1).natom, w, rows, stem, keys, &this_);
 }
 
@@ -721,8 +723,14 @@ ResultFieldWidths result_field_widths(int natom, int n3) {
 
 void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
                const input_data::InputData& keys) {
+  rt::Workspace work;
+  write_kvx(this_, fname, wtype, keys, work);
+}
+
+void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
+               const input_data::InputData& keys, rt::Workspace& work) {
   using namespace result_family;
-  write_states_family(this_, fname, keys, select_kind(wtype), Layout::result);
+  write_states_family(this_, fname, keys, select_kind(wtype), Layout::result, work);
 }
 
 }  // namespace kvx

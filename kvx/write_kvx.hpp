@@ -18,6 +18,7 @@
 #include "kvx/input_data.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 namespace kvx {
 
@@ -60,5 +61,8 @@ ResultFieldWidths result_field_widths(int natom, int n3);
 // run-time error (exit 2).
 void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
                const input_data::InputData& keys);
+// The same, its n3 x n3 work matrices borrowed from the run's workspace.
+void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,
+               const input_data::InputData& keys, rt::Workspace& work);
 
 }  // namespace kvx

@@ -43,7 +43,8 @@ void write_kvx_block(newdushin::Data& nd, std::string_view fname, const input_da
   for (int j = 1; j <= m; ++j)
     for (int i = 1; i <= m; ++i) w.s1_order(i, j) = nd.new_dush(i, j, 1);
   w.sheet2 = [&nd](int i, int j) { return nd.new_dush(i, j, 2); };
-  test_orthogonality(w, Overlaps::rows);
+  rt::Workspace work;
+  test_orthogonality(w, Overlaps::rows, work);
 
   std::vector<ModeRow> rows(static_cast<std::size_t>(m));
   for (int i = 1; i <= m; ++i) {

@@ -28,7 +28,8 @@ void write_kvx_int(const rt::Array<file_class::states, 1>& this_, std::string_vi
   }
   const Selection sel{&states::d_c, &states::d0_c, &states::hr_c, &states::lam_c, &states::lamt_c,
                       s,            &states::d0_c, true};
-  write_states_family(this_, fname, keys, sel, Layout::older);
+  rt::Workspace work;
+  write_states_family(this_, fname, keys, sel, Layout::older, work);
 }
 
 }  // namespace kvx

@@ -7,6 +7,7 @@
 #include "geometry/wilson_g.hpp"
 #include "math/weighted_gram.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 // Every element is g(i,j) = sum over k rising of w(k) (b(i,k) b(j,k)), formed
 // from zero. Two ways of running through that sum give the same bits:
@@ -59,6 +60,12 @@ void sparse_g(idx m, const std::vector<std::vector<Entry>>& rows, const std::vec
 
 void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> b,
                          ArrayRef<double, 2> g) {
+  rt::Workspace work;
+  get_wilson_g_matrix(n, m, mass, b, g, work);
+}
+
+void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> b,
+                         ArrayRef<double, 2> g, rt::Workspace& work) {
   if (m < 1) return;
   const int n3 = 3 * (n > 0 ? n : 0);
   require_size(b, m, n3);
@@ -83,18 +90,20 @@ void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArray
     }
 
   if (!finite || 4 * non_zero > static_cast<std::size_t>(m) * static_cast<std::size_t>(len)) {
-    // The rows of b one after another, so that each sum runs through memory.
-    const rt::Buffer<double> rows = rt::zeroed_buffer<double>(static_cast<std::size_t>(m * len));
+    // The rows of b one after another, so that each sum runs through memory;
+    // every element is written (len = n3).
+    rt::Array<double, 1> rows = work.for_overwrite("rows of B", static_cast<rt::index_t>(m) * len);
     for (int k = 1; k <= n3; ++k)
-      for (int i = 1; i <= m; ++i) rows[static_cast<std::size_t>((i - 1) * len + (k - 1))] = b.unchecked(b0 + i, b1 + k);
+      for (int i = 1; i <= m; ++i)
+        rows.data()[static_cast<std::size_t>((i - 1) * len + (k - 1))] = b.unchecked(b0 + i, b1 + k);
     const rt::index_t g0 = g.lbound(1), g1 = g.lbound(2);
     if (g.stride(1) == 1) {
-      weighted_gram(m, len, rows.get(), inverse_mass.data(), WeightedTerm::weight_of_product, &g.unchecked(g0, g1),
+      weighted_gram(m, len, rows.data(), inverse_mass.data(), WeightedTerm::weight_of_product, &g.unchecked(g0, g1),
                     g.stride(2));
       return;
     }
     const rt::Buffer<double> full = rt::zeroed_buffer<double>(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
-    weighted_gram(m, len, rows.get(), inverse_mass.data(), WeightedTerm::weight_of_product, full.get(), m);
+    weighted_gram(m, len, rows.data(), inverse_mass.data(), WeightedTerm::weight_of_product, full.get(), m);
     for (idx j = 0; j < m; ++j)
       for (idx i = 0; i < m; ++i) g.unchecked(g0 + i, g1 + j) = full[static_cast<std::size_t>(i + j * m)];
     return;

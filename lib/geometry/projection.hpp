@@ -9,6 +9,7 @@
 #pragma once
 
 #include "math/array_ref.hpp"
+#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -18,6 +19,9 @@ namespace lib {
 // vectors are orthogonal.
 void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                  ArrayRef<double, 2> hess, int& info);
+// The same, its 3n x 3n work arrays borrowed from a run's workspace.
+void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
+                 ArrayRef<double, 2> hess, int& info, rt::Workspace& work);
 
 // v (3 x n x 6) = the six mass-weighted vectors of xc (coordinates relative
 // to the centre of mass), each scaled to unit length when its squared length

@@ -6,6 +6,7 @@
 #include "math/small_matrix.hpp"
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
+#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -53,6 +54,12 @@ void formtrm1(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> xc,
 
 void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                  ArrayRef<double, 2> hess, int& info) {
+  rt::Workspace work;
+  projtrm_rot(n, x, mass, hess, info, work);
+}
+
+void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
+                 ArrayRef<double, 2> hess, int& info, rt::Workspace& work) {
   info = 0;
   if (n < 1) return;
   const int n3 = 3 * n;
@@ -65,7 +72,7 @@ void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mas
   formtrm1(n, mass, xc, v);
   const rt::View<double, 2> vec = v.reshape<2>(n3, 6);
 
-  rt::Array<double, 2> p("projector", n3, n3);
+  rt::Array<double, 2> p = work.zeros("projector", n3, n3);
   for (int k = 1; k <= 6; ++k)
     for (int i = 1; i <= n3; ++i)
       for (int j = 1; j <= n3; ++j)
@@ -85,9 +92,10 @@ void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mas
       for (int i = 1; i <= n3; ++i) copy.unchecked(i, j) = hess.unchecked(r0 + i, c0 + j);
     h = copy.data();
   }
-  rt::Array<double, 2> hp("hess P", n3, n3);
+  // The products overwrite every element.
+  rt::Array<double, 2> hp = work.for_overwrite("hess P", n3, n3);
   product_nn(n3, n3, n3, h, ldh, p.data(), n3, hp.data(), n3);
-  rt::Array<double, 2> php("P hess P", n3, n3);
+  rt::Array<double, 2> php = work.for_overwrite("P hess P", n3, n3);
   product_nn(n3, n3, n3, p.data(), n3, hp.data(), n3, php.data(), n3);
   for (int j = 1; j <= n3; ++j)
     for (int i = 1; i <= n3; ++i) hess.unchecked(r0 + i, c0 + j) = php.unchecked(i, j);

@@ -3,22 +3,28 @@
 #include "geometry/frames.hpp"
 #include "math/small_matrix.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 namespace lib {
 
 void rot_fc(int n, const math::Mat3& vector, ArrayRef<double, 2> fc) {
+  rt::Workspace work;
+  rot_fc(n, vector, fc, work);
+}
+
+void rot_fc(int n, const math::Mat3& vector, ArrayRef<double, 2> fc, rt::Workspace& work) {
   if (n < 1) return;
   const int n3 = 3 * n;
   require_size(fc, n3, n3);
   const rt::index_t r0 = fc.lbound(1) - 1, c0 = fc.lbound(2) - 1;
   const math::Mat3& r = vector;
-  rt::Array<double, 2> work("rot_fc work", n3, n3);
+  rt::Array<double, 2> turned = work.zeros("rot_fc work", n3, n3);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       const int row = 3 * (i - 1), col = 3 * (j - 1);
       for (int a = 1; a <= 3; ++a) {
         for (int b = 1; b <= 3; ++b) {
-          double& target = work.unchecked(row + a, col + b);
+          double& target = turned.unchecked(row + a, col + b);
           for (int c = 1; c <= 3; ++c) {
             for (int d = 1; d <= 3; ++d) {
               double term = r(b, d) * (fc.unchecked(r0 + row + c, c0 + col + d) * r(a, c));
@@ -33,7 +39,7 @@ void rot_fc(int n, const math::Mat3& vector, ArrayRef<double, 2> fc) {
     }
   }
   for (int j = 1; j <= n3; ++j)
-    for (int i = 1; i <= n3; ++i) fc.unchecked(r0 + i, c0 + j) = work.unchecked(i, j);
+    for (int i = 1; i <= n3; ++i) fc.unchecked(r0 + i, c0 + j) = turned.unchecked(i, j);
   set_sym_matrix(n3, fc);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "math/array_ref.hpp"
+#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -13,5 +14,8 @@ namespace lib {
 // with exit status 1 (its weight would be infinite).
 void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> b,
                          ArrayRef<double, 2> g);
+// The same, its work array borrowed from a run's workspace.
+void get_wilson_g_matrix(int n, int m, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> b,
+                         ArrayRef<double, 2> g, rt::Workspace& work);
 
 }  // namespace lib

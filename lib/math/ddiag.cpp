@@ -7,6 +7,7 @@
 
 #include "math/simd.hpp"
 #include "rt/array.hpp"
+#include "rt/workspace.hpp"
 
 // Both kernels are rearranged for the cache, never for the arithmetic: every
 // element receives the same operations, on the same operands, in the same
@@ -555,12 +556,17 @@ void ql_iteration(int nm, int n, double* d, double* e, double* z, int& ierr, int
 }  // namespace
 
 void tred2e(int nm, int n, const double* a, double* d, double* e, double* z) {
+  rt::Workspace work;
+  tred2e(nm, n, a, d, e, z, work);
+}
+
+void tred2e(int nm, int n, const double* a, double* d, double* e, double* z, rt::Workspace& work) {
   if (n < 1) return;
   const idx N = n;
   const Matrix Z{z, nm};
-  const rt::Buffer<double> packed = rt::zeroed_buffer<double>(static_cast<std::size_t>(packed_offset(N + 1)));
-  reduce(nm, N, a, d, e, Z, packed.get());
-  accumulate(N, d, Z, packed.get());
+  rt::Array<double, 1> packed = work.zeros("Householder rows", packed_offset(N + 1));
+  reduce(nm, N, a, d, e, Z, packed.data());
+  accumulate(N, d, Z, packed.data());
 }
 
 void tred2e_values(int nm, int n, const double* a, double* d, double* e, double* work) {

@@ -13,6 +13,8 @@
 // (tred2e keeps the Householder rows aside, n (n - 1) / 2 reals).
 #pragma once
 
+#include "rt/workspace.hpp"
+
 namespace lib {
 
 // The relative machine precision of the convergence test (2 to the power -52).
@@ -26,6 +28,8 @@ inline constexpr int max_ql_iterations = 30;
 // Q^T A Q = T. a may be the same array as z, with the same results; a distinct
 // a is left unchanged. n < 1 does nothing.
 void tred2e(int nm, int n, const double* a, double* d, double* e, double* z);
+// The same, the Householder rows kept in an array borrowed from work.
+void tred2e(int nm, int n, const double* a, double* d, double* e, double* z, rt::Workspace& work);
 
 // Eigenvalues and eigenvectors of the tridiagonal matrix (d, e(2..n)), with z
 // on entry the transformation from tred2e (or the identity). On return with

@@ -30,6 +30,12 @@ void copy_lower(idx n, const rt::View<const double, 2>& m, double* z, idx ld) {
 
 void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
                ArrayRef<double, 2> vector, int& info) {
+  rt::Workspace work;
+  diag_symm(n, matrix, eval, vector, info, work);
+}
+
+void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
+               ArrayRef<double, 2> vector, int& info, rt::Workspace& work) {
   info = 0;
   if (n < 1) return;
   // One checked access at each far corner: a too small argument is an index
@@ -49,20 +55,20 @@ void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
   const bool same = in == out && matrix.stride(1) == vector.stride(1) && matrix.stride(2) == vector.stride(2);
   const bool disjoint = in.second <= out.first || out.second <= in.first;
   const bool in_place = vector.stride(1) == 1 && vector.stride(2) >= N && (same || disjoint);
-  rt::Buffer<double> work;
+  rt::Array<double, 2> decomposition("diag_symm work");
   double* z = nullptr;
   idx ld = N;
   if (in_place) {
     z = &vector.unchecked(vector.lbound(1), vector.lbound(2));
     ld = vector.stride(2);
   } else {
-    work = rt::zeroed_buffer<double>(static_cast<std::size_t>(N * N));
-    z = work.get();
+    decomposition = work.zeros("diag_symm work", N, N);
+    z = decomposition.data();
   }
   if (!(in_place && same)) copy_lower(N, matrix, z, ld);
 
   std::vector<double> d(static_cast<std::size_t>(N)), e(static_cast<std::size_t>(N));
-  tred2e(static_cast<int>(ld), n, z, d.data(), e.data(), z);
+  tred2e(static_cast<int>(ld), n, z, d.data(), e.data(), z, work);
   tql2e(static_cast<int>(ld), n, d.data(), e.data(), z, info);
   sort_vec_large(n, n, z, static_cast<int>(ld));
 
@@ -73,15 +79,21 @@ void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
 }
 
 void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info) {
+  rt::Workspace work;
+  eigenvalues_symm(n, matrix, eval, info, work);
+}
+
+void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info,
+                      rt::Workspace& work) {
   info = 0;
   if (n < 1) return;
   matrix(matrix.lbound(1) + n - 1, matrix.lbound(2) + n - 1);
   eval(eval.lbound(1) + n - 1);
   const idx N = n;
-  const rt::Buffer<double> work = rt::zeroed_buffer<double>(static_cast<std::size_t>(N * N));
+  rt::Array<double, 1> a = work.zeros("eigenvalues_symm work", N * N);
   std::vector<double> d(static_cast<std::size_t>(N)), e(static_cast<std::size_t>(N));
-  copy_lower(N, matrix, work.get(), N);
-  tred2e_values(n, n, work.get(), d.data(), e.data(), work.get());
+  copy_lower(N, matrix, a.data(), N);
+  tred2e_values(n, n, a.data(), d.data(), e.data(), a.data());
   tql2e_values(n, d.data(), e.data(), info);
   for (idx i = 0; i < N; ++i) eval.unchecked(eval.lbound(1) + i) = d[i];
 }

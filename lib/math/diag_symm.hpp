@@ -5,6 +5,7 @@
 #pragma once
 
 #include "math/array_ref.hpp"
+#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -16,11 +17,17 @@ namespace lib {
 // Prints nothing; n < 1 does nothing.
 void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
                ArrayRef<double, 2> vector, int& info);
+// The same, its work arrays borrowed from a run's workspace.
+void diag_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval,
+               ArrayRef<double, 2> vector, int& info, rt::Workspace& work);
 
 // The eigenvalues alone, for a caller that uses no eigenvector: eval as
 // diag_symm gives it, bit for bit, and info likewise, at the cost of the
 // reduction alone (no transformation is formed and no vector rotated).
 void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info);
+// The same, its n x n work array borrowed from a run's workspace.
+void eigenvalues_symm(int n, ConstArrayRef<double, 2> matrix, ArrayRef<double, 1> eval, int& info,
+                      rt::Workspace& work);
 
 // The sign rule: in each of the n columns of c (m rows), the first element of
 // largest magnitude (magnitudes within magnitude_tie_tolerance of the largest

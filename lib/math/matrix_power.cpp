@@ -18,11 +18,17 @@ void raise_eigenvalues(int n, ArrayRef<double, 1> e, double power) {
 
 void matrix_power(int n, double power, ConstArrayRef<double, 2> a, ArrayRef<double, 1> e,
                   ArrayRef<double, 2> v, ArrayRef<double, 2> ap) {
+  rt::Workspace work;
+  matrix_power(n, power, a, e, v, ap, work);
+}
+
+void matrix_power(int n, double power, ConstArrayRef<double, 2> a, ArrayRef<double, 1> e,
+                  ArrayRef<double, 2> v, ArrayRef<double, 2> ap, rt::Workspace& work) {
   if (n < 1) return;
   int status = 0;  // not examined: partial results are raised all the same
-  diag_symm(n, a, e, v, status);
+  diag_symm(n, a, e, v, status, work);
   raise_eigenvalues(n, e, power);
-  mvmult(n, n, ap, v, e);
+  mvmult(n, n, ap, v, e, work);
 }
 
 }  // namespace lib

@@ -6,6 +6,7 @@
 
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
+#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -22,6 +23,9 @@ void raise_eigenvalues(int n, ArrayRef<double, 1> e, double power);
 // ap = V diag(e) V^T. The decomposition's status is not examined.
 void matrix_power(int n, double power, ConstArrayRef<double, 2> a, ArrayRef<double, 1> e,
                   ArrayRef<double, 2> v, ArrayRef<double, 2> ap);
+// The same, its work arrays borrowed from a run's workspace.
+void matrix_power(int n, double power, ConstArrayRef<double, 2> a, ArrayRef<double, 1> e,
+                  ArrayRef<double, 2> v, ArrayRef<double, 2> ap, rt::Workspace& work);
 
 // The same with other storage: a is decomposed in place (it returns the
 // eigenvectors), eig the transformed eigenvalues, ap the power. a and ap are
@@ -33,6 +37,8 @@ void mpower(ArrayRef<double, 2> ap, ArrayRef<double, 2> a, int m, int n, double 
 // the first nb rows of b; mb >= nb.
 void mvmult(int mb, int nb, ArrayRef<double, 2> a, ConstArrayRef<double, 2> b,
             ConstArrayRef<double, 1> eigval);
+void mvmult(int mb, int nb, ArrayRef<double, 2> a, ConstArrayRef<double, 2> b,
+            ConstArrayRef<double, 1> eigval, rt::Workspace& work);
 
 // b = the inverse of the symmetric matrix whose upper triangle (with the
 // diagonal) is in a (n x n, not changed), both triangles filled. info is 0,

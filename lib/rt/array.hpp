@@ -52,6 +52,9 @@ namespace detail {
 inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
 void* map_large(std::size_t bytes, std::size_t& mapped);
 void unmap_large(void* p, std::size_t mapped) noexcept;
+// The blocks of a workspace (rt/workspace.hpp), and the return of one it lent.
+class BlockPool;
+void return_block(BlockPool& lender, void* p) noexcept;
 
 // The storage of an array. Numbers and other plain types come zeroed from
 // the system (map_large, else calloc): a large block is then fresh pages,
@@ -61,10 +64,13 @@ template <class T>
 struct Storage {
   static constexpr bool plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
   struct Release {
-    std::size_t mapped = 0;  // bytes of a map_large block, 0 for the heap
+    std::size_t mapped = 0;        // bytes of a map_large block, 0 for the heap
+    BlockPool* lender = nullptr;  // the workspace's blocks a lent block goes back to
     void operator()(T* p) const noexcept {
       if constexpr (plain) {
-        if (mapped > 0) {
+        if (lender != nullptr) {
+          return_block(*lender, p);
+        } else if (mapped > 0) {
           unmap_large(p, mapped);
         } else {
           std::free(p);
@@ -262,6 +268,18 @@ public:
     allocate(extents...);
   }
 
+  // A present array on a block that holds at least its elements (a block
+  // lent by rt::Workspace), taken as it is: nothing is zeroed.
+  template <class... E>
+    requires(sizeof...(E) == R)
+  Array(std::string name, typename detail::Storage<T>::Pointer block, E... extents) : name_(std::move(name)) {
+    bounds_ = {detail::to_bounds(extents)...};
+    size_ = 1;
+    for (const Bounds& b : bounds_) size_ *= std::max<index_t>(0, b.upper - b.lower + 1);
+    store_ = std::move(block);
+    allocated_ = true;
+  }
+
   Array(const Array& other) : name_(other.name_) { copy_from(other); }
   Array& operator=(const Array& other) {
     if (this != &other) {
@@ -422,7 +440,11 @@ private:
     return store_[static_cast<std::size_t>(offset)];
   }
 
+  // An assignment to a present array of the same size overwrites its
+  // storage, as an assignment of Fortran arrays of the same shape does,
+  // instead of taking fresh memory and dropping the old.
   void copy_from(const Array& other) {
+    const bool reuse = allocated_ && other.allocated_ && size_ == other.size_ && store_ != nullptr;
     allocated_ = other.allocated_;
     bounds_ = other.bounds_;
     size_ = other.size_;
@@ -430,7 +452,7 @@ private:
       store_.reset();
       return;
     }
-    store_ = detail::Storage<T>::unfilled(static_cast<std::size_t>(size_));
+    if (!reuse) store_ = detail::Storage<T>::unfilled(static_cast<std::size_t>(size_));
     std::copy(other.store_.get(), other.store_.get() + size_, store_.get());
   }
 

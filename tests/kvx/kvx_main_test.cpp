@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kvx/cal_reorg.hpp"
 #include "kvx/state_allocation.hpp"
+#include "rt/main.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
+#include "rt/workspace.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
@@ -230,6 +235,83 @@ TEST(CalReorg, AFileWithoutTheExcitedStateDataExits1NamingIt) {
     const auto [out, status] = printed_and_status([&] { kvx::cal_reorg(k, run); });
     EXPECT_EQ(status, 1) << row.what;
     EXPECT_EQ(out, " Error in reading energy and transition dipole moment in " + row.named + "\n") << row.what;
+  }
+}
+
+// A workspace that lends every array, its blocks left full of numbers by
+// arrays of several sizes, as an earlier step or state leaves them.
+rt::Workspace used_workspace() {
+  rt::Workspace work(0);
+  std::vector<rt::Array<double, 1>> earlier;
+  for (int n : {50, 700, 3000, 9000, 40000, 200000}) {
+    earlier.push_back(work.zeros("earlier", n));
+    for (double& x : earlier.back()) x = 7.5;
+  }
+  return work;
+}
+
+std::string contents(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the program in process in dir; returns what it printed and its status.
+std::pair<std::string, int> run_in(const test_support::ScratchDir& dir, rt::Workspace* work) {
+  kvx_test::InDirectory here(dir.path());
+  char program[] = "kvx";
+  char input[] = "kvx.inp";
+  char* argv[] = {program, input, nullptr};
+  int status = -1;
+  const auto printed = printed_and_status([&] {
+    status = rt::run_main(2, argv, [&](const std::vector<std::string>& args) {
+      if (work == nullptr) {
+        kvx::kvx_main(args);
+      } else {
+        kvx::kvx_main_with_phases(args, {}, std::move(*work));
+      }
+    });
+  });
+  return {printed.first, status};
+}
+
+// The steps that borrow their large work arrays from the run's workspace get
+// blocks that earlier steps and the other state have written (and, in a build
+// with assertions, an array for overwriting full of NaNs): no step may see
+// what such a block held. Each run gives the same files and report, byte for
+// byte, as the run on freshly zeroed arrays.
+TEST(KvxMain, ReusedWorkArraysLeaveEveryResultAsOnFreshArrays) {
+  const std::string naphthalene = KVX_NAPHTHALENE_DATA;
+  const std::string formaldehyde = KVX_NWCHEM_DATA;
+  struct Case {
+    std::string folder, state1, state2, keys;
+  };
+  const std::vector<Case> cases = {
+      {naphthalene, "naph_s0.out", "naph_cation.out", ""},
+      {naphthalene, "naph_s0.out", "naph_cation.out", "set_cart = .true."},
+      {formaldehyde, "h2co_s0.out", "h2co_cation.out", "eckart_rot = 1, dushin_int = .true., proj_f0 = .true."},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir fresh, reused;
+    for (const test_support::ScratchDir* dir : {&fresh, &reused}) {
+      for (const std::string& name : {c.state1, c.state2}) kvx_test::copy_into(*dir, c.folder + "/" + name, name);
+      dir->write("kvx.inp", "&kvx ffreq = '" + c.state1 + "', '" + c.state2 + "', " + c.keys + " /\n");
+    }
+    const auto plain = run_in(fresh, nullptr);
+    rt::Workspace work = used_workspace();
+    const auto borrowed = run_in(reused, &work);
+    ASSERT_EQ(plain.second, 0) << c.state1 << " " << c.keys << "\n" << plain.first;
+    EXPECT_EQ(borrowed.second, plain.second) << c.keys;
+    EXPECT_EQ(borrowed.first, plain.first) << c.keys;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fresh.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(contents(std::filesystem::path(reused.path()) / name), contents(entry.path()))
+          << name << " of " << c.state1 << " " << c.keys;
+      ++files;
+    }
+    EXPECT_GT(files, 8u) << c.keys;
   }
 }
 
