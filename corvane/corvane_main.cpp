@@ -204,8 +204,7 @@ void evaluate_type(Run& run, int type, double& emirate) {
   std::optional<TypeOutput> output;
   if (node.myid == 0) output.emplace(run, evaluator, type);
   StickFilesInPlace in_place(rows);
-  const bool rows_in_place =
-      write_rows_in_place(run, output ? &output->files() : nullptr, in_place, run.vib.prefix(type));
+  const bool rows_in_place = write_rows_in_place(run, output ? &output->files() : nullptr, in_place);
   ShareExchange exchange(run, ls + rows.product_length(), rows_in_place);
   const bool shared = node.numprocs > 1;
   // Rows of a piece: the stick rows, then the product-state rows.

@@ -165,6 +165,7 @@ std::int64_t longest_piece(const Run& run) {
 
 void bcast(rt::SharedFile& file) {
   mpi::bcast(file.path);
+  mpi::bcast(file.name);
   std::int64_t numbers[3] = {static_cast<std::int64_t>(file.device), static_cast<std::int64_t>(file.inode), file.size};
   mpi::bcast(numbers, 3);
   file.device = static_cast<std::uint64_t>(numbers[0]);
@@ -174,7 +175,7 @@ void bcast(rt::SharedFile& file) {
 
 }  // namespace
 
-bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPlace& in_place, std::string_view pre) {
+bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPlace& in_place) {
   if (run.node.numprocs == 1 || !mpi::one_node()) return false;
   rt::SharedFile stick, product;
   if (files != nullptr) {
@@ -183,7 +184,7 @@ bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPl
   }
   bcast(stick);
   bcast(product);
-  const bool opened = files != nullptr || in_place.open(stick, product, pre);
+  const bool opened = files != nullptr || in_place.open(stick, product);
   return mpi::all_ranks(opened);
 }
 

@@ -46,7 +46,7 @@ void split_block(Run& run);
 // 0 (files, the type's two files opened and headed) shares them, every other
 // rank opens them (in_place). True on every rank when every rank could; else
 // the rows travel to rank 0.
-bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPlace& in_place, std::string_view pre);
+bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPlace& in_place);
 
 // The rows of the blocks of one transition type on their way to the files.
 // The rows of a block are made by the formatting ranks: rank 0 alone in a

@@ -210,12 +210,11 @@ void StickFiles::add(std::int64_t count, const int* tran_vj, const double* tran_
 rt::SharedFile StickFiles::share_stick() const { return rt::share_file(stick_unit); }
 rt::SharedFile StickFiles::share_product() const { return rt::share_file(product_unit_); }
 
-bool StickFilesInPlace::open(const rt::SharedFile& stick, const rt::SharedFile& product, std::string_view pre) {
-  const StickFileNames names = stick_file_names(pre);
+bool StickFilesInPlace::open(const rt::SharedFile& stick, const rt::SharedFile& product) {
   stick_start_ = stick.size;
   product_start_ = product.size;
-  const bool stick_open = stick_.open(stick, names.stick);
-  return product_.open(product, names.product) && stick_open;
+  const bool stick_open = stick_.open(stick);
+  return product_.open(product) && stick_open;
 }
 
 void StickFilesInPlace::add(std::int64_t first, std::int64_t count, const int* tran_vj, const double* tran_ene,

@@ -123,9 +123,9 @@ private:
 // same length).
 class StickFilesInPlace {
 public:
-  StickFilesInPlace(const StickRows& rows) : rows_(rows) {}
+  explicit StickFilesInPlace(const StickRows& rows) : rows_(rows) {}
   // False unless both files can be written here (see rt::FileInPlace).
-  bool open(const rt::SharedFile& stick, const rt::SharedFile& product, std::string_view pre);
+  bool open(const rt::SharedFile& stick, const rt::SharedFile& product);
   // The rows of count states numbered first, first + 1, ... (as for
   // StickFiles::add).
   void add(std::int64_t first, std::int64_t count, const int* tran_vj, const double* tran_ene,

@@ -715,14 +715,14 @@ SharedFile share_file(int unit) {
     runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
   const std::string& data = u.mode == WriteMode::atomic ? u.temp_path : u.path;
   return {std::filesystem::absolute(data).string(), static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size)};
+          static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size), u.path};
 }
 
 FileInPlace::~FileInPlace() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileInPlace::open(const SharedFile& file, std::string name) {
+bool FileInPlace::open(const SharedFile& file) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(file.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   struct stat st {};
@@ -731,7 +731,7 @@ bool FileInPlace::open(const SharedFile& file, std::string name) {
     ::close(fd_);
     fd_ = -1;
   }
-  name_ = std::move(name);
+  name_ = file.name;
   return fd_ >= 0;
 }
 

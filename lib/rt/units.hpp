@@ -192,6 +192,7 @@ struct SharedFile {
   std::string path;  // absolute
   std::uint64_t device = 0, inode = 0;
   std::int64_t size = 0;
+  std::string name;  // the result file, as its unit names it in messages
 };
 SharedFile share_file(int unit);
 
@@ -204,9 +205,8 @@ public:
   FileInPlace(const FileInPlace&) = delete;
   FileInPlace& operator=(const FileInPlace&) = delete;
 
-  // False when the file cannot be opened here or is not that file; name is
-  // the result file's name in messages.
-  bool open(const SharedFile& file, std::string name);
+  // False when the file cannot be opened here or is not that file.
+  bool open(const SharedFile& file);
   // Writes the bytes whole at offset; a failure is a run-time error (exit 2)
   // naming the result file.
   void write_at(std::int64_t offset, std::string_view bytes);

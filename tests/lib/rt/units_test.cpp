@@ -510,7 +510,7 @@ TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace)
   EXPECT_EQ(shared.path.front(), '/');
   {
     rt::FileInPlace rows;
-    ASSERT_TRUE(rows.open(shared, "r.dat"));
+    ASSERT_TRUE(rows.open(shared));
     for (int row : {3, 1, 2}) rows.write_at(shared.size + (row - 1) * 6, "row " + std::to_string(row) + "\n");
   }
   EXPECT_EQ(dir.read("r.dat"), "old r.dat\n");
@@ -528,11 +528,11 @@ TEST(SharedResultFile, OnlyTheSameFileIsOpened) {
   const std::string other = dir.write("other", "x");
   std::filesystem::rename(shared.path, dir.file("kept"));
   std::filesystem::rename(other, shared.path);
-  EXPECT_FALSE(rows.open(shared, "r.dat"));
+  EXPECT_FALSE(rows.open(shared));
   std::filesystem::remove(shared.path);
-  EXPECT_FALSE(rows.open(shared, "r.dat"));
+  EXPECT_FALSE(rows.open(shared));
   std::filesystem::rename(dir.file("kept"), shared.path);
-  EXPECT_TRUE(rows.open(shared, "r.dat"));
+  EXPECT_TRUE(rows.open(shared));
   rt::close_and_delete(u);
 }
 
@@ -540,9 +540,9 @@ TEST(SharedResultFile, AWriteThatFailsIsARunTimeErrorNamingTheResultFile) {
   struct stat st {};
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   const rt::SharedFile full{"/dev/full", static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                            0};
+                            0, "spec.sums.emi.dat"};
   rt::FileInPlace rows;
-  ASSERT_TRUE(rows.open(full, "spec.sums.emi.dat"));
+  ASSERT_TRUE(rows.open(full));
   try {
     rows.write_at(0, "a row\n");
     FAIL() << "no stop";
