@@ -215,6 +215,13 @@ TEST(Falbrek, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// The Duschinsky output of the six vibrations with the unit matrix, and the
+// dipole-derivative file.
+void write_inputs(ScratchDir& dir) {
+  dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
+  dir.write("falquinr.dat", dipole_file());
+}
+
 // Absurd numbers in the dipole-derivative file or the Duschinsky output: the
 // run stops before mu.out or muabs.out is opened, naming the mode, the
 // column and the mode's input lines, and earlier results stay.
@@ -235,8 +242,7 @@ TEST(Falbrek, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
-    dir.write("falquinr.dat", dipole_file());
+    write_inputs(dir);
     dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
     dir.write("mu.out", "earlier\n");
     dir.write("muabs.out", "earlier\n");
@@ -290,8 +296,7 @@ TEST(Falbrek, RefusesInputNumbersThatAreNaNOrInfinityNamingTheFileTheLineAndTheQ
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
-    dir.write("falquinr.dat", dipole_file());
+    write_inputs(dir);
     dir.write(c.file, with_field(dir.read(c.file), c.line, c.column, c.field));
     dir.write("mu.out", "earlier\n");
     const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
@@ -323,8 +328,9 @@ TEST(Falbrek, AFileCutInsideItsLastRowIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
-    std::string dipoles = dipole_file();
+    write_inputs(dir);
+    // The row after the last vibration, which is not read, left out.
+    const std::string dipoles = dir.read("falquinr.dat");
     dir.write("falquinr.dat", dipoles.substr(0, dipoles.rfind("    99")));
     const std::string text = dir.read(c.file);
     const std::size_t at = text.find(c.cut_after + ".");
