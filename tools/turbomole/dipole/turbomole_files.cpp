@@ -169,7 +169,6 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
     const std::size_t frequency_line = rt::line_position(iforce);
     for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
     require_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line);
-    rt::require_uncut_last_line(iforce);
     rt::FixedReader(line).read(reduced_mass_format, entries(redmas, ib, ie));
   });
   rt::close(iforce);
@@ -177,7 +176,11 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 
 void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                                  std::size_t frequency_line) {
-  if (columns_hold(line, 1, 12, "reduced mass")) return;
+  if (columns_hold(line, 1, 12, "reduced mass")) {
+    // The record may end a cut output: its last reduced mass cut short.
+    rt::require_uncut_last_line(iforce);
+    return;
+  }
   stop_with_message("Error! " + rt::unit_path(iforce) + ", line " + std::to_string(rt::line_position(iforce)) +
                     ": the reduced masses of modes " + std::to_string(ib) + " to " + std::to_string(ie) +
                     " should stand here, 3N + 12 lines below their frequencies (line " +

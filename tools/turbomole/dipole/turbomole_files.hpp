@@ -128,7 +128,9 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
 // The record that should hold the reduced masses of modes ib..ie, read into
 // line from the open unit iforce, must begin with "reduced mass"; otherwise
 // the program stops (exit 1) with " Error! <file>, line <n>: ..." naming the
-// line, the block's frequency line and the atom count that put it there.
+// line, the block's frequency line and the atom count that put it there. A
+// record that ends the file without a line end (a cut output) is a run-time
+// error (exit 2): its last reduced mass may be cut short.
 void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                                  std::size_t frequency_line);
 
