@@ -163,14 +163,15 @@ INSTANTIATE_TEST_SUITE_P(OneToFourRanks, CorvaneExampleOnRanks, testing::Values(
 // Formaldehyde S0 to S1 with maxvib 4 (its data README): one block covers
 // each transition type on any number of ranks with the default blocksize,
 // so the rate was once summed over each rank's share and its last digit
-// followed the ranks. On 1, 2 and 3 ranks, and with blocksizes that cut the
-// states elsewhere, the log and every file are the same, and the lifetime is
+// followed the ranks. On 1, 2 and 3 ranks, and with blocksizes whose blocks
+// (2991 and 5000 of the 5625 emission states) end inside the rate's chunks
+// of 10000 states, the log and every file are the same, and the lifetime is
 // the one rank's 337.81938548409 ns.
 TEST(CorvaneProgram, TheLifetimeOfFormaldehydeToItsLastDigitOnOneTwoAndThreeRanks) {
   const std::string data = std::string(CORVANE_DATA) + "/rank_digit/";
   std::string reference;
   std::vector<std::string> reference_files;
-  const std::pair<int, const char*> runs[] = {{1, ""}, {2, ""}, {3, ""}, {3, "blocksize = 997"}, {2, "blocksize = 1"}};
+  const std::pair<int, const char*> runs[] = {{1, ""}, {2, ""}, {3, ""}, {3, "blocksize = 997"}, {2, "blocksize = 2500"}};
   for (const auto& [ranks, blocksize] : runs) {
     const std::string where = std::to_string(ranks) + " ranks " + blocksize;
     test_support::ScratchDir dir;
