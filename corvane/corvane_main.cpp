@@ -110,22 +110,24 @@ void set_up(const std::vector<std::string>& args, Run& run) {
 }
 
 // Rank 0's Franck-Condon phase: the mode tables, the Franck-Condon tables
-// and their report, the run checks and the block length.
-void franck_condon_phase(Run& run) {
+// and their report, the block length and the run checks. node_ranks: the
+// ranks of the job on rank 0's node, whose memory the run's size counts.
+void franck_condon_phase(Run& run, int node_ranks) {
   output_dush(run.keys, run.vib);
   output_cal_dush(run.keys, run.vib, run.cal);
   get_factorial(run.keys.maxvib, run.factorial);
   get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
   output_fc(run.keys, run.cal, run.fc);
   check_testpoints(run.keys, run.fc);
-  check_finite_results(run);
-  check_work_size(run, work_size(run), free_space_of_output_folder());
-  if (run.keys.print_time) check_cal_time(run);
 
   // numprocs times blocksize, but no longer than the longer type.
   const std::int64_t longest = std::max(run.fc.npoints(1), run.fc.npoints(2));
   const std::int64_t np = run.node.numprocs;
   run.node.blocks = run.keys.blocksize > longest / np ? longest : np * run.keys.blocksize;
+
+  check_finite_results(run);
+  check_work_size(run, work_size(run, node_ranks), free_space_of_output_folder(), available_memory());
+  if (run.keys.print_time) check_cal_time(run);
 }
 
 // Rank 0's output of one transition type while its blocks are gathered: the
@@ -192,7 +194,10 @@ private:
 // rank 0 evaluates the whole block too, adds its lines to the spectrum and
 // writes the pieces that come to it rank by rank. The formatting ranks do not
 // wait for rank 0: they go on with the next block while their rows travel.
-void evaluate_type(Run& run, int type, double& emirate) {
+// Rank 0 adds the emission rate from the whole block it holds, in chunks
+// that the product states fix (RateSum); the rates of the other ranks'
+// shares only tell it that their pieces are done.
+void evaluate_type(Run& run, int type, RateSum& rate) {
   NodeInfo& node = run.node;
   TranData& tran = run.tran;
   TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
@@ -250,12 +255,11 @@ void evaluate_type(Run& run, int type, double& emirate) {
     }
     output->broaden(run);
     tran.tot_rate(0) = tran.nod_rate;
-    if (type == 1) emirate += tran.tot_rate(0);
+    if (type == 1) rate.add(node.nblock, tran.tot_tran_spec.data());
     for (int p = 1; p < node.numprocs; ++p) {
       std::int64_t count = 0;
       const std::string_view text = exchange.receive(run, p, count);
       if (!rows_in_place) write_piece(text, count);
-      if (type == 1) emirate += tran.tot_rate(p);
     }
   }
   exchange.finish();
@@ -315,7 +319,8 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   }
   mpi::barrier();
 
-  if (rank0) franck_condon_phase(run);
+  const int node_ranks = mpi::ranks_on_node();
+  if (rank0) franck_condon_phase(run, node_ranks);
 
   allocate_mpi_variable(run);
   allocate_nodes(run);
@@ -332,8 +337,9 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   }
 
   const Clock::time_point start = Clock::now();
-  double emirate = 0.0;
-  for (int type = 1; type <= 2; ++type) evaluate_type(run, type, emirate);
+  RateSum rate;
+  for (int type = 1; type <= 2; ++type) evaluate_type(run, type, rate);
+  const double emirate = rate.total();
   if (rank0) {
     check_rate(emirate);
     write_spec(run.vib.spec(1), run.vib.spec(2), run.keys);

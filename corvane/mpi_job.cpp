@@ -157,14 +157,19 @@ bool all_ranks(bool ok) {
   return all != 0;
 }
 
-bool one_node() {
-  int size = 1, node_size = 0;
+int ranks_on_node() {
+  int node_size = 0;
   MPI_Comm node = MPI_COMM_NULL;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
   MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
   MPI_Comm_size(node, &node_size);
   MPI_Comm_free(&node);
-  return all_ranks(node_size == size);
+  return node_size;
+}
+
+bool one_node() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return all_ranks(ranks_on_node() == size);
 }
 
 void send(const int* data, std::int64_t count, int tag) { send_chunks(data, count, MPI_INT32_T, tag); }

@@ -57,6 +57,9 @@ void bcast(std::string& text);
 bool all_ranks(bool ok);
 // Whether all ranks of the job run on one node (collective).
 bool one_node();
+// The number of ranks of the job on this rank's node, itself included
+// (collective).
+int ranks_on_node();
 
 // Blocking standard-mode send to rank 0, and the matching receive from a
 // named source, of count elements under one tag.

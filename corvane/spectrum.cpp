@@ -31,11 +31,21 @@ const rt::Format grid_problem("(2X,'ERROR : ',A,' =',ES14.6,' cm-1 with dw =',ES
   rt::error_exit(rt::exit_data_error);
 }
 
+double kernel_reach(double sigma) {
+  const double fwhm = (sigma + sigma) * half_fwhm_per_sigma;
+  return 10.0 * fwhm;
+}
+
+}  // namespace
+
+double kernel_steps(double sigma, double dw) { return kernel_reach(sigma) / dw; }
+
+namespace {
+
 // The Gaussian of standard deviation sigma at k = 0..km whole steps dw.
 std::vector<double> gaussian_kernel(double sigma, double dw, int& km) {
-  const double fwhm = (sigma + sigma) * half_fwhm_per_sigma;
-  const double fwhm_max = 10.0 * fwhm;
-  const double steps = fwhm_max / dw;
+  const double fwhm_max = kernel_reach(sigma);
+  const double steps = kernel_steps(sigma, dw);
   if (!(steps < static_cast<double>(INT_MAX)))
     unusable_grid(rt::format_to_string(grid_problem, "ten widths of the broadening", fwhm_max * hartree_to_wavenumber,
                                        dw * hartree_to_wavenumber, steps, "kernel steps"));

@@ -32,6 +32,11 @@ void deallocate_spec(ClassSpec& s);
 // message naming dw.
 void set_grid(ClassSpec& s);
 
+// fwhm_max / dw: the steps dw within ten full widths of the Gaussian of
+// standard deviation sigma, whose integer part km is the kernel's last step
+// (the kernel holds km + 1 values).
+double kernel_steps(double sigma, double dw);
+
 // The broadening of one spectrum, fed with its lines block by block in their
 // order. The record's grid must be set (set_grid); its arrays are allocated
 // and fw starts at 0.

@@ -286,6 +286,26 @@ int TransitionEvaluator::largest_quantum() const {
   return largest;
 }
 
+void RateSum::add(std::int64_t count, const double* spec) {
+  while (count > 0) {
+    const std::int64_t run = std::min(count, chunk - in_chunk_);
+    double sum = chunk_sum_;
+    for (std::int64_t s = 0; s < run; ++s) {
+      const double x = spec[s];
+      if (x > 0.0) sum += x;
+    }
+    chunk_sum_ = sum;
+    in_chunk_ += run;
+    spec += run;
+    count -= run;
+    if (in_chunk_ == chunk) {
+      rate_ += chunk_sum_;
+      chunk_sum_ = 0.0;
+      in_chunk_ = 0;
+    }
+  }
+}
+
 void get_trans(int myid, int k, Run& run) {
   TranData& t = run.tran;
   const std::int64_t count = run.node.cal_num(myid);

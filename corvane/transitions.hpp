@@ -108,6 +108,28 @@ private:
   bool energy_may_be_zero_ = false;  // the type's energy range reaches 0
 };
 
+// The emission rate: the sum of the positive intensities of the emission
+// product states, in a grouping that the states alone fix. The states fall
+// into chunks of `chunk` consecutive states (1..10000, 10001..20000, ...);
+// each chunk is summed in state order from 0 and the chunk sums are added in
+// order. Every digit of the rate is therefore the same for any number of
+// ranks and any blocksize, which only decide where states are evaluated.
+// With one rank and the default blocksize the chunks are the blocks, whose
+// sums the rate has always added in order.
+class RateSum {
+public:
+  static constexpr std::int64_t chunk = 10000;
+  // The intensities of the next count states, in state order.
+  void add(std::int64_t count, const double* spec);
+  // The rate of the states added so far.
+  double total() const { return in_chunk_ > 0 ? rate_ + chunk_sum_ : rate_; }
+
+private:
+  double rate_ = 0.0;       // the chunks completed
+  double chunk_sum_ = 0.0;  // the open chunk
+  std::int64_t in_chunk_ = 0;
+};
+
 // Fills the calling rank's slice (run.tran's nod_ arrays, allocated with
 // cal_num(myid) entries) for the states str_num(myid)..end_num(myid) of type
 // k and sets nod_rate.

@@ -1,8 +1,12 @@
 #include "corvane/work_size.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <span>
+#include <sstream>
 #include <system_error>
 
 #include "corvane/constants.hpp"
@@ -59,6 +63,72 @@ void add(ByteCount& sum, const ByteCount& b) {
   }
 }
 
+// count things of each bytes, and count * b.
+ByteCount bytes_of(std::int64_t count, std::int64_t each) { return lines(0, count, each); }
+ByteCount times(std::int64_t count, const ByteCount& b) {
+  if (b.exceeds) return b;
+  return lines(0, count, b.bytes);
+}
+
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+
+// The memory of the run's ranks on rank 0's node: rank 0 holds the spectrum
+// grids of both types (w, fw, fwn), the broadening kernel of one type at a
+// time, the Franck-Condon tables and the gathered block (and, on several
+// ranks, the rows it receives); every other rank the tables, its share of a
+// block, the whole block it evaluates and the rows it formats (two pieces,
+// one travelling while it fills the other). A state of a block holds a
+// quantum number per selected mode and three reals. points: the grid points
+// of both types; row_bytes: the bytes of a state's two rows, the larger type.
+void add_memory(WorkSize& work, const Run& run, const int points[2], std::int64_t row_bytes, int node_ranks) {
+  const InputFile& keys = run.keys;
+  const std::int64_t n = run.cal.cal_nmode;
+  const std::int64_t ranks = run.node.numprocs;
+  const std::int64_t others = std::max(node_ranks, 1) - 1;
+
+  const ByteCount grids = bytes_of(3 * (static_cast<std::int64_t>(points[0]) + points[1]), sizeof(double));
+
+  ByteCount kernel;
+  if (work.npoints[0] > 0 || work.npoints[1] > 0) {
+    const double steps = std::floor(kernel_steps(keys.degauss, keys.dw));
+    if (steps >= 0.0 && steps < 0x1p60)
+      kernel = bytes_of(static_cast<std::int64_t>(steps) + 1, sizeof(double));
+    else if (!(steps < 0.0))
+      kernel = {largest_count, true};
+  }
+
+  // The level tables of the three types (rank 0: fc, fc2, fc2r, cal_fc2,
+  // cal_fc2r, cal_ene and vj; the others receive four of them) and one
+  // type's evaluator: its level tables and at most 2048 rows of prefixes.
+  const std::int64_t levels = std::max(keys.maxvib + 1, 0);
+  const std::int64_t entries = 3 * levels * n;
+  const std::int64_t evaluator = levels * n * (2 * 8 + 4) + 2048 * (2 * 8 + 4 * n);
+  ByteCount tables = bytes_of(entries, 6 * 8 + 4);
+  add(tables, {evaluator, false});
+  ByteCount other_tables = bytes_of(entries, 3 * 8 + 4);
+  add(other_tables, {evaluator, false});
+  add(tables, times(others, other_tables));
+
+  const std::int64_t state = 4 * n + 3 * 8;
+  const std::int64_t blocks = run.node.blocks;
+  ByteCount block = bytes_of(blocks, state);
+  if (ranks > 1) {
+    const std::int64_t piece = ceil_div(blocks, ranks - 1);
+    add(block, bytes_of(piece, row_bytes));
+    ByteCount other = bytes_of(ceil_div(blocks, ranks), state);
+    add(other, bytes_of(blocks, state));
+    add(other, times(2, bytes_of(piece, row_bytes)));
+    add(block, times(others, other));
+  }
+
+  work.node_ranks = std::max(node_ranks, 1);
+  work.memory = {{"spectrum grids", grids},
+                 {"broadening kernel", kernel},
+                 {"Franck-Condon tables", tables},
+                 {"product-state blocks", block}};
+  for (const MemoryPart& m : work.memory) add(work.memory_total, m.size);
+}
+
 // The grid points of a type's broadened spectrum, as its output sets them:
 // from the lowest transition energy less the margin to the highest plus it.
 int grid_points(const TransitionEvaluator& evaluator, double dw) {
@@ -82,29 +152,36 @@ std::string size_text(const ByteCount& b) {
   return number_text(static_cast<double>(b.bytes)) + " bytes";
 }
 
-// The lines that report the work: counts, file sizes, free space.
-std::vector<std::string> report(const WorkSize& work, std::optional<std::uintmax_t> free_bytes) {
+// The lines that report the work: counts, file sizes, free space, memory
+// and the memory available.
+std::vector<std::string> report(const WorkSize& work, std::optional<std::uintmax_t> free_bytes,
+                                std::optional<std::uintmax_t> memory_bytes) {
   std::vector<std::string> out;
   const auto label = [](const std::string& text) { return rt::fit(text, label_len) + ":"; };
   const auto count = [&](const std::string& text, std::int64_t n) {
     out.push_back(rt::format_to_string(count_line, label(text), n));
   };
+  const auto size = [&](const std::string& text, const ByteCount& b) {
+    out.push_back(b.exceeds ? rt::format_to_string(more_than_line, label(text), largest_count)
+                            : rt::format_to_string(count_line, label(text), b.bytes));
+  };
+  const auto known = [&](const std::string& text, std::optional<std::uintmax_t> bytes) {
+    if (bytes)
+      count(text, static_cast<std::int64_t>(std::min<std::uintmax_t>(*bytes, largest_count)));
+    else
+      out.push_back("  " + label(text) + " unknown");
+  };
   count("Product states of emission", work.npoints[0]);
   count("Product states of absorption", work.npoints[1]);
   out.emplace_back("  Bytes of the result files of the run:");
-  for (const ResultFile& f : work.files) {
-    const ByteCount& b = f.size;
-    out.push_back(b.exceeds ? rt::format_to_string(more_than_line, label("  " + f.name), largest_count)
-                            : rt::format_to_string(count_line, label("  " + f.name), b.bytes));
-  }
-  if (work.total.exceeds)
-    out.push_back(rt::format_to_string(more_than_line, label("All result files"), largest_count));
-  else
-    count("All result files", work.total.bytes);
-  if (free_bytes)
-    count("Bytes free in the output folder", static_cast<std::int64_t>(std::min<std::uintmax_t>(*free_bytes, largest_count)));
-  else
-    out.push_back("  " + label("Bytes free in the output folder") + " unknown");
+  for (const ResultFile& f : work.files) size("  " + f.name, f.size);
+  size("All result files", work.total);
+  known("Bytes free in the output folder", free_bytes);
+  out.push_back("  Bytes of memory of the run on this node (" + std::to_string(work.node_ranks) +
+                (work.node_ranks == 1 ? " rank):" : " ranks):"));
+  for (const MemoryPart& m : work.memory) size("  " + m.name, m.size);
+  size("All memory", work.memory_total);
+  known("Bytes of memory available", memory_bytes);
   return out;
 }
 
@@ -135,11 +212,13 @@ ByteCount spectrum_file_bytes(int emission_points, int absorption_points) {
   return lines(spectrum_record, std::max(emission_points, absorption_points), spectrum_record);
 }
 
-WorkSize work_size(const Run& run) {
+WorkSize work_size(const Run& run, int node_ranks) {
   WorkSize work;
   int largest_mode = 0;
   for (int k = 1; k <= run.cal.cal_nmode; ++k) largest_mode = std::max(largest_mode, run.cal.sorder(k));
   int points[2] = {0, 0};
+  std::int64_t row_bytes = 0;
+  const std::span<const int> ord(run.cal.sorder.data(), static_cast<std::size_t>(std::max(run.cal.cal_nmode, 0)));
   for (int type = 1; type <= 2; ++type) {
     const TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
     const std::int64_t npt = evaluator.npoints();
@@ -149,37 +228,70 @@ WorkSize work_size(const Run& run) {
     work.files.push_back(
         {names.stick, stick_file_bytes(npt, evaluator.largest_excited(), evaluator.largest_quantum(), largest_mode)});
     work.files.push_back({names.product, product_file_bytes(npt, run.cal.cal_nmode, largest_mode)});
+    const StickRows rows(run.cal.cal_nmode, npt, evaluator.largest_excited(), ord, evaluator.largest_quantum());
+    row_bytes = std::max(row_bytes, static_cast<std::int64_t>(rows.stick_length() + rows.product_length()));
   }
   const ByteCount spectrum = spectrum_file_bytes(points[0], points[1]);
   work.files.push_back({spectrum_file, spectrum});
   if (run.keys.if_cal_isc) work.files.push_back({isc_file, spectrum});
   for (const ResultFile& f : work.files) add(work.total, f.size);
+  add_memory(work, run, points, row_bytes, node_ranks);
   return work;
 }
 
-void check_work_size(const Run& run, const WorkSize& work, std::optional<std::uintmax_t> free_bytes) {
+std::int64_t free_space_margin(const ByteCount& need) {
+  constexpr std::int64_t least = 100000000;  // 100 MB
+  return need.exceeds ? largest_count : std::max(need.bytes / 50, least);
+}
+
+void check_work_size(const Run& run, const WorkSize& work, std::optional<std::uintmax_t> free_bytes,
+                     std::optional<std::uintmax_t> memory_bytes) {
   const InputFile& keys = run.keys;
-  const std::vector<std::string> lines = report(work, free_bytes);
+  const std::vector<std::string> lines = report(work, free_bytes, memory_bytes);
   write_n_char(keys.ilog, "=", keys.nchar);
   for (const std::string& l : lines) {
     rt::write_line(keys.ilog, l);
     rt::write_line(rt::stdout_unit, l);
   }
-  if (keys.test || !free_bytes) return;
-  if (!work.total.exceeds && static_cast<std::uintmax_t>(work.total.bytes) <= *free_bytes) return;
-
+  if (keys.test) return;
   const auto now = number_text;
-  stop_on_data({
-      "  ERROR : the result files of this run need " + size_text(work.total) + ", but the output folder has " +
-          size_text(ByteCount{static_cast<std::int64_t>(std::min<std::uintmax_t>(*free_bytes, largest_count)), false}) +
-          " free.",
-      "  The run has " + std::to_string(work.npoints[0]) + " emission and " + std::to_string(work.npoints[1]) +
-          " absorption product states.",
-      "  Fewer product states: lower maxvib (now " + std::to_string(keys.maxvib) + "), raise fc_eps_emi (now " +
-          now(keys.fc_eps_emi) + ") and fc_eps_abs (now " + now(keys.fc_eps_abs) + "),",
-      "  or select fewer modes with seps (now " + now(keys.seps) + ") and freqeps (now " + now(keys.freqeps) +
-          "). A larger dw makes the spectrum file smaller.",
-  });
+  const auto bytes_text = [](std::uintmax_t b) {
+    return size_text(ByteCount{static_cast<std::int64_t>(std::min<std::uintmax_t>(b, largest_count)), false});
+  };
+
+  if (free_bytes) {
+    const std::int64_t margin = free_space_margin(work.total);
+    ByteCount need = work.total;
+    add(need, ByteCount{margin, false});
+    if (need.exceeds || static_cast<std::uintmax_t>(need.bytes) > *free_bytes)
+      stop_on_data({
+          "  ERROR : the result files of this run need " + size_text(work.total) + " and a margin of " +
+              size_text(ByteCount{margin, false}) +
+              " (2 % of their size, at least 100 MB) for other writers of the disk, but the output folder has " +
+              bytes_text(*free_bytes) + " free.",
+          "  The run has " + std::to_string(work.npoints[0]) + " emission and " + std::to_string(work.npoints[1]) +
+              " absorption product states.",
+          "  Fewer product states: lower maxvib (now " + std::to_string(keys.maxvib) + "), raise fc_eps_emi (now " +
+              now(keys.fc_eps_emi) + ") and fc_eps_abs (now " + now(keys.fc_eps_abs) + "),",
+          "  or select fewer modes with seps (now " + now(keys.seps) + ") and freqeps (now " + now(keys.freqeps) +
+              "). A larger dw makes the spectrum file smaller.",
+      });
+  }
+
+  if (memory_bytes &&
+      (work.memory_total.exceeds || static_cast<std::uintmax_t>(work.memory_total.bytes) > *memory_bytes))
+    stop_on_data({
+        "  ERROR : this run needs " + size_text(work.memory_total) + " of memory on this node, but " +
+            bytes_text(*memory_bytes) + " are available.",
+        "  The broadening kernel reaches ten full widths (the full width now " +
+            now(keys.degauss * fwhm_per_sigma * hartree_to_wavenumber) + " cm-1) in steps of dw (now " +
+            now(keys.dw * hartree_to_wavenumber) + " cm-1):",
+        "  a smaller fwhm or degauss, or a larger dw, makes it smaller, and a larger dw the spectrum grids too.",
+        "  Smaller tables and blocks: lower maxvib (now " + std::to_string(keys.maxvib) + "), select fewer modes with seps (now " +
+            now(keys.seps) + ") and freqeps (now " + now(keys.freqeps) + "),",
+        "  or lower blocksize (now " + std::to_string(keys.blocksize) + ") or the ranks on this node (now " +
+            std::to_string(work.node_ranks) + ").",
+    });
 }
 
 std::optional<std::uintmax_t> free_space_of_output_folder() {
@@ -187,6 +299,20 @@ std::optional<std::uintmax_t> free_space_of_output_folder() {
   const std::filesystem::space_info space = std::filesystem::space(".", error);
   if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
   return space.available;
+}
+
+std::optional<std::uintmax_t> available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    if (line.rfind("MemAvailable:", 0) != 0) continue;
+    std::istringstream fields(line.substr(13));
+    std::uintmax_t kib = 0;
+    std::string unit;
+    if (fields >> kib >> unit && unit == "kB") return kib * 1024;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane

@@ -1,9 +1,12 @@
 // The size of a run's work, known before its enumeration starts: the number
-// of product states of each transition type and the bytes of every result
-// file the run writes, worked out exactly from the widths of the files'
-// records. Rank 0 writes both into the log and onto standard output, and a
-// run whose files would not fit the free space of the output folder stops
-// there, before it writes any result.
+// of product states of each transition type, the bytes of every result file
+// the run writes, worked out exactly from the widths of the files' records,
+// and the memory its ranks on rank 0's node will hold (spectrum grids,
+// broadening kernel, Franck-Condon tables, product-state blocks). Rank 0
+// writes them into the log and onto standard output, and a run whose files
+// would not fit the free space of the output folder, or whose memory
+// exceeds the memory available, stops there, before it writes any result or
+// allocates that memory.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +30,25 @@ struct ResultFile {
   ByteCount size;
 };
 
+// A share of the run's memory: what it holds and its bytes.
+struct MemoryPart {
+  std::string name;
+  ByteCount size;
+};
+
 struct WorkSize {
   std::int64_t npoints[2] = {0, 0};  // product states of emission and absorption
   std::vector<ResultFile> files;     // in the order the run writes them
   ByteCount total;
+  int node_ranks = 1;                // the ranks whose memory is counted
+  std::vector<MemoryPart> memory;    // grids, kernel, tables, blocks
+  ByteCount memory_total;
 };
+
+// The margin that the free space must leave beside the result files, for
+// other writers of the same disk while the run goes on: 2 % of their bytes,
+// at least 100 MB (10^8 bytes).
+std::int64_t free_space_margin(const ByteCount& need);
 
 // The bytes of the two files of one transition type: the stick file of npt
 // product states (largest_n the most modes any of them excites,
@@ -43,20 +60,30 @@ ByteCount product_file_bytes(std::int64_t npt, int nmd, int largest_mode);
 // The bytes of the broadened-spectrum file of the two grids.
 ByteCount spectrum_file_bytes(int emission_points, int absorption_points);
 
-// The work of the run whose Franck-Condon tables are built (rank 0).
-WorkSize work_size(const Run& run);
+// The work of the run whose Franck-Condon tables are built and whose block
+// length is set (rank 0); node_ranks of its ranks share rank 0's node and
+// its memory.
+WorkSize work_size(const Run& run, int node_ranks = 1);
 
-// Writes the product-state counts and the file sizes into the log and onto
-// standard output, with the free space of the output folder (free_bytes;
-// none when the file system cannot tell it, and then nothing is refused).
-// When the files need more than that the run stops (exit 1) with a message
-// that gives the counts, the size, the free space and the keys that make the
-// work smaller; a test run writes no result and goes on. Rank 0.
-void check_work_size(const Run& run, const WorkSize& work, std::optional<std::uintmax_t> free_bytes);
+// Writes the product-state counts, the file sizes and the memory into the
+// log and onto standard output, with the free space of the output folder
+// (free_bytes) and the memory available (memory_bytes); either is none when
+// the system cannot tell it, and then nothing is refused on its account.
+// When the files with the margin (free_space_margin) need more than the
+// free space, or the memory is more than the memory available, the run
+// stops (exit 1) with a message that gives the sizes and the keys that make
+// the work smaller; a test run, which writes no result and enumerates no
+// product state, goes on. Rank 0.
+void check_work_size(const Run& run, const WorkSize& work, std::optional<std::uintmax_t> free_bytes,
+                     std::optional<std::uintmax_t> memory_bytes = std::nullopt);
 
 // The bytes that an unprivileged process can still write into the working
 // directory, where the run writes its files (statvfs); none when the file
 // system cannot tell.
 std::optional<std::uintmax_t> free_space_of_output_folder();
+
+// The memory the system can still give processes without swapping
+// (MemAvailable of /proc/meminfo); none when it cannot tell.
+std::optional<std::uintmax_t> available_memory();
 
 }  // namespace corvane

@@ -48,6 +48,13 @@ void OutputFile::require(bool found, std::string_view marker) {
   if (!found) fail("no line with \"" + std::string(marker) + "\"");
 }
 
+void OutputFile::require_closing_line(std::string_view marker, std::string_view after) {
+  if (find(marker))
+    return;
+  fail("the file is incomplete: no line with \"" + std::string(marker) + "\" after " + std::string(after) +
+       ", which its program writes when it has finished (is the file cut?)");
+}
+
 void OutputFile::rewind() { rt::rewind(unit_); }
 
 void OutputFile::step_back() { rt::backspace(unit_); }
@@ -62,7 +69,8 @@ void OutputFile::skip_lines(int n) {
   for (int k = 0; k < n; ++k) next_line();
 }
 
-void OutputFile::read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers) {
+void OutputFile::read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers,
+                            bool from_file) {
   rt::ListReader reader = text != nullptr ? rt::ListReader(std::string_view(*text)) : rt::ListReader(unit_);
   rt::ListStatement statement = reader.statement(false);
   std::string passed_over(line_length, ' ');
@@ -72,10 +80,14 @@ void OutputFile::read_words(const std::string* text, int skipped, std::initializ
   if (status == rt::iostat_end)
     fail(text != nullptr ? "too few words in \"" + std::string(rt::trim(*text)) + "\"" : "the file ends early");
   if (status != rt::iostat_ok) fail(statement.message());
+  if (from_file) rt::require_uncut_last_line(unit_);
 }
 
-void OutputFile::check_fields(int status, const std::string& message, std::string_view text) const {
-  if (status == rt::iostat_ok) return;
+void OutputFile::check_fields(int status, const std::string& message, std::string_view text, bool from_file) const {
+  if (status == rt::iostat_ok) {
+    if (from_file) rt::require_uncut_last_line(unit_);
+    return;
+  }
   if (status == rt::iostat_end) fail("the file ends early");
   fail(text.empty() ? message : message + " in \"" + std::string(rt::trim(text)) + "\"");
 }

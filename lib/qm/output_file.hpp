@@ -73,20 +73,24 @@ public:
   // One list-directed read from the unit (a row): passes over skipped words,
   // then fills the receivers, running on into the following lines when the
   // row is short. The rest of the last line used is dropped.
+  //
+  // No read from the file takes a value from a last line that ends the file
+  // without a line end (rt::require_uncut_last_line): the file is cut there,
+  // and so may be the number.
   template <class... Items>
   void read_row(int skipped, Items&&... receivers) {
-    read_words(nullptr, skipped, {rt::InputItem(std::forward<Items>(receivers))...});
+    read_words(nullptr, skipped, {rt::InputItem(std::forward<Items>(receivers))...}, true);
   }
   // The same from the line in the buffer alone.
   template <class... Items>
   void read_from_line(int skipped, Items&&... receivers) {
-    read_words(&line_, skipped, {rt::InputItem(std::forward<Items>(receivers))...});
+    read_words(&line_, skipped, {rt::InputItem(std::forward<Items>(receivers))...}, true);
   }
-  // The same from a piece of a line.
+  // The same from a piece of a line (of the buffer, or any other text).
   template <class... Items>
   void read_from_text(std::string_view text, int skipped, Items&&... receivers) {
     const std::string piece(text);
-    read_words(&piece, skipped, {rt::InputItem(std::forward<Items>(receivers))...});
+    read_words(&piece, skipped, {rt::InputItem(std::forward<Items>(receivers))...}, in_buffer(text));
   }
 
   // Word n (from 1) of the line in the buffer, 200 characters; a line with
@@ -98,14 +102,21 @@ public:
   template <class... Items>
   void read_fields(const rt::ReadFormat& format, Items&&... receivers) {
     rt::FixedReader reader(unit_);
-    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), "");
+    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), "", true);
   }
   // The same from a piece of a line.
   template <class... Items>
   void read_fields_from_text(std::string_view text, const rt::ReadFormat& format, Items&&... receivers) {
     rt::FixedReader reader(text);
-    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), text);
+    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), text,
+                 in_buffer(text));
   }
+
+  // A file that its program always ends with a closing line (Turbomole's
+  // "<program> : all done") is whole only when that line follows what was
+  // read: from the current position on, a line must hold marker, else the
+  // file is incomplete (a run-time error naming it and what came before).
+  void require_closing_line(std::string_view marker, std::string_view after);
 
   // An n x n matrix printed in blocks of m columns, each block a line of
   // column numbers and n rows "label values", from the current position
@@ -116,10 +127,16 @@ public:
   [[noreturn]] void fail(std::string_view what) const;
 
 private:
-  // From the unit when text is null, else from the text.
-  void read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers);
+  // From the unit when text is null, else from the text; from_file when the
+  // text is (a piece of) the line last read from the file.
+  void read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers,
+                  bool from_file);
   // Ends the program unless a formatted read succeeded.
-  void check_fields(int status, const std::string& message, std::string_view text) const;
+  void check_fields(int status, const std::string& message, std::string_view text, bool from_file) const;
+  // Whether text lies in the line buffer.
+  bool in_buffer(std::string_view text) const {
+    return text.data() >= line_.data() && text.data() <= line_.data() + line_.size();
+  }
 
   int unit_ = -1;
   std::string name_;

@@ -663,6 +663,21 @@ std::size_t line_position(int unit) {
   return u.line_ends_counted + (after_unended_line ? 1 : 0);
 }
 
+bool after_cut_last_line(int unit) {
+  const Unit& u = readable_unit(unit);
+  const std::string_view text = u.content->view();
+  if (text.empty() || u.next_start < text.size()) return false;
+  const char last = text.back();
+  return last != '\n' && last != '\r' && last != ' ' && last != '\t';
+}
+
+void require_uncut_last_line(int unit) {
+  if (!after_cut_last_line(unit)) return;
+  runtime_error("'" + readable_unit(unit).path + "', line " + std::to_string(line_position(unit)) +
+                ": the file ends inside this line, without a line end, so it is cut and the number there may be "
+                "cut short; it is not taken");
+}
+
 std::string_view text_ahead(int unit) {
   const Unit& u = readable_unit(unit);
   if (u.after_end) return {};

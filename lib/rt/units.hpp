@@ -157,6 +157,16 @@ void backspace(int unit);
 bool at_end_of_file(int unit);
 // The number of lines before the unit's position (0 before the first line).
 std::size_t line_position(int unit);
+// True when the unit has read the last line of its file and that line ends
+// the file without a line end, on a character that is not a blank: a file
+// cut there (a copy or a run that stopped half-way) may have lost the rest
+// of the number or word its last line ends in.
+bool after_cut_last_line(int unit);
+// A read that took its values from such a line must not be used: a
+// run-time error (exit 2) naming the file and the line, unless the unit is
+// not after_cut_last_line. Readers call it after the reads of numbers that
+// may stand at the end of a file.
+void require_uncut_last_line(int unit);
 
 // The rest of the file from the unit's position, as a view of its content in
 // memory (empty at the end of the file): a search can look over it at once

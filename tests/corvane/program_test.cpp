@@ -44,16 +44,33 @@ double fortran_real(std::string field) {
 
 // Standard output of a run that goes on to its enumeration: the size of its
 // work alone (product states, the bytes of each result file, their sum and
-// the free space).
+// the free space, the memory of its parts, their sum and the memory
+// available).
 void expect_only_the_work_report(const std::string& out) {
   const auto lines = corvane_test::lines_of(out);
-  ASSERT_GE(lines.size(), 10u) << out;
+  ASSERT_EQ(lines.size(), 17u) << out;
   EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
   EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
   EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
-  for (std::size_t i = 3; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("    spec.sums.", 0), 0u) << out;
-  EXPECT_EQ(lines[lines.size() - 2].rfind("  All result files                  :", 0), 0u) << out;
-  EXPECT_EQ(lines.back().rfind("  Bytes free in the output folder   :", 0), 0u) << out;
+  for (std::size_t i = 3; i < 8; ++i) EXPECT_EQ(lines[i].rfind("    spec.sums.", 0), 0u) << out;
+  EXPECT_EQ(lines[8].rfind("  All result files                  :", 0), 0u) << out;
+  EXPECT_EQ(lines[9].rfind("  Bytes free in the output folder   :", 0), 0u) << out;
+  EXPECT_EQ(lines[10].rfind("  Bytes of memory of the run on this node (", 0), 0u) << out;
+  const char* const parts[] = {"spectrum grids", "broadening kernel", "Franck-Condon tables", "product-state blocks"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[11 + i].rfind(std::string("    ") + parts[i], 0), 0u) << out;
+  EXPECT_EQ(lines[15].rfind("  All memory                        :", 0), 0u) << out;
+  EXPECT_EQ(lines[16].rfind("  Bytes of memory available         :", 0), 0u) << out;
+}
+
+// The log without the lines of the work report that state the machine (the
+// free disk space and the memory available, which other processes change)
+// and the memory of the run, which grows with its ranks' blocks.
+std::string without_machine_lines(const std::string& log) {
+  return std::regex_replace(log,
+                            std::regex("  Bytes free in the output folder .*\n|  Bytes of memory.*\n|    (spectrum grids|"
+                                       "broadening kernel|Franck-Condon tables|product-state blocks) .*\n|"
+                                       "  All memory .*\n"),
+                            "");
 }
 
 // The sizes the work report states for the files names are those of the
@@ -90,30 +107,26 @@ const char* const spectrum_files[] = {"spec.sums.emi.dirac.dat", "spec.sums.emi.
 
 TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
   std::string reference;
-  double reference_lifetime = 0;
   std::vector<std::string> reference_files;
   for (int ranks : {1, 2, 4})
     for (const char* blocksize : {"1", "7", "10000"}) {
       const Job job(formaldehyde(), {"maxvib = 3", "ead = 3.5 eV", std::string("blocksize = ") + blocksize}, ranks);
       ASSERT_EQ(job.result.status, 0) << ranks << " ranks, blocksize " << blocksize << "\n" << job.result.err;
       expect_only_the_work_report(job.result.out);
-      std::string run = log_after_echo(job.log);
-      // The rate is summed rank by rank and block by block: equal to 1e-12.
-      const double lifetime = value_after(run, "  Lifetime      is: ");
-      ASSERT_GT(lifetime, 0.0) << run;
-      run = std::regex_replace(run, std::regex("Emission rate is:.*|Lifetime      is:.*|Bytes free in the output.*"), "");
+      // The rate is summed in chunks of states that the states alone fix:
+      // its every digit, the lifetime's too, is the same on any ranks.
+      const std::string run = without_machine_lines(log_after_echo(job.log));
+      ASSERT_GT(value_after(run, "  Lifetime      is: "), 0.0) << run;
       std::vector<std::string> files;
       for (const char* name : spectrum_files) files.push_back(job.dir.read(name));
       if (reference.empty()) {
         reference = run;
-        reference_lifetime = lifetime;
         reference_files = files;
         continue;
       }
       EXPECT_EQ(run, reference) << ranks << " ranks, blocksize " << blocksize;
       for (std::size_t f = 0; f < files.size(); ++f)
         EXPECT_TRUE(files[f] == reference_files[f]) << spectrum_files[f] << ": " << ranks << " ranks, blocksize " << blocksize;
-      EXPECT_NEAR(lifetime, reference_lifetime, 1e-12 * reference_lifetime) << ranks << " ranks, blocksize " << blocksize;
     }
 }
 
@@ -146,6 +159,44 @@ TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneToFourRanks, CorvaneExampleOnRanks, testing::Values(1, 2, 3, 4));
+
+// Formaldehyde S0 to S1 with maxvib 4 (its data README): one block covers
+// each transition type on any number of ranks with the default blocksize,
+// so the rate was once summed over each rank's share and its last digit
+// followed the ranks. On 1, 2 and 3 ranks, and with blocksizes whose blocks
+// (2991 and 5000 of the 5625 emission states) end inside the rate's chunks
+// of 10000 states, the log and every file are the same, and the lifetime is
+// the one rank's 337.81938548409 ns.
+TEST(CorvaneProgram, TheLifetimeOfFormaldehydeToItsLastDigitOnOneTwoAndThreeRanks) {
+  const std::string data = std::string(CORVANE_DATA) + "/rank_digit/";
+  std::string reference;
+  std::vector<std::string> reference_files;
+  const std::pair<int, const char*> runs[] = {{1, ""}, {2, ""}, {3, ""}, {3, "blocksize = 997"}, {2, "blocksize = 2500"}};
+  for (const auto& [ranks, blocksize] : runs) {
+    const std::string where = std::to_string(ranks) + " ranks " + blocksize;
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", corvane_test::read_file(data + "kvx.cart.dat"));
+    std::string input = corvane_test::read_file(data + "corvane.inp");
+    if (*blocksize != '\0') input.insert(input.rfind("/"), std::string("  ") + blocksize + "\n");
+    dir.write("corvane.inp", input);
+    const auto result = corvane_test::run_corvane(dir, "corvane.inp", ranks, 300);
+    ASSERT_EQ(result.status, 0) << where << "\n" << result.err;
+    const std::string log = dir.read("log");
+    EXPECT_NE(log.find("\n  Lifetime      is:      337.81938548409 ns\n"), std::string::npos) << where << "\n" << log;
+    // The echo of the input at the head of the log names the blocksize.
+    const std::string run = without_machine_lines(log_after_echo(log));
+    std::vector<std::string> files;
+    for (const char* name : spectrum_files) files.push_back(dir.read(name));
+    if (reference.empty()) {
+      reference = run;
+      reference_files = files;
+      continue;
+    }
+    EXPECT_EQ(run, reference) << where;
+    for (std::size_t f = 0; f < files.size(); ++f)
+      EXPECT_TRUE(files[f] == reference_files[f]) << spectrum_files[f] << ": " << where;
+  }
+}
 
 TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   // No displacement and one level per mode: the only transition is the 0-0
@@ -416,7 +467,9 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
       "    spec.sums.emi.dirac.dat         :      13331578486917\n",
       "    spec.sums.emi.dat               :      10926396801661\n",
       "  All result files                  :      48515951597531\n",
-      "  ERROR : the result files of this run need 4.8516E+13 bytes, but the output folder has ",
+      // and 2 % of them as the margin for other writers of the disk
+      "  ERROR : the result files of this run need 4.8516E+13 bytes and a margin of 9.7032E+11 bytes (2 % of their "
+      "size, at least 100 MB) for other writers of the disk, but the output folder has ",
       "  The run has 34359738368 emission and 34359738368 absorption product states.\n",
       "  Fewer product states: lower maxvib (now 1), raise fc_eps_emi (now 0.0000E+00) and fc_eps_abs (now "
       "0.0000E+00),\n  or select fewer modes with seps (now 0.0000E+00) and freqeps (now 0.0000E+00). A larger dw "

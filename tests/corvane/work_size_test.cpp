@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@
 #include "corvane/spec_file.hpp"
 #include "corvane/spectrum.hpp"
 #include "corvane/stick_files.hpp"
+#include "corvane/transitions.hpp"
+#include "corvane/fc_tables.hpp"
+#include "corvane/francon.hpp"
+#include "corvane/modes.hpp"
 #include "corvane/work_size.hpp"
 #include "corvane_fixtures.hpp"
 #include "termination.hpp"
@@ -136,7 +142,12 @@ corvane::WorkSize three_files(std::int64_t each) {
   return w;
 }
 
-TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceStopTheRunWithTheCountsTheSizesAndTheKeys) {
+// The memory lines of a work without memory parts (three_files), one rank.
+const std::string no_memory =
+    "  Bytes of memory of the run on this node (1 rank):\n"
+    "  All memory                        :                   0\n";
+
+TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceWithItsMarginStopTheRunWithTheCountsTheSizesAndTheKeys) {
   const std::string report =
       "  Product states of emission        :                1000\n"
       "  Product states of absorption      :                2000\n"
@@ -145,15 +156,19 @@ TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceStopTheRunWithTheCountsTheSizesAndT
       "    spec.sums.abs.dirac.dat         :                 500\n"
       "    spec.sums.spec.dat              :                 500\n"
       "  All result files                  :                1500\n";
+  // 1500 bytes of files leave a margin of 100 MB: 100001500 bytes must be
+  // free.
   {
     Keys k;
     const auto [out, status] =
-        test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 1499); });
+        test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 100001499); });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, report +
-                       "  Bytes free in the output folder   :                1499\n"
-                       "  ERROR : the result files of this run need 1.5000E+03 bytes, but the output folder has "
-                       "1.4990E+03 bytes free.\n"
+                       "  Bytes free in the output folder   :           100001499\n" + no_memory +
+                       "  Bytes of memory available         : unknown\n"
+                       "  ERROR : the result files of this run need 1.5000E+03 bytes and a margin of 1.0000E+08 "
+                       "bytes (2 % of their size, at least 100 MB) for other writers of the disk, but the output "
+                       "folder has 1.0000E+08 bytes free.\n"
                        "  The run has 1000 emission and 2000 absorption product states.\n"
                        "  Fewer product states: lower maxvib (now 4), raise fc_eps_emi (now 1.0000E-03) and "
                        "fc_eps_abs (now 2.0000E-03),\n"
@@ -164,15 +179,17 @@ TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceStopTheRunWithTheCountsTheSizesAndT
     EXPECT_EQ(k.dir.read("log"), std::string(136, '=') + "\n" + out);
   }
   {
-    // Exactly the free space, an unknown free space, a test run: no stop.
+    // Exactly the files and the margin, an unknown free space, a test run:
+    // no stop.
     Keys k;
-    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 1500); }).second, -1);
+    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 100001500); }).second, -1);
     const auto [out, status] =
         test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), std::nullopt); });
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(out, report + "  Bytes free in the output folder   : unknown\n");
+    EXPECT_EQ(out, report + "  Bytes free in the output folder   : unknown\n" + no_memory +
+                       "  Bytes of memory available         : unknown\n");
     k.run.keys.test = true;
-    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 0); }).second, -1);
+    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 0, 0); }).second, -1);
   }
   {
     // A size beyond 64 bits is beyond any free space.
@@ -186,6 +203,130 @@ TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceStopTheRunWithTheCountsTheSizesAndT
     EXPECT_NE(out.find("    spec.sums.emi.dirac.dat         : more than 9223372036854775807\n"), std::string::npos) << out;
     EXPECT_NE(out.find("need more than 9.223E+18 bytes"), std::string::npos) << out;
   }
+}
+
+TEST(CorvaneWorkSize, TheMarginIsTwoPercentOfTheFilesAndAtLeastOneHundredMegabytes) {
+  const struct {
+    std::int64_t files;
+    std::int64_t margin;
+  } rows[] = {{0, 100000000}, {1500, 100000000}, {5000000000, 100000000}, {5000000050, 100000001},
+              {64700000000, 1294000000}};
+  for (const auto& r : rows) EXPECT_EQ(corvane::free_space_margin({r.files, false}), r.margin) << r.files;
+}
+
+// A run prepared from an input file as the program prepares it, up to its
+// work-size check: the keys, the formaldehyde result file, the selected
+// modes and the Franck-Condon tables, on one rank.
+struct PreparedRun {
+  test_support::ScratchDir dir;
+  corvane::Run run;
+  explicit PreparedRun(const std::vector<std::string>& keys) {
+    dir.write("kvx.cart.dat", corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"));
+    std::vector<std::string> lines = {"dsfile = kvx.cart.dat", "ead = 3.5 eV"};
+    lines.insert(lines.end(), keys.begin(), keys.end());
+    dir.write("corvane.inp", corvane_test::input_block(lines));
+    int iunit = 0;
+    corvane::init(run.keys, run.vib, run.fc, iunit);
+    in_directory(dir, [&] {
+      corvane::readinput("corvane.inp", run.keys);
+      corvane::check_input(run.keys);
+      if (run.keys.degauss == 0.0) run.keys.degauss = run.keys.fwhm / 2.3548200450309493;
+      corvane::read_atom(iunit, run.keys.dsfile, run.vib.natom);
+      run.vib.nmode = 3 * run.vib.natom - 6;
+      rt::open_write(run.keys.ilog, dir.file("log"), rt::WriteMode::replace);
+      corvane::allocate_before_dush(run);
+      corvane::read_dush(iunit, run.keys, run.vib, run.cal);
+      corvane::allocate_before_cal_dush(run);
+      corvane::get_cal_dush(run.keys, run.vib, run.cal);
+      corvane::get_factorial(run.keys.maxvib, run.factorial);
+      corvane::get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
+    });
+    run.node.numprocs = 1;
+    run.node.blocks = std::min(run.keys.blocksize, std::max(run.fc.npoints(1), run.fc.npoints(2)));
+  }
+  ~PreparedRun() { rt::close_all(false); }
+};
+
+std::int64_t part(const corvane::WorkSize& w, const std::string& name) {
+  for (const corvane::MemoryPart& m : w.memory)
+    if (m.name == name) return m.size.bytes;
+  ADD_FAILURE() << "no memory part " << name;
+  return -1;
+}
+
+// The broadening kernel holds the Gaussian at every step dw within ten full
+// widths: fwhm = 1e7 cm-1 in steps of 0.05 cm-1 are 2e9 steps, 2e9 + 1
+// values of 8 bytes, 16 GB. The run stops before it allocates them when the
+// memory given to the check is less, naming the width, dw and the keys that
+// make the run smaller; with enough memory it goes on.
+TEST(CorvaneWorkSize, AKernelBeyondTheMemoryAvailableStopsTheRunNamingTheKeysThatMakeItSmaller) {
+  PreparedRun p({"maxvib = 2", "fwhm = 1e7 cm-1", "dw = 0.05 cm-1"});
+  const corvane::WorkSize w = corvane::work_size(p.run);
+  EXPECT_NEAR(static_cast<double>(part(w, "broadening kernel")), 16e9, 16.0);
+  EXPECT_GT(w.memory_total.bytes, part(w, "broadening kernel"));
+
+  const std::uintmax_t eight_gb = 8000000000;
+  const auto [out, status] = test_support::printed_and_status(
+      [&] { corvane::check_work_size(p.run, w, std::numeric_limits<std::uintmax_t>::max(), eight_gb); });
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("  Bytes of memory of the run on this node (1 rank):\n    spectrum grids                  :"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("    broadening kernel               :" +
+                     rt::format_to_string(rt::Format("(I20)"), part(w, "broadening kernel")) + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  Bytes of memory available         :          8000000000\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  ERROR : this run needs 1.6"), std::string::npos) << out;
+  EXPECT_NE(out.find(" of memory on this node, but 8.0000E+09 bytes are available.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("(the full width now 1.0000E+07 cm-1) in steps of dw (now 5.0000E-02 cm-1)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("a smaller fwhm or degauss, or a larger dw"), std::string::npos) << out;
+  EXPECT_NE(out.find("lower maxvib (now 2)"), std::string::npos) << out;
+  EXPECT_NE(out.find("or lower blocksize (now 10000)"), std::string::npos) << out;
+
+  // Enough memory, or none known: no stop.
+  for (const std::optional<std::uintmax_t> memory : {std::optional<std::uintmax_t>(w.memory_total.bytes),
+                                                     std::optional<std::uintmax_t>()})
+    EXPECT_EQ(test_support::printed_and_status([&] {
+                corvane::check_work_size(p.run, w, std::numeric_limits<std::uintmax_t>::max(), memory);
+              }).second,
+              -1);
+}
+
+// The memory of a plain run, by hand: the spectrum grids hold three reals
+// per grid point of both spectra, the kernel 8 bytes per step and one, the
+// gathered block of one rank a quantum number per mode and three reals per
+// state; on two ranks of one node the second rank holds its share of a
+// block and the whole block besides.
+TEST(CorvaneWorkSize, TheMemoryOfTheGridsTheKernelAndTheBlocks) {
+  PreparedRun p({"maxvib = 3"});
+  const corvane::WorkSize one = corvane::work_size(p.run);
+  const std::int64_t n = p.run.cal.cal_nmode;
+  const std::int64_t longest = std::max(one.npoints[0], one.npoints[1]);
+  ASSERT_EQ(p.run.node.blocks, longest);  // fewer states than the blocksize 10000
+  // The default broadening: fwhm 50 cm-1 in steps of 10 cm-1 reach 500 cm-1
+  // in 50 steps (the kernel's 51 values).
+  EXPECT_EQ(part(one, "broadening kernel"), 51 * 8);
+  EXPECT_EQ(part(one, "product-state blocks"), longest * (4 * n + 24));
+  std::int64_t points = 0;
+  for (int k = 1; k <= 2; ++k) {
+    corvane::TransitionEvaluator e(p.run.keys, p.run.vib, p.run.cal.cal_nmode, p.run.fc, k);
+    double lowest = 0, highest = 0;
+    ASSERT_TRUE(e.energy_range(lowest, highest));
+    // The grid runs 1000 cm-1 beyond the lines on either side.
+    points += std::llround((highest - lowest + 2 * 1000 / 219474.6307) / p.run.keys.dw);
+  }
+  EXPECT_EQ(part(one, "spectrum grids"), 24 * points);
+
+  p.run.node.numprocs = 2;
+  const corvane::WorkSize two = corvane::work_size(p.run, 2);
+  EXPECT_EQ(two.node_ranks, 2);
+  // The second rank's share (13 of 25 states, say) and whole block at least.
+  const std::int64_t state = 4 * n + 24;
+  EXPECT_GE(two.memory_total.bytes - one.memory_total.bytes, ((longest + 1) / 2 + longest) * state);
+  EXPECT_EQ(part(two, "spectrum grids"), part(one, "spectrum grids"));
+  EXPECT_EQ(part(two, "broadening kernel"), part(one, "broadening kernel"));
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ void readnormmode(Modes& m, int nfile) {
     skip_records(nfile, 1);
     rt::FixedReader(labelled_record(nfile, 1, 12, "reduced mass", first, last))
         .read(tm_reduced_mass_format, entries(m.aredm, first, last));
+    rt::require_uncut_last_line(nfile);
   }
 }
 
@@ -198,6 +199,7 @@ void readnormmode_gaussian(Modes& m, int nfile) {
       for (int k = first; k < first + gaussian_block; ++k)
         for (int x = 1; x <= 3; ++x) statement >> m.lcarti(3 * (i - 1) + x, k);
       statement.finish();
+      rt::require_uncut_last_line(nfile);
     }
   }
 }
@@ -236,7 +238,11 @@ rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
   rt::open_read(unit, wgauss);
   searchkey("              Electrostatic Properties", unit);
   skip_records(unit, 5);
-  for (int i = 1; i <= natm; ++i) rt::FixedReader(unit).read(field_format, entries(wif, 3 * i - 2, 3 * i));
+  for (int i = 1; i <= natm; ++i) {
+    rt::FixedReader(unit).read(field_format, entries(wif, 3 * i - 2, 3 * i));
+    // The field of the last atom may end the file: cut short, it is not read.
+    rt::require_uncut_last_line(unit);
+  }
   rt::close(unit);
   return wif;
 }

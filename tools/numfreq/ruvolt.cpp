@@ -5,6 +5,7 @@
 #include <span>
 
 #include "math/diag_symm.hpp"
+#include "qm/formats/turbomole_sections.hpp"
 #include "qm/output_file.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/inputs_and_outputs.hpp"
@@ -162,6 +163,9 @@ void read_displaced_coupling(const std::string& entry, int natom, rt::View<doubl
       for (int b = ib; b <= ie; ++b) nacme(k, b) = values[b - ib];
     }
   }
+  // egrad ends its output with its closing line: without it the output is
+  // cut, perhaps inside the rows just read.
+  file.require_closing_line(lib::qm::turbomole::all_done, "the coupling rows");
 }
 
 rt::Array<double, 2> coupling_jacobian(const Scan& scan, const rt::Array<double, 5>& r,

@@ -68,8 +68,10 @@ rt::Array<double, 1> mode_coupling(const GroundModes& modes, lib::ConstArrayRef<
 // (3 x natom): below the first line holding the heading, per block of five
 // atoms the next line holding "ATOM" and then the x, y and z rows, each read
 // as numbers after its first five characters. A missing heading or block
-// ends the program through error (exit 1); a missing file or a short row is
-// a run-time error (exit 2).
+// ends the program through error (exit 1); a missing file, a short row, a
+// row cut by the end of the file or an output without egrad's closing line
+// "egrad : all done" after the rows (a cut output) is a run-time error
+// (exit 2) naming the file.
 void read_displaced_coupling(const std::string& entry, int natom, rt::View<double, 2> nacme);
 
 // r(k, b, ix, a, s): component k on atom b with atom a displaced along ix,

@@ -165,6 +165,7 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
     ie = std::min(ib + atoms_per_block - 1, c.natom);
   }
   field_from_coupling(file, c);
+  file.require_closing_line(all_done, "the coupling rows");
   info = 0;
 }
 

@@ -2,10 +2,17 @@
 // prints what the Turbomole run it drives printed.
 #pragma once
 
+#include <string_view>
+
 #include "qm/output_file.hpp"
 #include "rt/array.hpp"
 
 namespace lib::qm::turbomole {
+
+// Every Turbomole program ends its output with a line "<program> : all
+// done" (egrad, escf, force, ...): an output without it after the numbers
+// read has been cut or stopped early.
+inline constexpr std::string_view all_done = ": all done";
 
 // After a heading of the atomic-weight table: the rows start at the next line
 // whose word 1 is digits only, mass in word 3. Without such a line nothing is

@@ -80,6 +80,39 @@ TEST_F(LineFile, LastLineWithoutLineEndCounts) {
   EXPECT_FALSE(rt::read_line(unit, buf, 4));
 }
 
+// A last line without a line end that ends on a word or number may have
+// been cut there; one that ends on a blank, or a line end, has not.
+TEST_F(LineFile, AReadOfALastLineThatTheEndOfTheFileCutsIsRefused) {
+  struct Row {
+    const char* text;
+    int lines_read;
+    bool cut;
+  };
+  const Row rows[] = {
+      {"x 0.5\nz 0.18", 2, true},        // the number cut: "0.1875" lost its end
+      {"x 0.5\nz 0.1875\n", 2, false},   // a whole last line
+      {"x 0.5\nz 0.1875  ", 2, false},    // blanks after the number
+      {"x 0.5\nz 0.1875\r", 2, false},   // a line end of its own kind
+      {"x 0.5\nz 0.18", 1, false},        // the cut line not read yet
+      {"", 0, false},                       // nothing to read
+  };
+  for (const Row& r : rows) {
+    open(r.text);
+    std::string line;
+    for (int i = 0; i < r.lines_read; ++i) ASSERT_TRUE(rt::read_record(unit, line)) << r.text;
+    EXPECT_EQ(rt::after_cut_last_line(unit), r.cut) << r.text;
+    try {
+      rt::require_uncut_last_line(unit);
+      EXPECT_FALSE(r.cut) << r.text;
+    } catch (const rt::Termination& t) {
+      EXPECT_TRUE(r.cut) << r.text;
+      EXPECT_EQ(t.status(), rt::exit_runtime_error);
+      EXPECT_NE(t.text().find("lines.txt', line 2: the file ends inside this line"), std::string::npos) << t.text();
+    }
+    rt::close(unit);
+  }
+}
+
 TEST_F(LineFile, CarriageReturnsBeforeLineEndsAreDropped) {
   open("one\r\ntwo\r\nthree\r");
   std::string line;

@@ -299,6 +299,20 @@ INSTANTIATE_TEST_SUITE_P(
                   replace_in(dir + "/egrad.out", " egrad (node01) : TURBOMOLE V6.4 21 Jan 2017 at 10:00:00\n", "");
                 },
                 1, " Error! No geometry can be read from '../egrad.out' (file type: not recognised)."},
+        Failure{"a displaced output cut inside its last coupling number", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-001-x+000.020.log", "  dz   0.1100000D-01\n\n egrad : all done\n",
+                             "  dz   0.11000");
+                },
+                2, "'coord-001-x+000.020.log', line 31: the file ends inside this line"},
+        Failure{"a displaced output without egrad's closing line", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-002-y-000.020.log", " egrad : all done\n", "");
+                },
+                2, "'coord-002-y-000.020.log': the file is incomplete: no line with \": all done\" after the coupling rows"},
+        Failure{"a reference output without egrad's closing line", "one_atom",
+                [](const std::string& dir) { replace_in(dir + "/egrad.out", " egrad : all done\n", ""); }, 2,
+                "'../egrad.out': the file is incomplete"},
         Failure{"a coupling that is NaN in a displaced output", "six_atoms",
                 [](const std::string& dir) {
                   replace_in(dir + "/PES-0/coord-002-x+000.020.log", "  dz   0.1230000D-01", "  dz   NaN");

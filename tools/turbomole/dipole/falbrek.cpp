@@ -19,6 +19,10 @@
 //              lengths of mug, mue, mug*dg, mue*de.
 // with de = D / sqrt(w) (w the angular frequency in atomic units) and
 // dg = S^T de.
+//
+// A number of either input that reads as NaN or Infinity stops the run
+// (exit 1) naming the file, the line and the quantity; a row that the end
+// of its file cuts (no line end after it) is a run-time error (exit 2).
 #include <array>
 #include <cmath>
 #include <string>
@@ -81,6 +85,17 @@ void open_or_stop(int unit, const std::string& name) {
 
 double length(double x, double y, double z) { return std::sqrt((x * x + y * y) + z * z); }
 
+// The readers take "NaN" and "Infinity" as the numbers they spell; such a
+// value would pass into every mode's rows (an infinite frequency scales its
+// displacement to 0), so the line just read from file on unit must hold
+// numbers only: else a message naming the file, the line and the quantity,
+// exit 1.
+void require_finite(double v, int unit, const std::string& file, const std::string& what) {
+  if (std::isfinite(v)) return;
+  turbomole::stop_with_message("Error! " + file + ", line " + std::to_string(rt::line_position(unit)) + ": " + what +
+                               " reads " + rt::number_text(v) + ", not a number. Stop!");
+}
+
 struct Duschinsky {
   int nmode = 0;
   rt::Array<double, 1> w{"w"};   // angular frequencies, atomic units
@@ -106,6 +121,8 @@ Duschinsky read_duschinsky(const std::string& fdush) {
   d.s.allocate(n, n);
   for (int i = 1; i <= d.nmode; ++i) {
     rt::FixedReader(unit).read(mode_line, d.w(i), d.de(i));
+    require_finite(d.w(i), unit, fdush, "the frequency of mode " + std::to_string(i));
+    require_finite(d.de(i), unit, fdush, "the displacement of mode " + std::to_string(i));
     if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush);
     d.read.emplace_back(d.w(i), d.de(i));
     d.w(i) = ((d.w(i) * dipole_constants::speed_of_light_cm) * dipole_constants::au_time_to_second) *
@@ -126,7 +143,13 @@ Duschinsky read_duschinsky(const std::string& fdush) {
     for (int i = 1; i <= d.nmode; ++i) {
       turbomole::skip_records(unit, 1);
       rt::FixedReader(unit).read(row_format, row);
-      for (int j = 1; j <= d.nmode; ++j) d.s(i, j) = row(external_modes + j);
+      // The file may end with the last row: one cut short has lost digits.
+      rt::require_uncut_last_line(unit);
+      for (int j = 1; j <= d.nmode; ++j) {
+        d.s(i, j) = row(external_modes + j);
+        require_finite(d.s(i, j), unit, fdush,
+                       "the Duschinsky matrix element S(" + std::to_string(i) + "," + std::to_string(j) + ")");
+      }
     }
   }
   rt::close(unit);
@@ -206,9 +229,18 @@ void run(const std::vector<std::string>& args) {
     const int unit = rt::get_free_fid();
     open_or_stop(unit, fdpl);
     std::string index(token_length, ' ');
+    static const char* const axis[] = {"x", "y", "z"};
     rt::ListReader(unit).read(rt::chars(index, token_length), mug0[0], mug0[1], mug0[2]);
-    for (int i = 1; i <= nmode; ++i)
+    rt::require_uncut_last_line(unit);
+    for (std::size_t c = 0; c < 3; ++c)
+      require_finite(mug0[c], unit, fdpl, std::string("the ") + axis[c] + " component of the reference dipole");
+    for (int i = 1; i <= nmode; ++i) {
       rt::ListReader(unit).read(rt::chars(index, token_length), mug(1, i), mug(2, i), mug(3, i));
+      rt::require_uncut_last_line(unit);
+      for (int c = 1; c <= 3; ++c)
+        require_finite(mug(c, i), unit, fdpl,
+                       std::string("the ") + axis[c - 1] + " component of the derivative of mode " + std::to_string(i));
+    }
     rt::close(unit);
   }
 

@@ -5,6 +5,7 @@
 
 #include "file/line_search.hpp"
 #include "geometry/elements.hpp"
+#include "qm/formats/turbomole_sections.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
@@ -144,6 +145,7 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
       const rt::View<double, 1> row(n3 > 0 ? &disp(1, c, a) : disp.data(), {rt::Bounds{1, n3}}, {disp.stride(1)},
                                     disp.name());
       rt::FixedReader(imodes).read(mode_row_format, row);
+      rt::require_uncut_last_line(imodes);
     }
   rt::close(imodes);
 }
@@ -174,7 +176,11 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 
 void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                                  std::size_t frequency_line) {
-  if (columns_hold(line, 1, 12, "reduced mass")) return;
+  if (columns_hold(line, 1, 12, "reduced mass")) {
+    // The record may end a cut output: its last reduced mass cut short.
+    rt::require_uncut_last_line(iforce);
+    return;
+  }
   stop_with_message("Error! " + rt::unit_path(iforce) + ", line " + std::to_string(rt::line_position(iforce)) +
                     ": the reduced masses of modes " + std::to_string(ib) + " to " + std::to_string(ie) +
                     " should stand here, 3N + 12 lines below their frequencies (line " +
@@ -266,6 +272,7 @@ void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<doub
   open_existing(iredmas, fredmas);
   skip_records(iredmas, 1);
   rt::ListReader(iredmas).read(lib::leading(rt::View<double, 1>(redmas), n3));
+  rt::require_uncut_last_line(iredmas);
   rt::close(iredmas);
 }
 
@@ -359,7 +366,10 @@ constexpr std::string_view length_marker = "Electric transition dipole moment (l
 void read_components(int ifn, math::Vec3& v) {
   skip_records(ifn, 1);
   std::string word(name_length, ' ');
-  for (double& c : v) rt::ListReader(ifn).read(rt::chars(word, name_length), c);
+  for (double& c : v) {
+    rt::ListReader(ifn).read(rt::chars(word, name_length), c);
+    rt::require_uncut_last_line(ifn);
+  }
 }
 
 void find_marker(int ifn, const std::string& path, std::string_view marker, int count) {
@@ -385,6 +395,12 @@ void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr,
   read_components(ifn, dplv);
   find_marker(ifn, path, length_marker, 1);
   read_components(ifn, dplr);
+  // The excited-state program ends its output with its closing line; an
+  // output without it after the dipoles is cut, and its numbers may be too.
+  if (rt::text_ahead(ifn).find(lib::qm::turbomole::all_done) == std::string_view::npos)
+    rt::runtime_error("'" + path + "' is incomplete: no line with \"" + std::string(lib::qm::turbomole::all_done) +
+                      "\" after the transition dipoles, which the excited-state program writes when it has "
+                      "finished (is the file cut?)");
   rt::close(ifn);
 }
 

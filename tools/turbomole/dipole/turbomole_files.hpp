@@ -23,7 +23,8 @@
 //
 // A missing input file prints "Sorry, there is no file '<name>'! Stop!"
 // between two empty lines and ends the program with status 1. A file that
-// ends too early, or a number that cannot be read, is a run-time error
+// ends too early, a number that cannot be read, or a number on a last line
+// that ends the file without a line end (a cut file), is a run-time error
 // (status 2) naming the file.
 #pragma once
 
@@ -127,7 +128,9 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
 // The record that should hold the reduced masses of modes ib..ie, read into
 // line from the open unit iforce, must begin with "reduced mass"; otherwise
 // the program stops (exit 1) with " Error! <file>, line <n>: ..." naming the
-// line, the block's frequency line and the atom count that put it there.
+// line, the block's frequency line and the atom count that put it there. A
+// record that ends the file without a line end (a cut output) is a run-time
+// error (exit 2): its last reduced mass may be cut short.
 void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                                  std::size_t frequency_line);
 
@@ -200,8 +203,10 @@ std::string output_name(std::string_view fn, std::string_view pos);
 // three give x, y, z of dplv, each as a word and a number. Then the first
 // record after them whose columns 2 to 48 hold "Electric transition dipole
 // moment (length rep.)" gives dplr the same way. A missing output, a block
-// that is not there or a value that is not a number is a run-time error
-// (exit 2) naming the file.
+// that is not there, a value that is not a number, a value on a last line
+// that the end of the file cuts, or an output without the program's closing
+// line ("escf : all done") after the dipoles (a cut output) is a run-time
+// error (exit 2) naming the file.
 void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl);
 
 }  // namespace turbomole

@@ -51,8 +51,9 @@ struct ExcitedState {
 
 // An excited-state output: per state its velocity-form block, then its
 // length-form block; each block is the marker line, an empty line and the
-// x, y, z rows.
-inline std::string escf_text(const std::vector<ExcitedState>& states) {
+// x, y, z rows. The output ends with escf's closing line, unless closed is
+// false.
+inline std::string escf_text(const std::vector<ExcitedState>& states, bool closed = true) {
   std::string t = " escf: excitation energies and transition moments\n\n";
   char buf[96];
   const auto block = [&](const char* marker, const Vec3& v) {
@@ -72,6 +73,7 @@ inline std::string escf_text(const std::vector<ExcitedState>& states) {
     block("Electric transition dipole moment (length rep.)", states[s].length);
     t += " Magnetic transition dipole moment / i:\n\n";
   }
+  if (closed) t += "\n   ****  escf : all done  ****\n\n";
   return t;
 }
 

@@ -215,6 +215,13 @@ TEST(Falbrek, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// The Duschinsky output of the six vibrations with the unit matrix, and the
+// dipole-derivative file.
+void write_inputs(ScratchDir& dir) {
+  dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
+  dir.write("falquinr.dat", dipole_file());
+}
+
 // Absurd numbers in the dipole-derivative file or the Duschinsky output: the
 // run stops before mu.out or muabs.out is opened, naming the mode, the
 // column and the mode's input lines, and earlier results stay.
@@ -225,10 +232,6 @@ TEST(Falbrek, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
     std::string printed;
   };
   const std::vector<Case> cases = {
-      {"NaN in the derivative of mode 3", "falquinr.dat", "   -2.000000", "NaN",
-       "Error! mu.out: the y component of mug of mode 3 is NaN, which cannot be written as a number in its f15.6 "
-       "field.\nMode 3 has the frequency 1.00000000E+03 cm-1 and the displacement 2.00000000E+00 in 'dushin.out', "
-       "and the derivative (0.00000000E+00, NaN, 1.00000000E+00) in 'falquinr.dat'.\nStop!\n"},
       {"1e308 in the derivative of mode 2", "falquinr.dat", "       0.250000", " 1e308",
        "Error! mu.out: the x component of mug of mode 2 is 1.00000000E+308"},
       {"2^63 in the reference dipole", "falquinr.dat", "       0.100000", " 9223372036854775808.",
@@ -239,8 +242,7 @@ TEST(Falbrek, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
-    dir.write("falquinr.dat", dipole_file());
+    write_inputs(dir);
     dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
     dir.write("mu.out", "earlier\n");
     dir.write("muabs.out", "earlier\n");
@@ -249,6 +251,96 @@ TEST(Falbrek, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
     EXPECT_EQ(r.out.find(c.printed), 0u) << r.out;
     EXPECT_EQ(dir.read("mu.out"), "earlier\n");
     EXPECT_EQ(dir.read("muabs.out"), "earlier\n");
+  }
+}
+
+// Replaces the characters from column first (1-based) of line number line
+// of text with field.
+std::string with_field(std::string text, int line, std::size_t first, const std::string& field) {
+  std::size_t at = 0;
+  for (int l = 1; l < line; ++l) at = text.find('\n', at) + 1;
+  text.replace(at + first - 1, field.size(), field);
+  return text;
+}
+
+// Numbers of either input that read as NaN or Infinity: the run stops
+// (exit 1) before it writes anything, naming the file, the line and the
+// quantity. Lines of dushin.out: mode i at 13 + i; the matrix row of
+// vibration i at 34 + 2i (after the heading on line 21, the line below it
+// and six pairs of the non-vibrational rows), its value j + 6 in columns
+// 10(j + 6) - 9 to 10(j + 6) - 2. Lines of falquinr.dat: the reference on 1,
+// mode i on i + 1, the components in columns 7-21, 22-36 and 37-51.
+TEST(Falbrek, RefusesInputNumbersThatAreNaNOrInfinityNamingTheFileTheLineAndTheQuantity) {
+  struct Case {
+    std::string what;
+    std::string file;
+    int line;
+    std::size_t column;
+    std::string field;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"+Inf as the frequency of mode 2", "dushin.out", 15, 28, "   +Inf",
+       " Error! dushin.out, line 15: the frequency of mode 2 reads Infinity, not a number. Stop!\n"},
+      {"-Infinity as the displacement of mode 4", "dushin.out", 17, 50, "        -Infinity",
+       " Error! dushin.out, line 17: the displacement of mode 4 reads -Infinity, not a number. Stop!\n"},
+      {"NaN in the Duschinsky matrix, row 3, column 1", "dushin.out", 40, 61, "     NaN",
+       " Error! dushin.out, line 40: the Duschinsky matrix element S(3,1) reads NaN, not a number. Stop!\n"},
+      {"NaN in the derivative of mode 3", "falquinr.dat", 4, 22, "            NaN",
+       " Error! falquinr.dat, line 4: the y component of the derivative of mode 3 reads NaN, not a number. "
+       "Stop!\n"},
+      {"-Infinity in the reference dipole", "falquinr.dat", 1, 37, "      -Infinity",
+       " Error! falquinr.dat, line 1: the z component of the reference dipole reads -Infinity, not a number. "
+       "Stop!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_inputs(dir);
+    dir.write(c.file, with_field(dir.read(c.file), c.line, c.column, c.field));
+    dir.write("mu.out", "earlier\n");
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, c.printed);
+    EXPECT_EQ(dir.read("mu.out"), "earlier\n");
+    EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
+  }
+}
+
+// A file cut inside its last row (no line end after it) is not read on: the
+// last matrix row cut after "  1" of its "  1.0000" would read 0.0001 in
+// its F8.4 field, the last derivative cut after "3" would read 3 with its
+// decimals lost. The run ends with a run-time error naming the file and the
+// line, and writes nothing.
+TEST(Falbrek, AFileCutInsideItsLastRowIsRefused) {
+  struct Case {
+    std::string what;
+    std::string file;
+    std::string cut_after;  // the file ends with the first line that ends so
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"the Duschinsky matrix cut in its last row", "dushin.out",
+       "  0.0000    0.0000    0.0000    0.0000    0.0000    1", "'dushin.out', line 46: the file ends inside this line"},
+      {"the derivative file cut in the row of mode 6", "falquinr.dat", "       0.000000       0.000000       3",
+       "'falquinr.dat', line 7: the file ends inside this line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_inputs(dir);
+    // The row after the last vibration, which is not read, left out.
+    const std::string dipoles = dir.read("falquinr.dat");
+    dir.write("falquinr.dat", dipoles.substr(0, dipoles.rfind("    99")));
+    const std::string text = dir.read(c.file);
+    const std::size_t at = text.find(c.cut_after + ".");
+    ASSERT_NE(at, std::string::npos);
+    dir.write(c.file, text.substr(0, at + c.cut_after.size()));
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("mu.out")));
+    EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
   }
 }
 

@@ -441,6 +441,27 @@ TEST(Falmont, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAnything) {
   }
 }
 
+// A normal-mode file cut inside its last record (12 coordinates: 36 records
+// of mode rows after the data-group line, the last holding two values) has
+// lost digits of its last coefficient, which "f15.10" would read as a
+// smaller number: the run ends with a run-time error naming the file and
+// line 37, before anything is written.
+TEST(Falmont, ANormalModeFileCutInsideItsLastRecordIsRefused) {
+  ScratchDir dir;
+  write_h2co_turbomole_files(dir);
+  const std::string modes = dir.read("modes");
+  const std::size_t end = modes.rfind("$end");
+  ASSERT_NE(end, std::string::npos);
+  dir.write("modes", modes.substr(0, end - 6));  // the line end and five digits
+  const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
+                             input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05",
+                                   "allmodes = .true.", turbomole_files));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'modes', line 37: the file ends inside this line"), std::string::npos) << r.err;
+  for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".coord") << e.path();
+  EXPECT_FALSE(fs::exists(dir.file("pelvark.out")));
+}
+
 // A scan that cannot be written is refused before its first file, with the
 // counts and the size: 1.6e8 steps of six modes need about 2e9 files of 324
 // bytes, some 8 TB in blocks of 4 kB, more files or bytes than a test

@@ -265,4 +265,54 @@ TEST(Falquin, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
   }
 }
 
+// An excited-state output that a copy or a stopped run cut short: without
+// escf's closing line after the dipoles it is refused, naming the file, and
+// a number cut by the end of the file ("z 0.18" for 0.1875) is never taken.
+// Lines of an output of one state: the velocity form x, y, z on 7 to 9, the
+// length form on 13 to 15.
+TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
+  const ExcitedState plain{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}};
+  const ExcitedState minus{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1875}};
+  const std::string whole = escf_text({minus});
+  const std::string open_ended = escf_text({minus}, false);
+  const std::string length_z = "0.187500000000";
+  struct Case {
+    std::string what;
+    std::string m2;  // the minus output of mode 2
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"cut inside the last number", open_ended.substr(0, open_ended.rfind(length_z) + 4),
+       "'m2_s1.log', line 15: the file ends inside this line"},
+      {"cut after the dipoles, before the closing line", open_ended,
+       "'m2_s1.log' is incomplete: no line with \": all done\" after the transition dipoles"},
+  };
+  const auto set_up = [&](ScratchDir& dir, const std::string& m2) {
+    dir.write("pelvark.out", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)));
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1"}) dir.write(name + ".log", escf_text({plain}));
+    dir.write("m2_s1.log", m2);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    set_up(dir, c.m2);
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"}) dir.write(name, "earlier\n");
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"})
+      EXPECT_EQ(dir.read(name), "earlier\n") << name;
+  }
+
+  // A whole output whose closing line has no line end is read as one with
+  // it: the length-form derivative of mode 2 is (0.1 - 0.1875) / 0.1.
+  ScratchDir dir;
+  set_up(dir, whole.substr(0, whole.find_last_not_of('\n') + 1));
+  const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto rows = test_support::lines_of(dir.read("falquinr.dat"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], row(2, {0.0, 0.0, -0.875}).substr(0, 51));
+}
+
 }  // namespace
