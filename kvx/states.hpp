@@ -213,5 +213,8 @@ struct states {
 inline int rigid_modes(const states& state1, const states& state2) { return state1.linear && state2.linear ? 5 : 6; }
 // The first vibration of the pair, mode 6 or 7.
 inline int first_vibration(const states& state1, const states& state2) { return rigid_modes(state1, state2) + 1; }
+// The first vibration of one state's own modes: mode 6 when it is linear,
+// mode 7 otherwise.
+inline int first_vibration(const states& st) { return st.linear ? 6 : 7; }
 
 }  // namespace file_class
