@@ -369,6 +369,15 @@ TEST(KvxIntCoords, AMoleculeStraightInOneStateAndBentInTheOtherRunsByDefault) {
   // rigid row of the pair, row 7 is vibration 1.
   EXPECT_EQ(rows[5][3], "766.49");
   EXPECT_EQ(rows[6][3], "766.49");
+
+  // With the Eckart step after the set-up (eckart_rot 1), state 1's set is
+  // formed again in its turned frame, from both geometries as before: the
+  // bent state as state 1 keeps its linear bend.
+  test_support::ScratchDir late;
+  const auto turned =
+      run_pair(late, {"HCN bent and straight", "hcn_bent_nwchem", "hcn_bent10.out", "hcn_b3.out"}, "  eckart_rot = 1\n");
+  ASSERT_EQ(turned.status, 0) << turned.out << turned.err;
+  EXPECT_TRUE(std::filesystem::exists(late.file("kvx.dint.dat")));
 }
 
 // Molecules linear in both states (tests/data/qc/linear_nwchem) have five
