@@ -242,9 +242,9 @@ private:
     const Vec3 e = v3::scaled(p, 1.0 / length);
     const Vec3 f = math::v3_cross(t.rij, e);
     const double uw = v3::dot(t.rij, bend_reference);
-    const Vec3 ge = v3::scaled(
-        v3::plus(v3::scaled(v3::minus(t.rkj, v3::scaled(e, v3::dot(t.rkj, e))), uw), v3::scaled(bend_reference, t.cosphi)),
-        -1.0 / length);
+    const Vec3 rkj_across_e = v3::minus(t.rkj, v3::scaled(e, v3::dot(t.rkj, e)));
+    const Vec3 ge =
+        v3::scaled(v3::plus(v3::scaled(rkj_across_e, uw), v3::scaled(bend_reference, t.cosphi)), -1.0 / length);
     const Vec3 vu = math::v3_cross(t.rkj, t.rij);
     const Vec3 gf =
         v3::minus(math::v3_cross(e, t.rkj), v3::scaled(v3::minus(vu, v3::scaled(e, v3::dot(vu, e))), uw / length));

@@ -374,8 +374,8 @@ TEST(KvxIntCoords, AMoleculeStraightInOneStateAndBentInTheOtherRunsByDefault) {
   // formed again in its turned frame, from both geometries as before: the
   // bent state as state 1 keeps its linear bend.
   test_support::ScratchDir late;
-  const auto turned =
-      run_pair(late, {"HCN bent and straight", "hcn_bent_nwchem", "hcn_bent10.out", "hcn_b3.out"}, "  eckart_rot = 1\n");
+  const RealPair reversed = {"HCN bent and straight", "hcn_bent_nwchem", "hcn_bent10.out", "hcn_b3.out"};
+  const auto turned = run_pair(late, reversed, "  eckart_rot = 1\n");
   ASSERT_EQ(turned.status, 0) << turned.out << turned.err;
   EXPECT_TRUE(std::filesystem::exists(late.file("kvx.dint.dat")));
 }
