@@ -92,8 +92,9 @@ void set_up(const std::vector<std::string>& args, Run& run) {
   keys.coeff_emi = emission_prefactor * (keys.dipole_emi * keys.dipole_emi);
   keys.coeff_abs = absorption_prefactor * (keys.dipole_abs * keys.dipole_abs);
 
-  read_atom(iunit, keys.dsfile, run.vib.natom);
-  run.vib.nmode = 3 * run.vib.natom - 6;
+  // 3 natom - 6 vibrations, or 3 natom - 5 for a molecule linear in both
+  // states.
+  read_atom(iunit, keys.dsfile, run.vib.natom, run.vib.nmode);
 
   rt::open_write(keys.ilog, log_name(keys), rt::WriteMode::append);
   write_n_char(keys.ilog, "=", keys.nchar);

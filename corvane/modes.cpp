@@ -24,8 +24,11 @@ constexpr std::size_t search_line_len = 80;
 // Lines between "BEGIN_OUTPUT_1" and the first row of the mode table: the
 // "=" rule, the column header and the "-" rule.
 constexpr int lines_before_table = 3;
-// The rows of the translations and rotations: only their numbers are read.
+// The rows of the translations and rotations, numbered m = 0: only their
+// numbers are read. A molecule that is linear in both states has one
+// rotation fewer, and its row 6 is already a vibration (m = 1).
 constexpr int external_rows = 6;
+constexpr int linear_external_rows = 5;
 // The values of a vibration's row: three words, five numbers of state 1, a
 // word, five numbers of state 2 and the two mode numbers. What follows them
 // on the line (the S(g,e) column) is not read.
@@ -115,29 +118,36 @@ double& state_value(VibData& vib, int k, int f) {
   }
 }
 
-// Reads row i of the mode table (n3 rows), checking that it is that row:
-// its numbers n = i and m (0 for the six external modes, else i - 6), and
-// for a vibration sixteen values with every number finite. Fills mode
-// i - 6 of vib for a vibration.
-void read_row(int unit, int i, int n3, VibData& vib) {
-  std::size_t number = 0;
-  const std::string line = next_line(unit, number, "in the mode table");
-  const std::vector<std::string_view> w = words_of(line);
-  const int m_expected = i <= external_rows ? 0 : i - external_rows;
+// The numbers n and m that row i of a table with rigid external rows must
+// carry, or the end of the run naming the line.
+void require_row_numbers(int unit, int i, int n3, int rigid, std::size_t number, const std::string& line,
+                         const std::vector<std::string_view>& w) {
+  const int m_expected = i <= rigid ? 0 : i - rigid;
   int n = 0, m = 0;
   if (w.size() < 2 || !read_integer(w[0], n) || !read_integer(w[1], m) || n != i || m != m_expected)
     damaged_line(unit, number,
                  "row " + std::to_string(i) + " of the mode table of " + std::to_string(n3) + " rows (n = " +
                      std::to_string(i) + ", m = " + std::to_string(m_expected) + ") should stand here",
                  line);
-  if (i <= external_rows) return;
+}
+
+// Reads row i of the mode table (n3 rows, the first rigid of them the
+// external modes), checking that it is that row: its numbers n = i and m (0
+// for an external mode, else i - rigid), and for a vibration sixteen values
+// with every number finite. Fills mode i - rigid of vib for a vibration.
+void read_row(int unit, int i, int n3, int rigid, VibData& vib) {
+  std::size_t number = 0;
+  const std::string line = next_line(unit, number, "in the mode table");
+  const std::vector<std::string_view> w = words_of(line);
+  require_row_numbers(unit, i, n3, rigid, number, line, w);
+  if (i <= rigid) return;
   if (w.size() < static_cast<std::size_t>(row_values))
     damaged_line(unit, number,
                  "row " + std::to_string(i) + " holds " + std::to_string(w.size()) + " values, not the " +
                      std::to_string(row_values) + " of a row (n, m, sym1, freq1, D1, delta1, HR1, lam1, sym2, freq2, "
                      "D2, delta2, HR2, lam2, g, e)",
                  line);
-  const int k = i - external_rows;
+  const int k = i - rigid;
   for (int f = 2; f < row_values; ++f) {
     if (f == 2 || f == 8) continue;  // sym1 and sym2, the irreducible representations: any word
     const std::string_view word = w[static_cast<std::size_t>(f)];
@@ -152,9 +162,48 @@ void read_row(int unit, int i, int n3, VibData& vib) {
   }
 }
 
+// Moves the unit to the first row of the mode table: past the first line
+// whose columns 3-16 read "BEGIN_OUTPUT_1", searched on from where the unit
+// stands and then from the start of the file, and past the three lines
+// after it (the rules and the column header).
+void find_mode_table(int iunit) {
+  std::string line(search_line_len, ' ');
+  if (!lib::search_word(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) {
+    rt::rewind(iunit);
+    if (!lib::search_word(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) missing_line(iunit, "BEGIN_OUTPUT_1");
+  }
+  for (int i = 0; i < lines_before_table; ++i)
+    if (!rt::read_line(iunit, line, search_line_len))
+      rt::runtime_error("end of file on unit " + std::to_string(iunit) + " (file '" + rt::unit_path(iunit) +
+                        "') in the lines before the mode table");
+}
+
+// The external rows at the head of the mode table (n3 rows), the unit
+// standing at its first row: five when row 6 is a vibration (m = 1), six
+// otherwise. Rows 1 to 5 must be external rows (m = 0).
+int count_external_rows(int iunit, int n3) {
+  for (int i = 1; i <= std::min(external_rows, n3); ++i) {
+    std::size_t number = 0;
+    const std::string line = next_line(iunit, number, "in the mode table");
+    const std::vector<std::string_view> w = words_of(line);
+    int m = 0;
+    if (i == external_rows && w.size() >= 2 && read_integer(w[1], m) && m == 1) {
+      require_row_numbers(iunit, i, n3, linear_external_rows, number, line, w);
+      return linear_external_rows;
+    }
+    require_row_numbers(iunit, i, n3, external_rows, number, line, w);
+  }
+  return external_rows;
+}
+
 }  // namespace
 
 void read_atom(int iunit, const std::string& dsfile, int& natom) {
+  int nmode = 0;
+  read_atom(iunit, dsfile, natom, nmode);
+}
+
+void read_atom(int iunit, const std::string& dsfile, int& natom, int& nmode) {
   const std::string name(rt::trim(dsfile));
   if (name.empty()) rt::runtime_error("no result file is named: give dsfile = <file> in the &spec_sums block");
   rt::open_read(iunit, name);
@@ -162,18 +211,26 @@ void read_atom(int iunit, const std::string& dsfile, int& natom) {
   if (!lib::search_word(iunit, 1, 16, "BEGIN_BASIC_INFO", line)) missing_line(iunit, "BEGIN_BASIC_INFO");
   // The atom count, and the count of the 3 natom rows of the mode table.
   const CountLine atoms = count_on_next_line(iunit, "atom count");
-  if (atoms.count < 3)
+  const auto no_vibration = [&] {
     damaged_line(iunit, atoms.number,
                  "the atom count " + std::to_string(atoms.count) + " leaves no vibration (3 natom - 6 = " +
                      std::to_string(3 * atoms.count - 6) + ")",
                  atoms.text);
+  };
+  if (atoms.count < 2) no_vibration();
   const CountLine modes = count_on_next_line(iunit, "mode count");
   if (static_cast<std::int64_t>(modes.count) != 3 * static_cast<std::int64_t>(atoms.count))
     damaged_line(iunit, modes.number,
                  "the mode count " + std::to_string(modes.count) + " is not 3 times the atom count " +
                      std::to_string(atoms.count) + " of line " + std::to_string(atoms.number),
                  modes.text);
+  // The vibrations are the rows after the external ones: a diatomic, or any
+  // molecule linear in both states, has five external rows.
+  find_mode_table(iunit);
+  const int rigid = count_external_rows(iunit, modes.count);
+  if (modes.count - rigid < 1) no_vibration();
   natom = atoms.count;
+  nmode = modes.count - rigid;
   rt::close(iunit);
 }
 
@@ -196,17 +253,18 @@ void allocate_before_dush(Run& run) {
 
 void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
   const int nmode = vib.nmode;
-  const int n3 = nmode + external_rows;
+  // The external rows stand before the nmode vibrations: six, or five for a
+  // molecule linear in both states (3 natom - 5 vibrations).
+  const int n3 = 3 * vib.natom;
+  const int rigid = n3 - nmode;
+  if (rigid != external_rows && rigid != linear_external_rows)
+    rt::runtime_error("read_dush: " + std::to_string(nmode) + " vibrations for " + std::to_string(vib.natom) +
+                      " atoms (3 natom - 6 or 3 natom - 5)");
   rt::open_read(iunit, std::string(rt::trim(keys.dsfile)));
-  std::string line(search_line_len, ' ');
-  if (!lib::search_word(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) missing_line(iunit, "BEGIN_OUTPUT_1");
-  for (int i = 0; i < lines_before_table; ++i)
-    if (!rt::read_line(iunit, line, search_line_len))
-      rt::runtime_error("end of file on unit " + std::to_string(iunit) + " (file '" + rt::unit_path(iunit) +
-                        "') in the lines before the mode table");
+  find_mode_table(iunit);
 
   // Row by row, each the row it must be; after the last one the table ends.
-  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, vib);
+  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, rigid, vib);
   std::string after;
   if (rt::read_record(iunit, after)) {
     const std::vector<std::string_view> w = words_of(after);

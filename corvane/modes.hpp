@@ -18,6 +18,14 @@ namespace corvane {
 // next line must give the count of all modes, 3 natom, and natom must leave a
 // vibration; a count that is no integer or does not agree ends the run
 // (exit 1) with a message naming the file and the line.
+//
+// nmode: the number of vibrations, the rows of the mode table after its
+// external rows (m = 0). Those are rows 1 to 6, or rows 1 to 5 when row 6 is
+// already vibration 1 (a molecule linear in both states, a diatomic):
+// 3 natom - 6 or 3 natom - 5. The table is found as read_dush finds it and
+// its first six rows' numbers n and m are checked as read_dush checks them.
+void read_atom(int iunit, const std::string& dsfile, int& natom, int& nmode);
+// The atom count alone, with the same checks.
 void read_atom(int iunit, const std::string& dsfile, int& natom);
 
 // Allocates factorial (0:maxvib) and the mode arrays of vib (nmode rows).
@@ -25,12 +33,13 @@ void allocate_before_dush(Run& run);
 
 // Reads the mode table of keys.dsfile on iunit: after the first line whose
 // columns 3-16 read "BEGIN_OUTPUT_1" three lines (the rules and the column
-// header) are passed over, then come the 3 natom rows, one per line: the six
-// rows of the translations and rotations, of which only the numbers n and m
-// are read, and one row per vibration read in free form (three words, five
-// numbers of state 1, a word, five numbers of state 2, the two mode
-// numbers). Each row must be the row it stands for (n its place in the
-// table, m = 0 for the first six and n - 6 after them), each number of a
+// header) are passed over, then come the 3 natom rows, one per line: the
+// 3 natom - nmode (six, or five for a linear molecule) rows of the
+// translations and rotations, of which only the numbers n and m are read,
+// and one row per vibration read in free form (three words, five numbers of
+// state 1, a word, five numbers of state 2, the two mode numbers). Each row
+// must be the row it stands for (n its place in the table, m = 0 for the
+// external rows and n - 6, or n - 5, after them), each number of a
 // vibration's row finite, and the line after the last row no row of the
 // table; otherwise the run ends (exit 1) with a message naming the file and
 // the line. Frequencies become positive hartree times freqscale; g, s, lam,

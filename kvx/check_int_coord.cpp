@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
+#include "kvx/int_coord.hpp"
 #include "kvx/int_coord_matrices.hpp"
 #include "kvx/proj_reorg_ene.hpp"
 #include "rt/format.hpp"
@@ -22,8 +23,6 @@ constexpr double pi = 3.141592653589793;
 constexpr double two_pi = 6.283185307179586;
 // A stretch that changes by more than this (angstrom) is listed.
 constexpr double large_bond_change = 0.01;
-// Modes 1 to 6 are the translations and rotations.
-constexpr int first_vibration = 7;
 // A column of s_c is an overlap of unit vectors, of length near 1 for a
 // vibration; one of the translations or rotations, which have no
 // internal-coordinate component, is rounding noise of about 1e-16.
@@ -33,23 +32,34 @@ constexpr double negligible_column_length = 1e-8;
 constexpr double rigid_mode_wavenumber = 1.0;
 
 // Both states must define the same coordinates, atom by atom and in number.
-void require_same_definitions(const file_class::states& st1, const file_class::states& st2) {
+// The set of each state was chosen from both geometries, so two sets differ
+// only where the states' bonds differ. The message goes onto standard output
+// and into the report, with the way on.
+void require_same_definitions(const file_class::states& st1, const file_class::states& st2, int fout) {
   static const rt::Format changed("('Changed internal coordinate',i6)");
   static const rt::Format definitions("(4i6,4x,4i6)");
   static const rt::Format counts("('Error: numbers of internal coordinates are not same:',2i6)");
+  const std::string why =
+      "The bonds of the state read from " + std::string(rt::trim(st1.ffreq)) + " and of the state read from " +
+      std::string(rt::trim(st2.ffreq)) + " differ, so their internal coordinates are not one set.";
+  const std::string way_on =
+      "Give both states the same bonds with def_add_int_coord or def_del_int_coord, or set set_cart = .true. for a "
+      "Cartesian-only run. Stop!";
   const int nr = std::min(st1.nr, st2.nr);
   for (int i = 1; i <= nr; ++i) {
     for (int j = 1; j <= 4; ++j) {
       if (st1.intdef(j, i) == st2.intdef(j, i)) continue;
-      rt::write(rt::stdout_unit, changed, i);
-      rt::write(rt::stdout_unit, definitions, st1.intdef(1, i), st1.intdef(2, i), st1.intdef(3, i), st1.intdef(4, i),
-                st2.intdef(1, i), st2.intdef(2, i), st2.intdef(3, i), st2.intdef(4, i));
-      rt::write_line(rt::stdout_unit, "Error: Definitions of internal coordinates are changed!");
+      tell_int_coord_end({rt::format_to_string(changed, i),
+                          rt::format_to_string(definitions, st1.intdef(1, i), st1.intdef(2, i), st1.intdef(3, i),
+                                               st1.intdef(4, i), st2.intdef(1, i), st2.intdef(2, i), st2.intdef(3, i),
+                                               st2.intdef(4, i)),
+                          "Error: Definitions of internal coordinates are changed!", why, way_on},
+                         fout);
       rt::error_exit(rt::exit_data_error);
     }
   }
   if (st1.nr != st2.nr) {
-    rt::write(rt::stdout_unit, counts, st1.nr, st2.nr);
+    tell_int_coord_end({rt::format_to_string(counts, st1.nr, st2.nr), why, way_on}, fout);
     rt::error_exit(rt::exit_data_error);
   }
 }
@@ -111,9 +121,10 @@ void write_comparison(const file_class::states& st1, const file_class::states& s
 // coordinate.
 void require_non_redundant_set(const file_class::states& st, int state_number) {
   if (st.nv >= 0 && st.nv <= st.nr && st.ga_factor.allocated() && st.bm.allocated()) return;
-  rt::write_line(rt::stdout_unit, "Error! State " + std::to_string(state_number) + " has " + std::to_string(st.nv) +
-                                      " non-redundant internal coordinates for " + std::to_string(st.nr) +
-                                      " redundant ones; its G matrix step has not formed them. Stop!");
+  tell_int_coord_end({"Error! State " + std::to_string(state_number) + " has " + std::to_string(st.nv) +
+                          " non-redundant internal coordinates for " + std::to_string(st.nr) +
+                          " redundant ones; its G matrix step has not formed them.",
+                      "Set set_cart = .true. for a Cartesian-only run. Stop!"});
   rt::error_exit(rt::exit_data_error);
 }
 
@@ -132,9 +143,10 @@ void modes_in_non_redundant_coordinates(const file_class::states& p, const Spars
 // rounding noise (a mode of the other state without any internal-coordinate
 // component, such as a translation or rotation) is left as formed: scaled to
 // length 1 it would fill the matrix with noise of order 1. When that mode is
-// a vibration (a mode from 7 on with a frequency, freq_other of the other
-// state) the run is told.
-void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other) {
+// a vibration (a mode from first on with a frequency, freq_other of the
+// other state) the run is told.
+void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other,
+                       int first) {
   static const rt::Format no_component(
       "(' Warning! Mode',i6,' of state',i2,' has no component in the internal coordinates of state',i2,';',"
       "' its column of the internal-coordinate Duschinsky matrix is left as formed.')");
@@ -144,7 +156,7 @@ void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, cons
     norm = std::sqrt(norm);
     if (!(norm > negligible_column_length)) {
       const bool vibration =
-          i >= first_vibration && std::fabs(freq_other(i)) * constants::hartree_to_wavenumber >= rigid_mode_wavenumber;
+          i >= first && std::fabs(freq_other(i)) * constants::hartree_to_wavenumber >= rigid_mode_wavenumber;
       if (vibration) rt::write(rt::stdout_unit, no_component, i, 3 - state_number, state_number);
       continue;
     }
@@ -200,15 +212,16 @@ void set_displacements(file_class::states& st1, file_class::states& st2, const s
 // A value of the result files that is no number ends the run, naming it.
 void require_finite_results(const file_class::states& st, int state_number, int n3) {
   static const rt::Format not_a_number(
-      "('Error! The internal-coordinate results of mode',i6,' of state',i2,' (',f10.2,' cm-1) are not numbers.',"
-      "' Stop!')");
+      "('Error! The internal-coordinate results of mode',i6,' of state',i2,' (',f10.2,' cm-1) are not numbers.')");
   for (int i = 1; i <= n3; ++i) {
     const double values[] = {st.d_c(i), st.d0_c(i), st.hr_c(i), st.lam_c(i)};
     bool finite = true;
     for (double v : values) finite = finite && std::isfinite(v);
     for (int j = 1; j <= n3 && finite; ++j) finite = std::isfinite(st.s_o(i, j)) && std::isfinite(st.s_c(i, j));
     if (finite) continue;
-    rt::write(rt::stdout_unit, not_a_number, i, state_number, st.freq(i) * constants::hartree_to_wavenumber);
+    tell_int_coord_end({rt::format_to_string(not_a_number, i, state_number,
+                                             st.freq(i) * constants::hartree_to_wavenumber),
+                        "Set set_cart = .true. for a Cartesian-only run. Stop!"});
     rt::error_exit(rt::exit_data_error);
   }
 }
@@ -251,8 +264,9 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
     modes_in_non_redundant_coordinates(st2, b2, st1, b1, gac, gabmc);
     multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_c);
   }
-  normalise_columns(st1.s_c, n3, 1, st2.freq);
-  normalise_columns(st2.s_c, n3, 2, st1.freq);
+  const int first = file_class::first_vibration(st1, st2);
+  normalise_columns(st1.s_c, n3, 1, st2.freq, first);
+  normalise_columns(st2.s_c, n3, 2, st1.freq, first);
 
   proj_reorg_ene(this_, keys);
 
@@ -290,7 +304,7 @@ void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::
                      rt::Workspace& work) {
   file_class::states& st1 = this_(1);
   file_class::states& st2 = this_(2);
-  require_same_definitions(st1, st2);
+  require_same_definitions(st1, st2, fout);
   set_changes(st1, st2, fout);
   write_comparison(st1, st2, fout);
   set_internal_results(this_, keys, work);

@@ -35,8 +35,8 @@ namespace kvx {
 //     coordinates), of state 2 exchanged, each column scaled to length 1 (a
 //     column of length 1e-8 or less, a mode with no internal-coordinate
 //     component such as a translation, stays as formed, with a warning on
-//     standard output when it belongs to a vibration, a mode from 7 on of
-//     1 cm-1 or more);
+//     standard output when it belongs to a vibration, a mode from 7 on (6
+//     on when both states are linear) of 1 cm-1 or more);
 //   proj_reorg_ene;
 //   d0_c = (sum over the nv coordinates of (A_p dz_p)(j) cmr2_p(j, i)) /
 //     zptlen, state 2's sign made state 1's (match_signs_to_state1);

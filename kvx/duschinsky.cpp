@@ -16,18 +16,16 @@ namespace file_class {
 
 namespace {
 
-// Modes 1 to 6 are the translations and rotations; the vibrations follow.
-constexpr int first_vibration = 7;
-
-// Zero-point lengths of one state. The length of a vibration is taken from
+// Zero-point lengths of one state, from its vibrations (modes first to n3;
+// the rigid motions before them keep the placeholder). The length of a vibration is taken from
 // |freq|, as d0 is: an imaginary mode (negative frequency) still has a
 // finite length, which the internal-coordinate projection reads.
-void set_zero_point_lengths(states& st, int state_number, int n3, bool warn_zero_frequency) {
+void set_zero_point_lengths(states& st, int state_number, int n3, int first, bool warn_zero_frequency) {
   st.zptlen.fill(zptlen_placeholder);
   static const rt::Format zero_frequency_warning(
       "(' Warning! Mode',i6,' of state',i2,' has a zero frequency;',"
       "' its zero-point length is left at 10.0')");
-  for (int i = first_vibration; i <= n3; ++i) {
+  for (int i = first; i <= n3; ++i) {
     const double f = std::fabs(st.freq(i));
     if (f == 0.0) {
       if (warn_zero_frequency) rt::write(rt::stdout_unit, zero_frequency_warning, i, state_number);
@@ -63,8 +61,9 @@ void transpose_into(int n, const rt::Array<double, 2>& s, rt::Array<double, 2>& 
 }
 
 // The per-mode results of one state from its modes cm and the mass-weighted
-// displacement delta of the other state's minimum from this one's.
-void set_mode_results(states& st, int n3, const rt::Array<double, 1>& delta) {
+// displacement delta of the other state's minimum from this one's; freqt
+// sums the vibrations, modes first to n3.
+void set_mode_results(states& st, int n3, int first, const rt::Array<double, 1>& delta) {
   if (n3 > 0) (void)st.cm(n3, n3);
   for (int i = 1; i <= n3; ++i) {
     double sum = 0.0;
@@ -79,7 +78,7 @@ void set_mode_results(states& st, int n3, const rt::Array<double, 1>& delta) {
     st.hr(i) = 0.5 * (st.d0(i) * st.d0(i));
     st.lam(i) = st.hr(i) * f;
     st.lamt += st.lam(i);
-    if (i >= first_vibration) st.freqt += std::fabs(f);
+    if (i >= first) st.freqt += std::fabs(f);
     st.d_sign_cart(i) = st.d(i) < 0.0 ? -1.0 : 1.0;
   }
 }
@@ -92,8 +91,9 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
   const int n3 = st1.n3;
   const int natom = st1.natom;
 
-  set_zero_point_lengths(st1, 1, n3, warn_zero_frequency);
-  set_zero_point_lengths(st2, 2, n3, warn_zero_frequency);
+  const int first = first_vibration(st1, st2);
+  set_zero_point_lengths(st1, 1, n3, first, warn_zero_frequency);
+  set_zero_point_lengths(st2, 2, n3, first, warn_zero_frequency);
 
   kvx::test_fc(n3, st1.cm);
   kvx::test_fc(n3, st2.cm);
@@ -111,11 +111,11 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
       delta(ik) = (st2.x(k, i) - st1.x(k, i)) * st1.sqtmass(ik);
       minus_delta(ik) = -delta(ik);
     }
-  set_mode_results(st1, n3, delta);
-  set_mode_results(st2, n3, minus_delta);
+  set_mode_results(st1, n3, first, delta);
+  set_mode_results(st2, n3, first, minus_delta);
 
   kvx::kvx_ord(n3, st1.freq, st2.freq, st1.s, st1.irrep, st2.irrep, st1.order, st2.order, st1.nrep, st1.ir_name,
-               st1.pairing);
+               st1.pairing, rigid_modes(st1, st2));
 }
 
 }  // namespace file_class

@@ -124,7 +124,7 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
                              std::string(rt::trim(mirror_operations[static_cast<std::size_t>(m - 1)].label)));
   }
 
-  turn_state_1(g, rot, keys, run.work);
+  turn_state_1(g, rot, keys, run.work, &e);
 }
 
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys) {
@@ -133,7 +133,7 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
 }
 
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys,
-                  rt::Workspace& work) {
+                  rt::Workspace& work, const file_class::states* partner) {
   const int natom = st.natom;
   const int n3 = st.n3;
   int info = 0;  // the conversions report only sizes and directions that cannot occur here
@@ -158,7 +158,7 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
 
   // With eckart_rot 1 the internal coordinates exist already: they are
   // formed again in the new frame.
-  reform_int_coords(st, keys);
+  reform_int_coords(st, keys, partner);
 }
 
 }  // namespace kvx

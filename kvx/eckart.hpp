@@ -69,10 +69,11 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
 // as-read and projected copies and the symmetry data stay as they are.
 // When the state's internal coordinates exist already (eckart_rot 1), they
 // are formed again from the turned geometry (reform_int_coords), so that
-// their B rows and transforms are in the frame of its geometry and modes.
+// their B rows and transforms are in the frame of its geometry and modes;
+// partner, when given, is state 2, with which state 1 shares its set.
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys);
 // The same, its large work arrays borrowed from the run's workspace.
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys,
-                  rt::Workspace& work);
+                  rt::Workspace& work, const file_class::states* partner = nullptr);
 
 }  // namespace kvx

@@ -44,6 +44,11 @@ struct Triple {
   double cosphi = 0, sinphi = 0;
   double sinmin = 0;   // the straightness threshold at the centre j
   bool added = false;  // the user added the triple (or a torsion starting with it)
+  // The same angle i-j-k in the partner state's geometry: straight there
+  // (sine below sinmin), bent there (sine above sinmin), off the axis there
+  // (sine above the collinear limit). Without a partner: bent and off the
+  // axis.
+  bool partner_straight = false, partner_bent = true, partner_off_axis = true;
 };
 
 // The fourth atom of a torsion i-j-k-l: unit vector from k to l, its length,
@@ -69,10 +74,42 @@ double within_rounding(double v) {
   return v;
 }
 
+// The sine of the angle a-centre-b of the geometry xa (angstrom).
+double sine_of_angle(const std::vector<Vec3>& xa, int a, int centre, int b) {
+  Vec3 ra{}, rb{};
+  double da = 0.0, db = 0.0;
+  get_r_d(xa[static_cast<std::size_t>(a - 1)], xa[static_cast<std::size_t>(centre - 1)], ra, da);
+  get_r_d(xa[static_cast<std::size_t>(b - 1)], xa[static_cast<std::size_t>(centre - 1)], rb, db);
+  return v3::sine_of(v3::dot(ra, rb));
+}
+
+// Whether the out-of-plane angle of the bond j-i against the plane of j, k,
+// l has a derivative in the geometry xa: the bonds j-k and j-l are not
+// collinear and j-i is not perpendicular to their plane.
+bool improper_defined(const std::vector<Vec3>& xa, int i, int j, int k, int l) {
+  Vec3 rij{}, rkj{}, rlj{};
+  double dij = 0.0, dkj = 0.0, dlj = 0.0;
+  get_r_d(xa[static_cast<std::size_t>(i - 1)], xa[static_cast<std::size_t>(j - 1)], rij, dij);
+  get_r_d(xa[static_cast<std::size_t>(k - 1)], xa[static_cast<std::size_t>(j - 1)], rkj, dkj);
+  get_r_d(xa[static_cast<std::size_t>(l - 1)], xa[static_cast<std::size_t>(j - 1)], rlj, dlj);
+  const double sinkjl = v3::sine_of(v3::dot(rkj, rlj));
+  if (!(sinkjl > sine_collinear)) return false;
+  const double sinth = within_rounding(v3::dot(rij, math::v3_cross(rkj, rlj)) / sinkjl);
+  return v3::sine_of(sinth) > sine_collinear;
+}
+
+// The walk builds the set of one state. With a partner (the other state of
+// the pair) every choice of a row is made from both geometries, so that the
+// two states get one set whose rows mean the same coordinates: a triple
+// straight in either state is a linear bend in both, and a bend, torsion or
+// improper torsion that would be straight or undefined in either state is
+// left out of both. The values and B rows are the state's own.
 class Walk {
 public:
-  Walk(file_class::states& st, const input_data::InputData& keys)
-      : st_(st), keys_(keys), xa_(angstrom_geometry(st)), count_(st.nr) {}
+  Walk(file_class::states& st, const input_data::InputData& keys, const file_class::states* partner)
+      : st_(st), keys_(keys), xa_(angstrom_geometry(st)), count_(st.nr) {
+    if (partner != nullptr && partner != &st && partner->natom == st.natom) partner_xa_ = angstrom_geometry(*partner);
+  }
 
   void run() {
     for (int i = 1; i <= st_.natom; ++i)
@@ -91,6 +128,12 @@ public:
 
 private:
   const Vec3& at(int a) const { return xa_[static_cast<std::size_t>(a - 1)]; }
+  bool has_partner() const { return !partner_xa_.empty(); }
+  // The sine of the angle a-centre-b in the partner's geometry is above
+  // limit (true without a partner).
+  bool partner_above(int a, int centre, int b, double limit) const {
+    return !has_partner() || sine_of_angle(partner_xa_, a, centre, b) > limit;
+  }
 
   // All triples i-j-k of the bonded pair i-j.
   void visit_centre(int i, int j) {
@@ -108,6 +151,12 @@ private:
       t.cosphi = v3::dot(t.rij, t.rkj);
       t.sinphi = v3::sine_of(t.cosphi);
       t.sinmin = st_.bond_num(j) <= 2 ? sine_straight : sine_crowded;
+      if (has_partner()) {
+        const double s = sine_of_angle(partner_xa_, i, j, k);
+        t.partner_straight = s < t.sinmin;
+        t.partner_bent = s > t.sinmin;
+        t.partner_off_axis = s > sine_collinear;
+      }
       add_bend(t);
       add_torsions(t);
     }
@@ -129,10 +178,14 @@ private:
     const bool may_be_straight = t.i < t.k && st_.bond_num(t.j) <= 2;
     const bool forced_straight = may_be_straight && user_code_names("l", t);
     const bool forced_bent = user_code_names("a", t);
-    const bool straight = (may_be_straight && t.sinphi < t.sinmin && !forced_bent) || forced_straight;
+    const bool straight =
+        (may_be_straight && (t.sinphi < t.sinmin || t.partner_straight) && !forced_bent) || forced_straight;
+    // A triple straight in the partner's geometry alone is bent in this one,
+    // where its B rows are the exact derivatives.
+    const bool bent_here = straight && !forced_straight && !(t.sinphi < t.sinmin);
     if (straight)
-      add_linear_bend(t);
-    else if ((t.i < t.k && t.sinphi > t.sinmin) || forced_bent)
+      add_linear_bend(t, bent_here);
+    else if ((t.i < t.k && t.sinphi > t.sinmin && t.partner_bent) || forced_bent)
       add_valence_bend(t);
   }
 
@@ -172,33 +225,62 @@ private:
   }
 
   // Two rows: the bending of the straight triple in two perpendicular planes
-  // that contain the bond j-i, the first through p, the reference
+  // that contain the bond j-i, the first through e, the reference
   // direction's part perpendicular to the bond, the second through
-  // q = rij x p.
-  void add_linear_bend(const Triple& t) {
+  // f = rij x e. Both turn with the bond j-i; ge and gf are the rates at
+  // which rkj . e and rkj . f change with rij (per unit change of rij).
+  // bent_here: the triple is straight in the partner's geometry only.
+  void add_linear_bend(const Triple& t, bool bent_here) {
     extend_linear_units(t);
-    Vec3 p = v3::minus(bend_reference, v3::scaled(t.rij, v3::dot(t.rij, bend_reference)));
+    const Vec3 p = v3::minus(bend_reference, v3::scaled(t.rij, v3::dot(t.rij, bend_reference)));
     const double length = std::sqrt(v3::dot(p, p));
     ++nl_;
     const int r = new_row(linear_bend, t.i, t.j, t.k, 0, 0.0);
     // A bond along the reference direction leaves no direction to bend in
     // (what is left of p is rounding noise).
     if (!(length > sine_collinear)) stop_on_undefined_int_coord(st_, r);
-    p = v3::scaled(p, 1.0 / length);
-    set_linear_component(r, t, p);
+    const Vec3 e = v3::scaled(p, 1.0 / length);
+    const Vec3 f = math::v3_cross(t.rij, e);
+    const double uw = v3::dot(t.rij, bend_reference);
+    const Vec3 rkj_across_e = v3::minus(t.rkj, v3::scaled(e, v3::dot(t.rkj, e)));
+    const Vec3 ge =
+        v3::scaled(v3::plus(v3::scaled(rkj_across_e, uw), v3::scaled(bend_reference, t.cosphi)), -1.0 / length);
+    const Vec3 vu = math::v3_cross(t.rkj, t.rij);
+    const Vec3 gf =
+        v3::minus(math::v3_cross(e, t.rkj), v3::scaled(v3::minus(vu, v3::scaled(e, v3::dot(vu, e))), uw / length));
+    set_linear_component(r, t, e, ge, bent_here);
     ++nl_;
-    set_linear_component(new_row(linear_bend, t.i, t.j, t.k, 0, 0.0), t, math::v3_cross(t.rij, p));
+    set_linear_component(new_row(linear_bend, t.i, t.j, t.k, 0, 0.0), t, f, gf, bent_here);
   }
 
   // One component of a linear bend, in the plane of the bond j-i and the
-  // unit direction e perpendicular to it: the angle i-j-k in that plane, pi
-  // when straight and growing as i or k moves along e (from 0 to 2 pi, so
-  // that the two states' difference keeps its sign), and its derivatives at
-  // the straight chain, e / dij at atom i and e / dkj at atom k.
-  void set_linear_component(int r, const Triple& t, const Vec3& e) {
-    st_.z(r) = math::pi + std::atan2(v3::dot(t.rkj, e), -t.cosphi);
-    const Vec3 bi = v3::scaled(e, 1.0 / t.dij);
-    const Vec3 bk = v3::scaled(e, 1.0 / t.dkj);
+  // unit direction a perpendicular to it: the angle i-j-k in that plane,
+  // z = pi + atan2(rkj . a, -rij . rkj), pi when straight and growing as i or
+  // k moves along a (from 0 to 2 pi, so that the two states' difference
+  // keeps its sign); ga is the rate of rkj . a with rij. A triple straight
+  // here (within 0.05 rad, or forced by the user's "l") takes the B row of
+  // the straight chain, a / dij at atom i and a / dkj at atom k; one bent
+  // here (a unit straight in the other state only) the exact derivative of
+  // z, which is that row at the straight chain.
+  void set_linear_component(int r, const Triple& t, const Vec3& a, const Vec3& ga, bool exact) {
+    const double along = v3::dot(t.rkj, a);
+    const double across = -t.cosphi;
+    st_.z(r) = math::pi + std::atan2(along, across);
+    if (!exact) {
+      const Vec3 bi = v3::scaled(a, 1.0 / t.dij);
+      const Vec3 bk = v3::scaled(a, 1.0 / t.dkj);
+      set_b(r, t.i, bi);
+      set_b(r, t.k, bk);
+      set_b(r, t.j, v3::scaled(v3::plus(bi, bk), -1.0));
+      require_defined_int_coord(st_, r);
+      return;
+    }
+    const double scale = 1.0 / (along * along + across * across);
+    const Vec3 by_rij = v3::scaled(v3::plus(v3::scaled(ga, across), v3::scaled(t.rkj, along)), scale);
+    const Vec3 by_rkj = v3::scaled(v3::plus(v3::scaled(a, across), v3::scaled(t.rij, along)), scale);
+    // rij and rkj move only across themselves.
+    const Vec3 bi = v3::scaled(v3::minus(by_rij, v3::scaled(t.rij, v3::dot(t.rij, by_rij))), 1.0 / t.dij);
+    const Vec3 bk = v3::scaled(v3::minus(by_rkj, v3::scaled(t.rkj, v3::dot(t.rkj, by_rkj))), 1.0 / t.dkj);
     set_b(r, t.i, bi);
     set_b(r, t.k, bk);
     set_b(r, t.j, v3::scaled(v3::plus(bi, bk), -1.0));
@@ -232,13 +314,18 @@ private:
       const int user = def_int(keys_, 'd', t.i, t.j, t.k, l);
       if (user == -1) continue;
       const bool added = user == 1;
-      const bool proper = (t.sinphi > t.sinmin && t.k > t.j && st_.bond(t.k, l)) || added ||
+      const bool proper = (t.sinphi > t.sinmin && t.partner_bent && t.k > t.j && st_.bond(t.k, l)) || added ||
                           (t.added && st_.bond(t.k, l));
       if (proper) {
         const FourthAtom f = fourth_atom(t, l);
-        if (f.sinph3 > t.sinmin || (st_.bond_num(t.k) <= 2 && f.sinph3 > sine_collinear) || added)
-          add_dihedral(proper_torsion, t, f);
-      } else if (st_.impropt && t.sinphi > sine_collinear && t.i < t.k && t.k < l && st_.bond(t.j, l)) {
+        // The bend j-k-l: not straight, or at a centre k of at most two bonds
+        // not collinear; in both states.
+        const bool open = f.sinph3 > t.sinmin || (st_.bond_num(t.k) <= 2 && f.sinph3 > sine_collinear);
+        const bool open_in_partner = partner_above(t.j, t.k, l, t.sinmin) ||
+                                     (st_.bond_num(t.k) <= 2 && partner_above(t.j, t.k, l, sine_collinear));
+        if ((open && open_in_partner) || added) add_dihedral(proper_torsion, t, f);
+      } else if (st_.impropt && t.sinphi > sine_collinear && t.partner_off_axis && t.i < t.k && t.k < l &&
+                 st_.bond(t.j, l)) {
         add_improper_torsion(t, l);
       }
     }
@@ -287,6 +374,7 @@ private:
     // it takes no row.
     const double costh = v3::sine_of(sinth);
     if (!(costh > sine_collinear)) return;
+    if (has_partner() && !improper_defined(partner_xa_, t.i, t.j, t.k, l)) return;
     ++nit_;
     const int r = new_row(improper_torsion, t.i, t.j, t.k, l, std::asin(sinth));
     const double tanth = sinth / costh;
@@ -324,13 +412,15 @@ private:
         get_r_d(at(i), at(t.j), t.rij, t.dij);
         t.cosphi = v3::dot(t.rkj, t.rij);
         t.sinphi = v3::sine_of(t.cosphi);
+        const bool off_axis = t.sinphi > sine_collinear && partner_above(i, t.j, t.k, sine_collinear);
         for (int l = 1; l <= st_.natom; ++l) {
           const int user = def_int(keys_, 'd', i, t.j, t.k, l);
           if (user == -1 || l == i || l == t.j || l == t.k) continue;
           const bool added = user == 1;
-          if (!((t.sinphi > sine_collinear && st_.bond(t.k, l)) || added)) continue;
+          if (!((off_axis && st_.bond(t.k, l)) || added)) continue;
           const FourthAtom f = fourth_atom(t, l);
-          if (f.sinph3 > sine_collinear || added) add_dihedral(linear_torsion, t, f);
+          if ((f.sinph3 > sine_collinear && partner_above(t.j, t.k, l, sine_collinear)) || added)
+            add_dihedral(linear_torsion, t, f);
         }
       }
     }
@@ -339,12 +429,19 @@ private:
   file_class::states& st_;
   const input_data::InputData& keys_;
   std::vector<Vec3> xa_;
+  std::vector<Vec3> partner_xa_;  // empty without a partner
   int count_ = 0;
   int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0, nlin_ = 0;
 };
 
 }  // namespace
 
-void get_int_angle(file_class::states& this_, const input_data::InputData& keys) { Walk(this_, keys).run(); }
+void get_int_angle(file_class::states& this_, const input_data::InputData& keys) {
+  Walk(this_, keys, nullptr).run();
+}
+
+void get_int_angle(file_class::states& this_, const file_class::states& partner, const input_data::InputData& keys) {
+  Walk(this_, keys, &partner).run();
+}
 
 }  // namespace kvx

@@ -73,6 +73,15 @@ void get_int_stretch(file_class::states& this_);
 // torsion over collinear bonds), a message naming it and the state's
 // frequency file.
 void get_int_angle(file_class::states& this_, const input_data::InputData& keys);
+// The same with each row chosen from both geometries of the pair, this_'s
+// and partner's (the other state, same atoms), so that both states built so
+// carry one set: a triple straight in either state is a linear bend (two
+// rows) in both; a valence bend needs its sine above the threshold in both;
+// a torsion or improper torsion needs its bends open (or its out-of-plane
+// angle defined) in both. Values and B rows are this_'s own; the
+// linear-bend rows are exact derivatives of their values, for a triple
+// bent in this_ too.
+void get_int_angle(file_class::states& this_, const file_class::states& partner, const input_data::InputData& keys);
 
 // The row after the count-th, for which the state's coordinate arrays are
 // made room (file_class::hold_int_coords).
@@ -136,5 +145,8 @@ namespace file_class {
 // atoms and exactly one atom with more than one bond), br cleared, and the
 // stretches, bends and torsions built.
 void get_int_coord(states& this_, const input_data::InputData& keys);
+// The same with the rows chosen from this_'s and partner's geometries
+// (kvx::get_int_angle with a partner): the set of one state of a pair.
+void get_int_coord(states& this_, const states& partner, const input_data::InputData& keys);
 
 }  // namespace file_class

@@ -13,7 +13,9 @@
 namespace kvx {
 
 void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) {
-  for (int i = 1; i <= 2; ++i) file_class::get_int_coord(run.state(i), keys);
+  // One set for both states: each state's rows are chosen from both
+  // geometries.
+  for (int i = 1; i <= 2; ++i) file_class::get_int_coord(run.state(i), run.state(3 - i), keys);
   for (int i = 1; i <= 2; ++i) file_class::int_allocate(run.state(i));
   print_int_coord(run.state(1), parameters::fout);
   print_int_coord(run.state(2), parameters::fout);
@@ -21,9 +23,13 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
   for (int i = 1; i <= 2; ++i) file_class::get_proj_f0(run.state(i), keys.proj_f0);
 }
 
-void reform_int_coords(file_class::states& st, const input_data::InputData& keys) {
+void reform_int_coords(file_class::states& st, const input_data::InputData& keys,
+                       const file_class::states* partner) {
   if (keys.set_cart || st.nr == 0 || !st.bm.allocated()) return;
-  file_class::get_int_coord(st, keys);
+  if (partner != nullptr)
+    file_class::get_int_coord(st, *partner, keys);
+  else
+    file_class::get_int_coord(st, keys);
   form_non_redundant_coordinates(st, keys.gcut);
   file_class::get_proj_f0(st, keys.proj_f0);
 }

@@ -8,7 +8,8 @@
 namespace kvx {
 
 // Run step 8, after the bonds: each state's internal coordinates (state 1,
-// then state 2), their arrays, their listing in the report, the
+// then state 2; one set for both, its rows chosen from both geometries),
+// their arrays, their listing in the report, the
 // non-redundant coordinates from the G matrix (its block in the report) and
 // the optional projection of fc (key proj_f0).
 void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run);
@@ -20,8 +21,12 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run);
 // rows and bm live in the frame of its geometry and modes, as when the turn
 // comes before the set-up. A torsion changes sign when the turn is a
 // reflection. Nothing is written into the report again. Nothing happens when
-// the state has no internal coordinates yet or set_cart is true.
-void reform_int_coords(file_class::states& st, const input_data::InputData& keys);
+// the state has no internal coordinates yet or set_cart is true. With a
+// partner (the other state of the pair) the rows are chosen from both
+// geometries, as set_up_int_coords chose them; the turn changes no angle, so
+// the set keeps its rows.
+void reform_int_coords(file_class::states& st, const input_data::InputData& keys,
+                       const file_class::states* partner = nullptr);
 
 // Run step 10, after the Cartesian result files: the release of the
 // Cartesian arrays that none of what follows reads

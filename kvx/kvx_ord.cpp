@@ -11,9 +11,6 @@ namespace kvx {
 
 namespace {
 
-// Rows 1 to 6 are the translations and rotations.
-constexpr int rigid_rows = 6;
-
 struct Tables {
   int n3;
   lib::ConstArrayRef<double, 2> s;  // S(g,e)
@@ -57,7 +54,7 @@ int put_pairs(const Tables& t, int row, const std::vector<int>& g, const std::ve
   return row;
 }
 
-void split_layout(const Tables& t, int sort_mode) {
+void split_layout(const Tables& t, int sort_mode, int rigid_rows) {
   const int n = std::min(rigid_rows, t.n3);
   std::vector<char> taken(static_cast<std::size_t>(n + 1), 0);
   for (int i = 1; i <= n; ++i) {
@@ -91,7 +88,7 @@ bool same_name(std::string_view label, std::string_view name) { return rt::trim(
 
 void species_layout(const Tables& t, lib::ConstArrayRef<double, 1> freq1, lib::ConstArrayRef<double, 1> freq2,
                     lib::ConstArrayRef<std::string, 1> symm1, lib::ConstArrayRef<std::string, 1> symm2, int nrep,
-                    lib::ConstArrayRef<std::string, 1> nmrep, int sort_mode) {
+                    lib::ConstArrayRef<std::string, 1> nmrep, int sort_mode, int rigid_rows) {
   const int n3 = t.n3;
   // The global pairing, ordered by the mean frequency of each pair.
   std::vector<int> g = range(1, n3), e = g;
@@ -155,7 +152,7 @@ void species_layout(const Tables& t, lib::ConstArrayRef<double, 1> freq1, lib::C
 void kvx_ord(int n3, lib::ConstArrayRef<double, 1> freq1, lib::ConstArrayRef<double, 1> freq2,
              lib::ConstArrayRef<double, 2> s1, lib::ConstArrayRef<std::string, 1> symm1,
              lib::ConstArrayRef<std::string, 1> symm2, lib::ArrayRef<int, 2> idx1, lib::ArrayRef<int, 2> idx2,
-             int nrep, lib::ConstArrayRef<std::string, 1> nmrep, const PairingKeys& keys) {
+             int nrep, lib::ConstArrayRef<std::string, 1> nmrep, const PairingKeys& keys, int rigid_rows) {
   lib::require_size(idx1, n3, 2);
   lib::require_size(idx2, n3, 2);
   for (const lib::ArrayRef<int, 2>& idx : {idx1, idx2})
@@ -173,11 +170,11 @@ void kvx_ord(int n3, lib::ConstArrayRef<double, 1> freq1, lib::ConstArrayRef<dou
     lib::require_size(symm1, n3);
     lib::require_size(symm2, n3);
     lib::require_size(nmrep, nrep);
-    species_layout(t, freq1, freq2, symm1, symm2, nrep, nmrep, keys.sort_mode);
+    species_layout(t, freq1, freq2, symm1, symm2, nrep, nmrep, keys.sort_mode, rigid_rows);
   } else if (keys.n3all) {
     whole_layout(t, keys.sort_mode);
   } else {
-    split_layout(t, keys.sort_mode);
+    split_layout(t, keys.sort_mode, rigid_rows);
   }
 }
 

@@ -2,7 +2,8 @@
 // with which mode of state 1, and in which row of the result files each pair
 // stands. Row i pairs mode idx1(i, 1) of state 1 with mode idx2(i, 1) of
 // state 2; the result files number rows 1 to 6 as translations and
-// rotations and rows 7 to n3 as vibrations 1 to n3 - 6.
+// rotations and rows 7 to n3 as vibrations 1 to n3 - 6 (for a molecule
+// linear in both states rows 1 to 5 and 6 to n3).
 #pragma once
 
 #include <string>
@@ -29,6 +30,8 @@ struct PairingKeys {
 //    of largest |S(i, j)| (the first of equal ones); a row whose untaken
 //    candidates are all 0 takes mode i when it is untaken, else the first
 //    untaken one. Rows 7 to n3 hold the greedy pairing of modes 7 to n3.
+//    (With rigid_rows 5, a pair linear in both states: 5 and 6 in place of
+//    6 and 7, here and in the species layout.)
 //  - whole (n3all true, if_symm false): the greedy pairing of all n3 modes in
 //    rows 1 to n3.
 //  - species (if_symm true): the greedy pairing of all n3 modes, put in
@@ -47,6 +50,6 @@ struct PairingKeys {
 void kvx_ord(int n3, lib::ConstArrayRef<double, 1> freq1, lib::ConstArrayRef<double, 1> freq2,
              lib::ConstArrayRef<double, 2> s1, lib::ConstArrayRef<std::string, 1> symm1,
              lib::ConstArrayRef<std::string, 1> symm2, lib::ArrayRef<int, 2> idx1, lib::ArrayRef<int, 2> idx2,
-             int nrep, lib::ConstArrayRef<std::string, 1> nmrep, const PairingKeys& keys);
+             int nrep, lib::ConstArrayRef<std::string, 1> nmrep, const PairingKeys& keys, int rigid_rows = 6);
 
 }  // namespace kvx

@@ -22,6 +22,9 @@ namespace file_class {
 // keeps the frequencies of fcm as it leaves this step. The copies of the
 // Hessians at this point (fcm1, fc1) and their modes (cm1) are read by no
 // later step, so they are not formed: each would hold an n3 x n3 matrix.
+// First, linear is set when the state's atoms lie on one line
+// (lib::is_linear on x with massau; never for an ONIOM state): such a
+// molecule has five rigid motions.
 void get_proj_hessian(states& this_, int proj_hessian);
 // The same, its large work arrays borrowed from the run's workspace.
 void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work);

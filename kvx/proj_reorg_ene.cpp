@@ -18,14 +18,12 @@ namespace kvx {
 
 namespace {
 
-// Modes 1 to 6 are the translations and rotations.
-constexpr int first_vibration = 7;
-
 // gc of one state (n3 x nr): each vibration's weight on each redundant
 // coordinate, scaled to the square root of an energy in cm-1. Each element is
 // the sum over the non-redundant coordinates k in rising order of
 // (sqrt(omega) (cmr2(k, i) ag(j, k))) / zptlen(i), ag(j, k) = ga(k, j).
-rt::Array<double, 2> mode_factors(const file_class::states& st, int n3, int nr) {
+// The vibrations are modes first to n3.
+rt::Array<double, 2> mode_factors(const file_class::states& st, int n3, int nr, int first) {
   rt::Array<double, 2> gc = work_matrix("gc", n3, nr);
   const int nv = st.nv;
   if (nr > 0 && nv > 0) (void)st.cmr2(nv, n3);
@@ -37,7 +35,7 @@ rt::Array<double, 2> mode_factors(const file_class::states& st, int n3, int nr) 
       for (int k = 1; k <= nv; ++k) ag.unchecked(j, k) = ga.unchecked(k, j);
   }
   std::vector<double> row(static_cast<std::size_t>(nr));
-  for (int i = first_vibration; i <= n3; ++i) {
+  for (int i = first; i <= n3; ++i) {
     const double root = std::sqrt(constants::hartree_to_wavenumber * std::fabs(st.freq(i)));
     const double length = st.zptlen(i);
     std::fill(row.begin(), row.end(), 0.0);
@@ -159,8 +157,9 @@ void proj_reorg_ene(const rt::Array<file_class::states, 1>& this_, const input_d
   const int nr = st1.nr;
 
   std::array<Parts, 2> parts;
+  const int first = file_class::first_vibration(st1, this_(2));
   for (int p = 0; p < 2; ++p) {
-    const rt::Array<double, 2> gc = mode_factors(this_(p + 1), n3, nr);
+    const rt::Array<double, 2> gc = mode_factors(this_(p + 1), n3, nr, first);
     rt::Array<double, 2> f = work_matrix("F", nr, nr);
     multiply_transposed_left(nr, nr, n3, gc, gc, f);
     parts[p] = energy_parts(f, st1.zd, nr);

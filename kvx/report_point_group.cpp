@@ -15,8 +15,8 @@ namespace kvx {
 
 namespace {
 
-// Modes 1 to 6 are the translations and rotations; the table starts after.
-constexpr int first_vibration = 7;
+// Modes 1 to 6 are the translations and rotations (1 to 5 for a linear
+// molecule, file_class::first_vibration); the table starts after.
 // Moves in cm-1, both compared strictly: above the first a warning, above
 // the second the blocked modes are not the state's modes.
 constexpr double warn_move = 0.01;
@@ -46,7 +46,7 @@ void print_point_group(const file_class::states& this_, int fout) {
   rt::write(fout, table_header, "irrep", "nosymm", "symm_diag");
   write_rule(fout);
   bool warn = false;
-  for (int i = first_vibration; i <= this_.n3; ++i) {
+  for (int i = file_class::first_vibration(this_); i <= this_.n3; ++i) {
     const double df = std::fabs(this_.freq(i) - this_.freq1(i)) * to_cm;
     const std::string_view label = rt::trim(this_.irrep(i));
     const double nosymm = this_.freq1(i) * to_cm;

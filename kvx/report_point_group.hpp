@@ -10,7 +10,8 @@ namespace kvx {
 // Writes the section of this_ into the report unit fout:
 //   "Point group:  " and new_pgrp (all 6 characters); a rule of 80 "-";
 //   the header (a6,2x,2a20) "irrep", "nosymm", "symm_diag"; a rule;
-//   per mode i = 7..n3: (a6,2x,2f20.2) irrep(i), freq1(i) and freq(i) in
+//   per mode i = 7..n3 (6..n3 for a linear state, whose mode 6 is a
+//   vibration): (a6,2x,2f20.2) irrep(i), freq1(i) and freq(i) in
 //   cm-1; a rule; when a vibration moved by more than 0.01 cm-1 (and none by
 //   more than 5.0) an empty line and
 //   "Warning: frequences are changed after finding symmetry!";

@@ -73,6 +73,9 @@ struct ModeRow {
 // the Duschinsky matrices in pairing order and what is derived from them.
 struct WorkingData {
   int n3 = 0;  // the number of rows: 3N, or the modes of the block basis
+  // The rows of the rigid motions, numbered m = 0 before the vibrations: 6,
+  // or 5 for a molecule linear in both states (file_class::rigid_modes).
+  int rigid = 6;
   Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
   Vector local_lamt{"local_lamt", 2};
   rt::Array<int, 1> j1{"j1"}, j2{"j2"};
@@ -90,8 +93,9 @@ struct WorkingData {
 };
 
 // s_orth and delta_s from sheet 1 (A, s1_order): O = A^T A (the columns'
-// overlaps) or O = A A^T (the rows'), and the deviation of A's diagonal from
-// row 7 on (0 without such a row). O is borrowed from work.
+// overlaps) or O = A A^T (the rows'), and the deviation of A's diagonal over
+// the vibrations' rows, from row rigid + 1 on (0 without such a row). O is
+// borrowed from work.
 enum class Overlaps { columns, rows };
 void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work);
 
@@ -100,9 +104,9 @@ void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work);
 // ".rrs1" and ".rrs2", in the result layout with keys.if_output_bin ".bin",
 // in the block layout ".mth". natom goes to the basic information; pair
 // gives the result layout's energy block (keys.if_cal_reorg). The rows the
-// spectrum program reads (7 on) are checked first: one it could not read
-// back stops the run (exit 1) before any file is written. The family is
-// committed as one unit.
+// spectrum program reads (the vibrations, from row w.rigid + 1 on) are
+// checked first: one it could not read back stops the run (exit 1) before
+// any file is written. The family is committed as one unit.
 void write_family(Layout layout, int natom, const WorkingData& w, const std::vector<ModeRow>& rows,
                   std::string_view stem, const input_data::InputData& keys,
                   const rt::Array<states, 1>* pair = nullptr);

@@ -52,7 +52,7 @@ struct states {
   double e_vert = 0;   // vertical excitation energy of the coupling data
   double lamt = 0;     // total reorganization energy, Cartesian treatment
   double lamt_c = 0;   // the same, internal-coordinate treatment
-  double freqt = 0;    // sum of |freq| over modes 7..n3
+  double freqt = 0;    // sum of |freq| over the vibrations (modes 7..n3; 6..n3 for a linear pair)
   double freqt_c = 0;  // read only by routines without a caller
   rt::Array<double, 1> qe{"states%qe", 2};      // ground and excited energy at this geometry
   rt::Array<double, 1> tdpl{"states%tdpl", 3};  // transition dipole, atomic units
@@ -76,6 +76,7 @@ struct states {
   bool ifoniom_nacme = false;  // the coupling file holds an ONIOM calculation
   bool ifnac = false;          // the coupling data belong to this state (its geometry, or proj_nacme)
   bool ifdip = false;          // the dipole derivatives belong to this state (its geometry, or proj_tdipd)
+  bool linear = false;         // the atoms lie on one line: five rigid motions (get_proj_hessian)
   rt::Array<double, 1> dip0{"states%dip0", 3};
 
   // Atoms, index maps, masses (amu; massau in electron masses) and
@@ -205,5 +206,15 @@ struct states {
   rt::Array<int, 2> intdef{"states%intdef"};      // (4, as z)
   rt::Array<int, 2> linbon{"states%linbon"};      // (3, 6000), by straight chain (at most 10)
 };
+
+// The rigid motions of a pair of states, the modes that the result files
+// number 0 before the vibrations: modes 1 to 5 when both states are linear,
+// 1 to 6 otherwise (a molecule bent in one state keeps 3N-6 vibrations).
+inline int rigid_modes(const states& state1, const states& state2) { return state1.linear && state2.linear ? 5 : 6; }
+// The first vibration of the pair, mode 6 or 7.
+inline int first_vibration(const states& state1, const states& state2) { return rigid_modes(state1, state2) + 1; }
+// The first vibration of one state's own modes: mode 6 when it is linear,
+// mode 7 otherwise.
+inline int first_vibration(const states& st) { return st.linear ? 6 : 7; }
 
 }  // namespace file_class

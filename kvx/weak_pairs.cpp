@@ -25,7 +25,7 @@ void warn_on_weak_pairs(const rt::Array<file_class::states, 1>& state, int sort_
   };
   int rows = 0, weak = 0, worst = 0;
   double worst_overlap = 0.0;
-  for (int i = 7; i <= n3; ++i) {
+  for (int i = file_class::first_vibration(g, e); i <= n3; ++i) {
     if (!vibration(g, g.order(i, 1)) || !vibration(e, e.order(i, 1))) continue;
     ++rows;
     const double s = std::fabs(g.s(g.order(i, 1), e.order(i, 1)));

@@ -1,5 +1,6 @@
 // The check of the mode pairing that the result files show: each vibrational
-// row (7 to n3) stands for one mode with a frequency in each state, which is
+// row (7 to n3, or 6 to n3 for a molecule linear in both states) stands for
+// one mode with a frequency in each state, which is
 // sound only when the two modes of the row overlap.
 #pragma once
 
@@ -15,7 +16,8 @@ inline constexpr double weak_pair_overlap = 0.5;
 // arbitrary.
 inline constexpr double rigid_mode_wavenumber = 1.0;
 
-// The vibrational rows are the rows i = 7..n3 that pair mode
+// The vibrational rows are the rows i = 7..n3 (6..n3 when both states are
+// linear, file_class::first_vibration) that pair mode
 // g = order(i, 1) of state 1 with mode e = order(i, 1) of state 2, both
 // vibrations. When any of them has an overlap |S(g,e)| (state 1's s) below
 // weak_pair_overlap, writes a warning into the report (unit fout) and onto

@@ -118,6 +118,7 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel, rt:
   WorkingData w;
   const int n3 = g.n3;
   w.n3 = n3;
+  w.rigid = file_class::rigid_modes(g, e);
 
   w.local_d.allocate(n3, 2);
   w.local_d0.allocate(n3, 2);
@@ -184,12 +185,12 @@ void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work) 
   }
   lib::gram_product(n3, n3, a, n3, w.s_orth.data(), n3);
 
-  // Without a vibration (n3 <= 6) nothing can change: the deviation is 0
-  // rather than the 0/0 of the sum over no modes.
-  if (n3 > 6) {
+  // Without a vibration (n3 <= rigid) nothing can change: the deviation is
+  // 0 rather than the 0/0 of the sum over no modes.
+  if (n3 > w.rigid) {
     double diagonal = 0.0;
-    for (int i = 7; i <= n3; ++i) diagonal += std::fabs(w.s1_order(i, i));
-    w.delta_s = 1.0 - diagonal / static_cast<double>(n3 - 6);
+    for (int i = w.rigid + 1; i <= n3; ++i) diagonal += std::fabs(w.s1_order(i, i));
+    w.delta_s = 1.0 - diagonal / static_cast<double>(n3 - w.rigid);
   }
 }
 
@@ -237,8 +238,8 @@ std::string with_width(std::string_view text, int width) {
   return out;
 }
 
-Records records_for(int natom, int n3) {
-  const ResultFieldWidths fw = result_field_widths(natom, n3);
+Records records_for(int natom, int n3, int rigid) {
+  const ResultFieldWidths fw = result_field_widths(natom, n3, rigid);
   const std::string n = std::to_string(fw.n), m = std::to_string(fw.m), ge = std::to_string(fw.ge);
   const auto integer = [](std::string_view name, int width) {
     return Column{name, with_width("I", width), static_cast<std::size_t>(width)};
@@ -277,7 +278,7 @@ std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingD
     const int j1 = w.j1(i), j2 = w.j2(i);
     ModeRow r;
     r.n = i;
-    r.m = i <= 6 ? 0 : i - 6;
+    r.m = i <= w.rigid ? 0 : i - w.rigid;
     r.sym1 = std::string(rt::trim(g.irrep(j1)));
     r.freq1 = g.freq(j1) * wavenumber;
     r.d1 = w.local_d(j1, 1);
@@ -312,21 +313,22 @@ std::string value_text(const rt::Item& item) {
   }
 }
 
-// The spectrum program skips the rows of the six external modes and reads
-// each vibration's row (7..n3) in free form, its first 16 fields. So each
+// The spectrum program skips the rows of the rigid motions (the first six,
+// or five for a linear molecule) and reads each vibration's row in free
+// form, its first 16 fields. So each
 // field must hold one word with at least one blank before it (the first
 // field starts the line). A number too wide for its field is all asterisks,
 // and one that fills it exactly runs into its neighbour; either way the row
 // would not read back, and the run stops before a file is written. S(g,e)
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
-// among rows 1-6, say) is written as it stands. Without the Eckart alignment
+// among the rigid rows, say) is written as it stands. Without the Eckart alignment
 // (eckart_rot neither 1 nor 2) the usual cause is two states in different
 // orientations, whose turn shows as a huge displacement, and the message
 // says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
-                           const Records& records, const std::string& dat_name, int eckart_rot) {
-  for (std::size_t row = 6; row < rows.size(); ++row) {
+                           const Records& records, const std::string& dat_name, int eckart_rot, int rigid) {
+  for (std::size_t row = static_cast<std::size_t>(rigid); row < rows.size(); ++row) {
     const ModeRow& r = rows[row];
     const int k = lib::first_unreadable_field(texts[row], records.widths);
     if (k < 0) continue;
@@ -539,14 +541,14 @@ void write_description(const Family& f) {
 // Per row i of the table: the side-file record with state 2's d0 (the
 // Cartesian one in the result layout) before the row, the ".bin" records
 // after it, then the row's dimensionless displacement of the selected set
-// (".rrs1" for the six external modes, ".rrs2" for the vibrations). The
+// (".rrs1" for the rigid motions, ".rrs2" for the vibrations). The
 // block layout writes its one record before the row to ".rrs1", and for the
 // vibrations to ".rrs2" too.
 void write_mode_row(const Family& f, const ModeRow& r, int i) {
   const int j1 = r.g, j2 = r.e;
   if (f.u.rrs1 >= 0) {
     rt::write(f.u.rrs1, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
-    if (f.layout == Layout::block && i > 6) rt::write(f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
+    if (f.layout == Layout::block && i > f.w.rigid) rt::write(f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_d0);
   }
 
   rt::write_line(f.u.dat, f.texts[static_cast<std::size_t>(i - 1)]);
@@ -559,7 +561,7 @@ void write_mode_row(const Family& f, const ModeRow& r, int i) {
   }
 
   if (f.u.rrs1 >= 0 && f.layout != Layout::block)
-    rt::write(i <= 6 ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_delta);
+    rt::write(i <= f.w.rigid ? f.u.rrs1 : f.u.rrs2, rrs_mode_record, r.freq1, r.freq2, r.rrs_delta);
 }
 
 void write_energy_block(const Family& f) {
@@ -618,7 +620,7 @@ void write_dush_block(const Family& f, int p) {
     const std::vector<double> row = matrix_row(w, i, p, 1);
     if ((p == 2 || f.layout == Layout::block) && f.u.rrs1 >= 0) {
       rt::write(f.u.rrs1, rrs_matrix_row, row);
-      if (i >= 7) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, 7));
+      if (i > w.rigid) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, w.rigid + 1));
     }
     rt::write(dat, f.records.dush_mode_header, i);
     rt::write(dat, dush_matrix_row, row);
@@ -668,11 +670,11 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
     return std::string(rt::trim(rt::fit(trimmed + std::string(ext), file_name_len)));
   };
   const std::string dat_name = name(".dat");
-  const Records records = records_for(natom, w.n3);
+  const Records records = records_for(natom, w.n3, w.rigid);
   std::vector<std::string> texts;
   texts.reserve(rows.size());
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
-  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot);
+  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot, w.rigid);
   require_numbers(layout, keys, w, rows, records, pair, dat_name, name(".abs"), name(".mth"));
 
   // The family is one unit: every member is written in full before any of
@@ -709,10 +711,10 @@ void write_states_family(const rt::Array<states, 1>& this_, std::string_view ste
 
 namespace kvx {
 
-ResultFieldWidths result_field_widths(int natom, int n3) {
+ResultFieldWidths result_field_widths(int natom, int n3, int rigid) {
   ResultFieldWidths w;
   w.n = result_family::integer_width(4, n3, true);
-  w.m = result_family::integer_width(4, n3 > 6 ? n3 - 6 : 0, false);
+  w.m = result_family::integer_width(4, n3 > rigid ? n3 - rigid : 0, false);
   w.ge = result_family::integer_width(5, n3, false);
   w.atoms = result_family::integer_width(4, natom, true);
   w.modes = result_family::integer_width(4, n3, true);

@@ -5,8 +5,10 @@
 //
 // The result file is a hand-off between programs, so its layout is fixed to
 // the byte: corvane finds "BEGIN_BASIC_INFO" and the atom count on the next
-// line, then the line with "BEGIN_OUTPUT_1" in columns 3-16, skips nine
-// lines and splits each of the 3N - 6 mode rows on blanks. A row therefore
+// line, then the line with "BEGIN_OUTPUT_1" in columns 3-16, skips the
+// three heading lines and the rows of the rigid motions (m = 0: six, or five
+// for a molecule linear in both states) and splits each of the 3N - 6 (or
+// 3N - 5) vibrations' rows on blanks. A row therefore
 // reads back only when every field keeps a blank before it: integer fields
 // are widened for large molecules (result_field_widths), and a row whose
 // real or label would not fit its column stops the run before a file is
@@ -23,7 +25,7 @@
 namespace kvx {
 
 // Widths of the integer fields of the result file for a molecule of natom
-// atoms and n3 modes: the standard widths (row number n and vibration
+// atoms, n3 modes and rigid rigid motions: the standard widths (row number n and vibration
 // number m I4, mode numbers g and e I5, the header's counts I4, the MODE
 // number of a Duschinsky row I6, the index pair of the orthogonality test
 // 2I6) while every value fits with a blank before it (the first field of a
@@ -34,7 +36,7 @@ struct ResultFieldWidths {
   int atoms = 4, modes = 4;
   int mode_header = 6, orth = 6;
 };
-ResultFieldWidths result_field_widths(int natom, int n3);
+ResultFieldWidths result_field_widths(int natom, int n3, int rigid = 6);
 
 // Writes fname.dat and fname.abs (fname without its trailing blanks), with
 // keys.if_output_bin also fname.bin and with keys.if_rrs also fname.rrs1 and
@@ -47,8 +49,13 @@ ResultFieldWidths result_field_widths(int natom, int n3);
 // tdpl, tdplr) are the same for every kind. The records are listed in
 // write_kvx.cpp, one format per record kind.
 //
+// The rows of the pair's rigid motions (file_class::rigid_modes: modes 1 to
+// 6, or 1 to 5 when both states are linear) carry the vibration number
+// m = 0, the vibrations after them m = 1, 2, ...; the deviation "Delta
+// DUSH" and the ".rrs2" file take the vibrations' rows.
+//
 // Before any file is opened every row that the spectrum program reads (the
-// vibrations, rows 7..n3; it skips rows 1-6) is checked: a field that would
+// vibrations; it skips the rigid rows) is checked: a field that would
 // not fit its column, or that would fill it and so run into the field before
 // it (m from 1000 on, a frequency of 10000 cm-1 or more or of -1000 cm-1 or
 // less, a large lam, an S(g,e) that would join e, ...), or a species label
@@ -56,7 +63,7 @@ ResultFieldWidths result_field_widths(int natom, int n3);
 // mode numbers and the field, and ends the run with exit status 1; no file
 // of the family is written then. The family is written as one unit: each file under a
 // temporary name, and only when every one is complete are they all renamed
-// into place, so a failed run leaves the whole earlier family. With n3 <= 6 there is no vibration to compare and the
+// into place, so a failed run leaves the whole earlier family. Without a vibration there is nothing to compare and the
 // "Delta DUSH" of the Duschinsky blocks reads 0.00. Another wtype is a
 // run-time error (exit 2).
 void write_kvx(const rt::Array<file_class::states, 1>& this_, std::string_view fname, std::string_view wtype,

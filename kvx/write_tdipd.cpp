@@ -43,7 +43,7 @@ void require_numbers(const file_class::states& this_, const std::string& fname) 
       return Described{std::string("the ") + "xyz"[c - 1] + " component of the reference dipole",
                        "It is read from " + file + " and turned into the state's frame."};
     });
-  for (int i = 7; i <= this_.n3; ++i)
+  for (int i = file_class::first_vibration(this_); i <= this_.n3; ++i)
     for (int c = 1; c <= 3; ++c)
       rt::require_number(fname, this_.tdipd_q(c, i), field, [&] {
         return Described{std::string("the ") + "xyz"[c - 1] + " component of the derivative along mode " +
@@ -61,8 +61,9 @@ void write_tdipd(const file_class::states& this_, std::string_view prefix) {
   const int unit = rt::get_free_fid();
   rt::open_write(unit, fname, rt::WriteMode::atomic);
   rt::write(unit, dipole_record, 0, this_.dip0(1), this_.dip0(2), this_.dip0(3));
-  for (int i = 7; i <= this_.n3; ++i)
-    rt::write(unit, dipole_record, i - 6, this_.tdipd_q(1, i), this_.tdipd_q(2, i), this_.tdipd_q(3, i));
+  const int first = file_class::first_vibration(this_);
+  for (int i = first; i <= this_.n3; ++i)
+    rt::write(unit, dipole_record, i - first + 1, this_.tdipd_q(1, i), this_.tdipd_q(2, i), this_.tdipd_q(3, i));
   rt::close(unit);
 }
 

@@ -11,18 +11,11 @@
 
 namespace lib::detail {
 
-math::Mat3 centre_and_principal_axes(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
-                                     FrameSolver solver) {
+rt::Array<double, 2> inertia_tensor(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x) {
   require_size(mass, n);
   require_size(x, 3, n);
   const rt::index_t m0 = mass.lbound(1) - 1;
   const rt::index_t r0 = x.lbound(1) - 1, c0 = x.lbound(2) - 1;
-
-  // The frame's origin is exactly the centre com gives, so that a geometry
-  // centred by either is centred the same.
-  int status = 0;
-  com(n, mass, x, status);
-
   rt::Array<double, 2> inertia("inertia", 3, 3);
   for (int i = 1; i <= n; ++i) {
     const double m = mass.unchecked(m0 + i);
@@ -39,6 +32,20 @@ math::Mat3 centre_and_principal_axes(int n, ConstArrayRef<double, 1> mass, Array
   inertia(2, 1) = inertia(1, 2);
   inertia(3, 2) = inertia(2, 3);
   inertia(1, 3) = inertia(3, 1);
+  return inertia;
+}
+
+math::Mat3 centre_and_principal_axes(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
+                                     FrameSolver solver) {
+  require_size(mass, n);
+  require_size(x, 3, n);
+
+  // The frame's origin is exactly the centre com gives, so that a geometry
+  // centred by either is centred the same.
+  int status = 0;
+  com(n, mass, x, status);
+
+  rt::Array<double, 2> inertia = inertia_tensor(n, mass, x);
 
   // The eigensolver's status is not looked at: a 3 x 3 tensor converges, and
   // the frame is built from whatever it returns.

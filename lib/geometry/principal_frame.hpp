@@ -4,6 +4,7 @@
 
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
+#include "rt/array.hpp"
 
 namespace lib::detail {
 
@@ -11,6 +12,10 @@ enum class FrameSolver {
   tred2e_tql2e,  // inertm
   diag_symm,     // the other three
 };
+
+// The inertia tensor of the masses at x (3 x n), about the origin: x is
+// taken as already centred.
+rt::Array<double, 2> inertia_tensor(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x);
 
 // Moves x (3 x n) to its centre of mass in place and returns the rotation R
 // into its principal-axis frame (rows = axes). x itself is not turned.

@@ -13,6 +13,18 @@
 
 namespace lib {
 
+// A rigid-motion vector whose squared length is this or less is null and
+// takes no part in a projection: the rotation about the axis of a linear
+// molecule (masses in electron masses, lengths in bohr).
+inline constexpr double null_rigid_vector = 1e-8;
+
+// Whether the n atoms of x (3 x n) lie on one line, as the projections see
+// it: the smallest principal moment of inertia (sum of mass times squared
+// distance from the axis through the centre of mass) is null_rigid_vector
+// or less, so that the molecule has five rigid motions, not six. False for
+// fewer than two atoms.
+bool is_linear(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x);
+
 // The default projection (proj_hessian 1), on the mass-weighted Hessian: the
 // mass-weighted vectors of the centred geometry (formtrm1), normalised but
 // not orthogonalised. Exact in a principal-axis frame, where the rotation

@@ -48,7 +48,7 @@ void formtrm1(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> xc,
     const double r = sprod(n3, vk, vk);
     // A null vector (the rotation about the axis of a linear molecule) is
     // left as it is: scaling it would only magnify rounding.
-    if (r > 1e-8) vscal(n3, 1.0 / std::sqrt(r), vk);
+    if (r > null_rigid_vector) vscal(n3, 1.0 / std::sqrt(r), vk);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/mass_weighting.hpp"
+#include "geometry/projection.hpp"
 #include "math/lapack.hpp"
 #include "rt/list_output.hpp"
 #include "rt/units.hpp"
@@ -29,7 +30,7 @@ void orthogonalise_rigid_vectors(int n3, rt::Array<double, 2>& v, bool report_de
       for (int k = 0; k < n3; ++k) vi[k] = vi[k] - d * vj[k];
     }
     const double r = lapack::ddot(n3, vi, 1, vi, 1);
-    if (r > 1e-8) {
+    if (r > null_rigid_vector) {
       lapack::dscal(n3, 1.0 / std::sqrt(r), vi, 1);
     } else {
       // A linear molecule has one rotation fewer: the vector carries nothing

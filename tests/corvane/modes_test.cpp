@@ -12,6 +12,7 @@
 
 #include "corvane/constants.hpp"
 #include "corvane/input.hpp"
+#include "corvane/mode_tables.hpp"
 #include "corvane/modes.hpp"
 #include "corvane_fixtures.hpp"
 #include "rt/text.hpp"
@@ -36,8 +37,7 @@ struct Reading {
   // Reads the atom count and the mode table of path, with the selection.
   void read(const std::string& path) {
     run.keys.dsfile = rt::fit(path, corvane::file_name_len);
-    corvane::read_atom(corvane::result_unit, run.keys.dsfile, run.vib.natom);
-    run.vib.nmode = 3 * run.vib.natom - 6;
+    corvane::read_atom(corvane::result_unit, run.keys.dsfile, run.vib.natom, run.vib.nmode);
     corvane::allocate_before_dush(run);
     rt::open_write(run.keys.ilog, dir.file("log"), rt::WriteMode::replace);
     corvane::read_dush(corvane::result_unit, run.keys, run.vib, run.cal);
@@ -99,6 +99,118 @@ TEST(CorvaneModes, TheResultFileKvxWritesForTheFormaldehydeExampleIsReadBackWhol
   // Every mode passes the default thresholds.
   EXPECT_EQ(reading.run.cal.cal_nmode, 6);
   EXPECT_EQ(reading.run.keys.nerr, 0);
+}
+
+// The HCN pair of NWChem outputs (SCF, then B3LYP), linear in both states:
+// kvx writes row 6 as vibration 1, and the reading takes the 3N - 5 = 4
+// vibrations, both components of the degenerate bend (989.77 and 900.23
+// cm-1, NWChem's printed frequencies) selected like any other mode and
+// listed in the log's mode tables.
+TEST(CorvaneModes, ALinearMoleculesResultFileGivesBothComponentsOfItsBend) {
+  test_support::ScratchDir dir;
+  const std::string data = std::string(KVX_QC_DATA) + "/linear_nwchem/";
+  for (const char* name : {"hcn_scf.out", "hcn_dft.out"}) dir.write(name, corvane_test::read_file(data + name));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'hcn_scf.out', 'hcn_dft.out'\n  set_cart = t\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  Reading reading;
+  reading.read(dir.file("kvx.cart.dat"));
+  const corvane::VibData& vib = reading.run.vib;
+  EXPECT_EQ(vib.natom, 3);
+  ASSERT_EQ(vib.nmode, 4);
+  expect_printed_modes(vib, dir.file("kvx.cart.dat"));
+  const double printed[4][2] = {{989.77, 900.23}, {989.77, 900.23}, {2394.80, 2175.53}, {3691.27, 3497.24}};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(vib.idx_g(i), i + 5);
+    EXPECT_EQ(vib.idx_e(i), i + 5);
+    EXPECT_NEAR(vib.freq(i, 1) * cm, printed[i - 1][0], 0.006) << i;
+    EXPECT_NEAR(vib.freq(i, 2) * cm, printed[i - 1][1], 0.006) << i;
+  }
+  EXPECT_EQ(reading.run.cal.cal_nmode, 4);
+  EXPECT_EQ(reading.selected(), (std::vector<bool>{true, true, true, true}));
+  // Half the sums of NWChem's frequencies.
+  EXPECT_NEAR(vib.zeroe(1) * cm, (2 * 989.77 + 2394.80 + 3691.27) / 2.0, 0.012);
+  EXPECT_NEAR(vib.zeroe(2) * cm, (2 * 900.23 + 2175.53 + 3497.24) / 2.0, 0.012);
+
+  corvane::allocate_before_cal_dush(reading.run);
+  corvane::get_cal_dush(reading.run.keys, reading.run.vib, reading.run.cal);
+  rt::open_write(reading.run.keys.ilog, reading.dir.file("log"), rt::WriteMode::replace);
+  corvane::output_dush(reading.run.keys, reading.run.vib);
+  corvane::output_cal_dush(reading.run.keys, reading.run.vib, reading.run.cal);
+  rt::close(reading.run.keys.ilog);
+  const std::string log = reading.log();
+  for (const char* row : {"           1    6    6   989.77", "           2    7    7   989.77",
+                          "           1         1    6    6   989.77", "           2         2    7    7   989.77"})
+    EXPECT_NE(log.find(row), std::string::npos) << row << "\n" << log;
+  EXPECT_NE(log.find("  Original nmode is:       4\n  Selected nmode is:       4\n"), std::string::npos) << log;
+}
+
+// A mode table whose rows are those of an n-atom molecule with the given
+// number of rigid rows (m = 0) before its vibrations: each vibration i at
+// 1000 + i cm-1 in state 1 and 900 + i in state 2, displaced 0.5 and -0.5.
+std::string table_of(int natom, int rigid) {
+  const int n3 = 3 * natom;
+  const rt::Format row("(2i4,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
+  const rt::Format count("(i4,a)");
+  std::string text = "BEGIN_BASIC_INFO\n" + rt::format_to_string(count, natom, "  # num of atoms ") + "\n" +
+                     rt::format_to_string(count, n3, "  # num of modes ") +
+                     "\nEND_BASIC_INFO\n\n  BEGIN_OUTPUT_1\n" + std::string(136, '=') + "\n header\n" +
+                     std::string(136, '-') + "\n";
+  for (int i = 1; i <= n3; ++i) {
+    const bool vibration = i > rigid;
+    text += rt::format_to_string(row, i, vibration ? i - rigid : 0, "A", vibration ? 1000.0 + i : 0.0,
+                                 vibration ? 0.5 : 0.0, 0.0, 0.0, 0.0, "A", vibration ? 900.0 + i : 0.0,
+                                 vibration ? -0.5 : 0.0, 0.0, 0.0, 0.0, i, i, 1.0) +
+            "\n";
+  }
+  return text + std::string(136, '-') + "\n  END_OUTPUT_1\n";
+}
+
+TEST(CorvaneModes, FiveRigidRowsLeaveTheSixthToTheVibrations) {
+  const struct {
+    const char* says;
+    int natom, rigid, nmode;
+  } cases[] = {
+      {"a diatomic: one vibration, row 6", 2, 5, 1},
+      {"a linear triatomic: 3N - 5 = 4", 3, 5, 4},
+      {"a bent triatomic: 3N - 6 = 3", 3, 6, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    Reading r;
+    r.read_text(table_of(c.natom, c.rigid));
+    ASSERT_EQ(r.run.vib.nmode, c.nmode);
+    EXPECT_EQ(r.run.cal.cal_nmode, c.nmode);
+    for (int i = 1; i <= c.nmode; ++i) {
+      EXPECT_EQ(r.run.vib.idx_g(i), c.rigid + i);
+      EXPECT_EQ(r.run.vib.freq(i, 1), (1000.0 + c.rigid + i) / cm);
+      EXPECT_EQ(r.run.vib.freq(i, 2), (900.0 + c.rigid + i) / cm);
+      EXPECT_EQ(r.run.vib.d(i, 1), 0.5);
+    }
+  }
+  // Rows that fit neither count: m = 1 on row 5, m = 2 on row 6, and after
+  // a linear row 6 a row 7 numbered as the seventh of six rigid rows.
+  const struct {
+    const char* says;
+    std::string from, to;
+    const char* message;
+  } damaged[] = {
+      {"m = 1 on row 5", "   5   0", "   5   1", "row 5 of the mode table of 9 rows (n = 5, m = 0) should stand here"},
+      {"m = 2 on row 6", "   6   1", "   6   2", "row 6 of the mode table of 9 rows (n = 6, m = 0) should stand here"},
+      {"row 7 as the first vibration", "   7   2", "   7   1",
+       "row 7 of the mode table of 9 rows (n = 7, m = 2) should stand here"},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.says);
+    Reading r;
+    std::string text = table_of(3, 5);
+    text.replace(text.find(d.from), d.from.size(), d.to);
+    const auto [out, status] = test_support::printed_and_status([&] { r.read_text(text); });
+    rt::close_all(false);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(d.message), std::string::npos) << out;
+  }
 }
 
 TEST(CorvaneModes, TheCartesianProgramsResultFileIsReadAsWell) {

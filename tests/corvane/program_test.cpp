@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "corvane_fixtures.hpp"
+#include "diatomic_pair.hpp"
 
 namespace {
 
@@ -207,6 +208,24 @@ TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   EXPECT_NE(job.log.find("  Emission rate is:        0.1074825E-09 au\n"), std::string::npos) << job.log;
   EXPECT_NEAR(value_after(job.log, "  Emission rate is: ") , 1.07482520e-10, 1e-16);
   EXPECT_NEAR(value_after(job.log, "  Lifetime      is: "), 225.049, 1e-3);
+}
+
+// A diatomic (carbon monoxide, test_support's hand-made pair) through kvx
+// and then corvane on two ranks: its one vibration, row 6 of the result
+// file, is read, selected and enumerated like any other mode.
+TEST(CorvaneProgram, ADiatomicsOneVibrationGivesItsSpectrum) {
+  test_support::ScratchDir analysis;
+  analysis.write("co_1.hess", test_support::co_state1_file());
+  analysis.write("co_2.hess", test_support::co_state2_file());
+  analysis.write("kvx.inp", "&kvx ffreq = 'co_1.hess', 'co_2.hess', set_cart = .true. /\n");
+  const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, analysis.path());
+  ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+  const Job job(analysis.read("kvx.cart.dat"), {"ead = 3 eV", "maxvib = 8"}, 2);
+  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  EXPECT_NE(job.log.find("  Original nmode is:       1\n  Selected nmode is:       1\n"), std::string::npos)
+      << job.log;
+  EXPECT_NE(job.log.find("           1         1    6    6  2150.57"), std::string::npos) << job.log;
+  for (const char* name : spectrum_files) EXPECT_TRUE(corvane_test::exists(job.dir, name)) << name;
 }
 
 TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {

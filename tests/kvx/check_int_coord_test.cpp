@@ -173,14 +173,23 @@ TEST(CheckIntCoord, StatesWithDifferentDefinitionsEndTheRunNamingTheFirstDiffere
        "     1     2     1     2         2     1     2     1\n"
        "Error: Definitions of internal coordinates are changed!\n"},
   };
+  // After the lines that name the difference: why, and the way on. The
+  // report holds the same lines.
+  const std::string why_and_way_on =
+      "The bonds of the state read from s1.log and of the state read from s2.log differ, so their internal "
+      "coordinates are not one set.\n"
+      "Give both states the same bonds with def_add_int_coord or def_del_int_coord, or set set_cart = .true. for a "
+      "Cartesian-only run. Stop!\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     auto pair = pair_of(hand_state(rows, 3.0), hand_state(c.state2, 3.1));
+    pair(1).ffreq = rt::fit("s1.log", file_class::file_name_len);
+    pair(2).ffreq = rt::fit("s2.log", file_class::file_name_len);
     pair(1).zd.fill(5.0);
     const Outcome o = compare(pair);
     EXPECT_EQ(o.status, rt::exit_data_error);
-    EXPECT_EQ(o.printed, c.printed);
-    EXPECT_EQ(o.report, "") << "nothing goes into the report";
+    EXPECT_EQ(o.printed, c.printed + why_and_way_on);
+    EXPECT_EQ(o.report, c.printed + why_and_way_on);
     EXPECT_EQ(pair(1).zd(1), 5.0) << "nothing is changed";
   }
 }

@@ -283,6 +283,20 @@ TEST(WriteTdipd, TheReferenceDipoleThenTheVibrationsNumberedFrom1) {
             "     4      0.1010000     -0.1020000      0.1030000\n"
             "     5      0.1110000     -0.1120000      0.1130000\n"
             "     6      0.1210000     -0.1220000      0.1230000\n");
+
+  // A linear state (four atoms on a line) has five rigid motions: its mode
+  // 6 is vibration 1.
+  st.linear = true;
+  kvx::write_tdipd(st, dir.file("kvx.cart"));
+  EXPECT_EQ(dir.read("kvx.cart.dip"),
+            "     0      0.1000000     -0.2500000      1.5000000\n"
+            "     1      0.0610000     -0.0620000      0.0630000\n"
+            "     2      0.0710000     -0.0720000      0.0730000\n"
+            "     3      0.0810000     -0.0820000      0.0830000\n"
+            "     4      0.0910000     -0.0920000      0.0930000\n"
+            "     5      0.1010000     -0.1020000      0.1030000\n"
+            "     6      0.1110000     -0.1120000      0.1130000\n"
+            "     7      0.1210000     -0.1220000      0.1230000\n");
 }
 
 }  // namespace

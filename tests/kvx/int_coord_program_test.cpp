@@ -315,6 +315,131 @@ TEST(KvxIntCoords, MoleculesWithAStraightChainRunByDefaultWithAllTheirInternalMo
   }
 }
 
+// The rows of the mode table of a result file: the 17 words of each row.
+std::vector<std::vector<std::string>> mode_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  const std::vector<std::string> lines = lines_of(text);
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k] != "  BEGIN_OUTPUT_1") ++k;
+  for (k += 4; k < lines.size(); ++k) {
+    const std::vector<std::string> w = words_of(lines[k]);
+    if (w.size() != 17) break;
+    rows.push_back(w);
+  }
+  return rows;
+}
+
+// A ZPE record of the description, in cm-1.
+double zero_point_energy(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + label.size(), 15));
+}
+
+// HCN, straight (B3LYP) and bent by 10 degrees at C by hand (the HF file,
+// tests/data/qc/hcn_bent_nwchem). Both states carry the same four
+// coordinates, the bend's two components among them, so the default run
+// writes its files; the bend's change is the 10 degrees of the fixture. Bent
+// in one state, the pair keeps six rigid rows and 3N-6 vibrations.
+TEST(KvxIntCoords, AMoleculeStraightInOneStateAndBentInTheOtherRunsByDefault) {
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"HCN straight and bent", "hcn_bent_nwchem", "hcn_b3.out", "hcn_bent10.out"}, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  for (const char* file : {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dint.abs"})
+    EXPECT_TRUE(std::filesystem::exists(dir.file(file))) << file;
+  const std::string report = dir.read("kvx.out");
+  EXPECT_EQ(occurrences(report, "  nber linear bend             =         2\n"
+                                "  nber proper torsion          =         0\n").size(),
+            2u)
+      << report;
+  EXPECT_EQ(occurrences(report, "  nber tot redundant int       =         4\n").size(), 2u);
+  // The first component takes the whole bend: atan(0.18389548 / 1.04292310)
+  // = 0.174533 rad; the second none.
+  const std::size_t first = report.find("    3      2  57.2958");
+  const std::size_t second = report.find("    4      2  57.2958");
+  ASSERT_NE(first, std::string::npos) << report;
+  ASSERT_NE(second, std::string::npos) << report;
+  EXPECT_NEAR(std::fabs(std::stod(report.substr(first + 30, 9))), 0.174533, 1e-5);
+  EXPECT_NEAR(std::stod(report.substr(second + 30, 9)), 0.0, 1e-5);
+
+  const auto rows = mode_rows(dir.read("kvx.cart.dat"));
+  ASSERT_EQ(rows.size(), 9u);
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][1], std::to_string(i < 6 ? 0 : i - 5)) << i + 1;
+  // NWChem's bend of the straight state, 766.49 cm-1, twice: row 6 stays a
+  // rigid row of the pair, row 7 is vibration 1.
+  EXPECT_EQ(rows[5][3], "766.49");
+  EXPECT_EQ(rows[6][3], "766.49");
+
+  // With the Eckart step after the set-up (eckart_rot 1), state 1's set is
+  // formed again in its turned frame, from both geometries as before: the
+  // bent state as state 1 keeps its linear bend.
+  test_support::ScratchDir late;
+  const RealPair reversed = {"HCN bent and straight", "hcn_bent_nwchem", "hcn_bent10.out", "hcn_b3.out"};
+  const auto turned = run_pair(late, reversed, "  eckart_rot = 1\n");
+  ASSERT_EQ(turned.status, 0) << turned.out << turned.err;
+  EXPECT_TRUE(std::filesystem::exists(late.file("kvx.dint.dat")));
+}
+
+// Molecules linear in both states (tests/data/qc/linear_nwchem) have five
+// rigid motions: row 6 of the result file is vibration 1, so that 3N-5
+// rows carry a vibration number, and the zero-point energies are half the
+// sums of all NWChem's frequencies, both components of each bend counted.
+// Propyne, not linear, keeps six rigid rows.
+TEST(KvxIntCoords, AMoleculeLinearInBothStatesHasItsLowestBendAsAVibrationInTheResultFile) {
+  const struct {
+    const char* what;
+    const char* stem;
+    std::size_t rigid;
+    std::vector<double> freq1, freq2;  // NWChem's projected frequencies, the README's table
+  } cases[] = {
+      {"hydrogen cyanide", "hcn", 5, {989.77, 989.77, 2394.80, 3691.27}, {900.23, 900.23, 2175.53, 3497.24}},
+      {"carbon dioxide", "co2", 5, {659.03, 659.03, 1427.59, 2463.44}, {581.71, 581.71, 1295.18, 2339.55}},
+      {"acetylene",
+       "c2h2",
+       5,
+       {902.38, 902.38, 918.39, 918.39, 2233.90, 3596.15, 3719.37},
+       {715.23, 715.23, 791.76, 791.76, 2091.43, 3435.96, 3547.08}},
+      {"propyne",
+       "propyne",
+       6,
+       {418.99, 418.99, 910.24, 910.24, 954.86, 1205.18, 1205.18, 1587.34, 1657.13, 1657.13, 2408.71, 3202.61,
+        3262.84, 3262.84, 3664.53},
+       {352.04, 352.04, 719.16, 719.16, 924.61, 1105.40, 1105.40, 1473.10, 1551.04, 1551.04, 2252.04, 3044.71,
+        3101.13, 3101.13, 3499.15}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string s1 = std::string(c.stem) + "_scf.out", s2 = std::string(c.stem) + "_dft.out";
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, {c.what, "linear_nwchem", s1.c_str(), s2.c_str()}, "  if_rrs = t\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* file : {"kvx.cart.dat", "kvx.dint.dat"}) {
+      SCOPED_TRACE(file);
+      const std::string text = dir.read(file);
+      const auto rows = mode_rows(text);
+      const std::size_t vibrations = c.freq1.size(), rigid = c.rigid;
+      ASSERT_EQ(rows.size(), rigid + vibrations);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][1], std::to_string(i < rigid ? 0 : i + 1 - rigid)) << "row " << i + 1;
+        if (i < rigid) continue;
+        EXPECT_NEAR(std::stod(rows[i][3]), c.freq1[i - rigid], 0.011) << "row " << i + 1;
+        EXPECT_NEAR(std::stod(rows[i][9]), c.freq2[i - rigid], 0.011) << "row " << i + 1;
+      }
+      double zpe1 = 0.0, zpe2 = 0.0;
+      for (double f : c.freq1) zpe1 += f / 2.0;
+      for (double f : c.freq2) zpe2 += f / 2.0;
+      const double tolerance = 0.006 * static_cast<double>(vibrations);
+      EXPECT_NEAR(zero_point_energy(text, "    ZPE1 (Ground ) : "), zpe1, tolerance);
+      EXPECT_NEAR(zero_point_energy(text, "    ZPE2 (Excited) : "), zpe2, tolerance);
+    }
+    // The resonance-Raman file of the vibrations begins with the record of
+    // the first vibration.
+    const auto rrs2 = lines_of(dir.read("kvx.cart.rrs2"));
+    ASSERT_FALSE(rrs2.empty());
+    EXPECT_NEAR(std::stod(words_of(rrs2[0])[0]), c.freq1[0], 0.011);
+  }
+}
+
 // When the internal-coordinate step ends the run, the console says why and
 // how to go on, as the report does: acetylene without its bend 1-2-3 keeps
 // five coordinates where 3N-5 = 7 are needed, a missing coordinate rather

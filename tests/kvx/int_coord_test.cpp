@@ -210,6 +210,135 @@ TEST(GetIntCoord, EveryBRowIsTheDerivativeOfItsCoordinate) {
   }
 }
 
+// The two components of a linear bend i-j-k as the set defines them for any
+// geometry, straight or bent: with u and v the unit vectors from j to i and
+// to k, e the part of (1, 1, 0)/sqrt(2) perpendicular to u (unit) and
+// f = u x e, the angles pi + atan2(v.e, -v.u) and pi + atan2(v.f, -v.u).
+std::array<double, 2> linear_components(const kvx_test::Geometry& g, const std::array<int, 4>& atoms) {
+  using namespace kvx_test;
+  const auto unit = [](const P3& a) {
+    const double n = norm(a);
+    return P3{a[0] / n, a[1] / n, a[2] / n};
+  };
+  const P3 u = unit(sub(g[atoms[0] - 1], g[atoms[1] - 1]));
+  const P3 v = unit(sub(g[atoms[2] - 1], g[atoms[1] - 1]));
+  const double w = std::sqrt(0.5);
+  const double uw = u[0] * w + u[1] * w;
+  const P3 e = unit({w - uw * u[0], w - uw * u[1], -uw * u[2]});
+  const P3 f = crossp(u, e);
+  const double pi = 3.141592653589793;
+  return {pi + std::atan2(dotp(v, e), -dotp(v, u)), pi + std::atan2(dotp(v, f), -dotp(v, u))};
+}
+
+// Whether the triple i-j-k of atoms is straight within 0.05 rad but not
+// exactly.
+bool straight_within(const kvx_test::Geometry& g, const std::array<int, 4>& atoms) {
+  const double angle = kvx_test::angle_between(kvx_test::sub(g[atoms[0] - 1], g[atoms[1] - 1]),
+                                               kvx_test::sub(g[atoms[2] - 1], g[atoms[1] - 1]));
+  const double short_of_straight = 3.141592653589793 - angle;
+  return short_of_straight > 1e-9 && short_of_straight < 0.05;
+}
+
+// The molecule with atom a (from 1) moved to the position p (angstrom).
+Molecule moved_atom(Molecule m, int a, double x, double y, double z) {
+  m[static_cast<std::size_t>(a - 1)].x = x;
+  m[static_cast<std::size_t>(a - 1)].y = y;
+  m[static_cast<std::size_t>(a - 1)].z = z;
+  return m;
+}
+
+// The state of molecule m with its set chosen from m and its partner's
+// geometry.
+file_class::states paired_state(const Molecule& m, const Molecule& partner) {
+  const input_data::InputData keys = kvx_test::default_keys();
+  file_class::states st = kvx_test::molecule_state(m, keys);
+  const file_class::states other = kvx_test::molecule_state(partner, keys);
+  file_class::get_int_coord(st, other, keys);
+  return st;
+}
+
+TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates) {
+  // H-C-N along z (C-H 1.07, C-N 1.15 angstrom), and bent at C by the
+  // angle a: H moved in the plane of z and the bending reference (1, 1, 0),
+  // so that the first component of the linear bend is the whole bend,
+  // pi - a, and the second stays pi. Built alone, a bent state (sine above
+  // that of 0.05 rad) has a valence bend instead, and the states' sets
+  // differ in count; built as a pair, both have the two rows, and their B
+  // rows are the derivatives of the components at either geometry.
+  const double deg = 3.141592653589793 / 180.0;
+  const Molecule hcn = {{1, 0.0, 0.0, -1.07}, {6, 0.0, 0.0, 0.0}, {7, 0.0, 0.0, 1.15}};
+  const auto bent_hcn = [&](double angle) {
+    const double s = 1.07 * std::sin(angle * deg) * std::sqrt(0.5);
+    return moved_atom(hcn, 1, s, s, -1.07 * std::cos(angle * deg));
+  };
+  // Straight H-C-C-H and the same chain bent trans by 10 degrees at each C;
+  // 2-butyne's chain (dimethylacetylene) with one C-C-C bent by 8 degrees.
+  Molecule trans = kvx_test::acetylene;
+  trans[0] = {1, -0.60 - 1.06 * std::cos(10 * deg), 1.06 * std::sin(10 * deg), 0.0};
+  trans[3] = {1, 0.60 + 1.06 * std::cos(10 * deg), -1.06 * std::sin(10 * deg), 0.0};
+  const Molecule butyne = kvx_test::dimethylacetylene();
+  Molecule bent_butyne = butyne;
+  for (int a : {1, 5, 6, 7}) {
+    kvx_test::Atom& at = bent_butyne[static_cast<std::size_t>(a - 1)];
+    const double z = at.z + 0.60, y = at.y;  // turned about C2 in the y-z plane by 8 degrees
+    at.y = y * std::cos(8 * deg) - z * std::sin(8 * deg);
+    at.z = y * std::sin(8 * deg) + z * std::cos(8 * deg) - 0.60;
+  }
+
+  const struct {
+    const char* says;
+    Molecule straight, bent;
+    int linear_rows;  // two per straight triple
+    int alone;        // rows of the bent state built alone
+  } cases[] = {
+      {"HCN straight and bent by 10 degrees", hcn, bent_hcn(10.0), 2, 3},
+      {"a nitrile at 178 degrees and at 177 degrees", bent_hcn(2.0), bent_hcn(3.0), 2, 3},
+      {"acetylene straight and trans-bent", kvx_test::acetylene, trans, 4, 6},
+      {"2-butyne straight and bent at one C-C-C", butyne, bent_butyne, 4, 0},
+  };
+  const double h = 1e-5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const file_class::states a = paired_state(c.straight, c.bent);
+    const file_class::states b = paired_state(c.bent, c.straight);
+    EXPECT_EQ(rows_of(a), rows_of(b));
+    EXPECT_EQ(a.nl, c.linear_rows);
+    EXPECT_EQ(b.nl, c.linear_rows);
+    EXPECT_EQ(a.nlin, b.nlin);
+    if (c.alone > 0) {
+      EXPECT_EQ(kvx_test::int_coord_state(c.bent).nr, c.alone) << "the bent state alone";
+    }
+    for (const file_class::states* st : {&a, &b}) {
+      const kvx_test::Geometry g0 = kvx_test::angstrom_positions(*st);
+      for (int r = 1; r <= st->nr; ++r) {
+        if (st->iztype(r) != 2) continue;
+        const auto atoms = kvx_test::row_atoms(*st, r);
+        // The second of the two rows of a triple is the second component.
+        const int component = r > 1 && st->iztype(r - 1) == 2 && kvx_test::row_atoms(*st, r - 1) == atoms ? 1 : 0;
+        EXPECT_NEAR(st->z(r), linear_components(g0, atoms)[static_cast<std::size_t>(component)], 1e-12);
+        for (int at = 1; at <= st->natom; ++at)
+          for (int k = 1; k <= 3; ++k) {
+            kvx_test::Geometry plus = g0, minus = g0;
+            plus[at - 1][k - 1] += h;
+            minus[at - 1][k - 1] -= h;
+            const double fd = (linear_components(plus, atoms)[static_cast<std::size_t>(component)] -
+                               linear_components(minus, atoms)[static_cast<std::size_t>(component)]) /
+                              (2.0 * h);
+            // A triple straight in its own geometry (within 0.05 rad) keeps
+            // the B row of the straight chain, exact at 180 degrees and off
+            // by about the sine of its angle short of 180 degrees.
+            const double tolerance = (straight_within(g0, atoms) ? 0.04 : 1e-6) * std::fmax(1.0, std::fabs(fd));
+            EXPECT_NEAR(st->br(3 * (at - 1) + k, r), fd, tolerance) << "row " << r << ", atom " << at << ", " << k;
+          }
+      }
+    }
+  }
+  // The bend of the bent HCN lies wholly in the first component.
+  const file_class::states bent = paired_state(bent_hcn(10.0), hcn);
+  EXPECT_NEAR(bent.z(3), 3.141592653589793 + 10.0 * deg, 1e-12);
+  EXPECT_NEAR(bent.z(4), 3.141592653589793, 1e-12);
+}
+
 // Keys with added entries in text form (code and four atoms) and deleted
 // entries as numbers, switched on and typed by the input check as in a run.
 struct Entry {
@@ -342,7 +471,11 @@ TEST(GetIntCoord, StopsOnAnAtomWithoutBondsNamingIt) {
   file_class::states st = kvx_test::molecule_state(with_helium);
   st.br(1, 1) = 7.0;
   Ending e = ending_of([&] { file_class::get_int_coord(st, kvx_test::default_keys()); });
-  EXPECT_EQ(e.printed, "Atom          4\n");
+  // The way on follows the stop's own line.
+  EXPECT_EQ(e.printed,
+            "Atom          4\n"
+            "Error! Atom 4 of the state read from molecule.log has no bond, so no internal coordinate holds it.\n"
+            "Add its bond with def_add_int_coord, or set set_cart = .true. for a Cartesian-only run.\n");
   EXPECT_EQ(e.status, rt::exit_data_error);
   EXPECT_EQ(e.text, "unconnected atom in bmatred");
   EXPECT_EQ(st.br(1, 1), 7.0) << "nothing is changed before the stop";
@@ -350,7 +483,7 @@ TEST(GetIntCoord, StopsOnAnAtomWithoutBondsNamingIt) {
   const input_data::InputData keys = keys_with({}, {{1, 3, 0, 0}}, 3);
   file_class::states cut = kvx_test::molecule_state(kvx_test::water, keys);
   e = ending_of([&] { file_class::get_int_coord(cut, keys); });
-  EXPECT_EQ(e.printed, "Atom          3\n");
+  EXPECT_EQ(e.printed.substr(0, 16), "Atom          3\n");
   EXPECT_EQ(e.status, rt::exit_data_error);
 }
 

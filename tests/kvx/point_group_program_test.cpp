@@ -101,6 +101,27 @@ TEST(PointGroupProgram, TheNWChemPairGivesC2vSectionsWhoseBlockedFrequenciesAreT
   EXPECT_NE(report.find("  Number of atoms    :                   4\n"), std::string::npos);
 }
 
+// HCN (tests/data/qc/linear_nwchem), linear in both states: its mode 6 is
+// a vibration, so each state's section lists both components of the bend,
+// B1 and B2 of C2v, at NWChem's frequencies (989.77 and 900.23 cm-1), then
+// the two A1 stretches.
+TEST(PointGroupProgram, ALinearMoleculesSectionsListBothComponentsOfItsBend) {
+  test_support::ScratchDir dir;
+  const std::string data = std::string(KVX_QC_DATA) + "/linear_nwchem/";
+  for (const char* name : {"hcn_scf.out", "hcn_dft.out"}) kvx_test::copy_into(dir, data + name, name);
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'hcn_scf.out', 'hcn_dft.out'\n  point_group = .true.\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<Section> sections = point_group_sections(dir.read("kvx.out"));
+  ASSERT_EQ(sections.size(), 2u);
+  const double nwchem[2][4] = {{989.77, 989.77, 2394.80, 3691.27}, {900.23, 900.23, 2175.53, 3497.24}};
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_EQ(sections[s].rows.size(), 4u) << "state " << s + 1;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(sections[s].rows[i].symm, nwchem[s][i], 0.011) << "state " << s + 1;
+    EXPECT_EQ(label_counts(sections[s]), (std::map<std::string, int>{{"A1", 2}, {"B1", 1}, {"B2", 1}}));
+  }
+}
+
 TEST(PointGroupProgram, EnforcedSymmetryKeepsTheFrequenciesOfTheNWChemPair) {
   test_support::ScratchDir dir;
   const auto r = run_kvx(dir, "point_group = .true., enforce_symm = .true.");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "diatomic_pair.hpp"
 #include "formaldehyde_run.hpp"
 #include "process.hpp"
 #include "result_file_fixtures.hpp"
@@ -172,6 +173,50 @@ TEST(ResultFilesProgram, TheCompanionKeysAddTheBinaryAndResonanceRamanFiles) {
   // 7-12 in 5 and 1 values.
   EXPECT_EQ(lines_of(dir.read("kvx.cart.rrs1")).size(), 12u + 6u + 12u * 3u);
   EXPECT_EQ(lines_of(dir.read("kvx.cart.rrs2")).size(), 6u + 6u * 2u);
+}
+
+// Carbon monoxide in two states (test_support::co_state1_file and
+// co_state2_file, hand-made ORCA Hessian files): a diatomic has five rigid
+// motions and one vibration, which stands in row 6 as vibration 1, at the
+// frequencies sqrt(k / mu) and with the displacement sqrt(mu) times the
+// change of the bond length, in kvx.cart.dat and kvx.dint.dat alike (the
+// one stretch holds the whole displacement); the zero-point energies are
+// half the frequencies.
+TEST(ResultFilesProgram, ADiatomicHasItsOneVibrationInRowSix) {
+  test_support::ScratchDir dir;
+  dir.write("co_1.hess", test_support::co_state1_file());
+  dir.write("co_2.hess", test_support::co_state2_file());
+  dir.write("kvx.inp", "&kvx ffreq = 'co_1.hess', 'co_2.hess' /\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* file : {"kvx.cart.dat", "kvx.dint.dat"}) {
+    SCOPED_TRACE(file);
+    const std::string text = dir.read(file);
+    const std::vector<std::string> l = lines_of(text);
+    const int table = kvx_test::line_index(l, "  BEGIN_OUTPUT_1");
+    ASSERT_GE(table, 0);
+    for (int i = 1; i <= 6; ++i) {
+      const std::vector<std::string> w = words(l[static_cast<std::size_t>(table + 3 + i)]);
+      ASSERT_EQ(w.size(), 17u) << "row " << i;
+      EXPECT_EQ(w[1], i < 6 ? "0" : "1") << "row " << i;
+      if (i < 6) continue;
+      EXPECT_NEAR(std::stod(w[3]), test_support::co_state1_wavenumber, 0.006);
+      EXPECT_NEAR(std::stod(w[9]), test_support::co_state2_wavenumber, 0.006);
+      EXPECT_NEAR(std::fabs(std::stod(w[4])), test_support::co_displacement, 1e-5);
+      EXPECT_NEAR(std::fabs(std::stod(w[10])), test_support::co_displacement, 1e-5);
+      // delta = D sqrt(freq): in kvx.dint.dat too, where it comes through
+      // the zero-point length of a vibration, not that of a rigid motion.
+      for (int s = 0; s < 2; ++s) {
+        const double wavenumber = s == 0 ? test_support::co_state1_wavenumber : test_support::co_state2_wavenumber;
+        EXPECT_NEAR(std::fabs(std::stod(w[static_cast<std::size_t>(5 + 6 * s)])),
+                    test_support::co_displacement * std::sqrt(wavenumber / 219474.6307), 1e-5);
+      }
+    }
+    EXPECT_EQ(words(l[static_cast<std::size_t>(table + 10)])[0], std::string(136, '-'));
+    const std::size_t zpe = text.find("    ZPE1 (Ground ) : ");
+    ASSERT_NE(zpe, std::string::npos);
+    EXPECT_NEAR(std::stod(text.substr(zpe + 21, 15)), test_support::co_state1_wavenumber / 2.0, 0.003);
+  }
 }
 
 // A run that fails after some of its result files are written leaves every
