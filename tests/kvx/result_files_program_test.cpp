@@ -17,6 +17,7 @@
 
 #include "formaldehyde_run.hpp"
 #include "process.hpp"
+#include "processes.hpp"
 #include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
 #include "synthetic_pair.hpp"
@@ -222,31 +223,36 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
 }
 
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
-// while it writes its result files removes its temporaries and ends with
-// the signal; every earlier result stays. A synthetic flake of 60 atoms
-// keeps its nine result files open for some 0.1 s (a second under the
-// sanitizers), a hundred times the pause between the test's looks, with 30 MB
-// of memory.
+// while it writes its result files leaves no temporary and ends with the
+// signal; every earlier result stays. The result files are unnamed files
+// (seen open in /proc) or, with the switch, named temporaries, which the
+// run removes. A synthetic flake of 60 atoms keeps its nine result files
+// open for some 0.1 s (a second under the sanitizers), a hundred times the
+// pause between the test's looks, with 30 MB of memory.
 TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEveryEarlierResult) {
   const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dx.x.com", "kvx.dx.x.xyz",
                                             "kvx.dx.v.xyz", "kvx.vib1.xyz", "kvx.vib2.xyz", "kvx.dint.dat",
                                             "kvx.dint.abs"};
-  for (const int sig : {SIGTERM, SIGINT}) {
-    test_support::ScratchDir dir;
-    bench::write_pair(dir.path(), 60);
-    for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
-    test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-    while (test_support::hidden_names(dir.path()).empty() && kvx.running() &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the result files were never begun";
-    kvx.send(sig);
-    const auto r = kvx.wait(120);
-    EXPECT_EQ(r.signal, sig) << r.out << r.err;
-    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
-    for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
-  }
+  for (const bool named : {false, true})
+    for (const int sig : {SIGTERM, SIGINT}) {
+      const test_support::ScopedEnvironment temporaries(test_support::named_temporaries_switch,
+                                                        test_support::named_temporaries(named));
+      test_support::ScratchDir dir;
+      bench::write_pair(dir.path(), 60);
+      for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
+      test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+      bool begun = false;
+      while (!(begun = test_support::result_files_begun(kvx.pid(), dir.path())) && kvx.running() &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(begun) << "the result files were never begun";
+      kvx.send(sig);
+      const auto r = kvx.wait(120);
+      EXPECT_EQ(r.signal, sig) << r.out << r.err;
+      EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
+      for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
+    }
 }
 
 }  // namespace
