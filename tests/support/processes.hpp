@@ -5,13 +5,16 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,22 +54,33 @@ inline std::string environment_value(pid_t pid, const std::string& key) {
   return {};
 }
 
-// The number of files without a name in dir that the process holds open
-// (files made with O_TMPFILE there, or removed while open).
-inline int unnamed_files_open(pid_t pid, const std::string& dir) {
+// The files without a name in dir that the process holds open (files made
+// with O_TMPFILE there, or removed while open): how many files (a file
+// open on several descriptors counts once), and their bytes.
+struct UnnamedFiles {
+  int count = 0;
+  std::int64_t bytes = 0;
+};
+inline UnnamedFiles unnamed_files(pid_t pid, const std::string& dir) {
   std::error_code ec;
   const std::string prefix = std::filesystem::canonical(dir, ec).string() + "/";
-  int count = 0;
+  UnnamedFiles found;
+  std::set<ino_t> seen;
   for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
     std::error_code gone;
     const std::string target = std::filesystem::read_symlink(e.path(), gone).string();
     const std::string deleted = " (deleted)";
-    if (!gone && target.rfind(prefix, 0) == 0 && target.size() > deleted.size() &&
-        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
-      ++count;
+    if (gone || target.rfind(prefix, 0) != 0 || target.size() <= deleted.size() ||
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) != 0)
+      continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) != 0 || !seen.insert(st.st_ino).second) continue;
+    ++found.count;
+    found.bytes += st.st_size;
   }
-  return count;
+  return found;
 }
+inline int unnamed_files_open(pid_t pid, const std::string& dir) { return unnamed_files(pid, dir).count; }
 
 // Whether the process has begun result files in dir: unnamed ones open, or
 // hidden temporaries there.

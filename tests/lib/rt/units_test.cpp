@@ -546,7 +546,7 @@ TEST(SharedResultFile, AnUnnamedResultFileIsReachedThroughTheWritersDescriptorAl
   const rt::SharedFile shared = rt::share_file(u);
   EXPECT_EQ(shared.path.rfind("/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u) << shared.path;
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"r.dat"}) << "no name in the folder";
-  EXPECT_EQ(test_support::unnamed_files_open(::getpid(), dir.path()), 2) << "the unit's file and its stream's";
+  EXPECT_EQ(test_support::unnamed_files_open(::getpid(), dir.path()), 1);
   {
     rt::FileInPlace rows;
     ASSERT_TRUE(rows.open(shared));
