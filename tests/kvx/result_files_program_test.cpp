@@ -191,14 +191,19 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     std::int64_t file_size_limit;  // -1: none
     const char* directory;         // an output that stands as a directory
     int status;
+    const char* message;  // on standard error
   };
   const std::vector<Row> rows = {
-      {"a complete run replaces every result", -1, "", 0},
-      // The dipole (364 bytes) and coupling (3622 bytes) files are complete
-      // when kvx.cart.dat (9068 bytes) no longer fits.
-      {"the disk fills while kvx.cart.dat is written", 4096, "", 2},
-      {"the second viewer file cannot take its place", -1, "kvx.vib2.xyz", 2},
-      {"the internal-coordinate family cannot take its place", -1, "kvx.dint.abs", 2},
+      {"a complete run replaces every result", -1, "", 0, ""},
+      // A file-size limit (ulimit -f) fails the write that would pass it, as
+      // a full disk does: the report, written as the run goes, is the first
+      // file to reach 4096 bytes, and no result takes its place.
+      {"the disk fills while the report is written", 4096, "", 2,
+       "Error: cannot write file 'kvx.out': File too large\n"},
+      {"the second viewer file cannot take its place", -1, "kvx.vib2.xyz", 2,
+       "Error: cannot write file 'kvx.vib2.xyz': it is a directory\n"},
+      {"the internal-coordinate family cannot take its place", -1, "kvx.dint.abs", 2,
+       "Error: cannot write file 'kvx.dint.abs': it is a directory\n"},
   };
   for (const Row& row : rows) {
     test_support::ScratchDir dir;
@@ -213,6 +218,7 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path(), "", row.file_size_limit);
     const auto r = kvx.wait(300);
     EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, row.message) << row.sentence;
     for (const std::string& name : results) {
       if (name == row.directory) continue;
       const bool earlier = dir.read(name) == "earlier " + name + "\n";
@@ -220,6 +226,23 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     }
     EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
   }
+}
+
+// The report is written as the run goes; a run whose report cannot take
+// what it writes (kvx.out on a full disk, here a link to /dev/full) fails
+// with status 2 naming the report, and its result files do not replace the
+// earlier ones.
+TEST(ResultFilesProgram, AReportThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResult) {
+  const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dint.abs"};
+  test_support::ScratchDir dir;
+  kvx_test::prepare_formaldehyde_run(dir, "");
+  for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
+  std::filesystem::create_symlink("/dev/full", dir.file("kvx.out"));
+  const auto r = kvx_test::run_kvx(dir);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.err, "Error: cannot write file 'kvx.out': No space left on device\n");
+  for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << name;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
 }
 
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
