@@ -504,28 +504,6 @@ TEST_F(FileGroupTest, AResultWrittenTwiceInARunTakesTheLastText) {
   EXPECT_EQ(files, 3);
 }
 
-// A result file whose rows other processes write in place behind the header
-// that its unit wrote.
-TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace) {
-  ScratchDir dir;
-  dir.write("r.dat", "old r.dat\n");
-  const int u = rt::get_free_fid();
-  rt::open_write(u, dir.file("r.dat"));
-  rt::write_line(u, "head");
-  const rt::SharedFile shared = rt::share_file(u);
-  EXPECT_EQ(shared.size, 5);
-  EXPECT_NE(shared.path, dir.file("r.dat")) << "the rows go to the temporary";
-  EXPECT_EQ(shared.path.front(), '/');
-  {
-    rt::FileInPlace rows;
-    ASSERT_TRUE(rows.open(shared));
-    for (int row : {3, 1, 2}) rows.write_at(shared.size + (row - 1) * 6, "row " + std::to_string(row) + "\n");
-  }
-  EXPECT_EQ(dir.read("r.dat"), "old r.dat\n");
-  rt::close(u);
-  EXPECT_EQ(dir.read("r.dat"), "head\nrow 1\nrow 2\nrow 3\n");
-}
-
 // The names in a folder, in order.
 std::vector<std::string> names_in(const ScratchDir& dir) {
   std::vector<std::string> names;
@@ -534,36 +512,57 @@ std::vector<std::string> names_in(const ScratchDir& dir) {
   return names;
 }
 
-// Where the file system makes unnamed files, a result file has no name in
-// its folder until it takes its place; the other processes reach it through
-// the writer's descriptor, and only through that one.
-TEST(SharedResultFile, AnUnnamedResultFileIsReachedThroughTheWritersDescriptorAlone) {
+// A result file whose rows other processes write in place behind the header
+// that its unit wrote. Where the file system makes unnamed files the result
+// file has no name in its folder until it takes its place, and the other
+// processes reach it through the writer's descriptor; elsewhere (the switch
+// stands for such a file system) through its hidden name.
+TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace) {
+  for (const bool named : {false, true}) {
+    const test_support::ScopedEnvironment temporaries(test_support::named_temporaries_switch,
+                                                      test_support::named_temporaries(named));
+    ScratchDir dir;
+    dir.write("r.dat", "old r.dat\n");
+    const int u = rt::get_free_fid();
+    rt::open_write(u, dir.file("r.dat"));
+    rt::write_line(u, "head");
+    const rt::SharedFile shared = rt::share_file(u);
+    EXPECT_EQ(shared.size, 5);
+    if (named) {
+      EXPECT_EQ(shared.path.rfind(dir.file(".r.dat."), 0), 0u) << shared.path;
+    } else {
+      EXPECT_EQ(shared.path.rfind("/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u) << shared.path;
+      EXPECT_EQ(names_in(dir), std::vector<std::string>{"r.dat"}) << "no name in the folder";
+      EXPECT_EQ(test_support::unnamed_files_open(::getpid(), dir.path()), 1);
+    }
+    {
+      rt::FileInPlace rows;
+      ASSERT_TRUE(rows.open(shared));
+      for (int row : {3, 1, 2}) rows.write_at(shared.size + (row - 1) * 6, "row " + std::to_string(row) + "\n");
+    }
+    EXPECT_EQ(dir.read("r.dat"), "old r.dat\n");
+    rt::close(u);
+    EXPECT_EQ(dir.read("r.dat"), "head\nrow 1\nrow 2\nrow 3\n");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"r.dat"});
+  }
+}
+
+// An unnamed result file is reached through the writer's descriptor alone:
+// the same path with another descriptor of the process, or a closed one,
+// is refused.
+TEST(SharedResultFile, AnotherDescriptorThanTheWritersIsRefused) {
   ScratchDir dir;
-  dir.write("r.dat", "old r.dat\n");
   const int u = rt::get_free_fid();
   rt::open_write(u, dir.file("r.dat"));
-  rt::write_line(u, "head");
-  const rt::SharedFile shared = rt::share_file(u);
-  EXPECT_EQ(shared.path.rfind("/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u) << shared.path;
-  EXPECT_EQ(names_in(dir), std::vector<std::string>{"r.dat"}) << "no name in the folder";
-  EXPECT_EQ(test_support::unnamed_files_open(::getpid(), dir.path()), 1);
-  {
-    rt::FileInPlace rows;
-    ASSERT_TRUE(rows.open(shared));
-    rows.write_at(shared.size, "row 1\n");
-  }
-  // Another descriptor of this process, and one that is closed.
-  const std::string other = dir.write("other", "x");
-  const int fd = ::open(other.c_str(), O_RDWR);
-  rt::SharedFile elsewhere = shared;
+  rt::SharedFile elsewhere = rt::share_file(u);
+  const int fd = ::open(dir.write("other", "x").c_str(), O_RDWR);
   elsewhere.path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
   rt::FileInPlace rows;
   EXPECT_FALSE(rows.open(elsewhere));
   ::close(fd);
   EXPECT_FALSE(rows.open(elsewhere));
-  rt::close(u);
-  EXPECT_EQ(dir.read("r.dat"), "head\nrow 1\n");
-  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"other", "r.dat"}));
+  rt::close_and_delete(u);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"other"});
 }
 
 // Where it does not (the switch stands for such a file system), the
