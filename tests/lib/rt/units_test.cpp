@@ -512,6 +512,38 @@ std::vector<std::string> names_in(const ScratchDir& dir) {
   return names;
 }
 
+// A run may write thousands of small result files (falmont's displaced
+// geometries): the run's group holds a bounded number of descriptors while
+// they wait for its commit (the rest wait under hidden names), and they take
+// their places, or go, together all the same.
+TEST_F(FileGroupTest, ThousandsOfMembersHoldFewDescriptorsAndTakeTheirPlacesTogether) {
+  const auto descriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const int before = descriptors();
+  for (const bool commit : {false, true}) {
+    {
+      rt::FileGroup run;
+      run.collect_run_results();
+      for (int k = 1; k <= 2000; ++k) {
+        const int u = rt::get_free_fid();
+        rt::open_write(u, dir_.file(std::to_string(k) + ".coord"));
+        rt::write_line(u, "new geometry");
+        rt::close(u);
+      }
+      EXPECT_LT(descriptors(), before + 300);
+      if (commit) run.commit();
+    }
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+    EXPECT_EQ(files, commit ? 2003 : 3) << "commit " << commit;
+  }
+  EXPECT_EQ(dir_.read("1234.coord"), "new geometry\n");
+  EXPECT_EQ(descriptors(), before);
+}
+
 // A result file whose rows other processes write in place behind the header
 // that its unit wrote. Where the file system makes unnamed files the result
 // file has no name in its folder until it takes its place, and the other
