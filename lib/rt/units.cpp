@@ -241,6 +241,8 @@ std::string folder_of(const std::string& path) {
   return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
+constexpr char name_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 // A hidden name beside path: ".name." and six letters or digits, which the
 // caller makes unique (XXXXXX for mkstemp, or random ones).
 std::string hidden_name_for(const std::string& path, bool random) {
@@ -251,7 +253,6 @@ std::string hidden_name_for(const std::string& path, bool random) {
   if (!random) {
     name.append("XXXXXX");
   } else {
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[6] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
       // Without the kernel's random bytes the clock and the process make
@@ -261,7 +262,7 @@ std::string hidden_name_for(const std::string& path, bool random) {
       std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
       for (unsigned char& b : bytes) b = static_cast<unsigned char>(x >>= 5);
     }
-    for (unsigned char b : bytes) name.push_back(letters[b % (sizeof letters - 1)]);
+    for (unsigned char b : bytes) name.push_back(name_letters[b % (sizeof name_letters - 1)]);
   }
   return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
 }
@@ -424,6 +425,15 @@ void close_all_of(std::vector<int>& fds) {
   for (int fd : fds) ::close(fd);
   fds.clear();
 }
+
+// Descriptors closed when the holder goes.
+struct Descriptors {
+  std::vector<int> fds;
+  Descriptors() = default;
+  ~Descriptors() { close_all_of(fds); }
+  Descriptors(const Descriptors&) = delete;
+  Descriptors& operator=(const Descriptors&) = delete;
+};
 
 // Puts a family of finished temporaries in place, in order: every unnamed
 // one gets its hidden name and every name is checked to be still the
@@ -605,14 +615,8 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
       detail::GroupAccess::add_finished(*collecting_group, std::move(closed.temp), closed.path);
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
-      std::vector<int> earlier;
-      try {
-        put_family_in_place(alone, earlier);
-      } catch (...) {
-        close_all_of(earlier);
-        throw;
-      }
-      close_all_of(earlier);
+      Descriptors earlier;
+      put_family_in_place(alone, earlier.fds);
     } else {
       discard_temporary(closed.temp);
     }
