@@ -1,5 +1,6 @@
 #include "rt/main.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -15,6 +16,11 @@ int run_main(int argc, char** argv, const std::function<void(const std::vector<s
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   remove_temporaries_on_termination();
+  // A file-size limit (ulimit -f, as batch systems set) is a write error
+  // like a full disk: with SIGXFSZ ignored the write that would pass it
+  // fails (EFBIG) and the run ends as on any failed write, instead of being
+  // killed without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The run's result files wait under their temporary names until the run
   // is complete, and then take their places together.
   FileGroup results;
@@ -37,8 +43,13 @@ int run_main(int argc, char** argv, const std::function<void(const std::vector<s
     }
   };
   run([&] { body(args); });
-  // A stop by design with status 0 keeps the results too.
-  if (status == exit_ok) run([&] { results.commit(); });
+  // A stop by design with status 0 keeps the results too, once the run's
+  // reports hold everything it wrote into them.
+  if (status == exit_ok)
+    run([&] {
+      finish_reports();
+      results.commit();
+    });
 
   // Standard output first, so that what a program printed before its stop
   // stands before the stop's message when both go to one terminal.
@@ -47,7 +58,13 @@ int run_main(int argc, char** argv, const std::function<void(const std::vector<s
     std::fputs(message.c_str(), stderr);
     std::fputc('\n', stderr);
   }
-  close_all(status == exit_ok);
+  // A report whose last lines cannot be closed into it fails the run too.
+  const std::string unclosed = close_all(status == exit_ok);
+  if (status == exit_ok && !unclosed.empty()) {
+    status = exit_runtime_error;
+    std::fputs(unclosed.c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
   std::fflush(stderr);
   return status;
 }

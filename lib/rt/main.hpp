@@ -9,9 +9,12 @@ namespace rt {
 
 // Runs body with the command-line arguments (without the program name).
 // The run's temporaries are removed on SIGTERM, SIGINT and SIGHUP
-// (rt/temporaries.hpp), and its result files are committed together when
-// body returns (one rt::FileGroup for the run): a run that stops anywhere
-// leaves every earlier result as it was. Catches rt::Termination and any
+// (rt/temporaries.hpp), SIGXFSZ is ignored (a file-size limit fails the
+// write, as a full disk does), and its result files are committed together
+// when body returns (one rt::FileGroup for the run), once every report and
+// log holds what the run wrote into it: a run that stops anywhere leaves
+// every earlier result as it was, and one whose report cannot be written
+// ends with status 2. Catches rt::Termination and any
 // other exception, prints the termination's message on standard error,
 // flushes standard output, closes every open unit in ascending unit order
 // (result files not committed are discarded) and returns the exit status.

@@ -1,14 +1,18 @@
-// The hidden temporaries of a run (".name.XXXXXX" beside each result file,
-// see units.hpp) and their removal when the run is ended by a signal.
+// The hidden temporaries of a run and their removal when the run is ended by
+// a signal. Where the file system makes unnamed files, a result file has no
+// name until its commit (units.hpp, detail::Temporary), and only the hidden
+// names of a family that is being put in place (an instant, with the signals
+// held) or of the members beyond the descriptors a run keeps stand here;
+// elsewhere every temporary ".name.XXXXXX" does.
 //
-// Every temporary is entered in a table when it is created and taken out
+// Every temporary is entered in a table when it is named and taken out
 // when it is renamed into place or removed. On SIGTERM (a batch system's time
 // limit; mpirun passes it to every rank of a job it ends), SIGINT (Ctrl-C)
 // and SIGHUP (a closed terminal) the handler unlinks every temporary in the
 // table, with async-signal-safe calls only, and ends the process with the
 // signal's own status: the default action is restored and the signal raised
-// again. SIGKILL cannot be caught; a run killed with it may leave its
-// temporaries behind.
+// again. SIGKILL cannot be caught: an unnamed temporary goes with the
+// process all the same, a named one stays.
 #pragma once
 
 #include <signal.h>

@@ -1,6 +1,7 @@
 #include "rt/units.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -160,7 +161,10 @@ struct Unit {
   bool readable = false;
   bool writable = false;
   WriteMode mode = WriteMode::replace;
-  std::string temp_path;  // atomic files: where the data go until close
+  detail::Temporary temp;  // atomic files: where the data go until the commit
+  // Atomic files: the bytes written, and those whose write-back to the disk
+  // has been started (see start_write_back).
+  std::int64_t written = 0, written_back = 0;
 
   // Reading: the file's content and where the next read begins (a byte
   // offset, always the start of a line or the end of the content). Backspace
@@ -232,13 +236,35 @@ Unit& writable_unit(int unit) {
   return u;
 }
 
-std::string temp_name_for(const std::string& path) {
+std::string folder_of(const std::string& path) {
   const std::filesystem::path p(path);
-  const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+constexpr char name_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// A hidden name beside path: ".name." and six letters or digits, which the
+// caller makes unique (XXXXXX for mkstemp, or random ones).
+std::string hidden_name_for(const std::string& path, bool random) {
+  const std::filesystem::path p(path);
   std::string name = ".";
   name.append(p.filename().string());
-  name.append(".XXXXXX");
-  return (dir / name).string();
+  name.append(".");
+  if (!random) {
+    name.append("XXXXXX");
+  } else {
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+      // Without the kernel's random bytes the clock and the process make
+      // the name; a name already taken is tried again anyway.
+      struct timespec now {};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+      for (unsigned char& b : bytes) b = static_cast<unsigned char>(x >>= 5);
+    }
+    for (unsigned char b : bytes) name.push_back(name_letters[b % (sizeof name_letters - 1)]);
+  }
+  return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
 }
 
 mode_t current_umask() {
@@ -247,37 +273,195 @@ mode_t current_umask() {
   return mask;
 }
 
-// Releases the unit's stream; returns false when data could not be written.
-bool release_stream(Unit& u) {
-  bool ok = true;
+// Releases the unit's stream; returns 0, or the error number of data that
+// could not be written.
+int release_stream(Unit& u) {
+  int error = 0;
   if (u.fp != nullptr) {
-    if (u.writable && std::ferror(u.fp)) ok = false;
+    if (u.writable && std::ferror(u.fp)) error = EIO;
     if (u.standard_stream && u.fp != nullptr && (u.fp == stdout || u.fp == stderr)) {
-      if (std::fflush(u.fp) != 0) ok = false;
-      return ok;
+      if (std::fflush(u.fp) != 0 && error == 0) error = errno;
+      return error;
     }
-    if (std::fclose(u.fp) != 0) ok = false;
+    if (std::fclose(u.fp) != 0 && error == 0) error = errno;
     u.fp = nullptr;
   }
-  return ok;
+  return error;
 }
 
 // The group that collects the run's result files, if any.
 FileGroup* collecting_group = nullptr;
 
-// Removes a temporary that will not take its place.
-void discard_temporary(const std::string& temp_path) {
-  const TerminationSignalsHeld held;
-  std::remove(temp_path.c_str());
-  forget_temporary(temp_path);
+// Unnamed temporaries are made wherever the file system can make them; set,
+// the switch makes named ones everywhere, so that tests reach the path of a
+// file system without them.
+bool named_temporaries_only() {
+  const char* named = std::getenv("KVX_NAMED_TEMPORARIES");
+  return named != nullptr && named[0] == '1';
 }
 
-// Renames a finished temporary into place; false (errno set) when it cannot.
-bool put_in_place(const std::string& temp_path, const std::string& path) {
+// The path under which any process of this machine (that may look into this
+// one's open files) reaches an open file of this one.
+std::string proc_path(pid_t pid, int fd) {
+  return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+}
+
+bool same_file(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
+  return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
+}
+
+// Whether the name is still the temporary's own file (not a file, link or
+// FIFO put there since).
+bool still_ours(const detail::Temporary& t) {
+  struct stat st {};
+  return ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
+}
+
+// Makes the temporary of a result file at path: an unnamed file in its
+// folder where the file system makes one, else a hidden named one (entered
+// in the table as it is created). Returns the descriptor to write through
+// (the unit's own), or -1 with errno set.
+int make_temporary(const std::string& path, detail::Temporary& t) {
+  int fd = -1;
+  if (!named_temporaries_only()) {
+    fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // The commit names the file through /proc; without it the file could
+    // never be named.
+    if (fd >= 0 && ::access(proc_path(::getpid(), fd).c_str(), F_OK) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
+      t.fd = fd;
+      fd = ::dup(t.fd);
+      if (fd < 0) {
+        ::close(t.fd);
+        t.fd = -1;
+      }
+    }
+  }
+  if (fd < 0) {
+    std::string name = hidden_name_for(path, false);
+    {
+      // The temporary is entered in the table as it is created, so that a
+      // termination signal never finds it unlisted.
+      const TerminationSignalsHeld held;
+      fd = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd >= 0) enter_temporary(name);
+    }
+    if (fd < 0) return -1;
+    // mkstemp creates the file private to its owner; a result file gets
+    // the permissions an ordinary new file would have.
+    ::fchmod(fd, 0666 & ~current_umask());
+    t.path = std::move(name);
+  }
+  struct stat st {};
+  ::fstat(fd, &st);
+  t.device = static_cast<std::uint64_t>(st.st_dev);
+  t.inode = static_cast<std::uint64_t>(st.st_ino);
+  return fd;
+}
+
+// Removes a temporary that will not take its place: an unnamed one goes
+// with its last descriptor; a name is removed only while it is still the
+// temporary's own.
+void discard_temporary(detail::Temporary& t) {
   const TerminationSignalsHeld held;
-  if (std::rename(temp_path.c_str(), path.c_str()) != 0) return false;
-  forget_temporary(temp_path);
-  return true;
+  if (!t.path.empty()) {
+    if (still_ours(t)) ::unlink(t.path.c_str());
+    forget_temporary(t.path);
+    t.path.clear();
+  }
+  if (t.fd >= 0) ::close(t.fd);
+  t.fd = -1;
+}
+
+// Gives an unnamed temporary a hidden name beside path (entered in the table
+// at once); a named one has its name already. Call with the termination
+// signals held. False, errno set, when no name can be given.
+bool give_hidden_name(detail::Temporary& t, const std::string& path) {
+  if (!t.path.empty()) return true;
+  const std::string from = proc_path(::getpid(), t.fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = hidden_name_for(path, true);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      enter_temporary(name);
+      t.path = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The members of a family, each with its temporary and its result's name.
+struct Member {
+  detail::Temporary* temp;
+  const std::string* path;
+};
+
+// The earlier results that a family replaces are kept open (into kept)
+// until the whole family is in place and longer: the blocks of a large file
+// are freed when its last link and its last descriptor go, which takes long
+// for a file of gigabytes (its pages are dropped one by one), and must not
+// fall between two renames of one family. Small files, and files beyond a
+// number that keeps the descriptors few, are left to the renames.
+void keep_earlier_results_open(const std::vector<Member>& family, std::vector<int>& kept) {
+  constexpr std::size_t most_kept = 256;
+  constexpr off_t large_file = off_t{1} << 20;
+  for (const Member& member : family) {
+    if (kept.size() >= most_kept) break;
+    const int fd = ::open(member.path->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= large_file)
+      kept.push_back(fd);
+    else
+      ::close(fd);
+  }
+}
+
+void close_all_of(std::vector<int>& fds) {
+  for (int fd : fds) ::close(fd);
+  fds.clear();
+}
+
+// Descriptors closed when the holder goes.
+struct Descriptors {
+  std::vector<int> fds;
+  Descriptors() = default;
+  ~Descriptors() { close_all_of(fds); }
+  Descriptors(const Descriptors&) = delete;
+  Descriptors& operator=(const Descriptors&) = delete;
+};
+
+// Puts a family of finished temporaries in place, in order: every unnamed
+// one gets its hidden name and every name is checked to be still the
+// temporary's own before the first rename, and then the renames follow one
+// another with the termination signals held (a signal that comes meanwhile
+// ends the run after the last of them), while the earlier results stay
+// open (in earlier, for the caller to close). A failure before the first
+// rename discards the whole family and changes no result; a rename that
+// fails discards the rest. Both are run-time errors naming the result file.
+void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier) {
+  keep_earlier_results_open(family, earlier);
+  const TerminationSignalsHeld held;
+  const auto fail = [&](std::size_t from, const std::string& path, const std::string& why) {
+    for (std::size_t k = from; k < family.size(); ++k) discard_temporary(*family[k].temp);
+    runtime_error("cannot write file '" + path + "': " + why);
+  };
+  for (const Member& m : family)
+    if (!give_hidden_name(*m.temp, *m.path)) fail(0, *m.path, std::strerror(errno));
+  for (const Member& m : family)
+    if (!still_ours(*m.temp)) fail(0, *m.path, "its temporary '" + m.temp->path + "' was replaced by another file");
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    detail::Temporary& t = *family[k].temp;
+    if (::rename(t.path.c_str(), family[k].path->c_str()) != 0) fail(k, *family[k].path, std::strerror(errno));
+    forget_temporary(t.path);
+    t.path.clear();
+    if (t.fd >= 0) ::close(t.fd);
+    t.fd = -1;
+  }
 }
 
 }  // namespace
@@ -285,8 +469,8 @@ bool put_in_place(const std::string& temp_path, const std::string& path) {
 namespace detail {
 // What the units of this file do with a group's members.
 struct GroupAccess {
-  static void add_finished(FileGroup& group, std::string temp_path, std::string path) {
-    group.add_finished({std::move(temp_path), std::move(path)});
+  static void add_finished(FileGroup& group, Temporary temp, std::string path) {
+    group.add_finished({std::move(temp), std::move(path)});
   }
 };
 }  // namespace detail
@@ -374,26 +558,16 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
   u.mode = mode;
   switch (mode) {
     case WriteMode::atomic: {
-      std::string name = temp_name_for(path);
-      int fd = -1;
-      {
-        // The temporary is entered in the table as it is created, so that a
-        // termination signal never finds it unlisted.
-        const TerminationSignalsHeld held;
-        fd = ::mkstemp(name.data());
-        if (fd >= 0) enter_temporary(name);
-      }
+      const int fd = make_temporary(path, u.temp);
       if (fd < 0) return false;
-      // mkstemp creates the file private to its owner; a result file gets
-      // the permissions an ordinary new file would have.
-      ::fchmod(fd, 0666 & ~current_umask());
       u.fp = ::fdopen(fd, "wb");
       if (u.fp == nullptr) {
+        const int error = errno;
         ::close(fd);
-        discard_temporary(name);
+        discard_temporary(u.temp);
+        errno = error;
         return false;
       }
-      u.temp_path = std::move(name);
       break;
     }
     case WriteMode::replace:
@@ -432,23 +606,22 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
     if (u.fp != nullptr) std::fflush(u.fp);
     return;
   }
-  const bool written = release_stream(u);
-  const Unit closed = std::move(u);
+  const int error = release_stream(u);
+  Unit closed = std::move(u);
   table().erase(it);
+  const bool written = error == 0;
   if (closed.mode == WriteMode::atomic && closed.writable) {
     if (keep && written && collecting_group != nullptr) {
-      detail::GroupAccess::add_finished(*collecting_group, closed.temp_path, closed.path);
+      detail::GroupAccess::add_finished(*collecting_group, std::move(closed.temp), closed.path);
     } else if (keep && written) {
-      if (!put_in_place(closed.temp_path, closed.path)) {
-        const std::string why = std::strerror(errno);
-        discard_temporary(closed.temp_path);
-        runtime_error("cannot write file '" + closed.path + "': " + why);
-      }
+      std::vector<Member> alone = {{&closed.temp, &closed.path}};
+      Descriptors earlier;
+      put_family_in_place(alone, earlier.fds);
     } else {
-      discard_temporary(closed.temp_path);
+      discard_temporary(closed.temp);
     }
   }
-  if (keep && !written) runtime_error("cannot write file '" + closed.path + "'");
+  if (keep && !written) runtime_error("cannot write file '" + closed.path + "': " + std::strerror(error));
 }
 }  // namespace
 
@@ -477,19 +650,33 @@ int FileGroup::open(const std::string& path) {
 void FileGroup::collect_run_results() { collecting_group = this; }
 
 void FileGroup::add_finished(Finished f) {
+  // Each unnamed member keeps a descriptor until the commit; beyond a
+  // number that keeps them few (a run may write thousands of small files)
+  // a member gets its hidden name now, as a named temporary has.
+  if (f.temp.unnamed() && unnamed_held_ >= most_unnamed_held) {
+    const TerminationSignalsHeld held;
+    if (give_hidden_name(f.temp, f.path)) {
+      ::close(f.temp.fd);
+      f.temp.fd = -1;
+    }
+  }
+  if (f.temp.unnamed()) ++unnamed_held_;
   const auto [at, added] = finished_at_.try_emplace(f.path, finished_.size());
   if (added) {
     finished_.push_back(std::move(f));
     return;
   }
-  discard_temporary(finished_[at->second].temp_path);
+  detail::Temporary& earlier = finished_[at->second].temp;
+  if (earlier.unnamed()) --unnamed_held_;
+  discard_temporary(earlier);
   finished_[at->second] = std::move(f);
 }
 
 void FileGroup::discard_finished() {
-  for (const Finished& f : finished_) discard_temporary(f.temp_path);
+  for (Finished& f : finished_) discard_temporary(f.temp);
   finished_.clear();
   finished_at_.clear();
+  unnamed_held_ = 0;
 }
 
 void FileGroup::commit() {
@@ -506,14 +693,17 @@ void FileGroup::commit() {
   }
   // Every member is closed first; a member that could not be written
   // discards the whole group, so no target changes.
-  std::string failed;
+  std::string failed, why;
   for (int unit : members) {
     auto it = table().find(unit);
     if (it == table().end()) continue;
     Unit& u = it->second;
-    const bool written = release_stream(u);
-    if (!written && failed.empty()) failed = u.path;
-    add_finished({u.temp_path, u.path});
+    const int error = release_stream(u);
+    if (error != 0 && failed.empty()) {
+      failed = u.path;
+      why = std::string(": ") + std::strerror(error);
+    }
+    add_finished({std::move(u.temp), u.path});
     table().erase(it);
   }
   // A group of the run's own joins the run's group, which renames it.
@@ -521,11 +711,11 @@ void FileGroup::commit() {
     for (Finished& f : finished_) collecting_group->add_finished(std::move(f));
     finished_.clear();
     finished_at_.clear();
+    unnamed_held_ = 0;
     return;
   }
   // A directory in a member's place is the one target a rename is refused
   // for in a directory we may write; it is found before anything moves.
-  std::string why;
   for (const Finished& f : finished_) {
     std::error_code ec;
     if (!failed.empty()) break;
@@ -538,30 +728,31 @@ void FileGroup::commit() {
     discard_finished();
     runtime_error("cannot write file '" + failed + "'" + why);
   }
-  // The renames follow one another with the termination signals held: a
-  // signal that comes meanwhile ends the run after the last of them.
-  const TerminationSignalsHeld held;
-  for (std::size_t k = 0; k < finished_.size(); ++k) {
-    if (put_in_place(finished_[k].temp_path, finished_[k].path)) continue;
-    const std::string why = std::strerror(errno);
-    const std::string path = finished_[k].path;
-    finished_.erase(finished_.begin(), finished_.begin() + static_cast<std::ptrdiff_t>(k));
+  std::vector<Member> family;
+  family.reserve(finished_.size());
+  for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
+  try {
+    put_family_in_place(family, earlier_);
+  } catch (...) {
     discard_finished();
-    runtime_error("cannot write file '" + path + "': " + why);
+    throw;
   }
   finished_.clear();
   finished_at_.clear();
+  unnamed_held_ = 0;
 }
 
 FileGroup::~FileGroup() {
   if (collecting_group == this) collecting_group = nullptr;
+  close_all_of(earlier_);
   for (int unit : units_) close_and_delete(unit);
   discard_finished();
 }
 
-void close_all(bool commit) {
+std::string close_all(bool commit) {
   std::vector<int> numbers;
   for (const auto& [n, u] : table()) numbers.push_back(n);
+  std::string failure;
   for (int n : numbers) {
     auto it = table().find(n);
     if (it == table().end()) continue;
@@ -571,11 +762,13 @@ void close_all(bool commit) {
     }
     try {
       close_unit(it, commit);
-    } catch (const Termination&) {
+    } catch (const Termination& t) {
       // Closing at the end of a run must reach every unit; a file that could
       // not be completed has been removed already.
+      if (failure.empty()) failure = t.message();
     }
   }
+  return failure;
 }
 
 namespace {
@@ -707,20 +900,63 @@ TextLine line_in_text(std::string_view text, std::size_t offset) {
   return {start, end != nullptr ? stop + 1 : stop, text.substr(start, count)};
 }
 
+namespace {
+
+// A write that fails (a full disk, a file-size limit, a device that takes
+// nothing) ends the run at once as a run-time error naming the file; only
+// the standard streams, through which such a message goes, are spared.
+void check_written(const Unit& u, bool ok) {
+  if (!ok && !u.standard_stream) runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
+}
+
+// A result file's data go to the disk while it is written, a few megabytes
+// at a time, not all at its commit: a file system that writes a file out
+// when it is renamed over an earlier one (ext4) would otherwise hold the
+// rename for as long as a gigabyte takes to write, between two renames of
+// one family. Only the start of the write-back is asked for; the run does
+// not wait for the disk.
+constexpr std::int64_t write_back_chunk = std::int64_t{8} << 20;
+
+void start_write_back(int fd, std::int64_t from, std::int64_t bytes) {
+  ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
+}
+
+void note_written(Unit& u, std::size_t bytes) {
+  if (u.mode != WriteMode::atomic) return;
+  u.written += static_cast<std::int64_t>(bytes);
+  if (u.written - u.written_back < write_back_chunk) return;
+  // What the stream still buffers goes with the next chunk: the range runs
+  // from a little before the last one's end to the end of the file.
+  constexpr std::int64_t buffered = std::int64_t{1} << 20;
+  start_write_back(::fileno(u.fp), std::max<std::int64_t>(0, u.written_back - buffered), 0);
+  u.written_back = u.written;
+}
+
+}  // namespace
+
 void write_text(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), u.fp);
+  if (text.empty()) return;
+  check_written(u, std::fwrite(text.data(), 1, text.size(), u.fp) == text.size());
+  note_written(u, text.size());
 }
 
 void write_line(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), u.fp);
-  std::fputc('\n', u.fp);
+  if (!text.empty()) check_written(u, std::fwrite(text.data(), 1, text.size(), u.fp) == text.size());
+  check_written(u, std::fputc('\n', u.fp) != EOF);
+  note_written(u, text.size() + 1);
 }
 
 void flush(int unit) {
   Unit& u = open_unit(unit);
-  if (u.fp != nullptr && u.writable) std::fflush(u.fp);
+  if (u.fp != nullptr && u.writable) check_written(u, std::fflush(u.fp) == 0);
+}
+
+void finish_reports() {
+  for (auto& [n, u] : table())
+    if (u.writable && !u.standard_stream && u.mode != WriteMode::atomic && u.fp != nullptr)
+      check_written(u, std::fflush(u.fp) == 0);
 }
 
 SharedFile share_file(int unit) {
@@ -728,9 +964,16 @@ SharedFile share_file(int unit) {
   struct stat st {};
   if (u.fp == nullptr || std::fflush(u.fp) != 0 || ::fstat(::fileno(u.fp), &st) != 0)
     runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
-  const std::string& data = u.mode == WriteMode::atomic ? u.temp_path : u.path;
-  return {std::filesystem::absolute(data).string(), static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size), u.path};
+  // An unnamed temporary is reached through this process's descriptor of
+  // it; a named one (or a file written in place under its own name) by its
+  // name.
+  std::string data;
+  if (u.mode == WriteMode::atomic && u.temp.unnamed())
+    data = proc_path(::getpid(), u.temp.fd);
+  else
+    data = std::filesystem::absolute(u.mode == WriteMode::atomic ? u.temp.path : u.path).string();
+  return {std::move(data), static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size), u.path};
 }
 
 FileInPlace::~FileInPlace() {
@@ -739,15 +982,25 @@ FileInPlace::~FileInPlace() {
 
 bool FileInPlace::open(const SharedFile& file) {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(file.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != file.device ||
-                   static_cast<std::uint64_t>(st.st_ino) != file.inode)) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  fd_ = -1;
   name_ = file.name;
-  return fd_ >= 0;
+  // Only the regular file that the writer made is opened: whatever else
+  // stands under the name (a FIFO, whose opening could wait for ever, a
+  // device, a link) is looked at, never opened. A process's descriptor in
+  // /proc is a link to be followed; a name in a folder is not.
+  const bool through_process = file.path.rfind("/proc/", 0) == 0;
+  struct stat st {};
+  const int looked = through_process ? ::stat(file.path.c_str(), &st) : ::lstat(file.path.c_str(), &st);
+  if (looked != 0 || !S_ISREG(st.st_mode) || !same_file(st, file.device, file.inode)) return false;
+  const int fd =
+      ::open(file.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (through_process ? 0 : O_NOFOLLOW));
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !same_file(st, file.device, file.inode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
 }
 
 void FileInPlace::write_at(std::int64_t offset, std::string_view bytes) {
@@ -761,6 +1014,7 @@ void FileInPlace::write_at(std::int64_t offset, std::string_view bytes) {
     left -= static_cast<std::size_t>(n);
     offset += n;
   }
+  start_write_back(fd_, offset - static_cast<std::int64_t>(bytes.size()), static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace rt

@@ -28,11 +28,12 @@ inline constexpr int stdout_unit = 6;
 inline constexpr int stderr_unit = 0;
 
 enum class WriteMode {
-  // Result files: written under a temporary name in the same directory
-  // (".name.XXXXXX") and renamed over the final name when the unit is closed
-  // (in a run of rt::run_main: when the run is complete, see FileGroup), so a
-  // reader never sees half a file and a failed run leaves the previous file
-  // as it was.
+  // Result files: written into a temporary in the same folder (an unnamed
+  // file where the file system makes one, else ".name.XXXXXX", see
+  // detail::Temporary) that takes the final name when the unit is closed
+  // (in a run of rt::run_main: when the run is complete, see FileGroup), so
+  // a reader never sees half a file and a failed run leaves the previous
+  // file as it was.
   atomic,
   // Reports and logs: created or emptied at once and written as the run goes,
   // so what was written before a stop stays in the file.
@@ -56,24 +57,47 @@ bool try_open_read(int unit, const std::string& path);
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 
+namespace detail {
+struct GroupAccess;
+// Where a result file's data wait until the file takes its place. Where the
+// file system makes unnamed files (O_TMPFILE: ext4, xfs, btrfs, tmpfs) the
+// data go into one in the result's folder, which only the commit gives a
+// name, so that no end of the run leaves it behind; the name it gets there
+// is a hidden one for the instant before the rename over the result's name.
+// Elsewhere it is a hidden file ".name.XXXXXX" from the start, entered in
+// the table that the signal handler clears (rt/temporaries.hpp). Either way
+// the file is known by its identity, and nothing else under its name is
+// ever renamed into place or removed.
+struct Temporary {
+  int fd = -1;       // the unnamed file, open until it is committed or discarded
+  std::string path;  // the hidden name, once there is one
+  std::uint64_t device = 0, inode = 0;
+  bool unnamed() const { return fd >= 0; }
+};
+}  // namespace detail
+
 // Result files that belong together, such as a result file and its
-// companions. Each member is written under a temporary name like any atomic
+// companions. Each member is written into its temporary like any atomic
 // file; commit closes them all and, only when every one of them was written
-// in full, renames them into place one after the other. A failure while any
-// member is written therefore leaves every earlier file of the group as it
-// was, and a group that goes out of scope uncommitted (a run that stops)
+// in full, puts them in place one right after the other. A failure while
+// any member is written therefore leaves every earlier file of the group as
+// it was, and a group that goes out of scope uncommitted (a run that stops)
 // discards its members.
+//
+// The commit takes milliseconds whatever the files' size: every unnamed
+// member first gets a hidden name, then the renames follow one another with
+// the termination signals held, and the earlier results stay open until the
+// last rename, so that the freeing of their blocks falls after the family is
+// in place, not between two renames (they are freed when the group goes). A
+// signal that comes meanwhile ends the run after the last rename: the family
+// is replaced whole or not at all.
 //
 // rt::run_main keeps one group for the whole run and makes it collect: from
 // then on until it is committed, every result file the run closes (by
 // rt::close, or as a member of a group of its own that is committed) waits
-// in it under its temporary name. Its commit at the end of the run closes
-// every result file still open and renames all of them back to back, with
-// the termination signals held, so that a run that fails anywhere leaves
-// every earlier result as it was.
-namespace detail {
-struct GroupAccess;
-}
+// in it in its temporary. Its commit at the end of the run closes every
+// result file still open and puts all of them in place together, so that a
+// run that fails anywhere leaves every earlier result as it was.
 class FileGroup {
 public:
   FileGroup() = default;
@@ -94,7 +118,7 @@ private:
   friend struct detail::GroupAccess;
   // A member written in full, still under its temporary name.
   struct Finished {
-    std::string temp_path;
+    detail::Temporary temp;
     std::string path;
   };
   // Takes a finished member in; an earlier one of the same name is replaced
@@ -106,6 +130,12 @@ private:
   std::vector<int> units_;
   std::vector<Finished> finished_;
   std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
+  // Finished members that are still unnamed files, each with a descriptor.
+  std::size_t unnamed_held_ = 0;
+  static constexpr std::size_t most_unnamed_held = 256;
+  // The earlier results that the commit replaced, open until the group goes,
+  // so that their blocks are freed then.
+  std::vector<int> earlier_;
 };
 
 bool is_open(int unit);
@@ -119,8 +149,14 @@ void close(int unit);
 void close_and_delete(int unit);
 // Closes every open unit in ascending order. Atomic files are committed when
 // commit is true (into the collecting group, while there is one) and
-// discarded otherwise. Standard streams are flushed.
-void close_all(bool commit);
+// discarded otherwise. Standard streams are flushed. Returns the message of
+// the first file that could not be completed (a report whose last lines
+// could not be written), empty when there is none.
+std::string close_all(bool commit);
+// Writes out what every open report and log holds so far (files written as
+// the run goes); one that cannot take it is a run-time error (exit 2)
+// naming the file.
+void finish_reports();
 
 // Reads the next line whole, without its line end (a CR before the LF is
 // dropped, and a last line without a line end still counts). Returns false at
@@ -195,9 +231,11 @@ void flush(int unit);
 
 // A result file whose rows other processes write in place, at offsets of
 // their own (the ranks of one job on one node writing their rows of one
-// file): where the unit's data go until it closes (the temporary of an
-// atomic file), the file's identity, and the bytes the unit has written, all
-// flushed. The unit stays open and takes its place when it closes.
+// file): the path through which another process of this machine reaches the
+// unit's data until it closes (an unnamed temporary through this process's
+// descriptor in /proc, a named one by its name), the file's identity, and
+// the bytes the unit has written, all flushed. The unit stays open and takes
+// its place when it closes.
 struct SharedFile {
   std::string path;  // absolute
   std::uint64_t device = 0, inode = 0;
@@ -207,7 +245,7 @@ struct SharedFile {
 SharedFile share_file(int unit);
 
 // The other processes' side of a shared file: opened for writing at
-// offsets, and only when it is the same file as the unit's.
+// offsets, and only when it is the same regular file as the unit's.
 class FileInPlace {
 public:
   FileInPlace() = default;
@@ -215,7 +253,8 @@ public:
   FileInPlace(const FileInPlace&) = delete;
   FileInPlace& operator=(const FileInPlace&) = delete;
 
-  // False when the file cannot be opened here or is not that file.
+  // False when the file cannot be opened here or is not that file (then
+  // nothing else under the path was opened either).
   bool open(const SharedFile& file);
   // Writes the bytes whole at offset; a failure is a run-time error (exit 2)
   // naming the result file.

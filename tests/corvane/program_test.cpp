@@ -19,6 +19,7 @@
 
 #include "corvane_fixtures.hpp"
 #include "diatomic_pair.hpp"
+#include "processes.hpp"
 
 namespace {
 
@@ -567,8 +568,10 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
 // A run that fails after some of its result files are written leaves every
 // earlier result byte for byte: the four stick files (78466 and 63223 bytes
 // each) are complete when the spectrum file (717525 bytes) no longer fits a
-// disk that is full at 200000 bytes a file. The run is alone, without the
-// launcher, whose own files would not fit either.
+// file-size limit of 200000 bytes (ulimit -f, as a batch system sets it),
+// which fails the write as a full disk does and is no signal that kills the
+// run. The run is alone, without the launcher, whose own files would not
+// fit either.
 TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   struct Row {
     const char* sentence;
@@ -589,7 +592,8 @@ TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     const auto r = run.wait(120);
     EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
     if (row.status == 2) {
-      EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.spec.dat'"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.spec.dat': File too large"), std::string::npos)
+          << r.err;
     }
     for (const char* name : spectrum_files) {
       const bool earlier = dir.read(name) == std::string("earlier ") + name + "\n";
@@ -621,15 +625,14 @@ TEST(CorvaneProgram, ARankThatCannotWriteItsRowsEndsTheJobAndLeavesEveryEarlierR
 }
 
 // A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
-// while the stick files are written: each rank removes its temporaries, the
-// job ends without success and the earlier results stay as they were.
+// while the stick files are written, on a file system without unnamed files
+// (the switch makes named temporaries): each rank removes its temporaries,
+// the job ends without success and the earlier results stay as they were.
+// The launcher keeps its default timeouts (tests/corvane/job_end_test.cpp
+// has the unnamed files of other file systems, at every moment of a run).
 TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {
   corvane_test::set_mpi_environment();
-  // The launcher passes the signal on to the ranks as SIGTERM a second after
-  // it came and follows with SIGKILL a second later; a rank held up in a
-  // write on a busy machine may not run its handler that soon. Two seconds
-  // each give it room, and the run outlasts them.
-  setenv("OMPI_MCA_odls_base_sigkill_timeout", "2", 1);
+  const test_support::ScopedEnvironment named(test_support::named_temporaries_switch, "1");
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
     dir.write("kvx.cart.dat", formaldehyde());

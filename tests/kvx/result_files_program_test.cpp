@@ -18,6 +18,7 @@
 #include "diatomic_pair.hpp"
 #include "formaldehyde_run.hpp"
 #include "process.hpp"
+#include "processes.hpp"
 #include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
 #include "synthetic_pair.hpp"
@@ -235,14 +236,19 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     std::int64_t file_size_limit;  // -1: none
     const char* directory;         // an output that stands as a directory
     int status;
+    const char* message;  // on standard error
   };
   const std::vector<Row> rows = {
-      {"a complete run replaces every result", -1, "", 0},
-      // The dipole (364 bytes) and coupling (3622 bytes) files are complete
-      // when kvx.cart.dat (9068 bytes) no longer fits.
-      {"the disk fills while kvx.cart.dat is written", 4096, "", 2},
-      {"the second viewer file cannot take its place", -1, "kvx.vib2.xyz", 2},
-      {"the internal-coordinate family cannot take its place", -1, "kvx.dint.abs", 2},
+      {"a complete run replaces every result", -1, "", 0, ""},
+      // A file-size limit (ulimit -f) fails the write that would pass it, as
+      // a full disk does: the report, written as the run goes, is the first
+      // file to reach 4096 bytes, and no result takes its place.
+      {"the disk fills while the report is written", 4096, "", 2,
+       "Error: cannot write file 'kvx.out': File too large\n"},
+      {"the second viewer file cannot take its place", -1, "kvx.vib2.xyz", 2,
+       "Error: cannot write file 'kvx.vib2.xyz': it is a directory\n"},
+      {"the internal-coordinate family cannot take its place", -1, "kvx.dint.abs", 2,
+       "Error: cannot write file 'kvx.dint.abs': it is a directory\n"},
   };
   for (const Row& row : rows) {
     test_support::ScratchDir dir;
@@ -257,6 +263,7 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path(), "", row.file_size_limit);
     const auto r = kvx.wait(300);
     EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, row.message) << row.sentence;
     for (const std::string& name : results) {
       if (name == row.directory) continue;
       const bool earlier = dir.read(name) == "earlier " + name + "\n";
@@ -266,32 +273,54 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   }
 }
 
+// The report is written as the run goes; a run whose report cannot take
+// what it writes (kvx.out on a full disk, here a link to /dev/full) fails
+// with status 2 naming the report, and its result files do not replace the
+// earlier ones.
+TEST(ResultFilesProgram, AReportThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResult) {
+  const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dint.abs"};
+  test_support::ScratchDir dir;
+  kvx_test::prepare_formaldehyde_run(dir, "");
+  for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
+  std::filesystem::create_symlink("/dev/full", dir.file("kvx.out"));
+  const auto r = kvx_test::run_kvx(dir);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.err, "Error: cannot write file 'kvx.out': No space left on device\n");
+  for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << name;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+}
+
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
-// while it writes its result files removes its temporaries and ends with
-// the signal; every earlier result stays. A synthetic flake of 60 atoms
-// keeps its nine result files open for some 0.1 s (a second under the
-// sanitizers), a hundred times the pause between the test's looks, with 30 MB
-// of memory.
+// while it writes its result files leaves no temporary and ends with the
+// signal; every earlier result stays. The result files are unnamed files
+// (seen open in /proc) or, with the switch, named temporaries, which the
+// run removes. A synthetic flake of 60 atoms keeps its nine result files
+// open for some 0.1 s (a second under the sanitizers), a hundred times the
+// pause between the test's looks, with 30 MB of memory.
 TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEveryEarlierResult) {
   const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dx.x.com", "kvx.dx.x.xyz",
                                             "kvx.dx.v.xyz", "kvx.vib1.xyz", "kvx.vib2.xyz", "kvx.dint.dat",
                                             "kvx.dint.abs"};
-  for (const int sig : {SIGTERM, SIGINT}) {
-    test_support::ScratchDir dir;
-    bench::write_pair(dir.path(), 60);
-    for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
-    test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-    while (test_support::hidden_names(dir.path()).empty() && kvx.running() &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(test_support::hidden_names(dir.path()).empty()) << "the result files were never begun";
-    kvx.send(sig);
-    const auto r = kvx.wait(120);
-    EXPECT_EQ(r.signal, sig) << r.out << r.err;
-    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
-    for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
-  }
+  for (const bool named : {false, true})
+    for (const int sig : {SIGTERM, SIGINT}) {
+      const test_support::ScopedEnvironment temporaries(test_support::named_temporaries_switch,
+                                                        test_support::named_temporaries(named));
+      test_support::ScratchDir dir;
+      bench::write_pair(dir.path(), 60);
+      for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
+      test_support::ChildProcess kvx(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+      bool begun = false;
+      while (!(begun = test_support::result_files_begun(kvx.pid(), dir.path())) && kvx.running() &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(begun) << "the result files were never begun";
+      kvx.send(sig);
+      const auto r = kvx.wait(120);
+      EXPECT_EQ(r.signal, sig) << r.out << r.err;
+      EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
+      for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
+    }
 }
 
 }  // namespace

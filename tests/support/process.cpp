@@ -46,24 +46,26 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  // The limit and the ignored SIGXFSZ pass to the child; this process has
-  // them only while it starts the child.
+  // The limit passes to the child, as a batch system's does (SIGXFSZ at its
+  // default action, which would kill a program that did not ignore it); this
+  // process has it only while it starts the child.
   struct rlimit before {};
-  struct sigaction xfsz_before {};
   if (file_size_limit >= 0) {
     ::getrlimit(RLIMIT_FSIZE, &before);
     struct rlimit limited = before;
     limited.rlim_cur = static_cast<rlim_t>(file_size_limit);
     ::setrlimit(RLIMIT_FSIZE, &limited);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &xfsz_before);
   }
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  if (file_size_limit >= 0) {
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::sigaction(SIGXFSZ, &xfsz_before, nullptr);
-  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (file_size_limit >= 0) ::setrlimit(RLIMIT_FSIZE, &before);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program);
 }

@@ -30,8 +30,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 class ChildProcess {
 public:
   // Starts program as run_process does. With file_size_limit >= 0 no file
-  // the program writes may grow beyond that many bytes: a write past it fails
-  // (EFBIG, SIGXFSZ ignored) as it does on a disk that is full.
+  // the program writes may grow beyond that many bytes (ulimit -f, as a batch
+  // system sets it): the program starts with SIGXFSZ at its default action,
+  // which kills a process that writes past the limit unless it ignores the
+  // signal, as every program of the suite does (the write then fails, EFBIG,
+  // as on a disk that is full).
   ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
                const std::string& stdin_text = "", std::int64_t file_size_limit = -1);
   ~ChildProcess();

@@ -615,6 +615,23 @@ TEST(KvxCartProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   }
 }
 
+// The trace "log" is written as the run goes; a run whose log cannot take
+// what it writes (a full disk, here a link to /dev/full) fails with status 2
+// naming it, and its result files do not replace the earlier ones.
+TEST(KvxCartProgram, ALogThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResult) {
+  const char* const results[] = {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"};
+  ScratchDir dir;
+  const PlacedFiles files;
+  place(dir, files);
+  for (const char* name : results) dir.write(name, std::string("earlier ") + name + "\n");
+  std::filesystem::create_symlink("/dev/full", dir.file("log"));
+  const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), group_of(files));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.err, "Error: cannot write file 'log': No space left on device\n");
+  for (const char* name : results) EXPECT_EQ(dir.read(name), std::string("earlier ") + name + "\n") << name;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+}
+
 // Damaged files and absurd numbers in state 2's files: each stops with exit
 // 1 and a message naming the file and line, or the quantity and the input
 // value that led there, before any result file is written.

@@ -10,6 +10,7 @@
 #include "process.hpp"
 #include "rt/stop.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 using test_support::run_process;
 using test_support::ScratchDir;
@@ -103,6 +104,21 @@ TEST(RunResults, AreCommittedTogetherOrNotAtAll) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
     EXPECT_EQ(files.size(), results.size()) << row.how << ": no temporary is left";
   }
+}
+
+// A report that cannot take what the run writes into it (a full disk: here a
+// link to /dev/full, which takes the report's two lines only when they are
+// written out at the end of the run) ends the run with status 2 naming it,
+// after everything the run did; its result file keeps the earlier text.
+TEST(RunResults, AReportThatCannotBeWrittenEndsTheRunWithStatusTwo) {
+  ScratchDir dir;
+  dir.write("result.dat", "old result\n");
+  std::filesystem::create_symlink("/dev/full", dir.file("report.txt"));
+  const auto r = run_process(RT_PROBE, {"end", "none"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Error: cannot write file 'report.txt': No space left on device\n");
+  EXPECT_EQ(dir.read("result.dat"), "old result\n");
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
 }
 
 // A termination signal that another thread takes while the program holds

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +19,9 @@
 
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
+#include "processes.hpp"
 #include "scratch_dir.hpp"
+#include "text_files.hpp"
 
 using test_support::ScratchDir;
 
@@ -529,60 +537,195 @@ TEST_F(FileGroupTest, AResultWrittenTwiceInARunTakesTheLastText) {
   EXPECT_EQ(files, 3);
 }
 
-// A result file whose rows other processes write in place behind the header
-// that its unit wrote.
-TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace) {
-  ScratchDir dir;
-  dir.write("r.dat", "old r.dat\n");
-  const int u = rt::get_free_fid();
-  rt::open_write(u, dir.file("r.dat"));
-  rt::write_line(u, "head");
-  const rt::SharedFile shared = rt::share_file(u);
-  EXPECT_EQ(shared.size, 5);
-  EXPECT_NE(shared.path, dir.file("r.dat")) << "the rows go to the temporary";
-  EXPECT_EQ(shared.path.front(), '/');
-  {
-    rt::FileInPlace rows;
-    ASSERT_TRUE(rows.open(shared));
-    for (int row : {3, 1, 2}) rows.write_at(shared.size + (row - 1) * 6, "row " + std::to_string(row) + "\n");
-  }
-  EXPECT_EQ(dir.read("r.dat"), "old r.dat\n");
-  rt::close(u);
-  EXPECT_EQ(dir.read("r.dat"), "head\nrow 1\nrow 2\nrow 3\n");
+// The names in a folder, in order.
+std::vector<std::string> names_in(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
+// A run may write thousands of small result files (falmont's displaced
+// geometries): the run's group holds a bounded number of descriptors while
+// they wait for its commit (the rest wait under hidden names), and they take
+// their places, or go, together all the same.
+TEST_F(FileGroupTest, ThousandsOfMembersHoldFewDescriptorsAndTakeTheirPlacesTogether) {
+  const auto descriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const int before = descriptors();
+  for (const bool commit : {false, true}) {
+    {
+      rt::FileGroup run;
+      run.collect_run_results();
+      for (int k = 1; k <= 2000; ++k) {
+        const int u = rt::get_free_fid();
+        rt::open_write(u, dir_.file(std::to_string(k) + ".coord"));
+        rt::write_line(u, "new geometry");
+        rt::close(u);
+      }
+      EXPECT_LT(descriptors(), before + 300);
+      if (commit) run.commit();
+    }
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+    EXPECT_EQ(files, commit ? 2003 : 3) << "commit " << commit;
+  }
+  EXPECT_EQ(dir_.read("1234.coord"), "new geometry\n");
+  EXPECT_EQ(descriptors(), before);
+}
+
+// A result file whose rows other processes write in place behind the header
+// that its unit wrote. Where the file system makes unnamed files the result
+// file has no name in its folder until it takes its place, and the other
+// processes reach it through the writer's descriptor; elsewhere (the switch
+// stands for such a file system) through its hidden name.
+TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace) {
+  for (const bool named : {false, true}) {
+    const test_support::ScopedEnvironment temporaries(test_support::named_temporaries_switch,
+                                                      test_support::named_temporaries(named));
+    ScratchDir dir;
+    dir.write("r.dat", "old r.dat\n");
+    const int u = rt::get_free_fid();
+    rt::open_write(u, dir.file("r.dat"));
+    rt::write_line(u, "head");
+    const rt::SharedFile shared = rt::share_file(u);
+    EXPECT_EQ(shared.size, 5);
+    if (named) {
+      EXPECT_EQ(shared.path.rfind(dir.file(".r.dat."), 0), 0u) << shared.path;
+    } else {
+      EXPECT_EQ(shared.path.rfind("/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u) << shared.path;
+      EXPECT_EQ(names_in(dir), std::vector<std::string>{"r.dat"}) << "no name in the folder";
+      EXPECT_EQ(test_support::unnamed_files_open(::getpid(), dir.path()), 1);
+    }
+    {
+      rt::FileInPlace rows;
+      ASSERT_TRUE(rows.open(shared));
+      for (int row : {3, 1, 2}) rows.write_at(shared.size + (row - 1) * 6, "row " + std::to_string(row) + "\n");
+    }
+    EXPECT_EQ(dir.read("r.dat"), "old r.dat\n");
+    rt::close(u);
+    EXPECT_EQ(dir.read("r.dat"), "head\nrow 1\nrow 2\nrow 3\n");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"r.dat"});
+  }
+}
+
+// An unnamed result file is reached through the writer's descriptor alone:
+// the same path with another descriptor of the process, or a closed one,
+// is refused.
+TEST(SharedResultFile, AnotherDescriptorThanTheWritersIsRefused) {
+  ScratchDir dir;
+  const int u = rt::get_free_fid();
+  rt::open_write(u, dir.file("r.dat"));
+  rt::SharedFile elsewhere = rt::share_file(u);
+  const int fd = ::open(dir.write("other", "x").c_str(), O_RDWR);
+  elsewhere.path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+  rt::FileInPlace rows;
+  EXPECT_FALSE(rows.open(elsewhere));
+  ::close(fd);
+  EXPECT_FALSE(rows.open(elsewhere));
+  rt::close_and_delete(u);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"other"});
+}
+
+// Where it does not (the switch stands for such a file system), the
+// temporary has a hidden name, and only the file that the writer made under
+// it is opened: another file, a link, a FIFO (whose opening could wait for
+// a reader for ever) or none are refused at once.
 TEST(SharedResultFile, OnlyTheSameFileIsOpened) {
+  const test_support::ScopedEnvironment named(test_support::named_temporaries_switch, "1");
   ScratchDir dir;
   const int u = rt::get_free_fid();
   rt::open_write(u, dir.file("r.dat"));
   rt::SharedFile shared = rt::share_file(u);
+  EXPECT_EQ(shared.path.rfind(dir.file(".r.dat."), 0), 0u) << shared.path;
   rt::FileInPlace rows;
-  // Another file under the temporary's name, and no file at all.
   const std::string other = dir.write("other", "x");
   std::filesystem::rename(shared.path, dir.file("kept"));
   std::filesystem::rename(other, shared.path);
   EXPECT_FALSE(rows.open(shared));
   std::filesystem::remove(shared.path);
   EXPECT_FALSE(rows.open(shared));
+  std::filesystem::create_symlink(dir.file("kept"), shared.path);
+  EXPECT_FALSE(rows.open(shared)) << "a link to the very file";
+  std::filesystem::remove(shared.path);
+  ASSERT_EQ(::mkfifo(shared.path.c_str(), 0600), 0);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(rows.open(shared));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  std::filesystem::remove(shared.path);
   std::filesystem::rename(dir.file("kept"), shared.path);
   EXPECT_TRUE(rows.open(shared));
   rt::close_and_delete(u);
 }
 
-TEST(SharedResultFile, AWriteThatFailsIsARunTimeErrorNamingTheResultFile) {
-  struct stat st {};
-  ASSERT_EQ(::stat("/dev/full", &st), 0);
-  const rt::SharedFile full{"/dev/full", static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                            0, "spec.sums.emi.dat"};
-  rt::FileInPlace rows;
-  ASSERT_TRUE(rows.open(full));
-  try {
-    rows.write_at(0, "a row\n");
-    FAIL() << "no stop";
-  } catch (const rt::Termination& t) {
-    EXPECT_EQ(t.status(), rt::exit_runtime_error);
-    EXPECT_NE(t.text().find("cannot write file 'spec.sums.emi.dat'"), std::string::npos) << t.text();
+// A file, link or FIFO put under a named temporary's name is never renamed
+// into the result's place nor removed: the commit refuses the family, and
+// the earlier results and the stranger stay as they were.
+TEST(SharedResultFile, AStrangerUnderATemporarysNameStopsTheCommit) {
+  const test_support::ScopedEnvironment named(test_support::named_temporaries_switch, "1");
+  for (const char* stranger : {"file", "link", "fifo"}) {
+    ScratchDir dir;
+    dir.write("r.dat", "old r.dat\n");
+    dir.write("r.abs", "old r.abs\n");
+    rt::FileGroup group;
+    rt::write_line(group.open(dir.file("r.dat")), "new r.dat");
+    const int u = group.open(dir.file("r.abs"));
+    rt::write_line(u, "new r.abs");
+    const std::string temporary = rt::share_file(u).path;
+    std::filesystem::rename(temporary, dir.file("kept"));
+    if (std::string(stranger) == "file") dir.write(std::filesystem::path(temporary).filename(), "stranger\n");
+    if (std::string(stranger) == "link") std::filesystem::create_symlink(dir.file("kept"), temporary);
+    if (std::string(stranger) == "fifo") {
+      ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+    }
+    try {
+      group.commit();
+      ADD_FAILURE() << stranger << ": committed";
+    } catch (const rt::Termination& t) {
+      EXPECT_EQ(t.status(), rt::exit_runtime_error) << stranger;
+      EXPECT_NE(t.text().find("cannot write file '" + dir.file("r.abs") + "'"), std::string::npos) << t.text();
+    }
+    EXPECT_EQ(dir.read("r.dat"), "old r.dat\n") << stranger;
+    EXPECT_EQ(dir.read("r.abs"), "old r.abs\n") << stranger;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << stranger << " was removed";
+    if (std::string(stranger) == "file") {
+      EXPECT_EQ(test_support::read_file(temporary), "stranger\n");
+    }
+    EXPECT_EQ(names_in(dir).size(), 4u) << stranger << ": r.dat, r.abs, kept and the stranger";
   }
+}
+
+// A write past a file-size limit (as on a full disk) is a run-time error
+// naming the result file and the cause.
+TEST(SharedResultFile, AWriteThatFailsIsARunTimeErrorNamingTheResultFile) {
+  ScratchDir dir;
+  const int u = rt::get_free_fid();
+  rt::open_write(u, dir.file("spec.sums.emi.dat"));
+  rt::SharedFile shared = rt::share_file(u);
+  shared.name = "spec.sums.emi.dat";
+  rt::FileInPlace rows;
+  ASSERT_TRUE(rows.open(shared));
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  struct rlimit limited = before;
+  limited.rlim_cur = 4096;
+  struct sigaction ignore {}, xfsz_before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &xfsz_before);
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  std::string message;
+  try {
+    rows.write_at(4000, std::string(200, 'x'));
+  } catch (const rt::Termination& t) {
+    message = t.text();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &xfsz_before, nullptr);
+  rt::close_and_delete(u);
+  EXPECT_EQ(message, "cannot write file 'spec.sums.emi.dat': File too large");
 }
 
 }  // namespace

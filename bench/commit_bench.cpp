@@ -1,0 +1,88 @@
+// commit_bench [folder [gigabytes [files [rounds]]]]: the commit of a family
+// of result files of the given size in all (default 2 GB in 5 files, as a
+// large corvane run writes) over an earlier family of the same size and
+// names, in the folder (default: the working directory). Each round writes
+// the new family through the runtime's units, then times FileGroup::commit,
+// and then the time until the earlier family's blocks are freed (the end of
+// the commit's scope). Set KVX_NAMED_TEMPORARIES=1 to time the named
+// temporaries of a file system without unnamed files. The files are removed
+// at the end.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// One family: files of bytes each, filled with rows of text.
+void write_family(const std::vector<std::string>& names, std::int64_t bytes, rt::FileGroup& group) {
+  std::string chunk;
+  for (int i = 0; i < 1 << 14; ++i) chunk += "   1.234567890E-01   2.345678901E+02   3.456789012E+03 row\n";
+  chunk.resize(std::size_t{1} << 20, '\n');
+  for (const std::string& name : names) {
+    const int unit = group.open(name);
+    for (std::int64_t done = 0; done < bytes; done += static_cast<std::int64_t>(chunk.size())) rt::write_text(unit, chunk);
+  }
+}
+
+void bench(const std::vector<std::string>& args) {
+  const std::string folder = args.size() > 0 ? args[0] : ".";
+  const double gigabytes = args.size() > 1 ? std::stod(args[1]) : 2.0;
+  const int files = args.size() > 2 ? std::stoi(args[2]) : 5;
+  const int rounds = args.size() > 3 ? std::stoi(args[3]) : 3;
+  const auto bytes = static_cast<std::int64_t>(gigabytes * 1e9 / files);
+  std::vector<std::string> names;
+  for (int f = 1; f <= files; ++f) names.push_back(folder + "/commit_bench." + std::to_string(f) + ".dat");
+
+  std::printf("family: %d files of %.0f MB in %s (%s temporaries)\n", files, static_cast<double>(bytes) / 1e6,
+              folder.c_str(), std::getenv("KVX_NAMED_TEMPORARIES") != nullptr ? "named" : "unnamed");
+  {
+    rt::FileGroup earlier;
+    write_family(names, bytes, earlier);
+    earlier.commit();
+  }
+  for (int round = 1; round <= rounds; ++round) {
+    const Clock::time_point written = Clock::now();
+    Clock::time_point committed;
+    double commit_ms = 0.0;
+    {
+      rt::FileGroup family;
+      write_family(names, bytes, family);
+      const double write_ms = ms_since(written);
+      const Clock::time_point commit = Clock::now();
+      family.commit();
+      commit_ms = ms_since(commit);
+      committed = Clock::now();
+      std::printf("round %d: written in %.0f ms (%.0f MB/s), commit %.2f ms", round, write_ms,
+                  gigabytes * 1e6 / write_ms, commit_ms);
+    }
+    std::printf(", earlier family freed %.0f ms after the commit\n", ms_since(committed));
+  }
+  for (const std::string& name : names) std::filesystem::remove(name);
+}
+
+}  // namespace
+
+// Without rt::run_main, whose group would collect the families until the
+// end of the program.
+int main(int argc, char** argv) {
+  try {
+    bench(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const rt::Termination& t) {
+    std::fprintf(stderr, "%s\n", t.message().c_str());
+    return t.status();
+  }
+  return 0;
+}

@@ -1,0 +1,225 @@
+// How a corvane job ends when it is cut short, on files of some hundreds of
+// megabytes: a signal to the MPI launcher with its own default timeouts (it
+// passes SIGTERM to the ranks a second after it got the signal, and SIGKILL
+// a second later) at any moment of the run, the commit of the result files
+// included; kill -9 of a rank. However it ends, the job ends without
+// success, no hidden file is left in the folder, and the spectrum files are
+// the earlier family whole or the new family complete, never some of each.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane_fixtures.hpp"
+#include "processes.hpp"
+#include "text_files.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const spectrum_files[] = {"spec.sums.emi.dirac.dat", "spec.sums.emi.dat", "spec.sums.abs.dirac.dat",
+                                      "spec.sums.abs.dat", "spec.sums.spec.dat"};
+
+// Formaldehyde with every vibrational level up to 12 kept: 753571 product
+// states of each type, 419 MB of result files, which two ranks write in a
+// few seconds.
+std::string large_run_input() {
+  return corvane_test::input_block(
+      {"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 12", "fc_eps_emi = 0", "fc_eps_abs = 0"});
+}
+
+// The spectrum files in a folder: identity and size of each.
+struct Family {
+  struct File {
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+  };
+  std::vector<File> files;
+  explicit Family(const test_support::ScratchDir& dir) {
+    for (const char* name : spectrum_files) {
+      struct stat st {};
+      File f;
+      if (::stat(dir.file(name).c_str(), &st) == 0) f = {static_cast<std::uint64_t>(st.st_ino), st.st_size};
+      files.push_back(f);
+    }
+  }
+};
+
+// A folder with the input and an earlier family of the large run's own size
+// (a complete run of it), so that the new family is put in place over files
+// of hundreds of megabytes.
+struct LargeRunFolder {
+  test_support::ScratchDir dir;
+  std::unique_ptr<Family> earlier;
+  LargeRunFolder() {
+    dir.write("kvx.cart.dat", corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"));
+    dir.write("corvane.inp", large_run_input());
+    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 300);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    earlier = std::make_unique<Family>(dir);
+  }
+
+  // The folder after a run cut short: no hidden name, no other new name, and
+  // the earlier family whole or a new family of the same sizes, every file
+  // new (the sizes of a complete run are the earlier family's).
+  void expect_clean_end(const std::string& what) const {
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << what;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names.size(), 8u) << what << ": the input, the result file, the log and the five spectrum files";
+    const Family now(dir);
+    int kept = 0;
+    for (std::size_t k = 0; k < now.files.size(); ++k) {
+      if (now.files[k].inode == earlier->files[k].inode) ++kept;
+      EXPECT_EQ(now.files[k].size, earlier->files[k].size) << what << ": " << spectrum_files[k];
+    }
+    EXPECT_TRUE(kept == 0 || kept == static_cast<int>(now.files.size()))
+        << what << ": " << kept << " of the five spectrum files are the earlier ones";
+  }
+};
+
+// The ranks of the job running in dir, by rank.
+std::vector<pid_t> ranks_in(const std::string& dir, int ranks) {
+  std::vector<pid_t> by_rank(static_cast<std::size_t>(ranks), 0);
+  for (pid_t pid : test_support::processes_in(dir, std::filesystem::path(CORVANE_PROGRAM).filename())) {
+    const std::string rank = test_support::environment_value(pid, "OMPI_COMM_WORLD_RANK");
+    if (!rank.empty() && std::stoi(rank) < ranks) by_rank[static_cast<std::size_t>(std::stoi(rank))] = pid;
+  }
+  return by_rank;
+}
+
+// Watches a folder for the hidden names that a commit gives its files for
+// an instant.
+class HiddenNameWatch {
+public:
+  explicit HiddenNameWatch(const std::string& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~HiddenNameWatch() { ::close(fd_); }
+  HiddenNameWatch(const HiddenNameWatch&) = delete;
+  HiddenNameWatch& operator=(const HiddenNameWatch&) = delete;
+
+  // Waits up to a millisecond; true once a hidden name has appeared.
+  bool seen() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 1) <= 0) return false;
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && event->name[0] == '.') return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return false;
+  }
+
+private:
+  int fd_;
+};
+
+// The moment at which the launcher gets the signal.
+enum class Moment { ranks_started, files_begun, files_half_written, commit };
+
+const char* name_of(Moment m) {
+  switch (m) {
+    case Moment::ranks_started: return "as the ranks start";
+    case Moment::files_begun: return "as the stick files are begun";
+    case Moment::files_half_written: return "halfway through the stick files";
+    case Moment::commit: return "at the commit";
+  }
+  return "";
+}
+
+// Waits for the moment in the job's run; false when the job ended first.
+bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string& dir,
+              const LargeRunFolder& folder, HiddenNameWatch& watch) {
+  const auto deadline = Clock::now() + std::chrono::seconds(240);
+  std::int64_t half = 0;
+  for (const auto& f : folder.earlier->files) half += f.size;
+  half /= 2;
+  while (job.running() && Clock::now() < deadline) {
+    const pid_t rank0 = ranks_in(dir, 2)[0];
+    switch (moment) {
+      case Moment::ranks_started:
+        if (rank0 != 0) return true;
+        break;
+      case Moment::files_begun:
+        if (rank0 != 0 && test_support::unnamed_files(rank0, dir).count > 0) return true;
+        break;
+      case Moment::files_half_written:
+        if (rank0 != 0 && test_support::unnamed_files(rank0, dir).bytes >= half) return true;
+        break;
+      case Moment::commit:
+        if (watch.seen()) return true;
+        continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST(CorvaneJobEnd, ASignalToTheLauncherAtAnyMomentEndsTheJobWithoutSuccessAndLeavesOneWholeFamily) {
+  corvane_test::set_mpi_environment();
+  LargeRunFolder folder;
+  ASSERT_GT(folder.earlier->files[0].size, 100'000'000) << "the stick files are hundreds of megabytes";
+  for (const Moment moment : {Moment::ranks_started, Moment::files_begun, Moment::files_half_written, Moment::commit})
+    for (const int sig : {SIGTERM, SIGINT}) {
+      const std::string what = std::string(name_of(moment)) + ", signal " + std::to_string(sig);
+      HiddenNameWatch watch(folder.dir.path());
+      test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
+                                     folder.dir.path());
+      ASSERT_TRUE(wait_for(moment, job, folder.dir.path(), folder, watch)) << what << ": the job ended before";
+      job.send(sig);
+      const auto r = job.wait(120);
+      EXPECT_NE(r.status, 0) << what << ": the job ended as a complete run";
+      EXPECT_EQ(r.signal, 0) << what << ": the launcher itself was killed";
+      folder.expect_clean_end(what);
+    }
+}
+
+// kill -9 of rank 0 (which writes the headers and the spectrum file and puts
+// the family in place) or of a rank that writes its rows into the stick
+// files: the job ends, and nothing of the run is left.
+TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
+  corvane_test::set_mpi_environment();
+  LargeRunFolder folder;
+  for (const int killed : {0, 1}) {
+    const std::string what = "rank " + std::to_string(killed) + " killed";
+    test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"},
+                                   folder.dir.path());
+    // The killed rank holds the stick files open, unnamed, and has written
+    // into them.
+    const auto deadline = Clock::now() + std::chrono::seconds(240);
+    pid_t victim = 0;
+    while (job.running() && Clock::now() < deadline) {
+      const pid_t pid = ranks_in(folder.dir.path(), 3)[static_cast<std::size_t>(killed)];
+      if (pid != 0 && test_support::unnamed_files(ranks_in(folder.dir.path(), 3)[0], folder.dir.path()).bytes >
+                          10'000'000 && test_support::unnamed_files(pid, folder.dir.path()).count > 0) {
+        victim = pid;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(victim, 0) << what << ": the rank never held the stick files";
+    ::kill(victim, SIGKILL);
+    const auto r = job.wait(120);
+    EXPECT_NE(r.status, 0) << what;
+    folder.expect_clean_end(what);
+    const Family now(folder.dir);
+    for (std::size_t k = 0; k < now.files.size(); ++k)
+      EXPECT_EQ(now.files[k].inode, folder.earlier->files[k].inode) << what << ": " << spectrum_files[k];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The processes of this machine as /proc shows them, for tests that act on
+// the ranks of a job (kill one) or look at what they hold open: the unnamed
+// result files that a run writes appear only there, as "<folder>/#<inode>
+// (deleted)".
+#pragma once
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// The processes whose working directory is dir and whose program file has
+// the name program (its last path component).
+inline std::vector<pid_t> processes_in(const std::string& dir, const std::string& program) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  const std::filesystem::path wanted = std::filesystem::canonical(dir, ec);
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    const std::filesystem::path cwd = std::filesystem::read_symlink(e.path() / "cwd", gone);
+    const std::filesystem::path exe = std::filesystem::read_symlink(e.path() / "exe", gone);
+    if (gone || cwd != wanted || exe.filename() != program) continue;
+    found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// The value of the variable key in the environment the process started
+// with, empty when it has none.
+inline std::string environment_value(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string prefix = key + "=";
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\0', at);
+    const std::string entry = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (entry.rfind(prefix, 0) == 0) return entry.substr(prefix.size());
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return {};
+}
+
+// The files without a name in dir that the process holds open (files made
+// with O_TMPFILE there, or removed while open): how many files (a file
+// open on several descriptors counts once), and their bytes.
+struct UnnamedFiles {
+  int count = 0;
+  std::int64_t bytes = 0;
+};
+inline UnnamedFiles unnamed_files(pid_t pid, const std::string& dir) {
+  std::error_code ec;
+  const std::string prefix = std::filesystem::canonical(dir, ec).string() + "/";
+  UnnamedFiles found;
+  std::set<ino_t> seen;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code gone;
+    const std::string target = std::filesystem::read_symlink(e.path(), gone).string();
+    const std::string deleted = " (deleted)";
+    if (gone || target.rfind(prefix, 0) != 0 || target.size() <= deleted.size() ||
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) != 0)
+      continue;
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) != 0 || !seen.insert(st.st_ino).second) continue;
+    ++found.count;
+    found.bytes += st.st_size;
+  }
+  return found;
+}
+inline int unnamed_files_open(pid_t pid, const std::string& dir) { return unnamed_files(pid, dir).count; }
+
+// Whether the process has begun result files in dir: unnamed ones open, or
+// hidden temporaries there.
+inline bool result_files_begun(pid_t pid, const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.path().filename().string().front() == '.') return true;
+  return unnamed_files_open(pid, dir) > 0;
+}
+
+// Sets an environment variable while it lives (for the programs the test
+// starts meanwhile), and restores what was there.
+class ScopedEnvironment {
+public:
+  ScopedEnvironment(std::string key, const char* value) : key_(std::move(key)) {
+    const char* before = std::getenv(key_.c_str());
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    if (value != nullptr)
+      ::setenv(key_.c_str(), value, 1);
+    else
+      ::unsetenv(key_.c_str());
+  }
+  ~ScopedEnvironment() {
+    if (had_)
+      ::setenv(key_.c_str(), before_.c_str(), 1);
+    else
+      ::unsetenv(key_.c_str());
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+  std::string key_, before_;
+  bool had_ = false;
+};
+
+// The switch of the runtime that makes named temporaries where the file
+// system would make unnamed ones: both ways of a run are tested on one
+// file system.
+inline const char* named_temporaries(bool named) { return named ? "1" : nullptr; }
+inline constexpr const char* named_temporaries_switch = "KVX_NAMED_TEMPORARIES";
+
+}  // namespace test_support
