@@ -182,6 +182,10 @@ void get_na(states& this_) {
     const std::string fchk = checkpoint_name(this_.ffreq);
     if (!file_exists(fchk)) {
       rt::write_list(rt::stdout_unit, "Error! Can not find Gaussian fchk file!");
+      // Where it was looked for: a log elsewhere still has its checkpoint
+      // looked for in the working directory.
+      rt::write_list(rt::stdout_unit, "The Hessian of " + trimmed(this_.ffreq) + " is read from " + fchk +
+                                          " in the working directory, which cannot be opened.");
       rt::write_list(rt::stdout_unit, "Stop!");
       rt::error_exit(rt::exit_data_error);
     }

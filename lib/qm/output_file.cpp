@@ -44,6 +44,8 @@ bool OutputFile::find_letter_line() { return search_word_first_letter(unit_, lin
 
 bool OutputFile::find_backward(std::string_view marker) { return search_word_back_free(unit_, marker, line_); }
 
+int OutputFile::line_number() const { return static_cast<int>(rt::line_position(unit_)); }
+
 void OutputFile::require(bool found, std::string_view marker) {
   if (!found) fail("no line with \"" + std::string(marker) + "\"");
 }

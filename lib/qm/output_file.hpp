@@ -36,6 +36,8 @@ public:
   const std::string& name() const { return name_; }
   // The last line a search or read_line() left, 200 characters.
   const std::string& line() const { return line_; }
+  // The number of that line in the file (counted from 1), for messages.
+  int line_number() const;
 
   // Searches from the current position; the file stands after the line found.
   // find: the marker anywhere in the line. find_in_columns: characters first

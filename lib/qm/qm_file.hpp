@@ -125,6 +125,16 @@ void qm_file_energy2(std::string_view fname, ArrayRef<double, 1> energy, ArrayRe
 void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, ArrayRef<double, 3> tdipd,
                    int& info);
 
+// From a Gaussian formatted checkpoint file: the atoms its Hessian belongs
+// to, their atomic numbers nat(1..natom) ("Atomic numbers") and coordinates
+// x(1..3, 1..natom) in bohr ("Current cartesian coordinates"), in the frame
+// of the Hessian. info -1 and nothing read for a file of another type. A
+// checkpoint without either section, or with one whose count is not natom
+// (3 natom) values, cannot be matched with a log: it prints which and ends the
+// program (exit 1).
+void qm_file_checkpoint_geometry(std::string_view fname, int natom, ArrayRef<int, 1> nat, ArrayRef<double, 2> x,
+                                 int& info);
+
 // ONIOM layers of a Gaussian log's molecule input: nqm the number of
 // high-layer atoms, nqmmm the number of all atoms (its "NAtoms=" count; left
 // as it was without one). Prints the file name and the count.

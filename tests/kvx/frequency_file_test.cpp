@@ -157,7 +157,7 @@ TEST(GetNa, AGaussianLogTakesItsHessianFromTheCheckpointFileOfItsBaseNameInTheWo
   }
 }
 
-TEST(GetNa, ACheckpointFileBesideTheLogButNotInTheWorkingDirectoryIsMissing) {
+TEST(GetNa, ACheckpointFileBesideTheLogButNotInTheWorkingDirectoryIsMissingAndTheMessageSaysWhereItWasLookedFor) {
   test_support::ScratchDir dir;
   std::filesystem::create_directories(dir.file("s0"));
   dir.write("s0/a.log", gaussian_log(""));
@@ -166,7 +166,9 @@ TEST(GetNa, ACheckpointFileBesideTheLogButNotInTheWorkingDirectoryIsMissing) {
   file_class::states st = with_file("s0/a.log");
   const auto [out, status] = printed_and_status([&] { file_class::get_na(st); });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(out, " Error! Can not find Gaussian fchk file!\n Stop!\n");
+  EXPECT_EQ(out, " Error! Can not find Gaussian fchk file!\n"
+                 " The Hessian of s0/a.log is read from a.fchk in the working directory, which cannot be opened.\n"
+                 " Stop!\n");
 }
 
 TEST(GetNa, OnlyAGaussianLogMentioningOniomInAnyCaseIsAnOniomState) {

@@ -123,7 +123,8 @@ TEST(KvxProgram, AGaussianLogWithoutItsCheckpointFileExits1) {
   dir.write("kvx.inp", "&kvx ffreq = 's0/h2co_s0.log', 'h2co_cation.out' /\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, " Error! Can not find Gaussian fchk file!\n Stop!\n");
+  EXPECT_EQ(r.out, " Error! Can not find Gaussian fchk file!\n The Hessian of s0/h2co_s0.log is read from h2co_s0.fchk"
+                   " in the working directory, which cannot be opened.\n Stop!\n");
   EXPECT_EQ(dir.read("kvx.out"), "") << "stopped before any section";
 }
 

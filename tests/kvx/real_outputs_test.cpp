@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
     RealFilesThatCannotBeAState, KvxOnUnusableRealOutput,
     testing::Values(
         UnusableState{"a Gaussian TD-DFT log without its checkpoint", "gaussian", "dvb_td.out",
-                      " Error! Can not find Gaussian fchk file!\n Stop!\n"},
+                      " Error! Can not find Gaussian fchk file!\n The Hessian of dvb_td.out is read from dvb_td.fchk"
+                      " in the working directory, which cannot be opened.\n Stop!\n"},
         // The masses, ten to a line, are read; the geometry is what it lacks.
         UnusableState{"a Molpro output without an XYZ dump of its geometry", "molpro", "dvb_ir.out",
                       " Error!\n Can not find coordinate in Molpro output file, stop!\n The file dvb_ir.out has no line"

@@ -2,6 +2,7 @@
 // so that the tests see its exit status and everything it prints. After the
 // reader returns, the probe prints "info = N" and the values read.
 //   qm_probe natom FILE
+//   qm_probe nat FILE NATOM
 //   qm_probe coord FILE NATOM
 //   qm_probe natom_oniom_qm FILE NQMMM
 //   qm_probe oniom_index FILE NQM NQMMM
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
       int natom = -1;
       lib::qm_file_natom(file, natom, info);
       std::printf("info = %d\nnatom = %d\n", info, natom);
+    } else if (reader == "nat" && args.size() == 3) {
+      const int natom = std::stoi(args[2]);
+      rt::Array<int, 1> nat("nat", natom > 0 ? natom : 1);
+      lib::qm_file_nat(file, natom, nat, info);
+      std::printf("info = %d\nnat =", info);
+      for (int k = 1; k <= natom; ++k) std::printf(" %d", nat(k));
+      std::printf("\n");
     } else if (reader == "coord" && args.size() == 3) {
       const int natom = std::stoi(args[2]);
       rt::Array<double, 2> x("x", 3, natom > 0 ? natom : 1);
