@@ -34,15 +34,32 @@ struct FileData {
       : nat("nat", n1), mass("mass", n1), x("x", 3, n1), fc("fc", 3 * n1, 3 * n1) {}
 };
 
+// A reader that found no masses (no geometry) leaves zeros, which would stop
+// the run later with a message about a zero mass (about the frame), not
+// about the file: say what is missing and where it was looked for. A file
+// cut short, such as a Q-Chem output that ends after its Hessian (the masses
+// follow it), is the usual cause.
+[[noreturn]] void stop_without(const states& this_, std::string_view quantity, std::string_view source) {
+  const std::string file = std::string(rt::trim(this_.ffreq)) + " (" + std::string(rt::trim(this_.ffreq_type)) + ")";
+  rt::write_line(rt::stdout_unit, "Error! No " + std::string(quantity) + " found in the frequency file " + file + ".");
+  if (!source.empty())
+    rt::write_line(rt::stdout_unit, "Looked for in " + std::string(source) + ". Does the file end early? Stop!");
+  else
+    rt::write_line(rt::stdout_unit, "Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
 void read_files(const states& this_, int n1, FileData& file) {
   const std::string ffreq(rt::trim(this_.ffreq));
   const std::string fhess(rt::trim(this_.fhess));
-  // The readers' statuses are not examined: a reader that cannot serve a
-  // file stops the run itself or leaves its output as it was.
+  // A reader that cannot serve a file stops the run itself, or reports
+  // info -1 and leaves its output as it was (zero here).
   int info = 0;
   lib::qm_file_nat(ffreq, n1, file.nat, info);
   lib::qm_file_mass(ffreq, n1, file.mass, info);
+  if (info != 0) stop_without(this_, "atomic masses", lib::qm_file_mass_source(this_.ffreq_type));
   lib::qm_file_coord(ffreq, n1, file.x, info);
+  if (info != 0) stop_without(this_, "geometry", lib::qm_file_coord_source(this_.ffreq_type));
   lib::qm_file_fc(fhess, n1, file.fc, info);
 }
 

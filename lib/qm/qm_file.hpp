@@ -125,6 +125,12 @@ void qm_file_energy2(std::string_view fname, ArrayRef<double, 1> energy, ArrayRe
 void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, ArrayRef<double, 3> tdipd,
                    int& info);
 
+// Where qm_file_mass (qm_file_coord) looks in a file of the type named, in
+// words a user can find in the file: for the message about a file in which it
+// found nothing. Empty for a type that has no such words.
+std::string_view qm_file_mass_source(std::string_view file_type);
+std::string_view qm_file_coord_source(std::string_view file_type);
+
 // From a Gaussian formatted checkpoint file: the atoms its Hessian belongs
 // to, their atomic numbers nat(1..natom) ("Atomic numbers") and coordinates
 // x(1..3, 1..natom) in bohr ("Current cartesian coordinates"), in the frame

@@ -179,7 +179,15 @@ bool detect(OutputFile& file, const Detection& result) {
   return result.settle("GAMESS_US", rt::trim(std::string_view(rest).substr(0, star)), 0);
 }
 
-const FormatReaders readers{
-    .type = "GAMESS_US", .natom = natom, .nat = nat, .coord = coord, .mass = mass, .fc = fc};
+const FormatReaders readers{.type = "GAMESS_US",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .masses_from = "the table under \"ATOMIC WEIGHTS\" of the normal coordinate analysis, "
+                                           "which GAMESS prints after the Hessian",
+                            .geometry_from = "the last table under \"COORDINATES OF ALL ATOMS ARE (ANGS)\", else "
+                                             "under \"ATOM ATOMIC COORDINATES (BOHR)\""};
 
 }  // namespace lib::qm::gamess

@@ -108,7 +108,11 @@ bool detect(OutputFile& file, const Detection& result) {
   return false;
 }
 
-const FormatReaders readers{
-    .type = "GAUSSIAN FCHK", .natom = natom, .mass = mass, .fc = fc, .checkpoint_geometry = checkpoint_geometry};
+const FormatReaders readers{.type = "GAUSSIAN FCHK",
+                            .natom = natom,
+                            .mass = mass,
+                            .fc = fc,
+                            .checkpoint_geometry = checkpoint_geometry,
+                            .masses_from = "\"Real atomic weights\""};
 
 }  // namespace lib::qm::gaussian_fchk

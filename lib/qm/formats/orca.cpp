@@ -101,7 +101,13 @@ bool detect(OutputFile& file, const Detection& result) {
   return file.find(marker) && result.settle("ORCA_HESSIAN", "0", 0);
 }
 
-const FormatReaders readers{
-    .type = "ORCA_HESSIAN", .natom = natom, .nat = nat, .coord = coord, .mass = mass, .fc = fc};
+const FormatReaders readers{.type = "ORCA_HESSIAN",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .masses_from = "the \"$atoms\" block",
+                            .geometry_from = "the \"$atoms\" block"};
 
 }  // namespace lib::qm::orca
