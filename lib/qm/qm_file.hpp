@@ -63,12 +63,18 @@ void qm_file_natom(std::string_view fname, int& natom, int& info);
 
 // Atomic numbers, nat(1..natom). A symbol that names no element leaves its
 // entry as it was. An atomic number outside 0..118 stops the program (exit 1).
+// GAMESS labels its atoms as the input did (C, CARBON, C1, ...): its numbers
+// are the nuclear charges printed beside the labels, and an atom whose charge
+// is no atomic number and whose label is no element symbol stops the program
+// (exit 1), naming the atom and its label.
 void qm_file_nat(std::string_view fname, int natom, ArrayRef<int, 1> nat, int& info);
 
 // Cartesian coordinates in bohr, x(1..3, 1..natom). A ChemShell, Molpro or
 // Turbomole file without its coordinate table prints "Error!", "Can not
 // find coordinate in ... output file, stop!" and a line naming the file and
-// the heading it lacks, and ends the program (exit 1).
+// the heading it lacks, and ends the program (exit 1). A GAMESS table whose
+// rows are not label, nuclear charge, x, y, z (or that ends before natom
+// rows) is refused, naming the file and line (exit 1).
 void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int& info);
 
 // Atomic masses in atomic mass units, mass(1..natom): the masses the file

@@ -195,6 +195,23 @@ TEST(QmFileCoord, AGamessCoordinateTableWhoseRowsAreNotLabelChargeAndThreeNumber
   }
 }
 
+TEST(QmFileCoord, AGaussianLogWrittenWithTabsForBlanksReadsAsWrittenWithBlanks) {
+  // Every blank of gaussian_opt.log a tab: the headings found with their
+  // blanks ignored, and the rows split into words, as before.
+  std::string text = qm_test::read_file(fixture("gaussian_opt.log"));
+  for (char& c : text)
+    if (c == ' ') c = '\t';
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("tabs.log", text);
+  const CoordResult tabbed = read_coord(file, 3);
+  EXPECT_EQ(tabbed.info, 0);
+  EXPECT_EQ(tabbed.x, read_coord(fixture("gaussian_opt.log"), 3).x);
+  rt::Array<int, 1> nat("nat", 3);
+  int info = 99;
+  lib::qm_file_nat(file, 3, nat, info);
+  EXPECT_EQ(std::vector<int>(nat.begin(), nat.end()), (std::vector<int>{8, 1, 1}));
+}
+
 TEST(QmFileCoord, LayoutsWithoutTheirTableReportInfoAndKeepTheCoordinates) {
   struct Case {
     const char* what;

@@ -7,6 +7,7 @@
 //   qm_probe natom_oniom_qm FILE NQMMM
 //   qm_probe oniom_index FILE NQM NQMMM
 //   qm_probe fc FILE NATOM
+//   qm_probe checkpoint FILE NATOM
 //   qm_probe nacme FILE NATOM [ruvolt]
 //   qm_probe energy2 FILE
 //   qm_probe tdipd FILE NATOM
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
       rt::Array<double, 2> fc("fc", n3, n3);
       lib::qm_file_fc(file, natom, fc, info);
       std::printf("info = %d\nfc(1,1) = %.17g\n", info, fc(1, 1));
+    } else if (reader == "checkpoint" && args.size() == 3) {
+      const int natom = std::stoi(args[2]);
+      rt::Array<int, 1> nat("nat", natom > 0 ? natom : 1);
+      rt::Array<double, 2> x("x", 3, natom > 0 ? natom : 1);
+      lib::qm_file_checkpoint_geometry(file, natom, nat, x, info);
+      std::printf("info = %d\n", info);
     } else if (reader == "nacme" && (args.size() == 3 || (args.size() == 4 && args[3] == "ruvolt"))) {
       const int natom = std::stoi(args[2]);
       rt::Array<double, 2> nacme("nacme", 3, natom > 0 ? natom : 1);
