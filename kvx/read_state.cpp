@@ -120,8 +120,7 @@ void require_checkpoint_of_the_log(const states& this_, int n1, const FileData& 
   rt::Array<double, 2> x("x", 3, n1);
   int info = 0;
   lib::qm_file_checkpoint_geometry(std::string(rt::trim(this_.fhess)), n1, nat, x, info);
-  if (info != 0)
-    stop_on_foreign_checkpoint(this_, "it is no Gaussian formatted checkpoint file");
+  if (info != 0) stop_on_foreign_checkpoint(this_, "it is no Gaussian formatted checkpoint file");
   for (int i = 1; i <= n1; ++i)
     if (nat(i) != file.nat(i))
       stop_on_foreign_checkpoint(this_, "atom " + std::to_string(i) + " is " + element(file.nat(i)) +

@@ -84,8 +84,8 @@ struct TableRow {
     rt::write_list(rt::stdout_unit, rt::trim(file.line()));
   }
   rt::write_list(rt::stdout_unit, "The geometry is the last table under \"" + std::string(angstrom_table) +
-                                      "\", else the one under \"" + std::string(bohr_table) + "\", with a row for each of the " +
-                                      std::to_string(natom) + " atoms. Stop!");
+                                      "\", else the one under \"" + std::string(bohr_table) +
+                                      "\", with a row for each of the " + std::to_string(natom) + " atoms. Stop!");
   rt::error_exit(rt::exit_data_error);
 }
 
