@@ -134,10 +134,12 @@ TEST(KvxProgram, AGaussianLogWhoseCheckpointHoldsOtherAtomsOrPositionsExits1) {
   const std::vector<Case> cases = {
       // 0.877251 = 1.65776357 bohr x 0.529177249, and so on.
       {"the checkpoint of the molecule turned and moved",
-       kvx_test::read_file(kvx_test::gaussian_file("h2co_s0_moved.fchk")), 1, "atom 1 stands at (0.000000, 0.000000, -0.528039) angstrom in the log, at (0.877251, -0.761147, 2.128015) in"
-          " the checkpoint"},
+       kvx_test::read_file(kvx_test::gaussian_file("h2co_s0_moved.fchk")), 1,
+       "atom 1 stands at (0.000000, 0.000000, -0.528039) angstrom in the log, at (0.877251, -0.761147, 2.128015) in"
+       " the checkpoint"},
       {"a fluorine for hydrogen 4",
-       edited("           6           8           1           1", "           6           8           1           9"), 1, "atom 4 is H (Z = 1) in the log, F (Z = 9) in the checkpoint"},
+       edited("1           1\nCurrent", "1           9\nCurrent"), 1,
+       "atom 4 is H (Z = 1) in the log, F (Z = 9) in the checkpoint"},
       {"the log itself", kvx_test::read_file(kvx_test::gaussian_file("h2co_s0.log")), 1,
        "it is no Gaussian formatted checkpoint file"},
       // 5e-6 angstrom (9.449e-6 bohr) is within the log's print; 3e-5
