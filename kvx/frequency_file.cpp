@@ -165,7 +165,8 @@ void imaginary_freq_check(states& this_) {
 
   int fid = 0;
   lib::get_free_fid(fid);
-  rt::open_read(fid, trimmed(this_.ffreq));
+  // As the readers do, a log written with tabs is read as written with blanks.
+  rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
   std::string line(log_line_len, ' ');
   while (lib::search_word_free(fid, frequency_marker, line)) {
     const int line_number = static_cast<int>(rt::line_position(fid));

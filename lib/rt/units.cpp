@@ -388,9 +388,11 @@ bool try_open_read(int unit, const std::string& path, Tabs tabs) {
   return attach_input(unit, path, why, tabs);
 }
 
-void open_read(int unit, const std::string& path) {
+void open_read(int unit, const std::string& path) { open_read(unit, path, Tabs::as_written); }
+
+void open_read(int unit, const std::string& path, Tabs tabs) {
   std::string why;
-  if (!attach_input(unit, path, why)) runtime_error("cannot open file '" + path + "' for reading: " + why);
+  if (!attach_input(unit, path, why, tabs)) runtime_error("cannot open file '" + path + "' for reading: " + why);
 }
 
 bool try_open_write(int unit, const std::string& path, WriteMode mode) {

@@ -57,6 +57,7 @@ bool try_open_read(int unit, const std::string& path);
 // ignored then reads a table written with tabs as the same table written
 // with blanks; every character keeps its column).
 enum class Tabs { as_written, as_blanks };
+void open_read(int unit, const std::string& path, Tabs tabs);
 bool try_open_read(int unit, const std::string& path, Tabs tabs);
 // Opens a file for writing; failure is a run-time error (exit 2).
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);

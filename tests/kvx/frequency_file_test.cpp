@@ -101,6 +101,16 @@ TEST(ImaginaryFreqCheck, ALastLineOfFewerThanThreeValuesIsCheckedForTheValuesItC
   expect_warnings(rows);
 }
 
+TEST(ImaginaryFreqCheck, AFrequencyLineWrittenWithTabsForBlanksIsWarnedAboutAsWithBlanks) {
+  // The line as the readers see it, each tab a blank.
+  test_support::ScratchDir dir;
+  dir.write("tabs.log", gaussian_log(" title line\n\tFrequencies\t--\t-52.5000\t10.0000\t20.0000\n"));
+  file_class::states st = with_file(dir.file("tabs.log"));
+  const auto [out, status] = printed_and_status([&] { file_class::imaginary_freq_check(st); });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(out, warning(dir.file("tabs.log"), 7, " Frequencies -- -52.5000 10.0000 20.0000"));
+}
+
 TEST(ImaginaryFreqCheck, EveryOffendingLineOfEveryBlockIsWarnedAboutWithItsLineNumber) {
   test_support::ScratchDir dir;
   const std::string first = " Frequencies --   -12.0000    10.0000    20.0000";
