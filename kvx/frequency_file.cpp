@@ -165,7 +165,8 @@ void imaginary_freq_check(states& this_) {
 
   int fid = 0;
   lib::get_free_fid(fid);
-  rt::open_read(fid, trimmed(this_.ffreq));
+  // As the readers do, a log written with tabs is read as written with blanks.
+  rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
   std::string line(log_line_len, ' ');
   while (lib::search_word_free(fid, frequency_marker, line)) {
     const int line_number = static_cast<int>(rt::line_position(fid));
@@ -182,6 +183,10 @@ void get_na(states& this_) {
     const std::string fchk = checkpoint_name(this_.ffreq);
     if (!file_exists(fchk)) {
       rt::write_list(rt::stdout_unit, "Error! Can not find Gaussian fchk file!");
+      // Where it was looked for: a log elsewhere still has its checkpoint
+      // looked for in the working directory.
+      rt::write_list(rt::stdout_unit, "The Hessian of " + trimmed(this_.ffreq) + " is read from " + fchk +
+                                          " in the working directory, which cannot be opened.");
       rt::write_list(rt::stdout_unit, "Stop!");
       rt::error_exit(rt::exit_data_error);
     }

@@ -91,6 +91,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   for (int i = 1; i <= 2; ++i) file_class::kvx_allocate(run.state(i));
   for (int i = 1; i <= 2; ++i) get_oniom_index(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_hess(run.state(i), run.work);
+  check_atom_kinds(run);
 
   // The coupling and dipole data, and the state whose geometry each was
   // computed at.
@@ -238,6 +239,22 @@ void check_atom_counts(const parameters::Run& run) {
                                       " describe different numbers of atoms: " + std::to_string(s1.natom) +
                                       " and " + std::to_string(s2.natom) + ".");
   rt::error_exit(rt::exit_data_error);
+}
+
+void check_atom_kinds(const parameters::Run& run) {
+  const file_class::states& s1 = run.state(1);
+  const file_class::states& s2 = run.state(2);
+  for (int a = 1; a <= run.natom; ++a) {
+    if (s1.nat(a) == s2.nat(a)) continue;
+    const auto element = [a](const file_class::states& s) {
+      return trimmed(s.symbol(a)) + " (Z = " + std::to_string(s.nat(a)) + ")";
+    };
+    rt::write_line(rt::stdout_unit, "Error! Atom " + std::to_string(a) + " is " + element(s1) + " in state 1 (" +
+                                        trimmed(s1.ffreq) + ") but " + element(s2) + " in state 2 (" +
+                                        trimmed(s2.ffreq) + ").");
+    rt::write_line(rt::stdout_unit, "Both frequency files must list the same atoms in the same order. Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
 }
 
 void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, std::string_view key_name,

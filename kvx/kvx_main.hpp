@@ -65,6 +65,12 @@ void copy_settings_to_states(const input_data::InputData& keys, parameters::Run&
 // sized.
 void check_atom_counts(const parameters::Run& run);
 
+// Every two-state result pairs atom i of state 1 with atom i of state 2, so
+// both states must list the same elements in the same order. Otherwise a
+// message naming the first atom that differs, its element in each state and
+// both files on standard output and exit 1. Runs once both states are read.
+void check_atom_kinds(const parameters::Run& run);
+
 // Chooses the state whose geometry the coupling (or dipole) file belongs to:
 // state 1 when it matches, else state 2 when that matches. When neither does,
 // the file's message goes to standard output and the state named by the key

@@ -1,6 +1,7 @@
 #include "kvx/read_state.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -11,7 +12,10 @@
 #include "kvx/normal_modes.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
+#include "rt/list_output.hpp"
+#include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "rt/units.hpp"
 
 namespace file_class {
 
@@ -30,15 +34,32 @@ struct FileData {
       : nat("nat", n1), mass("mass", n1), x("x", 3, n1), fc("fc", 3 * n1, 3 * n1) {}
 };
 
+// A reader that found no masses (no geometry) leaves zeros, which would stop
+// the run later with a message about a zero mass (about the frame), not
+// about the file: say what is missing and where it was looked for. A file
+// cut short, such as a Q-Chem output that ends after its Hessian (the masses
+// follow it), is the usual cause.
+[[noreturn]] void stop_without(const states& this_, std::string_view quantity, std::string_view source) {
+  const std::string file = std::string(rt::trim(this_.ffreq)) + " (" + std::string(rt::trim(this_.ffreq_type)) + ")";
+  rt::write_line(rt::stdout_unit, "Error! No " + std::string(quantity) + " found in the frequency file " + file + ".");
+  if (!source.empty())
+    rt::write_line(rt::stdout_unit, "Looked for in " + std::string(source) + ". Does the file end early? Stop!");
+  else
+    rt::write_line(rt::stdout_unit, "Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
 void read_files(const states& this_, int n1, FileData& file) {
   const std::string ffreq(rt::trim(this_.ffreq));
   const std::string fhess(rt::trim(this_.fhess));
-  // The readers' statuses are not examined: a reader that cannot serve a
-  // file stops the run itself or leaves its output as it was.
+  // A reader that cannot serve a file stops the run itself, or reports
+  // info -1 and leaves its output as it was (zero here).
   int info = 0;
   lib::qm_file_nat(ffreq, n1, file.nat, info);
   lib::qm_file_mass(ffreq, n1, file.mass, info);
+  if (info != 0) stop_without(this_, "atomic masses", lib::qm_file_mass_source(this_.ffreq_type));
   lib::qm_file_coord(ffreq, n1, file.x, info);
+  if (info != 0) stop_without(this_, "geometry", lib::qm_file_coord_source(this_.ffreq_type));
   lib::qm_file_fc(fhess, n1, file.fc, info);
 }
 
@@ -51,6 +72,69 @@ void take_high_layer(states& this_, const FileData& file) {
   }
   for (int k = 1; k <= this_.n3; ++k)
     for (int i = 1; i <= this_.n3; ++i) this_.fc(i, k) = file.fc(this_.iqm3(i), this_.iqm3(k));
+}
+
+std::string element(int z) {
+  if (z < 0 || z > lib::max_atomic_number) return "Z = " + std::to_string(z);
+  return std::string(lib::element_symbols[static_cast<std::size_t>(z)]) + " (Z = " + std::to_string(z) + ")";
+}
+
+std::string position(double x, double y, double z) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.6f, %.6f, %.6f)", x, y, z);
+  return text;
+}
+
+[[noreturn]] void stop_on_foreign_checkpoint(const states& this_, const std::string& difference) {
+  rt::write_line(rt::stdout_unit, "Error! The checkpoint file " + std::string(rt::trim(this_.fhess)) +
+                                      " does not belong to its log " + std::string(rt::trim(this_.ffreq)) + ": " +
+                                      difference + ".");
+  rt::write_line(rt::stdout_unit, "The Hessian is read from the checkpoint, in the frame of the checkpoint's own "
+                                  "geometry; both files must come from the same calculation. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// Whether a log coordinate and a checkpoint coordinate (bohr) print the same
+// position. The log prints angstrom with six decimals, the checkpoint bohr
+// with nine significant digits, so the log is the coarser: its rounding
+// (5e-7 angstrom) and the few units of its last decimal by which Gaussian's
+// standard orientation may stand off the geometry it keeps (3.9e-6 angstrom
+// in a Gaussian 09 methanol log) stay well inside 1e-5 angstrom, ten units
+// of its last decimal. The two programs' bohr constants differ by less than
+// 1e-7 of a coordinate, which is added. A checkpoint of another run, or of
+// the same run in another frame, lies far outside.
+bool same_position(double log_bohr, double checkpoint_bohr) {
+  constexpr double printed = 1.0e-5;   // angstrom
+  constexpr double relative = 1.0e-7;  // of the coordinate
+  const double log_angstrom = log_bohr * constants::bohr_to_angstrom;
+  const double difference = std::fabs(log_bohr - checkpoint_bohr) * constants::bohr_to_angstrom;
+  return difference <= printed + relative * std::fabs(log_angstrom);
+}
+
+// A Gaussian log's Hessian comes from the checkpoint file named after it,
+// which may hold another run: another molecule, or the same one in another
+// frame (a mirror image, another orientation), whose Hessian would then be
+// analysed at the log's geometry. Its atoms must be the log's, atom by atom.
+void require_checkpoint_of_the_log(const states& this_, int n1, const FileData& file) {
+  rt::Array<int, 1> nat("nat", n1);
+  rt::Array<double, 2> x("x", 3, n1);
+  int info = 0;
+  lib::qm_file_checkpoint_geometry(std::string(rt::trim(this_.fhess)), n1, nat, x, info);
+  if (info != 0) stop_on_foreign_checkpoint(this_, "it is no Gaussian formatted checkpoint file");
+  for (int i = 1; i <= n1; ++i)
+    if (nat(i) != file.nat(i))
+      stop_on_foreign_checkpoint(this_, "atom " + std::to_string(i) + " is " + element(file.nat(i)) +
+                                            " in the log, " + element(nat(i)) + " in the checkpoint");
+  for (int i = 1; i <= n1; ++i) {
+    bool same = true;
+    for (int k = 1; k <= 3; ++k) same = same && same_position(file.x(k, i), x(k, i));
+    if (same) continue;
+    const double a = constants::bohr_to_angstrom;
+    stop_on_foreign_checkpoint(this_, "atom " + std::to_string(i) + " stands at " +
+                                          position(file.x(1, i) * a, file.x(2, i) * a, file.x(3, i) * a) +
+                                          " angstrom in the log, at " +
+                                          position(x(1, i) * a, x(2, i) * a, x(3, i) * a) + " in the checkpoint");
+  }
 }
 
 // The work arrays have the state's own shapes here, so they are handed
@@ -82,6 +166,7 @@ void get_hess(states& this_, rt::Workspace& work) {
   {
     FileData file(n1);
     read_files(this_, n1, file);
+    if (rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log) require_checkpoint_of_the_log(this_, n1, file);
     if (this_.ifoniom) {
       take_high_layer(this_, file);
     } else {

@@ -66,16 +66,26 @@ void read_lines(std::string_view file1, int nline, rt::View<std::string, 1> line
   rt::close(fid);
 }
 
-void read_block_data(int fid, int n, rt::View<double, 2> a, int m) {
+void read_block_data(int fid, int n, rt::View<double, 2> a, int m, std::string_view what) {
   // Blocks without columns would never reach column n.
   if (m < 1) rt::runtime_error("read_block_data: " + std::to_string(m) + " columns per block, at least 1 needed");
   rt::ListReader reader(fid);
+  // A matrix the caller named: a failed read says where in it (row 0: the
+  // block's header).
+  const auto check = [&](int status, int ib, int ie, int row) {
+    if (status == rt::iostat_ok) return;
+    if (what.empty()) rt::runtime_error(reader.message());
+    const std::string cause = status == rt::iostat_end ? "the file ends" : reader.message();
+    const std::string where = row == 0 ? "at the header" : "in row " + std::to_string(row);
+    rt::runtime_error(std::string(what) + ": " + cause + " " + where + " of the block of columns " +
+                      std::to_string(ib) + " to " + std::to_string(ie));
+  };
   for (int ib = 1, ie = m; ib <= n; ib = ie + 1, ie += m) {
     ie = std::min(ie, n);
-    reader.read();  // the block's header: its column numbers
+    check(reader.read_status(), ib, ie, 0);  // the block's header: its column numbers
     for (int i = 1; i <= n; ++i) {
       int label = 0;
-      reader.read(label, a.block(i, ib, 1, ie - ib + 1));
+      check(reader.read_status(label, a.block(i, ib, 1, ie - ib + 1)), ib, ie, i);
     }
   }
 }

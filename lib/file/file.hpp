@@ -29,8 +29,10 @@ void read_lines(std::string_view file1, int nline, rt::View<std::string, 1> line
 // "label a(i,jb) ... a(i,je)" read in free format (a row may run on over
 // further lines). The unit is left after the last row of the last block. A
 // value that is not a number or an early end of file is a run-time error
-// (exit 2), and so is m < 1.
-void read_block_data(int fid, int n, rt::View<double, 2> a, int m);
+// (exit 2), and so is m < 1. When what (the matrix, as the caller names it:
+// file and heading) is given, the message names it with the block and row
+// where the reading failed.
+void read_block_data(int fid, int n, rt::View<double, 2> a, int m, std::string_view what = "");
 
 // The number of lines of the file, blank lines included. A file that cannot
 // be opened prints " Error in opening file '<name>' in function

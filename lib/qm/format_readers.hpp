@@ -69,6 +69,15 @@ struct FormatReaders {
   void (*energy2)(OutputFile& file, rt::View<double, 1> energy, rt::View<double, 1> dipole, int& info) = nullptr;
   void (*tdipd)(OutputFile& file, int natom, rt::View<double, 1> dip0, rt::View<double, 3> tdipd,
                 int& info) = nullptr;
+  // The atoms a checkpoint's Hessian belongs to: nat(1..natom) and
+  // x(1..3, 1..natom) in bohr.
+  void (*checkpoint_geometry)(OutputFile& file, int natom, rt::View<int, 1> nat, rt::View<double, 2> x,
+                              int& info) = nullptr;
+  // Where the mass and coordinate layouts look, in words a user can find in
+  // the file, for the message about a file in which they found nothing
+  // (their info -1); empty where a layout stops the program itself.
+  std::string_view masses_from = {};
+  std::string_view geometry_from = {};
 };
 
 // One namespace per format file, each with its detection test(s) and its

@@ -12,9 +12,11 @@ OutputFile::OutputFile(std::string_view fname, std::string_view reader, std::str
                        bool may_be_missing)
     : name_(rt::trim(fname)), reader_(reader), quantity_(quantity), line_(line_length, ' ') {
   const int unit = rt::get_free_fid();
-  if (may_be_missing) {
-    if (!rt::try_open_read(unit, name_)) return;
-  } else if (!rt::try_open_read(unit, name_)) {
+  // The layouts split their rows into words and find headings with their
+  // blanks ignored; a program (or an editor) that wrote tabs between the
+  // columns of a table is read as if it had written blanks.
+  if (!rt::try_open_read(unit, name_, rt::Tabs::as_blanks)) {
+    if (may_be_missing) return;
     fail("cannot open the file");
   }
   unit_ = unit;
@@ -43,6 +45,8 @@ bool OutputFile::find_digits_line() { return search_word_first_number(unit_, lin
 bool OutputFile::find_letter_line() { return search_word_first_letter(unit_, line_); }
 
 bool OutputFile::find_backward(std::string_view marker) { return search_word_back_free(unit_, marker, line_); }
+
+int OutputFile::line_number() const { return static_cast<int>(rt::line_position(unit_)); }
 
 void OutputFile::require(bool found, std::string_view marker) {
   if (!found) fail("no line with \"" + std::string(marker) + "\"");
@@ -92,7 +96,9 @@ void OutputFile::check_fields(int status, const std::string& message, std::strin
   fail(text.empty() ? message : message + " in \"" + std::string(rt::trim(text)) + "\"");
 }
 
-void OutputFile::read_block_matrix(int n, rt::View<double, 2> a, int m) { file::read_block_data(unit_, n, a, m); }
+void OutputFile::read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what) {
+  file::read_block_data(unit_, n, a, m, reader_ + ": " + quantity_ + " of '" + name_ + "': " + std::string(what));
+}
 
 std::string OutputFile::word_of_line(int n) {
   std::string word(line_length, ' ');

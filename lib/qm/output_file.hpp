@@ -23,9 +23,10 @@ inline constexpr std::size_t line_length = 200;
 
 class OutputFile {
 public:
-  // Opens fname read-only on a unit from get_free_fid. A file that cannot be
-  // opened ends the program with a run-time error, unless may_be_missing is
-  // set: then opened() is false and nothing else may be called.
+  // Opens fname read-only on a unit from get_free_fid, every tab of the file
+  // read as a blank. A file that cannot be opened ends the program with a
+  // run-time error, unless may_be_missing is set: then opened() is false and
+  // nothing else may be called.
   OutputFile(std::string_view fname, std::string_view reader, std::string_view quantity,
              bool may_be_missing = false);
   ~OutputFile();
@@ -36,6 +37,8 @@ public:
   const std::string& name() const { return name_; }
   // The last line a search or read_line() left, 200 characters.
   const std::string& line() const { return line_; }
+  // The number of that line in the file (counted from 1), for messages.
+  int line_number() const;
 
   // Searches from the current position; the file stands after the line found.
   // find: the marker anywhere in the line. find_in_columns: characters first
@@ -120,8 +123,9 @@ public:
 
   // An n x n matrix printed in blocks of m columns, each block a line of
   // column numbers and n rows "label values", from the current position
-  // (file::read_block_data).
-  void read_block_matrix(int n, rt::View<double, 2> a, int m);
+  // (file::read_block_data). A failure names the file, what (the matrix and
+  // where it begins), the block and the row.
+  void read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what);
 
   // Ends the program with a run-time error about this file.
   [[noreturn]] void fail(std::string_view what) const;

@@ -167,6 +167,23 @@ void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, 
              leading(dip0, 3), derivative_block(tdipd, natom));
 }
 
+std::string_view qm_file_mass_source(std::string_view file_type) {
+  const FormatReaders* format = format_named(file_type);
+  return format == nullptr ? std::string_view() : format->masses_from;
+}
+
+std::string_view qm_file_coord_source(std::string_view file_type) {
+  const FormatReaders* format = format_named(file_type);
+  return format == nullptr ? std::string_view() : format->geometry_from;
+}
+
+void qm_file_checkpoint_geometry(std::string_view fname, int natom, ArrayRef<int, 1> nat, ArrayRef<double, 2> x,
+                                 int& info) {
+  check_atom_count(natom);
+  run_reader(fname, "qm_file_checkpoint_geometry", "atoms of the checkpoint", &FormatReaders::checkpoint_geometry,
+             info, natom, leading(nat, natom), atom_columns(x, natom));
+}
+
 void qm_file_natom_oniom_qm(std::string_view fname, int& nqm, int& nqmmm, int& info) {
   nqm = 0;
   run_reader(fname, "qm_file_natom_oniom_qm", "ONIOM layers", &FormatReaders::natom_oniom_qm, info, nqm, nqmmm);

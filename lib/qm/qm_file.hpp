@@ -63,12 +63,18 @@ void qm_file_natom(std::string_view fname, int& natom, int& info);
 
 // Atomic numbers, nat(1..natom). A symbol that names no element leaves its
 // entry as it was. An atomic number outside 0..118 stops the program (exit 1).
+// GAMESS labels its atoms as the input did (C, CARBON, C1, ...): its numbers
+// are the nuclear charges printed beside the labels, and an atom whose charge
+// is no atomic number and whose label is no element symbol stops the program
+// (exit 1), naming the atom and its label.
 void qm_file_nat(std::string_view fname, int natom, ArrayRef<int, 1> nat, int& info);
 
 // Cartesian coordinates in bohr, x(1..3, 1..natom). A ChemShell, Molpro or
 // Turbomole file without its coordinate table prints "Error!", "Can not
 // find coordinate in ... output file, stop!" and a line naming the file and
-// the heading it lacks, and ends the program (exit 1).
+// the heading it lacks, and ends the program (exit 1). A GAMESS table whose
+// rows are not label, nuclear charge, x, y, z (or that ends before natom
+// rows) is refused, naming the file and line (exit 1).
 void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int& info);
 
 // Atomic masses in atomic mass units, mass(1..natom): the masses the file
@@ -124,6 +130,22 @@ void qm_file_energy2(std::string_view fname, ArrayRef<double, 1> energy, ArrayRe
 // table or for any other type.
 void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, ArrayRef<double, 3> tdipd,
                    int& info);
+
+// Where qm_file_mass (qm_file_coord) looks in a file of the type named, in
+// words a user can find in the file: for the message about a file in which it
+// found nothing. Empty for a type that has no such words.
+std::string_view qm_file_mass_source(std::string_view file_type);
+std::string_view qm_file_coord_source(std::string_view file_type);
+
+// From a Gaussian formatted checkpoint file: the atoms its Hessian belongs
+// to, their atomic numbers nat(1..natom) ("Atomic numbers") and coordinates
+// x(1..3, 1..natom) in bohr ("Current cartesian coordinates"), in the frame
+// of the Hessian. info -1 and nothing read for a file of another type. A
+// checkpoint without either section, or with one whose count is not natom
+// (3 natom) values, cannot be matched with a log: it prints which and ends the
+// program (exit 1).
+void qm_file_checkpoint_geometry(std::string_view fname, int natom, ArrayRef<int, 1> nat, ArrayRef<double, 2> x,
+                                 int& info);
 
 // ONIOM layers of a Gaussian log's molecule input: nqm the number of
 // high-layer atoms, nqmmm the number of all atoms (its "NAtoms=" count; left

@@ -62,6 +62,26 @@ public:
   char* data() { return data_; }
   std::string_view view() const { return {data_, size_}; }
 
+  // The text with every tab read as a blank: the text itself when it holds
+  // none (looked for once), else a copy made once and kept with it.
+  std::shared_ptr<const InputText> with_tabs_as_blanks(const std::shared_ptr<const InputText>& self) const {
+    if (!tabs_looked_for_) {
+      holds_tab_ = size_ > 0 && std::memchr(data_, '\t', size_) != nullptr;
+      tabs_looked_for_ = true;
+    }
+    if (!holds_tab_) return self;
+    if (!tabs_as_blanks_) {
+      auto copy = std::make_shared<InputText>();
+      copy->reserve(size_ + 1);
+      std::memcpy(copy->data(), data_, size_);
+      copy->set_size(size_);
+      std::replace(copy->data(), copy->data() + size_, '\t', ' ');
+      copy->tabs_looked_for_ = true;
+      tabs_as_blanks_ = std::move(copy);
+    }
+    return tabs_as_blanks_;
+  }
+
 private:
   // From this size on, one huge page costs less than the small pages'
   // faults (a quarter of a huge page: 64 faults).
@@ -75,6 +95,8 @@ private:
   char* data_ = nullptr;
   std::size_t mapped_ = 0;  // bytes of a map_large block, 0 for the heap
   std::size_t size_ = 0, capacity_ = 0;
+  mutable bool tabs_looked_for_ = false, holds_tab_ = false;
+  mutable std::shared_ptr<const InputText> tabs_as_blanks_;
 };
 
 using Content = std::shared_ptr<const InputText>;
@@ -519,10 +541,11 @@ bool open_input(const std::string& path, Content& content, std::string& why) {
   return true;
 }
 
-bool attach_input(int unit, const std::string& path, std::string& why) {
+bool attach_input(int unit, const std::string& path, std::string& why, Tabs tabs = Tabs::as_written) {
   close(unit);
   Content content;
   if (!open_input(path, content, why)) return false;
+  if (tabs == Tabs::as_blanks) content = content->with_tabs_as_blanks(content);
   Unit u;
   u.path = path;
   u.content = std::move(content);
@@ -544,9 +567,16 @@ bool try_open_read(int unit, const std::string& path) {
   return attach_input(unit, path, why);
 }
 
-void open_read(int unit, const std::string& path) {
+bool try_open_read(int unit, const std::string& path, Tabs tabs) {
   std::string why;
-  if (!attach_input(unit, path, why)) runtime_error("cannot open file '" + path + "' for reading: " + why);
+  return attach_input(unit, path, why, tabs);
+}
+
+void open_read(int unit, const std::string& path) { open_read(unit, path, Tabs::as_written); }
+
+void open_read(int unit, const std::string& path, Tabs tabs) {
+  std::string why;
+  if (!attach_input(unit, path, why, tabs)) runtime_error("cannot open file '" + path + "' for reading: " + why);
 }
 
 bool try_open_write(int unit, const std::string& path, WriteMode mode) {

@@ -53,6 +53,13 @@ int get_free_fid();
 void open_read(int unit, const std::string& path);
 // The same, returning false instead of ending the program.
 bool try_open_read(int unit, const std::string& path);
+// How the tabs of an input file read: as written, or each as one blank (a
+// reader that splits words on blanks and finds markers with their blanks
+// ignored then reads a table written with tabs as the same table written
+// with blanks; every character keeps its column).
+enum class Tabs { as_written, as_blanks };
+void open_read(int unit, const std::string& path, Tabs tabs);
+bool try_open_read(int unit, const std::string& path, Tabs tabs);
 // Opens a file for writing; failure is a run-time error (exit 2).
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);

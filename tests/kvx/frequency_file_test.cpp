@@ -101,6 +101,16 @@ TEST(ImaginaryFreqCheck, ALastLineOfFewerThanThreeValuesIsCheckedForTheValuesItC
   expect_warnings(rows);
 }
 
+TEST(ImaginaryFreqCheck, AFrequencyLineWrittenWithTabsForBlanksIsWarnedAboutAsWithBlanks) {
+  // The line as the readers see it, each tab a blank.
+  test_support::ScratchDir dir;
+  dir.write("tabs.log", gaussian_log(" title line\n\tFrequencies\t--\t-52.5000\t10.0000\t20.0000\n"));
+  file_class::states st = with_file(dir.file("tabs.log"));
+  const auto [out, status] = printed_and_status([&] { file_class::imaginary_freq_check(st); });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(out, warning(dir.file("tabs.log"), 7, " Frequencies -- -52.5000 10.0000 20.0000"));
+}
+
 TEST(ImaginaryFreqCheck, EveryOffendingLineOfEveryBlockIsWarnedAboutWithItsLineNumber) {
   test_support::ScratchDir dir;
   const std::string first = " Frequencies --   -12.0000    10.0000    20.0000";
@@ -157,7 +167,7 @@ TEST(GetNa, AGaussianLogTakesItsHessianFromTheCheckpointFileOfItsBaseNameInTheWo
   }
 }
 
-TEST(GetNa, ACheckpointFileBesideTheLogButNotInTheWorkingDirectoryIsMissing) {
+TEST(GetNa, ACheckpointFileBesideTheLogButNotInTheWorkingDirectoryIsMissingAndTheMessageSaysWhereItWasLookedFor) {
   test_support::ScratchDir dir;
   std::filesystem::create_directories(dir.file("s0"));
   dir.write("s0/a.log", gaussian_log(""));
@@ -166,7 +176,9 @@ TEST(GetNa, ACheckpointFileBesideTheLogButNotInTheWorkingDirectoryIsMissing) {
   file_class::states st = with_file("s0/a.log");
   const auto [out, status] = printed_and_status([&] { file_class::get_na(st); });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(out, " Error! Can not find Gaussian fchk file!\n Stop!\n");
+  EXPECT_EQ(out, " Error! Can not find Gaussian fchk file!\n"
+                 " The Hessian of s0/a.log is read from a.fchk in the working directory, which cannot be opened.\n"
+                 " Stop!\n");
 }
 
 TEST(GetNa, OnlyAGaussianLogMentioningOniomInAnyCaseIsAnOniomState) {

@@ -114,6 +114,56 @@ TEST(KvxProgram, TheHandMadeGaussianPairProjectedLikeNWChemGivesItsFrequenciesAn
   expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");
 }
 
+TEST(KvxProgram, AGaussianLogWhoseCheckpointHoldsOtherAtomsOrPositionsExits1) {
+  // The S0 log (atom 1 at 0, 0, -0.528039 angstrom) with checkpoint files
+  // made from its own: the checkpoint's atom 1 z is -9.97848337E-01 bohr.
+  struct Case {
+    const char* what;
+    std::string fchk;
+    int status;
+    std::string difference;  // what the message says differs
+  };
+  const std::string own = kvx_test::read_file(kvx_test::gaussian_file("h2co_s0.fchk"));
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = own;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::vector<Case> cases = {
+      // 0.877251 = 1.65776357 bohr x 0.529177249, and so on.
+      {"the checkpoint of the molecule turned and moved",
+       kvx_test::read_file(kvx_test::gaussian_file("h2co_s0_moved.fchk")), 1,
+       "atom 1 stands at (0.000000, 0.000000, -0.528039) angstrom in the log, at (0.877251, -0.761147, 2.128015) in"
+       " the checkpoint"},
+      {"a fluorine for hydrogen 4",
+       edited("1           1\nCurrent", "1           9\nCurrent"), 1,
+       "atom 4 is H (Z = 1) in the log, F (Z = 9) in the checkpoint"},
+      {"the log itself", kvx_test::read_file(kvx_test::gaussian_file("h2co_s0.log")), 1,
+       "it is no Gaussian formatted checkpoint file"},
+      // 5e-6 angstrom (9.449e-6 bohr) is within the log's print; 3e-5
+      // angstrom (5.669e-5 bohr) is not.
+      {"atom 1 off by 5e-6 angstrom", edited("-9.97848337E-01", "-9.97838888E-01"), 0, ""},
+      {"atom 1 off by 3e-5 angstrom", edited("-9.97848337E-01", "-9.97791645E-01"), 1,
+       "atom 1 stands at (0.000000, 0.000000, -0.528039) angstrom in the log, at (0.000000, 0.000000, -0.528009) in"
+       " the checkpoint"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    kvx_test::copy_into(dir, kvx_test::gaussian_file("h2co_s0.log"), "h2co_s0.log");
+    dir.write("h2co_s0.fchk", c.fchk);
+    dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.log', 'h2co_s0.log' /\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    if (c.status == 0) continue;
+    EXPECT_EQ(r.out, "Error! The checkpoint file h2co_s0.fchk does not belong to its log h2co_s0.log: " + c.difference +
+                         ".\nThe Hessian is read from the checkpoint, in the frame of the checkpoint's own geometry;"
+                         " both files must come from the same calculation. Stop!\n")
+        << c.what;
+  }
+}
+
 TEST(KvxProgram, AGaussianLogWithoutItsCheckpointFileExits1) {
   test_support::ScratchDir dir;
   std::filesystem::create_directories(dir.file("s0"));
@@ -123,7 +173,8 @@ TEST(KvxProgram, AGaussianLogWithoutItsCheckpointFileExits1) {
   dir.write("kvx.inp", "&kvx ffreq = 's0/h2co_s0.log', 'h2co_cation.out' /\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, " Error! Can not find Gaussian fchk file!\n Stop!\n");
+  EXPECT_EQ(r.out, " Error! Can not find Gaussian fchk file!\n The Hessian of s0/h2co_s0.log is read from h2co_s0.fchk"
+                   " in the working directory, which cannot be opened.\n Stop!\n");
   EXPECT_EQ(dir.read("kvx.out"), "") << "stopped before any section";
 }
 

@@ -144,6 +144,21 @@ void write_oniom_pair(const test_support::ScratchDir& dir) {
 
   std::string fchk = "ONIOM test\nFreq      RB3LYP\n";
   fchk += "Number of atoms                            I               50\n";
+  // The whole system's atoms, as in the log's table (bohr, Gaussian's
+  // constant), six numbers and five coordinates a line.
+  fchk += "Atomic numbers                             I   N=          50\n";
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(buf, sizeof buf, "%12d", atomic_number(i));
+    fchk += buf;
+    if (i % 6 == 0 || i == n) fchk += "\n";
+  }
+  fchk += "Current cartesian coordinates              R   N=         150\n";
+  for (int k = 1; k <= 3 * n; ++k) {
+    const int i = (k - 1) / 3 + 1;
+    std::snprintf(buf, sizeof buf, "%16.8E", 0.1 * ((k - 1) % 3 + 1) * i / 0.52917721092);
+    fchk += buf;
+    if (k % 5 == 0 || k == 3 * n) fchk += "\n";
+  }
   const int n3 = 3 * n;
   std::snprintf(buf, sizeof buf, "Cartesian Force Constants                  R   N=%12d\n", n3 * (n3 + 1) / 2);
   fchk += buf;

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvx/duschinsky.hpp"
@@ -224,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
         RealState{"Turbomole 5.9 divinylbenzene", "turbomole", "aoforce.out", "", 0.0094, turbomole_printed},
         RealState{"the same Turbomole output under the banner of version 7.4 and later", "turbomole", "aoforce.out",
                   "", 0.0094, turbomole_printed, "TURBOMOLE V5-9-0", "TURBOMOLE rev. V7.4.1"},
+        // GAMESS's printed frequencies are unprojected; at this transition
+        // state its rotations are far from the vibrations.
+        RealState{"GAMESS 2006 ammonia labelled NITROGEN and HYDROGEN: the charges name the elements", "more/gamess",
+                  "nh3_ts_ir_2006.out", "", 0.03, {-825.18, 1687.22, 1690.54, 3624.01, 3636.67, 3663.97}},
+        RealState{"ORCA 3 methane, its Hessian in blocks of six columns", "more/orca3", "test_orca_v3.0.2.hess", "",
+                  0.063,
+                  {1292.217629, 1292.583415, 1292.939274, 1524.411513, 1524.709386, 3100.659679, 3239.096249,
+                   3240.029637, 3241.018763}},
         RealState{"NWChem divinylbenzene, Hessian mass-weighted and projected as printed", "nwchem", "dvb_ir.out", "",
                   0.0078,
                   {49.01,   81.56,   151.70,  181.04,  265.73,  300.97,  407.92,  424.39,  468.98,
@@ -238,7 +247,8 @@ struct UnusableState {
   const char* what;
   const char* folder;
   const char* ffreq;
-  std::string out;  // what the run prints on standard output
+  std::string out;          // what the run prints on standard output
+  const char* checkpoint = "";  // what a Gaussian log has beside it, or ""
 };
 
 void PrintTo(const UnusableState& c, std::ostream* os) { *os << c.what; }
@@ -249,6 +259,7 @@ TEST_P(KvxOnUnusableRealOutput, StopsWithStatusOneSayingWhatIsMissing) {
   const UnusableState& c = GetParam();
   test_support::ScratchDir dir;
   kvx_test::copy_into(dir, real(std::string(c.folder) + "/" + c.ffreq), c.ffreq);
+  if (*c.checkpoint != '\0') kvx_test::copy_into(dir, real(std::string(c.folder) + "/" + c.checkpoint), c.checkpoint);
   dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + c.ffreq + "', '" + c.ffreq + "'\n/\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -259,11 +270,297 @@ INSTANTIATE_TEST_SUITE_P(
     RealFilesThatCannotBeAState, KvxOnUnusableRealOutput,
     testing::Values(
         UnusableState{"a Gaussian TD-DFT log without its checkpoint", "gaussian", "dvb_td.out",
-                      " Error! Can not find Gaussian fchk file!\n Stop!\n"},
+                      " Error! Can not find Gaussian fchk file!\n The Hessian of dvb_td.out is read from dvb_td.fchk"
+                      " in the working directory, which cannot be opened.\n Stop!\n"},
         // The masses, ten to a line, are read; the geometry is what it lacks.
         UnusableState{"a Molpro output without an XYZ dump of its geometry", "molpro", "dvb_ir.out",
                       " Error!\n Can not find coordinate in Molpro output file, stop!\n The file dvb_ir.out has no line"
-                      " \"Dump information in style XYZ to output\"; the geometry is read below that line.\n"}),
+                      " \"Dump information in style XYZ to output\"; the geometry is read below that line.\n"},
+        // Atom 1 at (0.269481, 1.410087, 0) angstrom in the log's last
+        // table (line 359), at (5.09243398E-01, -2.66468392E+00, 0) bohr in
+        // the checkpoint (line 27): a mirror image.
+        UnusableState{"a Gaussian log beside the checkpoint of another run of the molecule", "more/gaussian-mismatch",
+                      "dvb_ir.out",
+                      "Error! The checkpoint file dvb_ir.fchk does not belong to its log dvb_ir.out: atom 1 stands at"
+                      " (0.269481, 1.410087, 0.000000) angstrom in the log, at (0.269480, -1.410090, 0.000000) in the"
+                      " checkpoint.\nThe Hessian is read from the checkpoint, in the frame of the checkpoint's own"
+                      " geometry; both files must come from the same calculation. Stop!\n",
+                      "dvb_ir.fchk"}),
     [](const testing::TestParamInfo<UnusableState>& info) { return "file" + std::to_string(info.index); });
+
+// The vibrations of a report block in ascending order of magnitude, as GAMESS
+// lists its unprojected frequencies (without their signs).
+std::vector<double> magnitudes(std::vector<double> block) {
+  for (double& f : block) f = std::fabs(f);
+  std::sort(block.begin(), block.end());
+  return block;
+}
+
+TEST(KvxOnRealGamess, AnOptimisationFollowedByItsHessianIsAnalysedAtTheOptimisedGeometry) {
+  // GAMESS 2004 prints the frequencies of the Hessian unprojected (lines
+  // 22271 to 23107): the report's unprojected frequencies are those, to
+  // what the six decimals of the printed Hessian allow (0.04 cm-1 for the
+  // mode at 9.23 cm-1, the most sensitive). Projected, vibrations 4 to 54 stay
+  // within 0.05 cm-1 of them; the three lowest, which GAMESS's rotations (up
+  // to 52 cm-1) mix with, move to what an independent re-read projected at
+  // the optimised geometry gives (tests/data/real/more/README.md).
+  const std::vector<double> printed = {
+      9.23,    10.61,   17.61,   41.45,   47.03,   52.49,   56.90,   83.61,   147.84,  182.13,  265.02,  297.42,
+      407.08,  423.99,  466.70,  487.16,  579.80,  655.52,  673.95,  706.01,  735.26,  809.74,  862.45,  893.23,
+      898.42,  976.76,  980.24,  1018.59, 1038.16, 1072.79, 1102.01, 1103.33, 1105.55, 1110.81, 1205.17, 1260.23,
+      1284.50, 1296.56, 1349.47, 1397.84, 1422.07, 1428.53, 1514.48, 1566.51, 1576.24, 1640.86, 1691.95, 1738.54,
+      1814.83, 1816.29, 3391.09, 3396.27, 3424.38, 3435.41, 3451.12, 3458.55, 3459.89, 3475.76, 3547.20, 3550.47};
+  const std::vector<double> lowest_projected = {45.83, 81.28, 146.33};
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, real("more/gamess/ex_opt_hessian.out"), "ex.out");
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'ex.out', 'ex.out'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = dir.read("kvx.out");
+  for (int mol = 1; mol <= 2; ++mol) {
+    const std::vector<double> original = magnitudes(frequency_block(report, "Original freq", mol));
+    ASSERT_EQ(original.size(), printed.size()) << report;
+    for (std::size_t m = 0; m < printed.size(); ++m)
+      EXPECT_NEAR(original[m], printed[m], 0.04 + 0.01) << "state " << mol << ", mode " << m + 1;
+    std::vector<double> removed;
+    const std::vector<double> vib = vibrations(frequency_block(report, "Projected freq", mol), removed);
+    ASSERT_EQ(vib.size(), 54u);
+    for (std::size_t m = 0; m < 3; ++m)
+      EXPECT_NEAR(vib[m], lowest_projected[m], 0.005 + 0.01) << "state " << mol << ", vibration " << m + 1;
+    for (std::size_t m = 3; m < vib.size(); ++m)
+      EXPECT_NEAR(vib[m], printed[m + 6], 0.05 + 0.01) << "state " << mol << ", vibration " << m + 1;
+  }
+  // The optimised geometry as GAMESS printed it under "EQUILIBRIUM GEOMETRY
+  // LOCATED": atom 1 at 0.2822741363 0.2843532187 -1.1443947351 angstrom.
+  EXPECT_NE(report.find("   1       C       12.0000000        0.2822741      0.2843532     -1.1443947"),
+            std::string::npos)
+      << report;
+}
+
+TEST(KvxOnRealGamess, IsotopeMassesReachAtomsLabelledWithElementNames) {
+  // Deuterium for every hydrogen of NH3 labelled HYDROGEN: the frequencies of
+  // ND3 that an independent re-read of the file gives with 2.01410178 amu.
+  const std::vector<double> nd3 = {-633.513, 1240.890, 1242.469, 2585.056, 2679.830, 2691.966};
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, real("more/gamess/nh3_ts_ir_2006.out"), "nh3.out");
+  dir.write("kvx.inp",
+            "&kvx\n  ffreq = 'nh3.out', 'nh3.out'\n  if_isotope = .true.\n  mass_type(1) = 2.01410178\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<double> removed;
+  const std::vector<double> vib = vibrations(frequency_block(dir.read("kvx.out"), "Projected freq", 2), removed);
+  ASSERT_EQ(vib.size(), nd3.size());
+  for (std::size_t m = 0; m < nd3.size(); ++m) EXPECT_NEAR(vib[m], nd3[m], 0.005 + 0.001) << "vibration " << m + 1;
+}
+
+// The same ORCA Hessian file in the five-column blocks of ORCA 4 and later:
+// the $hessian rows re-blocked, every value as printed.
+std::string in_blocks_of_five(const std::string& orca3) {
+  std::istringstream in(orca3);
+  std::string line, out;
+  while (std::getline(in, line) && line != "$hessian") out += line + "\n";
+  out += line + "\n";
+  std::getline(in, line);
+  out += line + "\n";
+  const int n3 = std::stoi(line);
+  std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(n3));
+  for (int ib = 0; ib < n3; ib += 6) {
+    std::getline(in, line);  // the column indices
+    for (int i = 0; i < n3; ++i) {
+      std::getline(in, line);
+      std::istringstream words(line);
+      std::string word;
+      words >> word;
+      while (words >> word) rows[static_cast<std::size_t>(i)].push_back(word);
+    }
+  }
+  for (int ib = 0; ib < n3; ib += 5) {
+    const int ie = std::min(ib + 5, n3);
+    for (int j = ib; j < ie; ++j) out += "          " + std::to_string(j);
+    out += "\n";
+    for (int i = 0; i < n3; ++i) {
+      out += "      " + std::to_string(i);
+      for (int j = ib; j < ie; ++j) out += "   " + rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      out += "\n";
+    }
+  }
+  while (std::getline(in, line)) out += line + "\n";
+  return out;
+}
+
+struct StatePair {
+  const char* what;
+  // Each state's file under tests/data/real and its name in the run.
+  const char* file1;
+  const char* name1;
+  const char* file2;
+  const char* name2;
+  int status;
+  std::string out;  // for a refused pair: what the run prints
+};
+
+void PrintTo(const StatePair& c, std::ostream* os) { *os << c.what; }
+
+class KvxOnRealPair : public testing::TestWithParam<StatePair> {};
+
+// Every two-state result pairs atom i of state 1 with atom i of state 2: a
+// pair of files that list the same atoms in the same order runs; one that
+// lists them in another order is refused, naming the first atom that differs.
+TEST_P(KvxOnRealPair, RunsWhenBothFilesListTheSameAtomsInTheSameOrder) {
+  const StatePair& c = GetParam();
+  test_support::ScratchDir dir;
+  for (const auto& [file, name] : {std::pair{c.file1, c.name1}, std::pair{c.file2, c.name2}}) {
+    std::string text = kvx_test::read_file(real(file));
+    if (std::string(name) == "orca4.hess") text = in_blocks_of_five(text);
+    dir.write(name, text);
+    // A Gaussian log's checkpoint, named after it, beside it.
+    const std::string path = file;
+    if (path.ends_with(".out") && path.find("gaussian") != std::string::npos) {
+      const std::string fchk = path.substr(0, path.size() - 4) + ".fchk";
+      const std::string stem = std::string(name).substr(0, std::string(name).size() - 4);
+      kvx_test::copy_into(dir, real(fchk), stem + ".fchk");
+    }
+  }
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + c.name1 + "', '" + c.name2 + "'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, c.status) << r.out << r.err;
+  if (c.status != 0) {
+    EXPECT_EQ(r.out, c.out);
+    return;
+  }
+  int atoms = 0;
+  const auto rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"), &atoms);
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(3 * atoms - 6));
+}
+
+const std::string atoms_differ_note = "Both frequency files must list the same atoms in the same order. Stop!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    RealStatePairs, KvxOnRealPair,
+    testing::Values(
+        StatePair{"divinylbenzene from Q-Chem and from NWChem, atoms in one order", "qchem/dvb_ir.out", "qchem.out",
+                  "nwchem/dvb_ir.out", "nwchem.out", 0, ""},
+        StatePair{"divinylbenzene from Gaussian 16 and from Turbomole, atoms in one order", "gaussian/dvb_ir.out",
+                  "dvb_ir.out", "turbomole/aoforce.out", "aoforce.out", 0, ""},
+        StatePair{"ammonia from GAMESS 2006 (element names) and GAMESS 2018 (symbols)",
+                  "more/gamess/nh3_ts_ir_2006.out", "nh3_2006.out", "gamess/nh3_ts_ir.out", "nh3_2018.out", 0, ""},
+        StatePair{"an ORCA 3 file and the same Hessian in the blocks of ORCA 4", "more/orca3/test_orca_v3.0.2.hess",
+                  "orca3.hess", "more/orca3/test_orca_v3.0.2.hess", "orca4.hess", 0, ""},
+        // The issue's pair: Gaussian lists C1-C5, H6; NWChem C1-C6.
+        StatePair{"divinylbenzene from Gaussian 16 and from NWChem, atoms in other orders", "gaussian/dvb_ir.out",
+                  "dvb_ir.out", "nwchem/dvb_ir.out", "nwchem.out", 1,
+                  "Error! Atom 6 is H (Z = 1) in state 1 (dvb_ir.out) but C (Z = 6) in state 2 (nwchem.out).\n" +
+                      atoms_differ_note},
+        // GAMESS 2004 lists ten carbons, then ten hydrogens; GAMESS 2018
+        // six carbons, then four hydrogens.
+        StatePair{"divinylbenzene from two GAMESS versions, atoms in other orders",
+                  "more/gamess/ex_opt_hessian.out", "gamess2004.out", "gamess/dvb_ir.out", "gamess2018.out", 1,
+                  "Error! Atom 7 is C (Z = 6) in state 1 (gamess2004.out) but H (Z = 1) in state 2 (gamess2018.out)."
+                  "\n" + atoms_differ_note},
+        StatePair{"a state whose checkpoint belongs to another run is refused before the pair is compared",
+                  "turbomole/aoforce.out", "aoforce.out", "more/gaussian-mismatch/dvb_ir.out", "dvb_ir.out", 1,
+                  "Error! The checkpoint file dvb_ir.fchk does not belong to its log dvb_ir.out: atom 1 stands at"
+                  " (0.269481, 1.410087, 0.000000) angstrom in the log, at (0.269480, -1.410090, 0.000000) in the"
+                  " checkpoint.\nThe Hessian is read from the checkpoint, in the frame of the checkpoint's own"
+                  " geometry; both files must come from the same calculation. Stop!\n"}),
+    [](const testing::TestParamInfo<StatePair>& info) { return "pair" + std::to_string(info.index); });
+
+TEST(KvxOnRealOrca, BothBlockWidthsOfOneHessianGiveTheSameResults) {
+  // ORCA 3's six columns and ORCA 4's five, as state 1 and state 2: the same
+  // frequencies row by row and no displacement.
+  test_support::ScratchDir dir;
+  const std::string orca3 = kvx_test::read_file(real("more/orca3/test_orca_v3.0.2.hess"));
+  dir.write("orca3.hess", orca3);
+  dir.write("orca4.hess", in_blocks_of_five(orca3));
+  ASSERT_NE(dir.read("orca4.hess").find("\n          0          1          2          3          4\n"),
+            std::string::npos);
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'orca3.hess', 'orca4.hess'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = dir.read("kvx.out");
+  EXPECT_EQ(frequency_block(report, "Projected freq", 1), frequency_block(report, "Projected freq", 2));
+  const auto rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"));
+  ASSERT_EQ(rows.size(), 9u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.freq[0], row.freq[1]);
+    EXPECT_EQ(std::fabs(row.d[0]), 0.0);
+  }
+}
+
+TEST(KvxOnRealGaussian, ALogWrittenWithTabsForBlanksGivesTheResultsOfTheLogWithBlanks) {
+  // Every blank of the Gaussian 16 log a tab (its checkpoint as it is): the
+  // report and the result file as from the log itself.
+  const auto run = [](const std::string& log) {
+    test_support::ScratchDir dir;
+    dir.write("dvb_ir.out", log);
+    kvx_test::copy_into(dir, real("gaussian/dvb_ir.fchk"), "dvb_ir.fchk");
+    dir.write("kvx.inp", "&kvx\n  ffreq = 'dvb_ir.out', 'dvb_ir.out'\n/\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return std::pair{dir.read("kvx.out"), dir.read("kvx.cart.dat")};
+  };
+  const std::string log = kvx_test::read_file(real("gaussian/dvb_ir.out"));
+  std::string tabbed = log;
+  for (char& c : tabbed)
+    if (c == ' ') c = '\t';
+  const auto plain = run(log);
+  const auto with_tabs = run(tabbed);
+  EXPECT_EQ(with_tabs.first, plain.first);
+  EXPECT_EQ(with_tabs.second, plain.second);
+}
+
+struct CutQchem {
+  const char* what;
+  int lines;              // water_ir.out cut after this many lines; 0: whole
+  const char* drop;       // a heading removed from the file, or ""
+  int status;
+  std::string out, err;   // what the run prints
+};
+
+void PrintTo(const CutQchem& c, std::ostream* os) { *os << c.what; }
+
+class KvxOnDamagedQchem : public testing::TestWithParam<CutQchem> {};
+
+TEST_P(KvxOnDamagedQchem, SaysWhatWasBeingReadAndWhatWasLookedFor) {
+  const CutQchem& c = GetParam();
+  std::string text = kvx_test::read_file(real("qchem/water_ir.out"));
+  if (c.lines > 0) {
+    std::size_t at = 0;
+    for (int k = 0; k < c.lines; ++k) at = text.find('\n', at) + 1;
+    text.resize(at);
+  }
+  if (*c.drop != '\0') text.replace(text.find(c.drop), std::string(c.drop).size(), "Hessian dropped");
+  test_support::ScratchDir dir;
+  dir.write("w.out", text);
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'w.out', 'w.out'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, c.status) << r.out << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
+// water_ir.out: "Hessian of the SCF Energy" on line 268, its two blocks of
+// six and three columns on lines 269 to 288, the masses ("Atom 1 Element O
+// Has Mass 15.99491") on lines 320 to 322.
+INSTANTIATE_TEST_SUITE_P(
+    QchemWaterCut, KvxOnDamagedQchem,
+    testing::Values(
+        CutQchem{"cut after the Hessian, before the masses", 291, "", 1,
+                 "Error! No atomic masses found in the frequency file w.out (QCHEM).\nLooked for in the lines \"Atom 1"
+                 " Element ... Has Mass ...\" of the vibrational analysis, which Q-Chem prints after the Hessian. Does"
+                 " the file end early? Stop!\n",
+                 ""},
+        // The masses are read before the Hessian (the Hessian's own message
+        // is the reader's, tests/lib/qm/real_outputs_test.cpp).
+        CutQchem{"cut inside the Hessian", 275, "", 1,
+                 "Error! No atomic masses found in the frequency file w.out (QCHEM).\nLooked for in the lines \"Atom 1"
+                 " Element ... Has Mass ...\" of the vibrational analysis, which Q-Chem prints after the Hessian. Does"
+                 " the file end early? Stop!\n",
+                 ""},
+        CutQchem{"without a Hessian", 0, "Hessian of the SCF Energy", 1,
+                 "  Can not find Final Hessian in w.out\n  nor \"Hessian of the SCF Energy\": the file holds no"
+                 " Hessian.\n",
+                 ""}),
+    [](const testing::TestParamInfo<CutQchem>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -91,7 +91,13 @@ bool detect(OutputFile& file, const Detection& result) {
   return file.find(banner) && result.settle("CHEMSHELL", file.word_of_line(3), 4);
 }
 
-const FormatReaders readers{
-    .type = "CHEMSHELL", .natom = natom, .nat = nat, .coord = coord, .mass = mass, .fc = fc};
+const FormatReaders readers{.type = "CHEMSHELL",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .masses_from = "the table under \"atomic weights\", else the symbols under \"Atomic "
+                                           "coordinate, charge and isotop information\""};
 
 }  // namespace lib::qm::chemshell

@@ -1,10 +1,18 @@
 // GAMESS (US) output.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "geometry/elements.hpp"
 #include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
+#include "rt/list_input.hpp"
+#include "rt/list_output.hpp"
+#include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "rt/units.hpp"
+#include "text/text_utilities.hpp"
 
 namespace lib::qm::gamess {
 
@@ -27,29 +35,107 @@ void natom(OutputFile& file, int& natom, int& info) {
 }
 
 // The weight table (number, symbol, mass per row) follows its heading and a
-// blank line; it names the elements as well.
+// blank line.
 void find_weight_rows(OutputFile& file) { file.skip_lines(1); }
 
+// GAMESS prints the geometry in tables whose rows are the atom's label (an
+// element symbol, an element name such as NITROGEN, or any text the input
+// gave), its nuclear charge and x, y, z. An optimisation prints a table in
+// angstrom at every step, the last under "EQUILIBRIUM GEOMETRY LOCATED";
+// every run prints the input geometry in bohr.
+enum class Table { none, angstrom, bohr };
+
+bool is_rule(const std::string& line) {
+  const std::string_view text = rt::trim(line);
+  return !text.empty() && text.find_first_not_of("- ") == std::string_view::npos;
+}
+
+// Leaves the file before the first row of the geometry table: the last
+// angstrom table, else the last bohr table. Between the angstrom heading and
+// its rows stand the column heading ("ATOM   CHARGE  X  Y  Z") and a rule.
+Table find_geometry_table(OutputFile& file) {
+  if (file.find_last_blank_free(angstrom_table)) {
+    do file.next_line();
+    while (rt::trim(first_word(file.line())) == "ATOM" || is_rule(file.line()));
+    file.step_back();
+    return Table::angstrom;
+  }
+  if (!file.find_last_blank_free(bohr_table)) return Table::none;
+  file.skip_lines(1);
+  return Table::bohr;
+}
+
+struct TableRow {
+  std::string label = std::string(line_length, ' ');
+  double charge = 0.0;
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// A row that is not label, charge and three numbers means that the table is
+// not where the layout expects it (another table, a cut file, a layout of
+// another version): nothing read from it may be used.
+[[noreturn]] void refuse_row(const OutputFile& file, int atom, int natom, bool file_ended) {
+  const std::string where = "Row " + std::to_string(atom) + " of GAMESS's coordinate table in " + file.name() +
+                            " (line " + std::to_string(file.line_number()) + ")";
+  if (file_ended) {
+    rt::write_list(rt::stdout_unit, "Error! " + where + " is missing: the file ends there.");
+  } else {
+    rt::write_list(rt::stdout_unit, "Error! " + where + " is not label, nuclear charge, x, y, z:");
+    rt::write_list(rt::stdout_unit, rt::trim(file.line()));
+  }
+  rt::write_list(rt::stdout_unit, "The geometry is the last table under \"" + std::string(angstrom_table) +
+                                      "\", else the one under \"" + std::string(bohr_table) +
+                                      "\", with a row for each of the " + std::to_string(natom) + " atoms. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+TableRow read_table_row(OutputFile& file, int atom, int natom) {
+  if (!file.read_line()) refuse_row(file, atom, natom, true);
+  TableRow row;
+  rt::ListReader reader(file.line());
+  rt::ListStatement words = reader.statement(false);
+  words >> rt::chars(row.label, line_length) >> row.charge >> row.x >> row.y >> row.z;
+  if (words.finish() != rt::iostat_ok || number_of_words(file.line()) != 5) refuse_row(file, atom, natom, false);
+  return row;
+}
+
+// The nuclear charge is the atomic number; a charge that is none (a ghost
+// or model atom) leaves the label to name the element. An atom whose element
+// neither tells would silently lose its mass rules and bonds.
+int atomic_number(OutputFile& file, int atom, const TableRow& row) {
+  const double z = std::nearbyint(row.charge);
+  if (z == row.charge && z >= 1.0 && z <= max_atomic_number) return static_cast<int>(z);
+  rt::Array<std::string, 1> symbol("symbol", 1);
+  symbol(1) = rt::fit(rt::adjustl(row.label), symbol_length);
+  rt::Array<int, 1> number("nat", 1);
+  symbol_to_nat(1, symbol, number);
+  if (number(1) >= 1) return number(1);
+  rt::write_list(rt::stdout_unit, "Error! Atom " + std::to_string(atom) + " of " + file.name() + " (line " +
+                                      std::to_string(file.line_number()) + "), labelled " +
+                                      std::string(rt::trim(row.label)) + " with nuclear charge " +
+                                      std::string(rt::trim(file.word_of_line(2))) + ", is no element.");
+  rt::write_list(rt::stdout_unit, "Its masses, isotopes and bonds cannot be known. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// The atomic numbers are the nuclear charges of the table the geometry is
+// read from.
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
-  file.require(file.find(weights), weights);
-  find_weight_rows(file);
-  read_nat_from_symbol_rows(file, natom, 1, nat);
+  if (find_geometry_table(file) == Table::none) file.require(false, bohr_table);
+  for (int i = 1; i <= natom; ++i) nat(i) = atomic_number(file, i, read_table_row(file, i, natom));
   info = 0;
 }
 
-// An optimisation prints its last geometry in angstrom; a single-point or
-// Hessian run only the input table in bohr.
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
-  if (file.find_last_blank_free(angstrom_table) && file.find_digits_line()) {
-    file.step_back();
-    read_xyz_rows(file, natom, 2, x);
-    angstrom_to_bohr(x);
-    info = 0;
-    return;
+  const Table table = find_geometry_table(file);
+  if (table == Table::none) return;
+  for (int i = 1; i <= natom; ++i) {
+    const TableRow row = read_table_row(file, i, natom);
+    x(1, i) = row.x;
+    x(2, i) = row.y;
+    x(3, i) = row.z;
   }
-  if (!file.find_last_blank_free(bohr_table)) return;
-  file.skip_lines(1);
-  read_xyz_rows(file, natom, 2, x);
+  if (table == Table::angstrom) angstrom_to_bohr(x);
   info = 0;
 }
 
@@ -93,7 +179,15 @@ bool detect(OutputFile& file, const Detection& result) {
   return result.settle("GAMESS_US", rt::trim(std::string_view(rest).substr(0, star)), 0);
 }
 
-const FormatReaders readers{
-    .type = "GAMESS_US", .natom = natom, .nat = nat, .coord = coord, .mass = mass, .fc = fc};
+const FormatReaders readers{.type = "GAMESS_US",
+                            .natom = natom,
+                            .nat = nat,
+                            .coord = coord,
+                            .mass = mass,
+                            .fc = fc,
+                            .masses_from = "the table under \"ATOMIC WEIGHTS\" of the normal coordinate analysis, "
+                                           "which GAMESS prints after the Hessian",
+                            .geometry_from = "the last table under \"COORDINATES OF ALL ATOMS ARE (ANGS)\", else "
+                                             "under \"ATOM ATOMIC COORDINATES (BOHR)\""};
 
 }  // namespace lib::qm::gamess

@@ -7,6 +7,7 @@
 #include "rt/list_output.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
+#include "text/text_utilities.hpp"
 
 namespace lib::qm::gaussian_fchk {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr std::string_view atom_count = "Number of atoms";
 constexpr std::string_view weights = "Real atomic weights";
 constexpr std::string_view force_constants = "Cartesian Force Constants";
+constexpr std::string_view atomic_numbers = "Atomic numbers";
+constexpr std::string_view coordinates = "Current cartesian coordinates";
 
 void natom(OutputFile& file, int& natom, int& info) {
   if (!file.find_in_columns(1, 15, atom_count)) return;
@@ -62,6 +65,36 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
   info = 0;
 }
 
+// A section "<name>   I   N=  <count>" (or R) and its count values, which
+// must be the count the caller expects.
+template <class Values>
+void read_section(OutputFile& file, std::string_view name, int expected, Values values) {
+  const int words_of_name = number_of_words(name);
+  if (!file.find_in_columns(1, static_cast<int>(name.size()), name)) {
+    rt::write_list(rt::stdout_unit, "Error! The checkpoint file " + file.name() + " has no section \"" +
+                                        std::string(name) + "\", so it cannot be matched with its log. Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
+  int count = 0;
+  file.read_from_line(words_of_name + 2, count);
+  if (count != expected) {
+    rt::write_list(rt::stdout_unit, "Error! \"" + std::string(name) + "\" of the checkpoint file " + file.name() +
+                                        " (line " + std::to_string(file.line_number()) + ") counts N= " +
+                                        std::to_string(count) + " values; " + std::to_string(expected) +
+                                        " are expected. Stop!");
+    rt::error_exit(rt::exit_data_error);
+  }
+  file.read_row(0, values);
+}
+
+// Both sections stand near the top of the file, atomic numbers first.
+void checkpoint_geometry(OutputFile& file, int natom, rt::View<int, 1> nat, rt::View<double, 2> x, int& info) {
+  read_section(file, atomic_numbers, natom, nat);
+  file.rewind();
+  read_section(file, coordinates, 3 * natom, x);
+  info = 0;
+}
+
 }  // namespace
 
 // A checkpoint file prints no version. The type is set without ending the
@@ -75,6 +108,11 @@ bool detect(OutputFile& file, const Detection& result) {
   return false;
 }
 
-const FormatReaders readers{.type = "GAUSSIAN FCHK", .natom = natom, .mass = mass, .fc = fc};
+const FormatReaders readers{.type = "GAUSSIAN FCHK",
+                            .natom = natom,
+                            .mass = mass,
+                            .fc = fc,
+                            .checkpoint_geometry = checkpoint_geometry,
+                            .masses_from = "\"Real atomic weights\""};
 
 }  // namespace lib::qm::gaussian_fchk

@@ -292,6 +292,9 @@ const FormatReaders readers{.type = "GAUSSIAN LOG",
                             .natom_oniom_qm = natom_oniom_qm,
                             .oniom_index = oniom_index,
                             .nacme = nacme,
-                            .energy2 = energy2};
+                            .energy2 = energy2,
+                            .masses_from = "the \"AtmWgt=\" lines, else the thermochemistry table, else the first "
+                                           "table under \"Center Atomic Atomic Coordinates\"",
+                            .geometry_from = "the last table under \"Center Atomic Atomic Coordinates\""};
 
 }  // namespace lib::qm::gaussian_log

@@ -114,6 +114,8 @@ const FormatReaders readers{.type = "NUMFORCE",
                             .coord = coord,
                             .mass = mass,
                             .fc = fc,
-                            .tdipd = tdipd};
+                            .tdipd = tdipd,
+                            .masses_from = "the table under \"Coordinate\"",
+                            .geometry_from = "the table under \"Coordinate\""};
 
 }  // namespace lib::qm::numforce

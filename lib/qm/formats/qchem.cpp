@@ -1,5 +1,6 @@
 // Q-Chem output.
 #include <algorithm>
+#include <string>
 
 #include "geometry/constants.hpp"
 #include "qm/coupling.hpp"
@@ -72,14 +73,20 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // energy at every step and the final one once; the final one wins, else the
 // last SCF one.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
+  std::string_view heading = final_hessian;
   if (!file.find_last(final_hessian)) {
     file.rewind();
+    heading = scf_hessian;
     if (!file.find_last(scf_hessian)) {
       rt::write(rt::stdout_unit, rt::Format("(2x,a,1x,a)"), "Can not find Final Hessian in", file.name());
+      // Both headings were looked for.
+      rt::write_line(rt::stdout_unit, "  nor \"" + std::string(scf_hessian) + "\": the file holds no Hessian.");
       rt::error_exit(rt::exit_data_error);
     }
   }
-  file.read_block_matrix(n3, fc, columns_per_block);
+  file.read_block_matrix(n3, fc, columns_per_block,
+                         "the Hessian under \"" + std::string(heading) + "\" (line " +
+                             std::to_string(file.line_number()) + ")");
   info = 0;
 }
 
@@ -116,6 +123,9 @@ const FormatReaders readers{.type = "QCHEM",
                             .coord = coord,
                             .mass = mass,
                             .fc = fc,
-                            .nacme = nacme};
+                            .nacme = nacme,
+                            .masses_from = "the lines \"Atom 1 Element ... Has Mass ...\" of the vibrational "
+                                           "analysis, which Q-Chem prints after the Hessian",
+                            .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\""};
 
 }  // namespace lib::qm::qchem

@@ -216,6 +216,8 @@ const FormatReaders readers{.type = "TURBOMOLE",
                             .coord = coord,
                             .mass = mass,
                             .fc = fc,
-                            .nacme = nacme};
+                            .nacme = nacme,
+                            .masses_from = "the table under \"ATOMIC WEIGHTS\", else the symbols under \"Atomic "
+                                           "coordinate, charge and isotop information\""};
 
 }  // namespace lib::qm::turbomole

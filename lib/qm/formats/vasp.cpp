@@ -35,6 +35,9 @@ bool detect(OutputFile& file, const Detection& result) {
   return file.find(banner) && result.settle("VASP", file.word_of_line(1).substr(5), 3);
 }
 
-const FormatReaders readers{.type = "VASP", .natom = natom, .coord = coord};
+const FormatReaders readers{.type = "VASP",
+                            .natom = natom,
+                            .coord = coord,
+                            .geometry_from = "the last table under \"POSITION\""};
 
 }  // namespace lib::qm::vasp

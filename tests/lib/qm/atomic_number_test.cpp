@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         NatCase{"NUMFORCE: the printed numbers", fixture("numforce.out"), {8, 1, 1}, 0},
         NatCase{"ORCA: word 1 of the atom rows", fixture("orca.hess"), {8, 1, 1}, 0},
         NatCase{"Q-Chem: the symbols of the first orientation", fixture("qchem.out"), {8, 1, 1}, 0},
-        NatCase{"GAMESS: the symbols of the weight table", fixture("gamess.out"), {8, 1, 1}, 0},
+        NatCase{"GAMESS: the nuclear charges of the coordinate table", fixture("gamess.out"), {8, 1, 1}, 0},
+        NatCase{"GAMESS: those of the last angstrom table of an optimisation", fixture("gamess_opt.out"), {8, 1, 1},
+                0},
         NatCase{"a checkpoint has no layout for atomic numbers", fixture("gaussian.fchk"), {preset, preset}, -1},
         NatCase{"nor has a CIF", fixture("nacl.cif"), {preset, preset}, -1},
         NatCase{"nor has VASP", fixture("vasp.out"), {preset, preset, preset}, -1}),
@@ -129,6 +131,39 @@ TEST(QmFileNat, AMissingTableIsARunTimeErrorNamingFileAndMarker) {
     EXPECT_EQ(end.status, 2) << text;
     EXPECT_NE(end.message.find("bare.out"), std::string::npos) << end.message;
     EXPECT_NE(end.message.find("atomic numbers"), std::string::npos) << end.message;
+  }
+}
+
+TEST(QmFileNat, AGamessAtomTakesItsChargeElseItsLabelAndOneThatNamesNoElementStopsTheRun) {
+  // Row 2 of the bohr table of gamess.out (line 9) relabelled. A charge that
+  // is no atomic number (a ghost atom's 0.0, a model atom's 1.5) leaves the
+  // label to name the element.
+  struct Case {
+    std::string row;  // label in columns 2 to 13, charge in 14 to 16
+    std::string label, charge;
+    int nat2;  // 0: the run stops
+  };
+  const std::vector<Case> cases = {
+      {" HYDROGEN    1.0", "HYDROGEN", "1.0", 1}, {" D1          1.0", "D1", "1.0", 1},
+      {" H           0.0", "H", "0.0", 1},        {" Cl          1.5", "Cl", "1.5", 17},
+      {" BQ          0.0", "BQ", "0.0", 0},       {" X           1.5", "X", "1.5", 0},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    std::string text = qm_test::read_file(fixture("gamess.out"));
+    const std::string old_row = " H           1.0     1.4300000000";
+    text.replace(text.find(old_row), c.row.size(), c.row);
+    const std::string file = dir.write("labelled.out", text);
+    const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
+    if (c.nat2 > 0) {
+      EXPECT_EQ(r.status, 0) << c.label << "\n" << r.out << r.err;
+      EXPECT_EQ(r.out, "info = 0\nnat = 8 " + std::to_string(c.nat2) + " 1\n") << c.label;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << c.label;
+    EXPECT_EQ(r.out, " Error! Atom 2 of " + file + " (line 9), labelled " + c.label + " with nuclear charge " +
+                         c.charge + ", is no element.\n Its masses, isotopes and bonds cannot be known. Stop!\n")
+        << c.label;
   }
 }
 

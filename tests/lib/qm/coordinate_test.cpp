@@ -11,6 +11,7 @@
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -129,22 +130,86 @@ TEST(QmFileCoord, TheNumforceHeadingDecidesTheUnit) {
   }
 }
 
-TEST(QmFileCoord, AGamessAngstromTableWithoutAnAtomNumberRowFallsBackToTheLastBohrTable) {
+TEST(QmFileCoord, AGamessAngstromTableIsReadWhateverLabelsItsRowsBeginWith) {
+  // GAMESS begins each row with the atom's label: a symbol, an element name
+  // or an input label. Every table of gamess_opt.out relabelled so; its last
+  // angstrom table is still the geometry.
+  const Geometry last_angstrom = in_bohr({{0.0, 0.0, -0.06}, {0.7567, 0.0, 0.518}, {-0.7567, 0.0, 0.518}});
   test_support::ScratchDir dir;
-  // The angstrom rows of gamess_opt.out labelled with element names instead
-  // of atom numbers.
-  std::string text = qm_test::read_file(fixture("gamess_opt.out"));
-  const std::vector<std::pair<std::string, std::string>> labels = {
-      {"\n 1           8.0", "\n O           8.0"},
-      {"\n 2           1.0", "\n H           1.0"},
-      {"\n 3           1.0", "\n H           1.0"}};
-  for (const auto& [number, name] : labels)
-    for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number))
-      text.replace(at, name.size(), name);
-  const std::string file = dir.write("gamess_named.out", text);
-  const CoordResult r = read_coord(file, 3);
-  EXPECT_EQ(r.info, 0);
-  EXPECT_EQ(r.x, water_bohr);
+  const std::vector<std::vector<std::string>> relabellings = {
+      {"O", "H", "H"}, {"OXYGEN", "HYDROGEN", "HYDROGEN"}, {"O1", "H2", "H3"}};
+  for (const std::vector<std::string>& names : relabellings) {
+    std::string text = qm_test::read_file(fixture("gamess_opt.out"));
+    for (int a = 1; a <= 3; ++a) {
+      const std::string number = "\n " + std::to_string(a) + "           ";
+      const std::string name = "\n " + rt::fit(names[a - 1], 12);
+      for (std::size_t at = text.find(number); at != std::string::npos; at = text.find(number))
+        text.replace(at, number.size(), name);
+    }
+    const CoordResult r = read_coord(dir.write("gamess_named.out", text), 3);
+    EXPECT_EQ(r.info, 0) << names[0];
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(r.x[i][k], last_angstrom[i][k]) << names[0];
+  }
+}
+
+TEST(QmFileCoord, AGamessCoordinateTableWhoseRowsAreNotLabelChargeAndThreeNumbersIsRefusedNamingFileAndLine) {
+  // Each case spoils a row of the last angstrom table of gamess_opt.out
+  // (row 2 on line 35) or of the bohr table of gamess.out (rows 2 and 3 on
+  // lines 9 and 10).
+  struct Case {
+    const char* what;
+    const char* fixture;
+    std::string old_row, new_row;
+    int row, line;
+    bool cut_after = false;  // the file ends where the row stood
+  };
+  const std::string opt_row2 = " 2           1.0   0.7567000000   0.0000000000   0.5180000000";
+  const std::string bohr_row3 = " H           1.0    -1.4300000000        0.0000000000        0.9833000000\n";
+  const std::vector<Case> cases = {
+      {"a row of the internal-coordinate table", "gamess_opt.out", opt_row2, "   1 STRETCH   1  2   1.8  0.9", 2, 35},
+      {"a value that is no number", "gamess_opt.out", opt_row2, " 2           1.0   0.7567000000   O   0.518", 2, 35},
+      {"a row without its charge", "gamess.out",
+       " H           1.0     1.4300000000        0.0000000000        0.9833000000",
+       " H     1.4300000000        0.0000000000        0.9833000000", 2, 9},
+      {"a table of two rows for three atoms", "gamess.out", bohr_row3, "\n", 3, 10},
+      {"a file that ends inside the table", "gamess.out", bohr_row3, "", 3, 9, true},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    std::string text = qm_test::read_file(fixture(c.fixture));
+    const std::size_t at = text.rfind(c.old_row);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, c.old_row.size(), c.new_row);
+    if (c.cut_after) text.resize(at);
+    const std::string file = dir.write("spoilt.out", text);
+    for (const char* reader : {"coord", "nat"}) {
+      const test_support::ProcessResult r = qm_test::probe({reader, file, "3"});
+      EXPECT_EQ(r.status, 1) << c.what << ", " << reader << "\n" << r.out << r.err;
+      EXPECT_NE(r.out.find("Error! Row " + std::to_string(c.row) + " of GAMESS's coordinate table in " + file +
+                           " (line " +
+                           std::to_string(c.line) + ")"),
+                std::string::npos)
+          << c.what << ", " << reader << "\n" << r.out;
+    }
+  }
+}
+
+TEST(QmFileCoord, AGaussianLogWrittenWithTabsForBlanksReadsAsWrittenWithBlanks) {
+  // Every blank of gaussian_opt.log a tab: the headings found with their
+  // blanks ignored, and the rows split into words, as before.
+  std::string text = qm_test::read_file(fixture("gaussian_opt.log"));
+  for (char& c : text)
+    if (c == ' ') c = '\t';
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("tabs.log", text);
+  const CoordResult tabbed = read_coord(file, 3);
+  EXPECT_EQ(tabbed.info, 0);
+  EXPECT_EQ(tabbed.x, read_coord(fixture("gaussian_opt.log"), 3).x);
+  rt::Array<int, 1> nat("nat", 3);
+  int info = 99;
+  lib::qm_file_nat(file, 3, nat, info);
+  EXPECT_EQ(std::vector<int>(nat.begin(), nat.end()), (std::vector<int>{8, 1, 1}));
 }
 
 TEST(QmFileCoord, LayoutsWithoutTheirTableReportInfoAndKeepTheCoordinates) {

@@ -242,7 +242,7 @@ TEST(QmFileFc, AFileWithoutItsMatrixSaysSoAndEndsWithStatus1) {
       {"Turbomole", "t.out", " force : TURBOMOLE V7.2\n ATOMIC WEIGHTS\n   1  c  12.0\n",
        "Error!\nCan not find force constant matrix in turbomole log file. Stop!\n"},
       {"Q-Chem", "q.out", " Q-Chem 5.1, Q-Chem, Inc., Pleasanton, CA (2018)\n",
-       "  Can not find Final Hessian in {file}\n"},
+       "  Can not find Final Hessian in {file}\n  nor \"Hessian of the SCF Energy\": the file holds no Hessian.\n"},
       // These three used to return with the matrix untouched, and the run
       // went on with whatever the caller's array held.
       {"NUMFORCE", "n.out", " NUMERICAL FREQUENCY\n VERSION 2.1\n",

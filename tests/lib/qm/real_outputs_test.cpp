@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qm/qm_file.hpp"
@@ -83,7 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         // "TURBOMOLE V5-9-0" (line 4); "total:   20" of the basis table (line 100).
         RealFile{"Turbomole 5.9 aoforce", real("turbomole/aoforce.out"), "TURBOMOLE", "5 9 0", 1, 20},
         // "(NWChem) 7.0.2" (line 6); the geometry table's 20 rows.
-        RealFile{"NWChem 7.0.2", real("nwchem/dvb_ir.out"), "NWCHEM", "7.0.2", 0, 20}),
+        RealFile{"NWChem 7.0.2", real("nwchem/dvb_ir.out"), "NWCHEM", "7.0.2", 0, 20},
+        // "GAMESS VERSION = 22 NOV 2004 (R1)" (line 13); TOTAL NUMBER OF ATOMS = 20 (line 438).
+        RealFile{"GAMESS 2004 optimisation followed by the Hessian", real("more/gamess/ex_opt_hessian.out"),
+                 "GAMESS_US", "22 NOV 2004 (R1)", 0, 20},
+        RealFile{"GAMESS 2006 ammonia labelled with element names", real("more/gamess/nh3_ts_ir_2006.out"),
+                 "GAMESS_US", "22 FEB 2006 (R2)", 0, 4},
+        // EM64L-G09RevD.01 (line 76); NAtoms= 20 (line 127).
+        RealFile{"Gaussian 09 log paired with another run's checkpoint", real("more/gaussian-mismatch/dvb_ir.out"),
+                 "GAUSSIAN LOG", "G09RevD.01", 2, 20},
+        RealFile{"that other run's checkpoint", real("more/gaussian-mismatch/dvb_ir.fchk"), "GAUSSIAN FCHK",
+                 "UNKNOWN", -1, 20},
+        // "$atoms" then 5 (line 137).
+        RealFile{"ORCA 3.0.2 Hessian file", real("more/orca3/test_orca_v3.0.2.hess"), "ORCA_HESSIAN", "0", 0, 5}),
     [](const testing::TestParamInfo<RealFile>& info) { return "file" + std::to_string(info.index); });
 
 TEST(QmRealTurbomole, RecognisesTheRevisionBannerOfVersion74AndLaterWithItsVersionDigits) {
@@ -191,6 +204,164 @@ TEST(QmRealMolpro, WithoutAnXyzDumpTheCoordinateReaderStopsSayingWhatTheFileLack
   EXPECT_EQ(r.out, " Error!\n Can not find coordinate in Molpro output file, stop!\n The file " + file +
                        " has no line \"Dump information in style XYZ to output\"; the geometry is read below that"
                        " line.\n");
+}
+
+// GAMESS 2004: an optimisation prints a table in angstrom at every step;
+// the last, under "EQUILIBRIUM GEOMETRY LOCATED" (line 14114), is the geometry
+// of the Hessian. Its rows begin with the label (C, H) and its nuclear charge.
+TEST(QmRealGamess, AnOptimisationGivesTheEquilibriumTableAndTheAtomicNumbersOfItsCharges) {
+  const std::string file = real("more/gamess/ex_opt_hessian.out");
+  rt::Array<double, 2> x("x", 3, 20);
+  int info = 99;
+  lib::qm_file_coord(file, 20, x, info);
+  EXPECT_EQ(info, 0);
+  // Rows 1 and 20 of that table (lines 14117 and 14136), in angstrom.
+  const double angstrom_per_bohr = 0.529177249;
+  EXPECT_DOUBLE_EQ(x(1, 1), 0.2822741363 / angstrom_per_bohr);
+  EXPECT_DOUBLE_EQ(x(2, 1), 0.2843532187 / angstrom_per_bohr);
+  EXPECT_DOUBLE_EQ(x(3, 1), -1.1443947351 / angstrom_per_bohr);
+  EXPECT_DOUBLE_EQ(x(1, 20), 5.7888955742 / angstrom_per_bohr);
+  EXPECT_DOUBLE_EQ(x(3, 20), -0.3656407371 / angstrom_per_bohr);
+
+  rt::Array<int, 1> nat("nat", 20);
+  lib::qm_file_nat(file, 20, nat, info);
+  for (int a = 1; a <= 20; ++a) EXPECT_EQ(nat(a), a <= 10 ? 6 : 1) << "atom " << a;
+}
+
+TEST(QmRealGamess, ElementNamesAsLabelsGiveTheAtomicNumbersOfTheirNuclearCharges) {
+  // "NITROGEN 7.0", "HYDROGEN 1.0" (lines 87 to 90): no symbol matches the
+  // names, the charges name the elements.
+  const std::string file = real("more/gamess/nh3_ts_ir_2006.out");
+  rt::Array<int, 1> nat("nat", 4);
+  int info = 99;
+  lib::qm_file_nat(file, 4, nat, info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(std::vector<int>(nat.begin(), nat.end()), (std::vector<int>{7, 1, 1, 1}));
+  rt::Array<double, 2> x("x", 3, 4);
+  lib::qm_file_coord(file, 4, x, info);
+  EXPECT_EQ(x(1, 2), -0.9227457891);
+  EXPECT_EQ(x(2, 2), 1.5982425889);
+  EXPECT_EQ(x(1, 4), 1.8454915779);
+  rt::Array<double, 1> mass("mass", 4);
+  lib::qm_file_mass(file, 4, mass, info);
+  EXPECT_EQ(std::vector<double>(mass.begin(), mass.end()), (std::vector<double>{14.00307, 1.00782, 1.00782, 1.00782}));
+}
+
+// ORCA 3 writes the $hessian (line 13) in blocks of six columns under a line
+// of their indices 0 to 5, 6 to 11, 12 to 14; ORCA's two triangles are
+// averaged.
+TEST(QmRealOrca, AnOrca3HessianIsReadInBlocksOfSixColumns) {
+  rt::Array<double, 2> fc("fc", 15, 15);
+  int info = 99;
+  lib::qm_file_fc(real("more/orca3/test_orca_v3.0.2.hess"), 5, fc, info);
+  EXPECT_EQ(info, 0);
+  // Row 0 column 5 and row 5 column 0 (the last column of the first block).
+  EXPECT_EQ(fc(1, 6), 0.5 * (0.000000 + 0.000000));
+  EXPECT_EQ(fc(1, 4), 0.5 * (-0.341891 + -0.341984));
+  // Row 0 column 6 (first column of the second block) and row 6 column 0.
+  EXPECT_EQ(fc(1, 7), 0.5 * (-0.075684 + -0.075716));
+  EXPECT_EQ(fc(7, 1), fc(1, 7));
+  // Row 11 column 11 and row 14 column 14, the last value of the matrix.
+  EXPECT_EQ(fc(12, 12), 0.256265);
+  EXPECT_EQ(fc(15, 15), 0.256265);
+  EXPECT_EQ(fc(15, 13), 0.5 * (-0.087909 + -0.087891));
+}
+
+TEST(QmRealOrca, AHeaderLineThatIsNotTheNextColumnIndicesIsRefusedNamingFileAndLine) {
+  // The header of the second block (line 31) altered: indices that skip a
+  // column, that restart, and that run past the matrix.
+  const std::string header = "                  6          7          8          9         10         11    ";
+  const std::vector<std::string> spoilt = {
+      "                  6          7          8          9         10         12    ",
+      "                  0          1          2          3          4          5    ",
+      "                  6          7          8          9         10         11         12         13         14"
+      "         15",
+  };
+  test_support::ScratchDir dir;
+  for (const std::string& line : spoilt) {
+    const std::string file =
+        edited_copy(dir, real("more/orca3/test_orca_v3.0.2.hess"), "spoilt.hess", header, line);
+    const test_support::ProcessResult r = qm_test::probe({"fc", file, "5"});
+    EXPECT_EQ(r.status, 1) << line << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("Error! The line over a block of the $hessian of " + file + " (line 31) should list the"
+                         " column indices from 6 on, at most up to 14 for 5 atoms:"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+// The atoms of a Gaussian 16 checkpoint: "Atomic numbers" (line 20) and
+// "Current cartesian coordinates" (line 30, the last row on line 42), in bohr.
+TEST(QmRealGaussian, ACheckpointGivesTheAtomicNumbersAndCoordinatesOfItsHessian) {
+  rt::Array<int, 1> nat("nat", 20);
+  rt::Array<double, 2> x("x", 3, 20);
+  int info = 99;
+  lib::qm_file_checkpoint_geometry(real("gaussian/dvb_ir.fchk"), 20, nat, x, info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(std::vector<int>(nat.begin(), nat.end()),
+            (std::vector<int>{6, 6, 6, 6, 6, 1, 1, 1, 6, 6, 1, 1, 1, 6, 1, 6, 1, 1, 6, 1}));
+  EXPECT_EQ(x(1, 1), 5.09177602E-01);
+  EXPECT_EQ(x(2, 1), 2.66473705E+00);
+  EXPECT_EQ(x(3, 1), 2.46519033E-30);
+  EXPECT_EQ(x(1, 20), 4.46874611E+00);
+  EXPECT_EQ(x(2, 20), 1.53642467E+00);
+
+  // A log has no checkpoint layout.
+  lib::qm_file_checkpoint_geometry(real("gaussian/dvb_ir.out"), 20, nat, x, info);
+  EXPECT_EQ(info, -1);
+}
+
+TEST(QmRealGaussian, ACheckpointWithoutItsAtomsOrWithOtherCountsIsRefused) {
+  test_support::ScratchDir dir;
+  const std::string real_fchk = real("gaussian/dvb_ir.fchk");
+  const std::string no_numbers =
+      edited_copy(dir, real_fchk, "a.fchk", "Atomic numbers                             I",
+                  "Atomic charges                             I");
+  const std::string no_coordinates =
+      edited_copy(dir, real_fchk, "b.fchk", "Current cartesian coordinates", "Previous cartesian coordinates");
+  const std::string other_count =
+      edited_copy(dir, real_fchk, "c.fchk", "Current cartesian coordinates              R   N=          60",
+                  "Current cartesian coordinates              R   N=          57");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {no_numbers, "Error! The checkpoint file " + no_numbers +
+                       " has no section \"Atomic numbers\", so it cannot be matched with its log. Stop!"},
+      {no_coordinates, "Error! The checkpoint file " + no_coordinates +
+                           " has no section \"Current cartesian coordinates\", so it cannot be matched with its log."
+                           " Stop!"},
+      {other_count, "Error! \"Current cartesian coordinates\" of the checkpoint file " + other_count +
+                        " (line 30) counts N= 57 values; 60 are expected. Stop!"},
+  };
+  for (const auto& [file, message] : cases) {
+    const test_support::ProcessResult r = qm_test::probe({"checkpoint", file, "20"});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.out, " " + message + "\n") << file;
+  }
+}
+
+// Q-Chem water: "Hessian of the SCF Energy" on line 268, its blocks of six
+// and three columns on lines 269 to 288.
+TEST(QmRealQchem, AHessianThatTheFileCutsShortIsARunTimeErrorNamingItsHeadingBlockAndRow) {
+  std::string text = qm_test::read_file(real("qchem/water_ir.out"));
+  struct Case {
+    int lines;  // the file cut after so many
+    std::string where;
+  };
+  const std::vector<Case> cases = {
+      {275, "the file ends in row 7 of the block of columns 1 to 6"},
+      {278, "the file ends at the header of the block of columns 7 to 9"},
+      {285, "the file ends in row 7 of the block of columns 7 to 9"},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    std::size_t at = 0;
+    for (int k = 0; k < c.lines; ++k) at = text.find('\n', at) + 1;
+    const std::string file = dir.write("cut.out", text.substr(0, at));
+    const test_support::ProcessResult r = qm_test::probe({"fc", file, "3"});
+    EXPECT_EQ(r.status, 2) << c.lines;
+    EXPECT_EQ(r.err, "Error: qm_file_fc: force constants of '" + file +
+                         "': the Hessian under \"Hessian of the SCF Energy\" (line 268): " + c.where + "\n")
+        << c.lines;
+  }
 }
 
 }  // namespace

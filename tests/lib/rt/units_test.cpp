@@ -80,6 +80,32 @@ TEST_F(LineFile, TabsAndOtherCharactersAreKept) {
   EXPECT_EQ(next(5), "\tx y ");
 }
 
+// A file last changed an hour ago, which the units keep in memory once read.
+void make_an_hour_old(const std::string& f) {
+  const struct timespec an_hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), an_hour_ago, 0), 0);
+}
+
+// A reader that asks for it reads every tab as one blank, in the same
+// column; the same file opened as written (before, after, or kept in memory
+// as an old file) still holds its tabs.
+TEST(Units, AnInputOpenedWithTabsAsBlanksReadsABlankForEachTab) {
+  ScratchDir dir;
+  for (bool old : {false, true}) {
+    const std::string f = dir.write("tabs.txt", "\tx\t\ty\nno tab\n");
+    if (old) make_an_hour_old(f);
+    std::string line;
+    for (const rt::Tabs tabs : {rt::Tabs::as_written, rt::Tabs::as_blanks, rt::Tabs::as_written}) {
+      ASSERT_TRUE(rt::try_open_read(unit, f, tabs));
+      ASSERT_TRUE(rt::read_record(unit, line));
+      EXPECT_EQ(line, tabs == rt::Tabs::as_blanks ? " x  y" : "\tx\t\ty") << (old ? "an old file" : "a new file");
+      ASSERT_TRUE(rt::read_record(unit, line));
+      EXPECT_EQ(line, "no tab");
+      rt::close(unit);
+    }
+  }
+}
+
 TEST_F(LineFile, LastLineWithoutLineEndCounts) {
   open("one\ntwo");
   EXPECT_EQ(next(4), "one ");
@@ -271,10 +297,7 @@ TEST(Units, AnInputRewrittenInPlaceIsReadAgain) {
   ScratchDir dir;
   for (bool old : {false, true}) {
     const std::string f = dir.write("input.txt", "version 1\n");
-    if (old) {
-      const struct timespec an_hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), an_hour_ago, 0), 0);
-    }
+    if (old) make_an_hour_old(f);
     std::string line;
     rt::open_read(unit, f);
     ASSERT_TRUE(rt::read_record(unit, line));

@@ -203,6 +203,26 @@ TEST(Ruvolt, SixAtomsReadTwoCouplingBlocksAndANewerReferenceFile) { expect_resul
 
 TEST(Ruvolt, OneAtomReadsABlockOfOneAndAnOlderReferenceFile) { expect_results("one_atom"); }
 
+TEST(Ruvolt, AGroundStateOutputWithTabsForBlanksGivesTheResultsOfTheOutputWithBlanks) {
+  // The readers take a tab for a blank: the banner (its marker "TURBOMOLE V"
+  // included) and every table of gs-for.out written with tabs between the
+  // words.
+  RuvoltRun plain;
+  run_ruvolt(plain, "one_atom");
+  ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  RuvoltRun tabbed;
+  run_ruvolt(tabbed, "one_atom", [](const std::string& dir) {
+    std::string text = read_file(dir + "/gs-for.out");
+    ASSERT_NE(text.find(" force (node01) : TURBOMOLE V7.2"), std::string::npos);
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) text[at] = '\t';
+    write_text(dir + "/gs-for.out", text);
+  });
+  ASSERT_EQ(tabbed.result.status, 0) << tabbed.result.out << tabbed.result.err;
+  EXPECT_EQ(tabbed.result.out, "");
+  for (const char* name : result_names)
+    EXPECT_EQ(read_file(tabbed.scan() + "/" + name), read_file(plain.scan() + "/" + name)) << name;
+}
+
 TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
   // Steps of 0.01 to 0.05 bohr, some uneven, listed plus or minus first,
   // the last entry on the minus side: the Jacobian is the same J.
@@ -288,12 +308,6 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 " Error! No force constants can be read from '../gs-for.out' (file type: not recognised). It must be "
                 "a Turbomole output that begins with its program banner. Stop!\n"},
-        Failure{"a ground-state banner with tabs for blanks", "one_atom",
-                [](const std::string& dir) {
-                  replace_in(dir + "/gs-for.out", " force (node01) : TURBOMOLE V7.2",
-                             "\tforce\t(node01)\t:\tTURBOMOLE\tV7.2");
-                },
-                1, " Error! No force constants can be read from '../gs-for.out' (file type: not recognised)."},
         Failure{"a reference output without its banner line", "one_atom",
                 [](const std::string& dir) {
                   replace_in(dir + "/egrad.out", " egrad (node01) : TURBOMOLE V6.4 21 Jan 2017 at 10:00:00\n", "");

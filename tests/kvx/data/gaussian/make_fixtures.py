@@ -23,6 +23,8 @@ NWCHEM = os.path.join(HERE, "..", "..", "..", "data", "qc", "h2co_nwchem")
 ATOMIC_NUMBER = {"C": 6, "O": 8, "H": 1}
 # The masses of NWChem's "Atomic Mass" table.
 MASS = {"C": 12.0, "O": 15.99491, "H": 1.007825}
+# The angstrom Gaussian 16 converts its bohr coordinates with.
+GAUSSIAN_ANGSTROM_PER_BOHR = 0.52917721092
 
 
 def nwchem_geometry(out_name):
@@ -161,6 +163,9 @@ def write_fchk(name, title, atoms, hess):
     def real_block(values):
         return ["".join("%16.8E" % v for v in values[i:i + 5]) for i in range(0, len(values), 5)]
 
+    def integer_block(values):
+        return ["".join("%12d" % v for v in values[i:i + 6]) for i in range(0, len(values), 6)]
+
     triangle = [hess[i][j] for i in range(n3) for j in range(i + 1)]
     lines = [
         title,
@@ -168,8 +173,14 @@ def write_fchk(name, title, atoms, hess):
         "Number of atoms                            I%17d" % n,
         "Charge                                     I%17d" % 0,
         "Multiplicity                               I%17d" % 1,
-        "Real atomic weights                        R   N=%12d" % n,
+        "Atomic numbers                             I   N=%12d" % n,
     ]
+    lines += integer_block([ATOMIC_NUMBER[s] for s, _ in atoms])
+    # The geometry the Hessian belongs to, in bohr, in the frame of the last
+    # coordinate table of the log.
+    lines.append("Current cartesian coordinates              R   N=%12d" % n3)
+    lines += real_block([c / GAUSSIAN_ANGSTROM_PER_BOHR for _, x in atoms for c in x])
+    lines.append("Real atomic weights                        R   N=%12d" % n)
     lines += real_block([MASS[s] for s, _ in atoms])
     lines.append("Cartesian Force Constants                  R   N=%12d" % len(triangle))
     lines += real_block(triangle)

@@ -2,10 +2,12 @@
 // so that the tests see its exit status and everything it prints. After the
 // reader returns, the probe prints "info = N" and the values read.
 //   qm_probe natom FILE
+//   qm_probe nat FILE NATOM
 //   qm_probe coord FILE NATOM
 //   qm_probe natom_oniom_qm FILE NQMMM
 //   qm_probe oniom_index FILE NQM NQMMM
 //   qm_probe fc FILE NATOM
+//   qm_probe checkpoint FILE NATOM
 //   qm_probe nacme FILE NATOM [ruvolt]
 //   qm_probe energy2 FILE
 //   qm_probe tdipd FILE NATOM
@@ -28,6 +30,13 @@ int main(int argc, char** argv) {
       int natom = -1;
       lib::qm_file_natom(file, natom, info);
       std::printf("info = %d\nnatom = %d\n", info, natom);
+    } else if (reader == "nat" && args.size() == 3) {
+      const int natom = std::stoi(args[2]);
+      rt::Array<int, 1> nat("nat", natom > 0 ? natom : 1);
+      lib::qm_file_nat(file, natom, nat, info);
+      std::printf("info = %d\nnat =", info);
+      for (int k = 1; k <= natom; ++k) std::printf(" %d", nat(k));
+      std::printf("\n");
     } else if (reader == "coord" && args.size() == 3) {
       const int natom = std::stoi(args[2]);
       rt::Array<double, 2> x("x", 3, natom > 0 ? natom : 1);
@@ -51,6 +60,12 @@ int main(int argc, char** argv) {
       rt::Array<double, 2> fc("fc", n3, n3);
       lib::qm_file_fc(file, natom, fc, info);
       std::printf("info = %d\nfc(1,1) = %.17g\n", info, fc(1, 1));
+    } else if (reader == "checkpoint" && args.size() == 3) {
+      const int natom = std::stoi(args[2]);
+      rt::Array<int, 1> nat("nat", natom > 0 ? natom : 1);
+      rt::Array<double, 2> x("x", 3, natom > 0 ? natom : 1);
+      lib::qm_file_checkpoint_geometry(file, natom, nat, x, info);
+      std::printf("info = %d\n", info);
     } else if (reader == "nacme" && (args.size() == 3 || (args.size() == 4 && args[3] == "ruvolt"))) {
       const int natom = std::stoi(args[2]);
       rt::Array<double, 2> nacme("nacme", 3, natom > 0 ? natom : 1);
