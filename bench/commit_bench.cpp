@@ -4,9 +4,11 @@
 // names, in the folder (default: the working directory). Each round writes
 // the new family through the runtime's units, then times FileGroup::commit,
 // and then the time until the earlier family's blocks are freed (the end of
-// the commit's scope). Set KVX_NAMED_TEMPORARIES=1 to time the named
-// temporaries of a file system without unnamed files. The files are removed
-// at the end.
+// the commit's scope). On a file system without unnamed files (or with the
+// tests' stand-in for one preloaded: LD_PRELOAD=<build>/tests/support/
+// kvx_no_unnamed_files.so KVX_TEST_NO_UNNAMED_FILES=1) it times the named
+// temporaries. The files are removed at the end.
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -37,6 +39,15 @@ void write_family(const std::vector<std::string>& names, std::int64_t bytes, rt:
   }
 }
 
+// Whether the folder's file system makes unnamed files, as the runtime's
+// result files are made.
+bool makes_unnamed_files(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 void bench(const std::vector<std::string>& args) {
   const std::string folder = args.size() > 0 ? args[0] : ".";
   const double gigabytes = args.size() > 1 ? std::stod(args[1]) : 2.0;
@@ -47,7 +58,7 @@ void bench(const std::vector<std::string>& args) {
   for (int f = 1; f <= files; ++f) names.push_back(folder + "/commit_bench." + std::to_string(f) + ".dat");
 
   std::printf("family: %d files of %.0f MB in %s (%s temporaries)\n", files, static_cast<double>(bytes) / 1e6,
-              folder.c_str(), std::getenv("KVX_NAMED_TEMPORARIES") != nullptr ? "named" : "unnamed");
+              folder.c_str(), makes_unnamed_files(folder) ? "unnamed" : "named");
   {
     rt::FileGroup earlier;
     write_family(names, bytes, earlier);

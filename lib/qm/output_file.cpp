@@ -87,6 +87,8 @@ void OutputFile::read_words(const std::string* text, int skipped, std::initializ
   if (from_file) rt::require_uncut_last_line(unit_);
 }
 
+void OutputFile::require_uncut_line() const { rt::require_uncut_last_line(unit_); }
+
 void OutputFile::check_fields(int status, const std::string& message, std::string_view text, bool from_file) const {
   if (status == rt::iostat_ok) {
     if (from_file) rt::require_uncut_last_line(unit_);

@@ -89,6 +89,10 @@ public:
   void read_from_line(int skipped, Items&&... receivers) {
     read_words(&line_, skipped, {rt::InputItem(std::forward<Items>(receivers))...}, true);
   }
+  // Ends the program when the line in the buffer is a last line that the
+  // end of the file cuts (rt::require_uncut_last_line), for a layout that
+  // parses the buffer itself.
+  void require_uncut_line() const;
   // The same from a piece of a line (of the buffer, or any other text).
   template <class... Items>
   void read_from_text(std::string_view text, int skipped, Items&&... receivers) {

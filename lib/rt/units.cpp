@@ -314,14 +314,6 @@ int release_stream(Unit& u) {
 // The group that collects the run's result files, if any.
 FileGroup* collecting_group = nullptr;
 
-// Unnamed temporaries are made wherever the file system can make them; set,
-// the switch makes named ones everywhere, so that tests reach the path of a
-// file system without them.
-bool named_temporaries_only() {
-  const char* named = std::getenv("KVX_NAMED_TEMPORARIES");
-  return named != nullptr && named[0] == '1';
-}
-
 // The path under which any process of this machine (that may look into this
 // one's open files) reaches an open file of this one.
 std::string proc_path(pid_t pid, int fd) {
@@ -344,22 +336,22 @@ bool still_ours(const detail::Temporary& t) {
 // in the table as it is created). Returns the descriptor to write through
 // (the unit's own), or -1 with errno set.
 int make_temporary(const std::string& path, detail::Temporary& t) {
-  int fd = -1;
-  if (!named_temporaries_only()) {
-    fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    // The commit names the file through /proc; without it the file could
-    // never be named.
-    if (fd >= 0 && ::access(proc_path(::getpid(), fd).c_str(), F_OK) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-    if (fd >= 0) {
-      t.fd = fd;
-      fd = ::dup(t.fd);
-      if (fd < 0) {
-        ::close(t.fd);
-        t.fd = -1;
-      }
+  // An unnamed file wherever the file system can make one (ext4, xfs, btrfs,
+  // tmpfs); elsewhere the open fails (EOPNOTSUPP, EISDIR, ...) and the file
+  // gets a hidden name.
+  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // The commit names the file through /proc; without it the file could
+  // never be named.
+  if (fd >= 0 && ::access(proc_path(::getpid(), fd).c_str(), F_OK) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) {
+    t.fd = fd;
+    fd = ::dup(t.fd);
+    if (fd < 0) {
+      ::close(t.fd);
+      t.fd = -1;
     }
   }
   if (fd < 0) {

@@ -626,13 +626,13 @@ TEST(CorvaneProgram, ARankThatCannotWriteItsRowsEndsTheJobAndLeavesEveryEarlierR
 
 // A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)
 // while the stick files are written, on a file system without unnamed files
-// (the switch makes named temporaries): each rank removes its temporaries,
+// (WithoutUnnamedFiles): each rank removes its temporaries,
 // the job ends without success and the earlier results stay as they were.
 // The launcher keeps its default timeouts (tests/corvane/job_end_test.cpp
 // has the unnamed files of other file systems, at every moment of a run).
 TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {
   corvane_test::set_mpi_environment();
-  const test_support::ScopedEnvironment named(test_support::named_temporaries_switch, "1");
+  const test_support::WithoutUnnamedFiles named;
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
     dir.write("kvx.cart.dat", formaldehyde());

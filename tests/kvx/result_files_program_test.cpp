@@ -293,8 +293,8 @@ TEST(ResultFilesProgram, AReportThatCannotBeWrittenFailsTheRunAndKeepsEveryEarli
 // A run ended by SIGTERM (a batch system's time limit) or SIGINT (Ctrl-C)
 // while it writes its result files leaves no temporary and ends with the
 // signal; every earlier result stays. The result files are unnamed files
-// (seen open in /proc) or, with the switch, named temporaries, which the
-// run removes. A synthetic flake of 60 atoms keeps its nine result files
+// (seen open in /proc) or, on a file system without them, named temporaries,
+// which the run removes. A synthetic flake of 60 atoms keeps its nine result files
 // open for some 0.1 s (a second under the sanitizers), a hundred times the
 // pause between the test's looks, with 30 MB of memory.
 TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEveryEarlierResult) {
@@ -303,8 +303,7 @@ TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEve
                                             "kvx.dint.abs"};
   for (const bool named : {false, true})
     for (const int sig : {SIGTERM, SIGINT}) {
-      const test_support::ScopedEnvironment temporaries(test_support::named_temporaries_switch,
-                                                        test_support::named_temporaries(named));
+      const test_support::WithoutUnnamedFiles temporaries(named);
       test_support::ScratchDir dir;
       bench::write_pair(dir.path(), 60);
       for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");

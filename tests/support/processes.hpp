@@ -118,10 +118,29 @@ private:
   bool had_ = false;
 };
 
-// The switch of the runtime that makes named temporaries where the file
-// system would make unnamed ones: both ways of a run are tested on one
-// file system.
-inline const char* named_temporaries(bool named) { return named ? "1" : nullptr; }
-inline constexpr const char* named_temporaries_switch = "KVX_NAMED_TEMPORARIES";
+// While it lives, the file system looks to this process and to the programs
+// it starts as one that cannot make unnamed files (no_unnamed_files.cpp):
+// result files are written under hidden names, as on vfat or older NFS, so
+// that both ways of a run are tested on one file system. The programs get
+// the stand-in preloaded (with the sanitizers' check that their runtime
+// comes first switched off, which the stand-in, built without them, would
+// fail); a test that looks at its own process links the stand-in. Off, it
+// changes nothing.
+class WithoutUnnamedFiles {
+public:
+  explicit WithoutUnnamedFiles(bool on = true)
+      : switch_("KVX_TEST_NO_UNNAMED_FILES", on ? "1" : current("KVX_TEST_NO_UNNAMED_FILES")),
+        preload_("LD_PRELOAD", on ? KVX_NO_UNNAMED_FILES_LIBRARY : current("LD_PRELOAD")),
+        sanitizer_("ASAN_OPTIONS", on ? with_link_order_unchecked().c_str() : current("ASAN_OPTIONS")) {}
+
+private:
+  static const char* current(const char* key) { return std::getenv(key); }
+  static std::string with_link_order_unchecked() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return (options != nullptr && options[0] != '\0' ? std::string(options) + ":" : std::string()) +
+           "verify_asan_link_order=0";
+  }
+  ScopedEnvironment switch_, preload_, sanitizer_;
+};
 
 }  // namespace test_support

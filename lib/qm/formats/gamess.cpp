@@ -96,6 +96,7 @@ TableRow read_table_row(OutputFile& file, int atom, int natom) {
   rt::ListStatement words = reader.statement(false);
   words >> rt::chars(row.label, line_length) >> row.charge >> row.x >> row.y >> row.z;
   if (words.finish() != rt::iostat_ok || number_of_words(file.line()) != 5) refuse_row(file, atom, natom, false);
+  file.require_uncut_line();
   return row;
 }
 

@@ -603,12 +603,12 @@ TEST_F(FileGroupTest, ThousandsOfMembersHoldFewDescriptorsAndTakeTheirPlacesToge
 // A result file whose rows other processes write in place behind the header
 // that its unit wrote. Where the file system makes unnamed files the result
 // file has no name in its folder until it takes its place, and the other
-// processes reach it through the writer's descriptor; elsewhere (the switch
-// stands for such a file system) through its hidden name.
+// processes reach it through the writer's descriptor; elsewhere
+// (WithoutUnnamedFiles stands for such a file system) through its hidden
+// name.
 TEST(SharedResultFile, RowsWrittenInPlaceInAnyOrderMakeTheFileThatTakesItsPlace) {
   for (const bool named : {false, true}) {
-    const test_support::ScopedEnvironment temporaries(test_support::named_temporaries_switch,
-                                                      test_support::named_temporaries(named));
+    const test_support::WithoutUnnamedFiles temporaries(named);
     ScratchDir dir;
     dir.write("r.dat", "old r.dat\n");
     const int u = rt::get_free_fid();
@@ -653,12 +653,12 @@ TEST(SharedResultFile, AnotherDescriptorThanTheWritersIsRefused) {
   EXPECT_EQ(names_in(dir), std::vector<std::string>{"other"});
 }
 
-// Where it does not (the switch stands for such a file system), the
+// Where it does not (WithoutUnnamedFiles stands for such a file system), the
 // temporary has a hidden name, and only the file that the writer made under
 // it is opened: another file, a link, a FIFO (whose opening could wait for
 // a reader for ever) or none are refused at once.
 TEST(SharedResultFile, OnlyTheSameFileIsOpened) {
-  const test_support::ScopedEnvironment named(test_support::named_temporaries_switch, "1");
+  const test_support::WithoutUnnamedFiles named;
   ScratchDir dir;
   const int u = rt::get_free_fid();
   rt::open_write(u, dir.file("r.dat"));
@@ -688,7 +688,7 @@ TEST(SharedResultFile, OnlyTheSameFileIsOpened) {
 // into the result's place nor removed: the commit refuses the family, and
 // the earlier results and the stranger stay as they were.
 TEST(SharedResultFile, AStrangerUnderATemporarysNameStopsTheCommit) {
-  const test_support::ScopedEnvironment named(test_support::named_temporaries_switch, "1");
+  const test_support::WithoutUnnamedFiles named;
   for (const char* stranger : {"file", "link", "fifo"}) {
     ScratchDir dir;
     dir.write("r.dat", "old r.dat\n");
