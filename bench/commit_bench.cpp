@@ -35,7 +35,8 @@ void write_family(const std::vector<std::string>& names, std::int64_t bytes, rt:
   chunk.resize(std::size_t{1} << 20, '\n');
   for (const std::string& name : names) {
     const int unit = group.open(name);
-    for (std::int64_t done = 0; done < bytes; done += static_cast<std::int64_t>(chunk.size())) rt::write_text(unit, chunk);
+    for (std::int64_t done = 0; done < bytes; done += static_cast<std::int64_t>(chunk.size()))
+      rt::write_text(unit, chunk);
   }
 }
 

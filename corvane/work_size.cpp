@@ -287,8 +287,9 @@ void check_work_size(const Run& run, const WorkSize& work, std::optional<std::ui
             now(keys.degauss * fwhm_per_sigma * hartree_to_wavenumber) + " cm-1) in steps of dw (now " +
             now(keys.dw * hartree_to_wavenumber) + " cm-1):",
         "  a smaller fwhm or degauss, or a larger dw, makes it smaller, and a larger dw the spectrum grids too.",
-        "  Smaller tables and blocks: lower maxvib (now " + std::to_string(keys.maxvib) + "), select fewer modes with seps (now " +
-            now(keys.seps) + ") and freqeps (now " + now(keys.freqeps) + "),",
+        "  Smaller tables and blocks: lower maxvib (now " + std::to_string(keys.maxvib) +
+            "), select fewer modes with seps (now " + now(keys.seps) + ") and freqeps (now " + now(keys.freqeps) +
+            "),",
         "  or lower blocksize (now " + std::to_string(keys.blocksize) + ") or the ranks on this node (now " +
             std::to_string(work.node_ranks) + ").",
     });

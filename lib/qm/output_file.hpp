@@ -89,16 +89,16 @@ public:
   void read_from_line(int skipped, Items&&... receivers) {
     read_words(&line_, skipped, {rt::InputItem(std::forward<Items>(receivers))...}, true);
   }
-  // Ends the program when the line in the buffer is a last line that the
-  // end of the file cuts (rt::require_uncut_last_line), for a layout that
-  // parses the buffer itself.
-  void require_uncut_line() const;
   // The same from a piece of a line (of the buffer, or any other text).
   template <class... Items>
   void read_from_text(std::string_view text, int skipped, Items&&... receivers) {
     const std::string piece(text);
     read_words(&piece, skipped, {rt::InputItem(std::forward<Items>(receivers))...}, in_buffer(text));
   }
+  // Ends the program when the line in the buffer is a last line that the
+  // end of the file cuts (rt::require_uncut_last_line), for a layout that
+  // parses the buffer itself.
+  void require_uncut_line() const;
 
   // Word n (from 1) of the line in the buffer, 200 characters; a line with
   // fewer words ends the program.
