@@ -628,11 +628,16 @@ TEST(CorvaneProgram, ARankThatCannotWriteItsRowsEndsTheJobAndLeavesEveryEarlierR
 // while the stick files are written, on a file system without unnamed files
 // (WithoutUnnamedFiles): each rank removes its temporaries,
 // the job ends without success and the earlier results stay as they were.
-// The launcher keeps its default timeouts (tests/corvane/job_end_test.cpp
-// has the unnamed files of other file systems, at every moment of a run).
+// The launcher passes the signal on a second after it came and follows with
+// SIGKILL a second later, which a named temporary does not outlive: a rank
+// held up on a busy machine may not run its handler that soon, so the
+// launcher is given two seconds for each here
+// (tests/corvane/job_end_test.cpp has the unnamed files of other file
+// systems, under the default timeouts, at every moment of a run).
 TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {
   corvane_test::set_mpi_environment();
   const test_support::WithoutUnnamedFiles named;
+  const test_support::ScopedEnvironment room("OMPI_MCA_odls_base_sigkill_timeout", "2");
   for (const int sig : {SIGTERM, SIGINT}) {
     test_support::ScratchDir dir;
     dir.write("kvx.cart.dat", formaldehyde());
