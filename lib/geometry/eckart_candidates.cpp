@@ -1,5 +1,7 @@
 #include "geometry/eckart.hpp"
 
+#include <cmath>
+
 #include "math/ddiag.hpp"
 #include "math/math.hpp"
 
@@ -7,10 +9,31 @@ namespace lib {
 
 namespace {
 
+// Below this fraction of the largest singular value of the cross moment a
+// direction has no partner of its own (all atoms on a line, or all weights
+// zero), and the eigenvector of A^T A stands in for it.
+constexpr double null_singular_value = 1e-10;
+
 math::Vec3 column(const math::Mat3& z, int k) { return {z(1, k), z(2, k), z(3, k)}; }
 
 void set_column(math::Mat3& z, int k, const math::Vec3& v) {
   for (int i = 1; i <= 3; ++i) z(i, k) = v[static_cast<std::size_t>(i - 1)];
+}
+
+double dot(const math::Vec3& a, const math::Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A^T g: the direction of geometry 2 that the cross moment pairs with the
+// direction g of geometry 1, scaled by their singular value.
+math::Vec3 partner(const math::Mat3& a, const math::Vec3& g) {
+  math::Vec3 h{};
+  for (int j = 1; j <= 3; ++j) h[static_cast<std::size_t>(j - 1)] = a(1, j) * g[0] + a(2, j) * g[1] + a(3, j) * g[2];
+  return h;
+}
+
+// v less its component along the unit vector u.
+math::Vec3 without(const math::Vec3& v, const math::Vec3& u) {
+  const double c = dot(v, u);
+  return {v[0] - c * u[0], v[1] - c * u[1], v[2] - c * u[2]};
 }
 
 // Eigenvalues (ascending) and eigenvectors of a symmetric 3 x 3 matrix by the
@@ -57,12 +80,33 @@ EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArra
   w.ierr2 = eigen3(w.a2, w.e2, w.z2);
   if (trace) trace(w);
 
-  // g (geometry 1) and h (geometry 2): the third direction of each frame is
-  // the cross product of the first two, so both frames are right-handed, and
-  // h1, h2 are turned to a non-negative overlap with g1, g2 before h3 is
-  // formed. An overlap of exactly zero leaves the direction as it is.
-  math::Mat3 g = w.z1, h = w.z2;
+  // g (geometry 1): the eigenvectors of A A^T, made right-handed by g3 =
+  // g1 x g2.
+  math::Mat3 g = w.z1;
   set_column(g, 3, math::v3_cross(column(g, 1), column(g, 2)));
+
+  // h (geometry 2): the partners A^T g_k / s_k of the same decomposition
+  // A = G S H^T, not eigenvectors of A^T A found apart. Where two singular
+  // values are equal (a symmetric or spherical top), the eigensolver picks
+  // its own basis of their plane in A A^T and another in A^T A, and no
+  // choice of signs would turn one into the other; the partners are the
+  // basis of geometry 2 that belongs to g. h3 comes from the largest
+  // singular value, h2 from the next one, kept orthogonal to h3, and h1
+  // completes the right-handed frame, so that a planar molecule (s1 = 0)
+  // needs no partner of its own for g1.
+  math::Mat3 h = w.z2;
+  const math::Vec3 p3 = partner(w.a, column(g, 3));
+  const double s3 = math::v3_norm(p3);
+  if (s3 > 0.0) set_column(h, 3, {p3[0] / s3, p3[1] / s3, p3[2] / s3});
+  math::Vec3 p2 = without(partner(w.a, column(g, 2)), column(h, 3));
+  if (!(math::v3_norm(p2) > null_singular_value * s3)) p2 = without(column(w.z2, 2), column(h, 3));
+  set_column(h, 2, math::v3_normlize(p2));
+  set_column(h, 1, math::v3_cross(column(h, 2), column(h, 3)));
+
+  // The pairs are numbered as the signs come: h1 and h2 are turned to a
+  // non-negative overlap with g1 and g2, and h3 = h1 x h2 formed again. An
+  // overlap of exactly zero leaves the direction as it is. Turning a pair
+  // only renumbers the four candidates below; the set stays the same.
   for (int j = 1; j <= 2; ++j) {
     double overlap = 0.0;
     for (int i = 1; i <= 3; ++i) overlap += g(i, j) * h(i, j);
