@@ -1,7 +1,5 @@
 #include "geometry/eckart.hpp"
 
-#include <cmath>
-
 #include "math/ddiag.hpp"
 #include "math/math.hpp"
 
@@ -10,9 +8,14 @@ namespace lib {
 namespace {
 
 // Below this fraction of the largest singular value of the cross moment a
-// direction has no partner of its own (all atoms on a line, or all weights
-// zero), and the eigenvector of A^T A stands in for it.
+// direction has no partner (all atoms on a line, all weights zero): any
+// direction perpendicular to the others serves, and the eigenvector of
+// A^T A is kept.
 constexpr double null_singular_value = 1e-10;
+
+// An eigenvector of A^T A is the partner of g when the sine of the angle
+// between them is below this: they then differ only by rounding.
+constexpr double same_direction = 1e-12;
 
 math::Vec3 column(const math::Mat3& z, int k) { return {z(1, k), z(2, k), z(3, k)}; }
 
@@ -20,20 +23,19 @@ void set_column(math::Mat3& z, int k, const math::Vec3& v) {
   for (int i = 1; i <= 3; ++i) z(i, k) = v[static_cast<std::size_t>(i - 1)];
 }
 
-double dot(const math::Vec3& a, const math::Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// A^T g: the direction of geometry 2 that the cross moment pairs with the
-// direction g of geometry 1, scaled by their singular value.
-math::Vec3 partner(const math::Mat3& a, const math::Vec3& g) {
-  math::Vec3 h{};
-  for (int j = 1; j <= 3; ++j) h[static_cast<std::size_t>(j - 1)] = a(1, j) * g[0] + a(2, j) * g[1] + a(3, j) * g[2];
-  return h;
-}
-
 // v less its component along the unit vector u.
 math::Vec3 without(const math::Vec3& v, const math::Vec3& u) {
-  const double c = dot(v, u);
+  const double c = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
   return {v[0] - c * u[0], v[1] - c * u[1], v[2] - c * u[2]};
+}
+
+// A^T g: the direction of geometry 2 that the cross moment pairs with the
+// direction g of geometry 1, times their singular value.
+math::Vec3 partner(const math::Mat3& a, const math::Vec3& g) {
+  math::Vec3 h{};
+  for (int j = 1; j <= 3; ++j)
+    h[static_cast<std::size_t>(j - 1)] = a(1, j) * g[0] + a(2, j) * g[1] + a(3, j) * g[2];
+  return h;
 }
 
 // Eigenvalues (ascending) and eigenvectors of a symmetric 3 x 3 matrix by the
@@ -85,28 +87,35 @@ EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArra
   math::Mat3 g = w.z1;
   set_column(g, 3, math::v3_cross(column(g, 1), column(g, 2)));
 
-  // h (geometry 2): the partners A^T g_k / s_k of the same decomposition
-  // A = G S H^T, not eigenvectors of A^T A found apart. Where two singular
-  // values are equal (a symmetric or spherical top), the eigensolver picks
-  // its own basis of their plane in A A^T and another in A^T A, and no
-  // choice of signs would turn one into the other; the partners are the
-  // basis of geometry 2 that belongs to g. h3 comes from the largest
-  // singular value, h2 from the next one, kept orthogonal to h3, and h1
-  // completes the right-handed frame, so that a planar molecule (s1 = 0)
-  // needs no partner of its own for g1.
+  // h (geometry 2) must come from the same decomposition A = G S H^T: h_k is
+  // the partner A^T g_k / s_k of g_k. Where the singular values are distinct,
+  // the eigenvectors of A^T A are these partners up to sign and rounding and
+  // are kept as the eigensolver gave them. Where two are equal (a symmetric
+  // or spherical top), the eigensolver picks one basis of their plane for
+  // A A^T and another for A^T A, which no choice of signs turns into each
+  // other: such a column is replaced by the partner itself, kept
+  // perpendicular to the other column. h3 is formed from h1 and h2 below.
   math::Mat3 h = w.z2;
-  const math::Vec3 p3 = partner(w.a, column(g, 3));
-  const double s3 = math::v3_norm(p3);
-  if (s3 > 0.0) set_column(h, 3, {p3[0] / s3, p3[1] / s3, p3[2] / s3});
-  math::Vec3 p2 = without(partner(w.a, column(g, 2)), column(h, 3));
-  if (!(math::v3_norm(p2) > null_singular_value * s3)) p2 = without(column(w.z2, 2), column(h, 3));
-  set_column(h, 2, math::v3_normlize(p2));
-  set_column(h, 1, math::v3_cross(column(h, 2), column(h, 3)));
+  const double largest = math::v3_norm(partner(w.a, column(g, 3)));
+  bool replaced[2] = {false, false};
+  for (int k = 1; k <= 2; ++k) {
+    const math::Vec3 p = partner(w.a, column(g, k));
+    const double s = math::v3_norm(p);
+    if (!(s > null_singular_value * largest)) continue;
+    if (math::v3_norm(math::v3_cross(column(w.z2, k), p)) <= same_direction * s) continue;
+    set_column(h, k, math::v3_normlize(p));
+    replaced[k - 1] = true;
+  }
+  if (replaced[1])
+    set_column(h, 2, math::v3_normlize(without(column(h, 2), column(h, 1))));
+  else if (replaced[0])
+    set_column(h, 1, math::v3_normlize(without(column(h, 1), column(h, 2))));
 
   // The pairs are numbered as the signs come: h1 and h2 are turned to a
-  // non-negative overlap with g1 and g2, and h3 = h1 x h2 formed again. An
-  // overlap of exactly zero leaves the direction as it is. Turning a pair
-  // only renumbers the four candidates below; the set stays the same.
+  // non-negative overlap with g1 and g2, and h3 = h1 x h2 completes the
+  // right-handed frame. An overlap of exactly zero leaves the direction as
+  // it is. Turning a pair only renumbers the four candidates below: the set
+  // stays the same.
   for (int j = 1; j <= 2; ++j) {
     double overlap = 0.0;
     for (int i = 1; i <= 3; ++i) overlap += g(i, j) * h(i, j);
