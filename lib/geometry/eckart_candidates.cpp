@@ -13,9 +13,13 @@ namespace {
 // A^T A is kept.
 constexpr double null_singular_value = 1e-10;
 
-// An eigenvector of A^T A is the partner of g when the sine of the angle
-// between them is below this: they then differ only by rounding.
-constexpr double same_direction = 1e-12;
+// An eigenvector z of A^T A is the partner of g when the part of A^T g
+// perpendicular to z is below this fraction of the largest singular value:
+// A^T g itself is only known to a few units of rounding of that value, so a
+// small singular value (the out-of-plane one of a planar molecule) has a
+// partner less exact than its eigenvector. Repeated singular values give
+// parts of the order of the singular value itself.
+constexpr double rounding_of_partner = 1e-10;
 
 math::Vec3 column(const math::Mat3& z, int k) { return {z(1, k), z(2, k), z(3, k)}; }
 
@@ -102,7 +106,7 @@ EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArra
     const math::Vec3 p = partner(w.a, column(g, k));
     const double s = math::v3_norm(p);
     if (!(s > null_singular_value * largest)) continue;
-    if (math::v3_norm(math::v3_cross(column(w.z2, k), p)) <= same_direction * s) continue;
+    if (math::v3_norm(math::v3_cross(column(w.z2, k), p)) <= rounding_of_partner * largest) continue;
     set_column(h, k, math::v3_normlize(p));
     replaced[k - 1] = true;
   }
