@@ -22,6 +22,7 @@
 #include "corvane/modes.hpp"
 #include "kvx/kvx_cart/inertm.hpp"
 #include "process.hpp"
+#include "result_rows.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
@@ -467,6 +468,33 @@ TEST(KvxCartProgram, ARigidlyTurnedNonPlanarMoleculeIsTheSameMoleculeWhateverIts
   }
   EXPECT_GT(mirrored, 0) << "a copy whose frame is the mirror image of state 1's";
   EXPECT_LT(mirrored, 12) << "a copy whose frame agrees with state 1's";
+}
+
+// A symmetric top (chloromethane from a real ORCA Hessian, data/make_ch3cl.py)
+// against copies of itself turned about its three-fold axis and about another
+// axis: within the plane of its two equal moments each state's principal
+// axes are the eigensolver's choice, and whatever they are, the chosen
+// candidate brings the copy back: no displacement and no reorganization
+// energy at the printed digits.
+TEST(KvxCartProgram, ASymmetricTopWithATurnedCopyOfItselfHasNoDisplacement) {
+  const std::string ch3cl = std::string(KVX_CART_DATA) + "/ch3cl/";
+  for (const char* turn : {"gs", "axis10", "axis30", "axis73", "axis90", "tilted"}) {
+    SCOPED_TRACE(turn);
+    ScratchDir dir;
+    fs::copy_file(ch3cl + "coord-gs", dir.file("coord-gs"));
+    fs::copy_file(ch3cl + "modes-gs", dir.file("modes-gs"));
+    fs::copy_file(ch3cl + "force-gs", dir.file("force-gs"));
+    fs::copy_file(ch3cl + "force-gs", dir.file("force-es"));
+    fs::copy_file(ch3cl + "coord-" + turn, dir.file("coord-es"));
+    fs::copy_file(ch3cl + "modes-" + turn, dir.file("modes-es"));
+    const auto res = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), "&control /\n");
+    ASSERT_EQ(res.status, 0) << res.out << res.err;
+    const test_support::PrintedDisplacements p = test_support::printed_displacements(dir.read("kvx.dus"));
+    EXPECT_TRUE(p.nonzero.empty()) << p.nonzero.front();
+    const auto [lam1, lam2] = total_reorganization(dir.read("kvx.dus"));
+    EXPECT_EQ(lam1, 0.0);
+    EXPECT_EQ(lam2, 0.0);
+  }
 }
 
 // Stops: two molecules of different size (compared now, message naming both
