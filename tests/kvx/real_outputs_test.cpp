@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "c_written_checkpoint.hpp"
 #include "kvx/duschinsky.hpp"
 #include "kvx/inertial_frame.hpp"
 #include "kvx/normal_modes.hpp"
@@ -507,6 +508,29 @@ TEST(KvxOnRealGaussian, ALogWrittenWithTabsForBlanksGivesTheResultsOfTheLogWithB
   const auto with_tabs = run(tabbed);
   EXPECT_EQ(with_tabs.first, plain.first);
   EXPECT_EQ(with_tabs.second, plain.second);
+}
+
+TEST(KvxOnRealGaussian, ACheckpointWrittenByCsPrintfGivesTheResultsOfGaussiansOwn) {
+  // The Gaussian 16 log with its checkpoint as Gaussian wrote it, then as a
+  // program written in C writes it ("%16.8e", the round-off zeros of its
+  // coordinates and Hessian with three-digit exponents touching the value
+  // before them): the report and the result file as from Gaussian's own.
+  const auto run = [](const std::string& fchk) {
+    test_support::ScratchDir dir;
+    kvx_test::copy_into(dir, real("gaussian/dvb_ir.out"), "dvb_ir.out");
+    dir.write("dvb_ir.fchk", fchk);
+    dir.write("kvx.inp", "&kvx\n  ffreq = 'dvb_ir.out', 'dvb_ir.out'\n/\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return std::pair{dir.read("kvx.out"), dir.read("kvx.cart.dat")};
+  };
+  const std::string gaussian = kvx_test::read_file(real("gaussian/dvb_ir.fchk"));
+  const test_support::CWrittenCheckpoint c = test_support::c_written_checkpoint(gaussian);
+  ASSERT_GT(c.touching, 0);
+  const auto own = run(gaussian);
+  const auto c_written = run(c.text);
+  EXPECT_EQ(c_written.first, own.first);
+  EXPECT_EQ(c_written.second, own.second);
 }
 
 struct CutQchem {
