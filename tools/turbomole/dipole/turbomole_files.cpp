@@ -392,7 +392,9 @@ std::string output_name(std::string_view fn, std::string_view pos) {
 void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl) {
   const std::string path = output_name(fn, pos);
   fn = rt::fit(path, name_length);
-  rt::open_read(ifn, path);
+  // Tabs read as blanks, as in every reader of Turbomole outputs: a closing
+  // line "escf\t:\tall done" is the program's closing line.
+  rt::open_read(ifn, path, rt::Tabs::as_blanks);
   find_marker(ifn, path, velocity_marker, ndipl);
   read_components(ifn, dplv);
   find_marker(ifn, path, length_marker, 1);

@@ -208,7 +208,7 @@ std::string output_name(std::string_view fn, std::string_view pos);
 // that is not there, a value that is not a number, a value on a last line
 // that the end of the file cuts, or an output without the program's closing
 // line ("escf : all done") after the dipoles (a cut output) is a run-time
-// error (exit 2) naming the file.
+// error (exit 2) naming the file. The output's tabs read as blanks.
 void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl);
 
 }  // namespace turbomole

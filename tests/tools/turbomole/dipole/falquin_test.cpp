@@ -315,4 +315,33 @@ TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
   EXPECT_EQ(rows[2], row(2, {0.0, 0.0, -0.875}).substr(0, 51));
 }
 
+// An output whose closing line is written with tabs ("escf\t:\tall\tdone"),
+// or with a tab for every blank, is the output written with blanks: tabs
+// read as blanks, as in the coupling collector's outputs.
+TEST(Falquin, AnOutputWrittenWithTabsForBlanksGivesTheResultsOfTheOneWithBlanks) {
+  const ExcitedState plain{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}};
+  const ExcitedState minus{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1875}};
+  const auto run = [&](const std::string& m2) {
+    ScratchDir dir;
+    dir.write("pelvark.out", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)));
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1"}) dir.write(name + ".log", escf_text({plain}));
+    dir.write("m2_s1.log", m2);
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat");
+  };
+  const std::string blanks = escf_text({minus});
+  std::string tabs = blanks;
+  for (char& c : tabs)
+    if (c == ' ') c = '\t';
+  const std::string closing = "escf : all done";
+  std::string tabbed_closing = blanks;
+  ASSERT_NE(tabbed_closing.find(closing), std::string::npos);
+  tabbed_closing.replace(tabbed_closing.find(closing), closing.size(), "escf\t:\tall\tdone");
+  const std::string expected = run(blanks);
+  EXPECT_NE(expected, "");
+  EXPECT_EQ(run(tabbed_closing), expected);
+  EXPECT_EQ(run(tabs), expected);
+}
+
 }  // namespace
