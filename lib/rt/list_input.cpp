@@ -208,7 +208,8 @@ ListStatement::Next ListStatement::next_value(Value& v) {
       if (!next_record()) {
         // A last line without a line end that ran out of values is cut.
         const std::string cut = source_.cut_inside_last_line(past_line_end);
-        fail(iostat_end, "end of file while reading item " + std::to_string(item_number_) + (cut.empty() ? "" : ": " + cut));
+        fail(iostat_end,
+             "end of file while reading item " + std::to_string(item_number_) + (cut.empty() ? "" : ": " + cut));
         return Next::failed;
       }
       continue;

@@ -223,7 +223,8 @@ TEST(QmFileCoord, AGamessTableCutInsideItsLastRowIsNotTaken) {
     for (const char* reader : {"coord", "nat"}) {
       const test_support::ProcessResult r = qm_test::probe({reader, file, "3"});
       EXPECT_EQ(r.status, 2) << reader << "\n" << r.out << r.err;
-      EXPECT_NE((r.out + r.err).find("'" + file + "', " + c.says), std::string::npos) << reader << "\n" << r.out << r.err;
+      EXPECT_NE((r.out + r.err).find("'" + file + "', " + c.says), std::string::npos)
+          << reader << "\n" << r.out << r.err;
     }
   }
 }

@@ -321,7 +321,8 @@ TEST(QmRealGaussian, ACheckpointGivesTheAtomicNumbersAndCoordinatesOfItsHessian)
 TEST(QmRealGaussian, ACheckpointWrittenByCsPrintfGivesTheValuesOfGaussiansOwn) {
   const int natom = 20, n3 = 60;
   test_support::ScratchDir dir;
-  const test_support::CWrittenCheckpoint c = test_support::c_written_checkpoint(qm_test::read_file(real("gaussian/dvb_ir.fchk")));
+  const test_support::CWrittenCheckpoint c =
+      test_support::c_written_checkpoint(qm_test::read_file(real("gaussian/dvb_ir.fchk")));
   ASSERT_GT(c.touching, 0);
   const std::string file = dir.write("c.fchk", c.text);
   struct Read {

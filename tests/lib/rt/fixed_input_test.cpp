@@ -185,8 +185,8 @@ TEST(FixedInput, ALastLineWithoutItsLineEndMustHoldEveryFieldTheReadAsksFor) {
     EXPECT_NE(reader.message().find(file.path()), std::string::npos) << reader.message();
     // The stopping form ends the program with it.
     InputFile again(row.text);
-    const std::string text =
-        test_support::runtime_error_text([&] { rt::FixedReader(again.unit()).read(format, std::span<double>(values)); });
+    const std::string text = test_support::runtime_error_text(
+        [&] { rt::FixedReader(again.unit()).read(format, std::span<double>(values)); });
     EXPECT_NE(text.find(row.says), std::string::npos) << text;
   }
 }
@@ -240,7 +240,8 @@ TEST(FixedInput, ARowOfATableIsNoBlankLine) {
     InputFile file("row  1.5\n     ");
     double x = 0;
     rt::FixedReader(file.unit()).read_row(format, x);
-    const std::string text = test_support::runtime_error_text([&] { rt::FixedReader(file.unit()).read_row(format, x); });
+    const std::string text =
+        test_support::runtime_error_text([&] { rt::FixedReader(file.unit()).read_row(format, x); });
     EXPECT_NE(text.find("line 2: the file ends inside this line, without a line end, after 5 characters"),
               std::string::npos)
         << text;

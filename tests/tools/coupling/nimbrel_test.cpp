@@ -392,7 +392,8 @@ TEST(Nimbrel, RefusesABlankLineInTheAtomTableAndAFileCutAfterABlank) {
     const std::string text = dir.read(c.file);
     const std::size_t at = text.rfind(c.from);
     ASSERT_NE(at, std::string::npos);
-    dir.write(c.file, c.cut_after ? text.substr(0, at) + c.to : text.substr(0, at) + c.to + text.substr(at + c.from.size()));
+    dir.write(c.file,
+              c.cut_after ? text.substr(0, at) + c.to : text.substr(0, at) + c.to + text.substr(at + c.from.size()));
     dir.write("nimbrel.log", "earlier\n");
     const std::string freq_file = c.kind == "g" ? "h2co.log" : "aoforce.out";
     const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), c.kind + "\n" + freq_file + "\nfield.log\n");

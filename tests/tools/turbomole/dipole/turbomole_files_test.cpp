@@ -287,7 +287,8 @@ TEST(TurbomoleReaders, ALastLineCutRightAfterABlankIsRefused) {
     std::string printed;
   };
   const std::vector<Case> cases = {
-      {"a normal-mode file", "modes", modes, [&](const std::string& f) { turbomole::getmodes(unit, f, natom, n3, disp); },
+      {"a normal-mode file", "modes", modes,
+       [&](const std::string& f) { turbomole::getmodes(unit, f, natom, n3, disp); },
        "line 37: the file ends inside this line, without a line end, after 22 characters, and the fields read "
        "from it reach column 35"},
       {"a vibrational analysis that ends with its reduced masses", "aoforce", aoforce,
