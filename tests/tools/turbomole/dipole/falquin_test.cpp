@@ -267,7 +267,8 @@ TEST(Falquin, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
 
 // An excited-state output that a copy or a stopped run cut short: without
 // escf's closing line after the dipoles it is refused, naming the file, and
-// a number cut by the end of the file ("z 0.18" for 0.1875) is never taken.
+// a number cut by the end of the file ("z 0.18" for 0.1875), or lost after
+// the blanks before it, is never taken.
 // Lines of an output of one state: the velocity form x, y, z on 7 to 9, the
 // length form on 13 to 15.
 TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
@@ -284,6 +285,9 @@ TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
   const std::vector<Case> cases = {
       {"cut inside the last number", open_ended.substr(0, open_ended.rfind(length_z) + 4),
        "'m2_s1.log', line 15: the file ends inside this line"},
+      {"cut right after the blanks before the last number", open_ended.substr(0, open_ended.rfind(length_z)),
+       "'m2_s1.log', line 15: the file ends inside this line, without a line end, after 9 characters, and the read "
+       "needs more than it holds"},
       {"cut after the dipoles, before the closing line", open_ended,
        "'m2_s1.log' is incomplete: no line with \": all done\" after the transition dipoles"},
   };
