@@ -713,4 +713,23 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
   }
 }
 
+// A normal-mode file of the damaged-input collection, cut right after a
+// blank of its last row (" 6012   0.5677700000 "): the four coefficients it
+// lost used to read as zeros (S(g,e) of modes 57 and 58 0.948 instead of 1)
+// and the run ended with exit 0. Now it ends with a run-time error naming
+// the file and the line, and writes no result file.
+TEST(KvxCartProgram, AModeFileCutAfterABlankOfItsLastRowIsRefused) {
+  ScratchDir d;
+  const std::string data = std::string(KVX_CART_CUT_DATA) + "/";
+  for (const char* name : {"coord-gs", "coord-2", "modes-gs", "modes-2", "force-gs", "force-es"})
+    fs::copy_file(data + name, d.file(name));
+  const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), test_support::read_file(data + "input"));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'modes-gs', line 721: the file ends inside this line, without a line end, after 21 "
+                       "characters, and the fields read from it reach column 80"),
+            std::string::npos)
+      << r.err;
+  for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
+}
+
 }  // namespace
