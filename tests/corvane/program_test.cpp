@@ -19,6 +19,7 @@
 
 #include "corvane_fixtures.hpp"
 #include "diatomic_pair.hpp"
+#include "fuse_folder.hpp"
 #include "processes.hpp"
 
 namespace {
@@ -130,6 +131,27 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
       for (std::size_t f = 0; f < files.size(); ++f)
         EXPECT_TRUE(files[f] == reference_files[f]) << spectrum_files[f] << ": " << ranks << " ranks, blocksize " << blocksize;
     }
+}
+
+// On a FUSE file system (bindfs) no rank but 0 opens the stick files, whose
+// numbers there do not tell another process which file it opened: the rows
+// travel to rank 0, as between nodes, and the files are those of a run on a
+// plain folder, byte for byte.
+TEST(CorvaneProgram, OnAFuseFileSystemThreeRanksMakeTheFilesOfAPlainFolder) {
+  const test_support::FuseFolder fuse;
+  if (!fuse.mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs, /dev/fuse)";
+  const std::vector<std::string> keys = {"maxvib = 3", "ead = 3.5 eV", "blocksize = 7"};
+  const Job plain(formaldehyde(), keys, 1);
+  ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+  for (const std::string& name : {std::string("kvx.cart.dat"), std::string("corvane.inp")})
+    std::filesystem::copy_file(plain.dir.file(name), fuse.path() + "/" + name);
+  corvane_test::set_mpi_environment();
+  const auto r = test_support::run_process(
+      "/usr/bin/timeout", {"-k", "10", "300", MPIEXEC, "--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"},
+      fuse.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* name : spectrum_files)
+    EXPECT_TRUE(test_support::read_file(fuse.path() + "/" + name) == plain.dir.read(name)) << name;
 }
 
 // The example's five files, as the program wrote them before its rows were
