@@ -51,7 +51,7 @@ double fortran_real(std::string field) {
 // available).
 void expect_only_the_work_report(const std::string& out) {
   const auto lines = corvane_test::lines_of(out);
-  ASSERT_EQ(lines.size(), 17u) << out;
+  ASSERT_EQ(lines.size(), 18u) << out;
   EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
   EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
   EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
@@ -59,10 +59,11 @@ void expect_only_the_work_report(const std::string& out) {
   EXPECT_EQ(lines[8].rfind("  All result files                  :", 0), 0u) << out;
   EXPECT_EQ(lines[9].rfind("  Bytes free in the output folder   :", 0), 0u) << out;
   EXPECT_EQ(lines[10].rfind("  Bytes of memory of the run on this node (", 0), 0u) << out;
-  const char* const parts[] = {"spectrum grids", "broadening kernel", "Franck-Condon tables", "product-state blocks"};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[11 + i].rfind(std::string("    ") + parts[i], 0), 0u) << out;
-  EXPECT_EQ(lines[15].rfind("  All memory                        :", 0), 0u) << out;
-  EXPECT_EQ(lines[16].rfind("  Bytes of memory available         :", 0), 0u) << out;
+  const char* const parts[] = {"program and libraries", "spectrum grids", "broadening kernel", "Franck-Condon tables",
+                               "product-state blocks"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[11 + i].rfind(std::string("    ") + parts[i], 0), 0u) << out;
+  EXPECT_EQ(lines[16].rfind("  All memory                        :", 0), 0u) << out;
+  EXPECT_EQ(lines[17].rfind("  Bytes of memory available         :", 0), 0u) << out;
 }
 
 // The log without the lines of the work report that state the machine (the
@@ -70,8 +71,9 @@ void expect_only_the_work_report(const std::string& out) {
 // and the memory of the run, which grows with its ranks' blocks.
 std::string without_machine_lines(const std::string& log) {
   return std::regex_replace(log,
-                            std::regex("  Bytes free in the output folder .*\n|  Bytes of memory.*\n|    (spectrum grids|"
-                                       "broadening kernel|Franck-Condon tables|product-state blocks) .*\n|"
+                            std::regex("  Bytes free in the output folder .*\n|  Bytes of memory.*\n|    (program and "
+                                       "libraries|spectrum grids|broadening kernel|Franck-Condon tables|"
+                                       "product-state blocks) .*\n|"
                                        "  All memory .*\n"),
                             "");
 }
