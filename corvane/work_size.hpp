@@ -3,11 +3,11 @@
 // the run writes, worked out exactly from the widths of the files' records,
 // and the memory its ranks on rank 0's node will hold (each rank's program
 // and libraries, spectrum grids, broadening kernel, Franck-Condon tables,
-// product-state blocks and the text of their rows). Rank 0
-// writes them into the log and onto standard output, and a run whose files
-// would not fit the free space of the output folder, or whose memory
-// exceeds the memory available, stops there, before it writes any result or
-// allocates that memory.
+// product-state blocks and the text of their rows). Rank 0 writes them into
+// the log and onto standard output, and a run whose files would not fit the
+// free space of the output folder, or whose memory exceeds the memory
+// available, stops there, before it writes any result or allocates that
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +47,12 @@ struct WorkSize {
 };
 
 // What the memory of the ranks on rank 0's node depends on besides the run's
-// keys and tables: how many ranks run there, the memory each holds before
-// the run's own data (the program, its libraries and the MPI library: rank
-// 0's resident memory as the run begins), and whether the ranks that format
-// the rows write them into the files themselves, a megabyte at a time (the
-// job on one node, on a file system that lets them, rt::share_file), or
-// send the text of whole pieces of a block to rank 0.
+// keys and tables: how many ranks run there, the memory each holds besides
+// the data of the parts counted (the program, its libraries and the MPI
+// library), and whether the ranks that format the rows write them into the
+// files themselves, a megabyte at a time (the job on one node, on a file
+// system that lets them, rt::share_file), or send the text of whole pieces
+// of a block to rank 0.
 struct NodeMemory {
   int ranks = 1;
   std::int64_t rank_base = 0;
