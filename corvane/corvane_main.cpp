@@ -111,9 +111,9 @@ void set_up(const std::vector<std::string>& args, Run& run) {
 }
 
 // Rank 0's Franck-Condon phase: the mode tables, the Franck-Condon tables
-// and their report, the block length and the run checks. node_ranks: the
-// ranks of the job on rank 0's node, whose memory the run's size counts.
-void franck_condon_phase(Run& run, int node_ranks) {
+// and their report, the block length and the run checks. node: what the
+// memory of the job's ranks on rank 0's node depends on besides the run.
+void franck_condon_phase(Run& run, const NodeMemory& node) {
   output_dush(run.keys, run.vib);
   output_cal_dush(run.keys, run.vib, run.cal);
   get_factorial(run.keys.maxvib, run.factorial);
@@ -127,7 +127,15 @@ void franck_condon_phase(Run& run, int node_ranks) {
   run.node.blocks = run.keys.blocksize > longest / np ? longest : np * run.keys.blocksize;
 
   check_finite_results(run);
-  check_work_size(run, work_size(run, node_ranks), free_space_of_output_folder(), available_memory());
+  // What each rank holds besides the data of the run's parts: the program,
+  // its libraries and the MPI library as rank 0 holds them now (with the
+  // input and the tables, whose code has run), and a megabyte for what the
+  // enumeration touches first (its code, the writers', the MPI library's
+  // transfers: 0.1 to 0.6 MiB measured).
+  constexpr std::int64_t touched_later = std::int64_t{1} << 20;
+  NodeMemory counted = node;
+  counted.rank_base = static_cast<std::int64_t>(resident_memory().value_or(0)) + touched_later;
+  check_work_size(run, work_size(run, counted), free_space_of_output_folder(), available_memory());
   if (run.keys.print_time) check_cal_time(run);
 }
 
@@ -320,8 +328,12 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   }
   mpi::barrier();
 
-  const int node_ranks = mpi::ranks_on_node();
-  if (rank0) franck_condon_phase(run, node_ranks);
+  // The rows go into the files in place on one node, where the file system
+  // lets the other ranks open them (write_rows_in_place).
+  NodeMemory node;
+  node.ranks = mpi::ranks_on_node();
+  node.rows_in_place = node.ranks == run.node.numprocs && output_folder_shares_files();
+  if (rank0) franck_condon_phase(run, node);
 
   allocate_mpi_variable(run);
   allocate_nodes(run);

@@ -45,7 +45,8 @@ void split_block(Run& run);
 // of their pieces into the stick files themselves, at the rows' places: rank
 // 0 (files, the type's two files opened and headed) shares them, every other
 // rank opens them (in_place). True on every rank when every rank could; else
-// the rows travel to rank 0.
+// (on a file system where a rank could not tell which file it opened, see
+// rt::share_file, or when a rank cannot open them) the rows travel to rank 0.
 bool write_rows_in_place(const Run& run, const StickFiles* files, StickFilesInPlace& in_place);
 
 // The rows of the blocks of one transition type on their way to the files.

@@ -1,13 +1,18 @@
 #include "corvane/mpi_job.hpp"
 
 #include <mpi.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
+#include "rt/main.hpp"
+#include "rt/stop.hpp"
 #include "rt/temporaries.hpp"
 
 namespace corvane {
@@ -44,7 +49,38 @@ void wait_quietly(MPI_Request& request) { wait_quietly(1, &request); }
 
 }  // namespace mpi
 
+namespace {
+
+// The MPI library's start-up writes files of its own under the job's
+// file-size limit (ulimit -f), which the launcher and every rank share: Open
+// MPI's launcher keeps the job's data in a store of 4 MiB. Under a smaller
+// limit the launcher's store fails, and a rank that goes on to connect to it
+// can leave the launcher waiting for ever; so the ranks end before the
+// library starts, with a message and exit status 2, as a run whose own
+// files meet the limit does.
+constexpr std::uint64_t start_up_file_bytes = std::uint64_t{4} << 20;
+
+void require_room_for_start_up_files() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > start_up_file_bytes)
+    return;
+  std::fprintf(stderr,
+               "Error: the file-size limit (ulimit -f) of %llu KiB leaves no room for the MPI library's start-up "
+               "files, which take more than %llu KiB: raise the limit or lift it\n",
+               static_cast<unsigned long long>(limit.rlim_cur / 1024),
+               static_cast<unsigned long long>(start_up_file_bytes / 1024));
+  std::exit(rt::exit_runtime_error);
+}
+
+}  // namespace
+
 MpiJob::MpiJob(int& argc, char**& argv) {
+  // A write of the library's start-up that meets the limit fails as any
+  // write does, and the library says so, instead of the limit's signal
+  // ending the rank without a word.
+  rt::fail_writes_past_file_size_limit();
+  require_room_for_start_up_files();
   {
     // The library's own threads start with the termination signals held and
     // keep them so: a signal reaches the rank's main thread, whose handler

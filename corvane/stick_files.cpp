@@ -13,9 +13,6 @@ namespace corvane {
 
 namespace {
 
-// The rows are passed to the files in pieces of about this many bytes.
-constexpr std::size_t text_chunk = std::size_t{1} << 20;
-
 // The six values of a row are ES15.6 fields.
 constexpr int value_width = 15;
 constexpr int value_digits = 6;
@@ -137,6 +134,11 @@ void StickRows::format(std::int64_t first, std::int64_t count, const int* vj, co
   }
 }
 
+std::int64_t states_per_piece(std::size_t row_bytes) {
+  constexpr std::size_t piece_bytes = std::size_t{1} << 20;
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(piece_bytes / std::max<std::size_t>(row_bytes, 1)));
+}
+
 StickFileNames stick_file_names(std::string_view pre) {
   const std::string stem = "spec.sums." + std::string(rt::trim(pre));
   return {stem + ".dirac.dat", stem + ".dat"};
@@ -174,7 +176,7 @@ StickFiles::StickFiles(std::string_view pre, int nmd, std::int64_t npt, int larg
 namespace {
 
 // The rows of count states numbered first.., formatted a piece of about
-// text_chunk bytes at a time into the two buffers (grown once), each piece
+// a megabyte at a time into the two buffers (grown once), each piece
 // handed to put(first row, stick text, product text) while it is still in
 // the cache.
 template <class Put>
@@ -183,8 +185,7 @@ void format_in_pieces(const StickRows& rows, std::int64_t first, std::int64_t co
                       std::vector<char>& stick_text, std::vector<char>& product_text, Put put) {
   if (count <= 0) return;
   const std::size_t ls = rows.stick_length(), lp = rows.product_length();
-  const std::int64_t piece = std::max<std::int64_t>(1, static_cast<std::int64_t>(text_chunk / (ls + lp)));
-  const std::int64_t longest = std::min(count, piece);
+  const std::int64_t longest = std::min(count, states_per_piece(ls + lp));
   if (stick_text.size() < static_cast<std::size_t>(longest) * ls) {
     stick_text.resize(static_cast<std::size_t>(longest) * ls);
     product_text.resize(static_cast<std::size_t>(longest) * lp);

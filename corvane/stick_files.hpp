@@ -73,6 +73,11 @@ private:
   std::size_t stick_length_ = 0, product_length_ = 0;
 };
 
+// The writers format rows and pass them to the files a piece of about a
+// megabyte at a time, while the piece is in the cache: the states of a
+// piece whose rows (a stick row and a product-state row) take row_bytes.
+std::int64_t states_per_piece(std::size_t row_bytes);
+
 // The two files of the prefix pre (trailing blanks dropped):
 // "spec.sums.<pre>.dirac.dat" and "spec.sums.<pre>.dat".
 struct StickFileNames {

@@ -1,5 +1,7 @@
 #include "corvane/work_size.hpp"
 
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -72,19 +74,48 @@ ByteCount times(std::int64_t count, const ByteCount& b) {
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
-// The memory of the run's ranks on rank 0's node: rank 0 holds the spectrum
-// grids of both types (w, fw, fwn), the broadening kernel of one type at a
-// time, the Franck-Condon tables and the gathered block (and, on several
-// ranks, the rows it receives); every other rank the tables, its share of a
-// block, the whole block it evaluates and the rows it formats (two pieces,
-// one travelling while it fills the other). A state of a block holds a
-// quantum number per selected mode and three reals. points: the grid points
-// of both types; row_bytes: the bytes of a state's two rows, the larger type.
-void add_memory(WorkSize& work, const Run& run, const int points[2], std::int64_t row_bytes, int node_ranks) {
+// The memory that an array of count elements of each bytes takes from the
+// system once it is written (rt::detail::storage_bytes: a large one in whole
+// huge pages).
+ByteCount array_bytes(std::int64_t count, std::int64_t each) {
+  ByteCount b = bytes_of(count, each);
+  if (b.exceeds) return b;
+  const std::size_t taken = rt::detail::storage_bytes(static_cast<std::size_t>(b.bytes));
+  if (taken > static_cast<std::size_t>(largest_count)) return {largest_count, true};
+  return {static_cast<std::int64_t>(taken), false};
+}
+
+// The arrays of a block of count states: the quantum numbers of the n
+// selected modes, the energies, the factors and the intensities.
+ByteCount block_arrays(std::int64_t count, std::int64_t n) {
+  ByteCount b = array_bytes(count, 4 * n);
+  for (int k = 0; k < 3; ++k) add(b, array_bytes(count, 8));
+  return b;
+}
+
+// The memory of the run's ranks on rank 0's node. Every rank holds its
+// program and libraries (node.rank_base). Rank 0 holds the spectrum grids
+// of both types (w, fw, fwn), the broadening kernel of one type at a time,
+// the Franck-Condon tables and the gathered block; alone, it formats the
+// rows of its block a piece at a time (states_per_piece), and among ranks
+// that send their rows it receives the text of a formatting rank's piece
+// of the block. Every other rank holds the tables, its share of a block and
+// the whole block it evaluates, and formats the rows of its piece of the
+// block: a piece at a time when it writes them into the files itself, else
+// the text of its whole piece twice (one travelling while it fills the
+// other). A state of a block holds a quantum number per selected mode and
+// three reals; the arrays of rank 0's block and of the other ranks' shares
+// take a large block in whole huge pages (block_arrays), the whole block
+// that another rank evaluates is plain vectors. points: the grid points of
+// both types; row_bytes: the bytes of a state's two rows, the larger type.
+void add_memory(WorkSize& work, const Run& run, const int points[2], std::int64_t row_bytes, const NodeMemory& node) {
   const InputFile& keys = run.keys;
   const std::int64_t n = run.cal.cal_nmode;
   const std::int64_t ranks = run.node.numprocs;
-  const std::int64_t others = std::max(node_ranks, 1) - 1;
+  const int node_ranks = std::max(node.ranks, 1);
+  const std::int64_t others = node_ranks - 1;
+
+  const ByteCount program = times(node_ranks, {std::max<std::int64_t>(node.rank_base, 0), false});
 
   const ByteCount grids = bytes_of(3 * (static_cast<std::int64_t>(points[0]) + points[1]), sizeof(double));
 
@@ -111,18 +142,23 @@ void add_memory(WorkSize& work, const Run& run, const int points[2], std::int64_
 
   const std::int64_t state = 4 * n + 3 * 8;
   const std::int64_t blocks = run.node.blocks;
-  ByteCount block = bytes_of(blocks, state);
-  if (ranks > 1) {
+  const std::int64_t formatted = states_per_piece(static_cast<std::size_t>(std::max<std::int64_t>(row_bytes, 1)));
+  ByteCount block = block_arrays(blocks, n);
+  if (ranks == 1) {
+    add(block, bytes_of(std::min(blocks, formatted), row_bytes));
+  } else {
     const std::int64_t piece = ceil_div(blocks, ranks - 1);
-    add(block, bytes_of(piece, row_bytes));
-    ByteCount other = bytes_of(ceil_div(blocks, ranks), state);
+    if (!node.rows_in_place) add(block, bytes_of(piece, row_bytes));
+    ByteCount other = block_arrays(ceil_div(blocks, ranks), n);
     add(other, bytes_of(blocks, state));
-    add(other, times(2, bytes_of(piece, row_bytes)));
+    add(other, node.rows_in_place ? bytes_of(std::min(piece, formatted), row_bytes)
+                                  : times(2, bytes_of(piece, row_bytes)));
     add(block, times(others, other));
   }
 
-  work.node_ranks = std::max(node_ranks, 1);
-  work.memory = {{"spectrum grids", grids},
+  work.node_ranks = node_ranks;
+  work.memory = {{"program and libraries", program},
+                 {"spectrum grids", grids},
                  {"broadening kernel", kernel},
                  {"Franck-Condon tables", tables},
                  {"product-state blocks", block}};
@@ -212,7 +248,7 @@ ByteCount spectrum_file_bytes(int emission_points, int absorption_points) {
   return lines(spectrum_record, std::max(emission_points, absorption_points), spectrum_record);
 }
 
-WorkSize work_size(const Run& run, int node_ranks) {
+WorkSize work_size(const Run& run, const NodeMemory& node) {
   WorkSize work;
   int largest_mode = 0;
   for (int k = 1; k <= run.cal.cal_nmode; ++k) largest_mode = std::max(largest_mode, run.cal.sorder(k));
@@ -235,7 +271,7 @@ WorkSize work_size(const Run& run, int node_ranks) {
   work.files.push_back({spectrum_file, spectrum});
   if (run.keys.if_cal_isc) work.files.push_back({isc_file, spectrum});
   for (const ResultFile& f : work.files) add(work.total, f.size);
-  add_memory(work, run, points, row_bytes, node_ranks);
+  add_memory(work, run, points, row_bytes, node);
   return work;
 }
 
@@ -302,18 +338,32 @@ std::optional<std::uintmax_t> free_space_of_output_folder() {
   return space.available;
 }
 
-std::optional<std::uintmax_t> available_memory() {
-  std::ifstream meminfo("/proc/meminfo");
+namespace {
+
+// The value of the line "key:   <number> kB" of a file of /proc, in bytes.
+std::optional<std::uintmax_t> kib_line(const char* path, const std::string& key) {
+  std::ifstream file(path);
   std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) != 0) continue;
-    std::istringstream fields(line.substr(13));
+  while (std::getline(file, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::istringstream fields(line.substr(key.size()));
     std::uintmax_t kib = 0;
     std::string unit;
     if (fields >> kib >> unit && unit == "kB") return kib * 1024;
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uintmax_t> available_memory() { return kib_line("/proc/meminfo", "MemAvailable:"); }
+
+std::optional<std::uintmax_t> resident_memory() { return kib_line("/proc/self/status", "VmRSS:"); }
+
+bool output_folder_shares_files() {
+  struct statfs fs {};
+  return ::statfs(".", &fs) == 0 && rt::identity_check_holds_on(fs.f_type);
 }
 
 }  // namespace corvane

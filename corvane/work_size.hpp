@@ -1,12 +1,13 @@
 // The size of a run's work, known before its enumeration starts: the number
 // of product states of each transition type, the bytes of every result file
 // the run writes, worked out exactly from the widths of the files' records,
-// and the memory its ranks on rank 0's node will hold (spectrum grids,
-// broadening kernel, Franck-Condon tables, product-state blocks). Rank 0
-// writes them into the log and onto standard output, and a run whose files
-// would not fit the free space of the output folder, or whose memory
-// exceeds the memory available, stops there, before it writes any result or
-// allocates that memory.
+// and the memory its ranks on rank 0's node will hold (each rank's program
+// and libraries, spectrum grids, broadening kernel, Franck-Condon tables,
+// product-state blocks and the text of their rows). Rank 0 writes them into
+// the log and onto standard output, and a run whose files would not fit the
+// free space of the output folder, or whose memory exceeds the memory
+// available, stops there, before it writes any result or allocates that
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +42,21 @@ struct WorkSize {
   std::vector<ResultFile> files;     // in the order the run writes them
   ByteCount total;
   int node_ranks = 1;                // the ranks whose memory is counted
-  std::vector<MemoryPart> memory;    // grids, kernel, tables, blocks
+  std::vector<MemoryPart> memory;    // program, grids, kernel, tables, blocks
   ByteCount memory_total;
+};
+
+// What the memory of the ranks on rank 0's node depends on besides the run's
+// keys and tables: how many ranks run there, the memory each holds besides
+// the data of the parts counted (the program, its libraries and the MPI
+// library), and whether the ranks that format the rows write them into the
+// files themselves, a megabyte at a time (the job on one node, on a file
+// system that lets them, rt::share_file), or send the text of whole pieces
+// of a block to rank 0.
+struct NodeMemory {
+  int ranks = 1;
+  std::int64_t rank_base = 0;
+  bool rows_in_place = true;
 };
 
 // The margin that the free space must leave beside the result files, for
@@ -61,9 +75,8 @@ ByteCount product_file_bytes(std::int64_t npt, int nmd, int largest_mode);
 ByteCount spectrum_file_bytes(int emission_points, int absorption_points);
 
 // The work of the run whose Franck-Condon tables are built and whose block
-// length is set (rank 0); node_ranks of its ranks share rank 0's node and
-// its memory.
-WorkSize work_size(const Run& run, int node_ranks = 1);
+// length is set (rank 0), with the memory of its ranks on rank 0's node.
+WorkSize work_size(const Run& run, const NodeMemory& node = {});
 
 // Writes the product-state counts, the file sizes and the memory into the
 // log and onto standard output, with the free space of the output folder
@@ -85,5 +98,13 @@ std::optional<std::uintmax_t> free_space_of_output_folder();
 // The memory the system can still give processes without swapping
 // (MemAvailable of /proc/meminfo); none when it cannot tell.
 std::optional<std::uintmax_t> available_memory();
+
+// The memory this process holds now (VmRSS of /proc/self/status); none when
+// the system cannot tell.
+std::optional<std::uintmax_t> resident_memory();
+
+// Whether the other ranks may write their rows into the result files of the
+// working directory, by its file system (rt::identity_check_holds_on).
+bool output_folder_shares_files();
 
 }  // namespace corvane

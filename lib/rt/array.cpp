@@ -43,8 +43,11 @@ void shape_too_large(std::string_view name, index_t wanted, index_t available) {
 #endif
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(KVX_ADDRESS_SANITIZER)
+namespace {
+constexpr std::size_t huge = std::size_t{2} << 20;
+}  // namespace
+
 void* map_large(std::size_t bytes, std::size_t& mapped) {
-  constexpr std::size_t huge = std::size_t{2} << 20;
   if (bytes > std::numeric_limits<std::size_t>::max() - 2 * huge) return nullptr;
   const std::size_t length = (bytes + huge - 1) / huge * huge;
   // One huge page more than needed, then the unaligned ends are returned.
@@ -61,9 +64,15 @@ void* map_large(std::size_t bytes, std::size_t& mapped) {
 }
 
 void unmap_large(void* p, std::size_t mapped) noexcept { ::munmap(p, mapped); }
+
+std::size_t storage_bytes(std::size_t bytes) {
+  if (bytes < large_block_bytes || bytes > std::numeric_limits<std::size_t>::max() - 2 * huge) return bytes;
+  return (bytes + huge - 1) / huge * huge;
+}
 #else
 void* map_large(std::size_t, std::size_t&) { return nullptr; }
 void unmap_large(void*, std::size_t) noexcept {}
+std::size_t storage_bytes(std::size_t bytes) { return bytes; }
 #endif
 
 }  // namespace rt::detail

@@ -52,6 +52,10 @@ namespace detail {
 inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
 void* map_large(std::size_t bytes, std::size_t& mapped);
 void unmap_large(void* p, std::size_t mapped) noexcept;
+// The most memory that the storage of an array of plain elements of bytes
+// in all takes once every element is written: a large block in whole 2 MB
+// pages, where map_large gives it, else the bytes.
+std::size_t storage_bytes(std::size_t bytes);
 // The blocks of a workspace (rt/workspace.hpp), and the return of one it lent.
 class BlockPool;
 void return_block(BlockPool& lender, void* p) noexcept;

@@ -11,16 +11,19 @@
 
 namespace rt {
 
+void fail_writes_past_file_size_limit() {
+  // With SIGXFSZ ignored the write that would pass the limit fails (EFBIG)
+  // and the run ends as on any failed write, instead of being killed
+  // without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int run_main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& body) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   remove_temporaries_on_termination();
-  // A file-size limit (ulimit -f, as batch systems set) is a write error
-  // like a full disk: with SIGXFSZ ignored the write that would pass it
-  // fails (EFBIG) and the run ends as on any failed write, instead of being
-  // killed without a word.
-  std::signal(SIGXFSZ, SIG_IGN);
+  fail_writes_past_file_size_limit();
   // The run's result files wait under their temporary names until the run
   // is complete, and then take their places together.
   FileGroup results;

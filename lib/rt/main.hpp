@@ -7,6 +7,13 @@
 
 namespace rt {
 
+// A file-size limit (ulimit -f, as batch systems set it) becomes a write
+// error like a full disk: the write that would pass it fails, and the run
+// ends as on any failed write. run_main does this; a program that
+// starts a library which writes files of its own before run_main (the MPI
+// library's start-up files) calls it before that start.
+void fail_writes_past_file_size_limit();
+
 // Runs body with the command-line arguments (without the program name).
 // The run's temporaries are removed on SIGTERM, SIGINT and SIGHUP
 // (rt/temporaries.hpp), SIGXFSZ is ignored (a file-size limit fails the

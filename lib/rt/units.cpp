@@ -1,8 +1,10 @@
 #include "rt/units.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -1008,11 +1010,29 @@ void finish_reports() {
       check_written(u, std::fflush(u.fp) == 0);
 }
 
+bool identity_check_holds_on(std::int64_t file_system_type) {
+  // The statfs magic numbers of the file systems named in units.hpp: the
+  // kernel's, and those of zfs, Lustre and GPFS, which come with their own
+  // modules. They are 32-bit numbers, which a 32-bit system's f_type may
+  // hold with a sign.
+  constexpr std::uint32_t zfs_magic = 0x2FC12FC1, lustre_magic = 0x0BD00BD0, gpfs_magic = 0x47504653;
+  constexpr std::uint32_t inode_based[] = {
+      EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,       BTRFS_SUPER_MAGIC, zfs_magic,    F2FS_SUPER_MAGIC,
+      TMPFS_MAGIC,      OVERLAYFS_SUPER_MAGIC, NFS_SUPER_MAGIC,   lustre_magic, gpfs_magic,
+  };
+  const auto type = static_cast<std::uint32_t>(file_system_type);
+  return std::find(std::begin(inode_based), std::end(inode_based), type) != std::end(inode_based);
+}
+
 SharedFile share_file(int unit) {
   Unit& u = writable_unit(unit);
   struct stat st {};
   if (u.fp == nullptr || std::fflush(u.fp) != 0 || ::fstat(::fileno(u.fp), &st) != 0)
     runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
+  struct statfs fs {};
+  if (::fstatfs(::fileno(u.fp), &fs) != 0 || !identity_check_holds_on(fs.f_type))
+    return {std::string(), static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), u.path};
   // An unnamed temporary is reached through this process's descriptor of
   // it; a named one (or a file written in place under its own name) by its
   // name.
@@ -1033,6 +1053,7 @@ bool FileInPlace::open(const SharedFile& file) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   name_ = file.name;
+  if (file.path.empty()) return false;
   // Only the regular file that the writer made is opened: whatever else
   // stands under the name (a FIFO, whose opening could wait for ever, a
   // device, a link) is looked at, never opened. A process's descriptor in

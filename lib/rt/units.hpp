@@ -252,15 +252,28 @@ void write_text(int unit, std::string_view text);
 void write_line(int unit, std::string_view text);
 void flush(int unit);
 
+// Whether a process that opens a file by a name on a file system of this
+// type (statfs's f_type) and reads the device and inode numbers through its
+// descriptor learns which file it opened. So it is on the file systems whose
+// files are the kernel's own inodes (ext2/3/4, xfs, btrfs, zfs, f2fs, tmpfs,
+// overlayfs) and on those that open a file by its own handle (NFS, Lustre,
+// GPFS). A FUSE file system (bindfs, sshfs) or an SMB share opens the file
+// that stands under the name in its daemon or on its server, behind numbers
+// that stay with the name for a while after the file under it has changed;
+// that, and any file system not named here, gives false.
+bool identity_check_holds_on(std::int64_t file_system_type);
+
 // A result file whose rows other processes write in place, at offsets of
 // their own (the ranks of one job on one node writing their rows of one
 // file): the path through which another process of this machine reaches the
 // unit's data until it closes (an unnamed temporary through this process's
 // descriptor in /proc, a named one by its name), the file's identity, and
 // the bytes the unit has written, all flushed. The unit stays open and takes
-// its place when it closes.
+// its place when it closes. The path is empty where the file system does
+// not let another process tell whether the file it opened is this one
+// (identity_check_holds_on): there the unit alone writes the file.
 struct SharedFile {
-  std::string path;  // absolute
+  std::string path;  // absolute; empty: not to be opened elsewhere
   std::uint64_t device = 0, inode = 0;
   std::int64_t size = 0;
   std::string name;  // the result file, as its unit names it in messages
@@ -276,8 +289,8 @@ public:
   FileInPlace(const FileInPlace&) = delete;
   FileInPlace& operator=(const FileInPlace&) = delete;
 
-  // False when the file cannot be opened here or is not that file (then
-  // nothing else under the path was opened either).
+  // False when the file cannot be opened here, is not that file (then
+  // nothing else under the path was opened either) or has no path.
   bool open(const SharedFile& file);
   // Writes the bytes whole at offset; a failure is a run-time error (exit 2)
   // naming the result file.

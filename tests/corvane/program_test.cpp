@@ -19,6 +19,7 @@
 
 #include "corvane_fixtures.hpp"
 #include "diatomic_pair.hpp"
+#include "fuse_folder.hpp"
 #include "processes.hpp"
 
 namespace {
@@ -50,7 +51,7 @@ double fortran_real(std::string field) {
 // available).
 void expect_only_the_work_report(const std::string& out) {
   const auto lines = corvane_test::lines_of(out);
-  ASSERT_EQ(lines.size(), 17u) << out;
+  ASSERT_EQ(lines.size(), 18u) << out;
   EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
   EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
   EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
@@ -58,10 +59,11 @@ void expect_only_the_work_report(const std::string& out) {
   EXPECT_EQ(lines[8].rfind("  All result files                  :", 0), 0u) << out;
   EXPECT_EQ(lines[9].rfind("  Bytes free in the output folder   :", 0), 0u) << out;
   EXPECT_EQ(lines[10].rfind("  Bytes of memory of the run on this node (", 0), 0u) << out;
-  const char* const parts[] = {"spectrum grids", "broadening kernel", "Franck-Condon tables", "product-state blocks"};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[11 + i].rfind(std::string("    ") + parts[i], 0), 0u) << out;
-  EXPECT_EQ(lines[15].rfind("  All memory                        :", 0), 0u) << out;
-  EXPECT_EQ(lines[16].rfind("  Bytes of memory available         :", 0), 0u) << out;
+  const char* const parts[] = {"program and libraries", "spectrum grids", "broadening kernel", "Franck-Condon tables",
+                               "product-state blocks"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[11 + i].rfind(std::string("    ") + parts[i], 0), 0u) << out;
+  EXPECT_EQ(lines[16].rfind("  All memory                        :", 0), 0u) << out;
+  EXPECT_EQ(lines[17].rfind("  Bytes of memory available         :", 0), 0u) << out;
 }
 
 // The log without the lines of the work report that state the machine (the
@@ -69,8 +71,9 @@ void expect_only_the_work_report(const std::string& out) {
 // and the memory of the run, which grows with its ranks' blocks.
 std::string without_machine_lines(const std::string& log) {
   return std::regex_replace(log,
-                            std::regex("  Bytes free in the output folder .*\n|  Bytes of memory.*\n|    (spectrum grids|"
-                                       "broadening kernel|Franck-Condon tables|product-state blocks) .*\n|"
+                            std::regex("  Bytes free in the output folder .*\n|  Bytes of memory.*\n|    (program and "
+                                       "libraries|spectrum grids|broadening kernel|Franck-Condon tables|"
+                                       "product-state blocks) .*\n|"
                                        "  All memory .*\n"),
                             "");
 }
@@ -130,6 +133,27 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
       for (std::size_t f = 0; f < files.size(); ++f)
         EXPECT_TRUE(files[f] == reference_files[f]) << spectrum_files[f] << ": " << ranks << " ranks, blocksize " << blocksize;
     }
+}
+
+// On a FUSE file system (bindfs) no rank but 0 opens the stick files, whose
+// numbers there do not tell another process which file it opened: the rows
+// travel to rank 0, as between nodes, and the files are those of a run on a
+// plain folder, byte for byte.
+TEST(CorvaneProgram, OnAFuseFileSystemThreeRanksMakeTheFilesOfAPlainFolder) {
+  const test_support::FuseFolder fuse;
+  if (!fuse.mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs, /dev/fuse)";
+  const std::vector<std::string> keys = {"maxvib = 3", "ead = 3.5 eV", "blocksize = 7"};
+  const Job plain(formaldehyde(), keys, 1);
+  ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+  for (const std::string& name : {std::string("kvx.cart.dat"), std::string("corvane.inp")})
+    std::filesystem::copy_file(plain.dir.file(name), fuse.path() + "/" + name);
+  corvane_test::set_mpi_environment();
+  const auto r = test_support::run_process(
+      "/usr/bin/timeout", {"-k", "10", "300", MPIEXEC, "--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"},
+      fuse.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* name : spectrum_files)
+    EXPECT_TRUE(test_support::read_file(fuse.path() + "/" + name) == plain.dir.read(name)) << name;
 }
 
 // The example's five files, as the program wrote them before its rows were
@@ -567,11 +591,10 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
 
 // A run that fails after some of its result files are written leaves every
 // earlier result byte for byte: the four stick files (78466 and 63223 bytes
-// each) are complete when the spectrum file (717525 bytes) no longer fits a
-// file-size limit of 200000 bytes (ulimit -f, as a batch system sets it),
-// which fails the write as a full disk does and is no signal that kills the
-// run. The run is alone, without the launcher, whose own files would not
-// fit either.
+// each) are complete when the spectrum file (7173225 bytes, a grid in steps
+// of 1 cm-1) no longer fits a file-size limit of 6 MiB (ulimit -f, as a
+// batch system sets it), which fails the write as a full disk does and is
+// no signal that kills the run.
 TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   struct Row {
     const char* sentence;
@@ -580,13 +603,14 @@ TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   };
   const std::vector<Row> rows = {
       {"a complete run replaces every result", -1, 0},
-      {"the disk fills while the spectrum file is written", 200000, 2},
+      {"the disk fills while the spectrum file is written", std::int64_t{6} << 20, 2},
   };
   corvane_test::set_mpi_environment();
   for (const Row& row : rows) {
     test_support::ScratchDir dir;
     dir.write("kvx.cart.dat", formaldehyde());
-    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+    dir.write("corvane.inp",
+              corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV", "dw = 1 cm-1"}));
     for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
     test_support::ChildProcess run(CORVANE_PROGRAM, {"corvane.inp"}, dir.path(), "", row.file_size_limit);
     const auto r = run.wait(120);
@@ -605,9 +629,9 @@ TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
 
 // On one node the ranks that format the rows write them into the stick
 // files themselves. One of them meets a full disk (a file-size limit of
-// 4 MiB, beyond which its rows of the 14 MB stick files lie; the launcher's
-// own files fit): the job ends without success, no temporary is left and the
-// earlier results stay as they were.
+// 6 MiB, beyond which its rows of the 14 MB stick files lie; the launcher's
+// own files, 4 MiB, fit): the job ends without success, no temporary is left
+// and the earlier results stay as they were.
 TEST(CorvaneProgram, ARankThatCannotWriteItsRowsEndsTheJobAndLeavesEveryEarlierResult) {
   corvane_test::set_mpi_environment();
   test_support::ScratchDir dir;
@@ -616,12 +640,56 @@ TEST(CorvaneProgram, ARankThatCannotWriteItsRowsEndsTheJobAndLeavesEveryEarlierR
             corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 8"}));
   for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
   test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"}, dir.path(),
-                                 "", std::int64_t{4} << 20);
+                                 "", std::int64_t{6} << 20);
   const auto r = job.wait(120);
   EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.emi.dirac.dat': File too large"), std::string::npos)
+      << r.err;
   EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
   for (const char* name : spectrum_files)
     EXPECT_TRUE(dir.read(name) == std::string("earlier ") + name + "\n") << name << " was replaced";
+}
+
+// A file-size limit too small for the MPI library's own start-up files (its
+// launcher keeps the job's data in 4 MiB) ends the job before the library
+// starts, on every rank, with exit status 2 and a message naming the limit:
+// no rank is killed by the limit's signal and the launcher is never left
+// waiting for a rank that could not start. Nothing is written and the
+// earlier results stay as they were. The limit is in bytes (ulimit -f
+// counts KiB).
+TEST(CorvaneProgram, AFileSizeLimitBelowTheMpiStartUpFilesEndsTheJobWithExit2AndAMessage) {
+  struct Row {
+    const char* sentence;
+    int ranks;  // 0: alone, without the launcher
+    std::int64_t file_size_limit;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"1000 KiB under the launcher, two ranks", 2, std::int64_t{1000} << 10,
+       "Error: the file-size limit (ulimit -f) of 1000 KiB leaves no room for the MPI library's start-up files, "
+       "which take more than 4096 KiB: raise the limit or lift it"},
+      {"4 MiB under the launcher, three ranks", 3, std::int64_t{4} << 20,
+       "Error: the file-size limit (ulimit -f) of 4096 KiB leaves no room"},
+      {"1000 KiB alone", 0, std::int64_t{1000} << 10,
+       "Error: the file-size limit (ulimit -f) of 1000 KiB leaves no room"},
+  };
+  corvane_test::set_mpi_environment();
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", formaldehyde());
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+    for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
+    const auto before = test_support::directory_snapshot(dir.path());
+    std::vector<std::string> args = {"corvane.inp"};
+    if (row.ranks > 0) args = {"--oversubscribe", "-n", std::to_string(row.ranks), CORVANE_PROGRAM, "corvane.inp"};
+    test_support::ChildProcess job(row.ranks > 0 ? MPIEXEC : CORVANE_PROGRAM, args, dir.path(), "",
+                                   row.file_size_limit);
+    const auto r = job.wait(120);
+    EXPECT_EQ(r.signal, 0) << row.sentence << ": the job was killed, or did not end in time\n" << r.err;
+    EXPECT_EQ(r.status, 2) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << row.sentence << "\n" << r.err;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
 }
 
 // A batch system's time limit (SIGTERM to the launcher) or Ctrl-C (SIGINT)

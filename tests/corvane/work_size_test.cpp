@@ -269,7 +269,7 @@ TEST(CorvaneWorkSize, AKernelBeyondTheMemoryAvailableStopsTheRunNamingTheKeysTha
   const auto [out, status] = test_support::printed_and_status(
       [&] { corvane::check_work_size(p.run, w, std::numeric_limits<std::uintmax_t>::max(), eight_gb); });
   EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("  Bytes of memory of the run on this node (1 rank):\n    spectrum grids                  :"),
+  EXPECT_NE(out.find("  Bytes of memory of the run on this node (1 rank):\n    program and libraries           :"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("    broadening kernel               :" +
@@ -294,39 +294,73 @@ TEST(CorvaneWorkSize, AKernelBeyondTheMemoryAvailableStopsTheRunNamingTheKeysTha
               -1);
 }
 
-// The memory of a plain run, by hand: the spectrum grids hold three reals
-// per grid point of both spectra, the kernel 8 bytes per step and one, the
-// gathered block of one rank a quantum number per mode and three reals per
-// state; on two ranks of one node the second rank holds its share of a
-// block and the whole block besides.
-TEST(CorvaneWorkSize, TheMemoryOfTheGridsTheKernelAndTheBlocks) {
+// The memory of a plain run, by hand: each rank's program and libraries as
+// given; the spectrum grids hold three reals per grid point of both
+// spectra, the kernel 8 bytes per step and one, the gathered block of one
+// rank a quantum number per mode and three reals per state and the text of
+// its rows (a stick row of 105 + 8 L bytes, L the most modes a state
+// excites, and a product-state row of 99 + 4 n for n modes, the longer
+// type's). On two ranks of one node the second rank holds its share of a
+// block, the whole block and the text of its piece of the block: once when
+// it writes its rows into the files itself, twice when it sends them, and
+// then rank 0 holds it once as well.
+TEST(CorvaneWorkSize, TheMemoryOfTheProgramTheGridsTheKernelAndTheBlocks) {
   PreparedRun p({"maxvib = 3"});
-  const corvane::WorkSize one = corvane::work_size(p.run);
+  const std::int64_t base = 20000000;
+  const corvane::WorkSize one = corvane::work_size(p.run, {1, base, true});
   const std::int64_t n = p.run.cal.cal_nmode;
   const std::int64_t longest = std::max(one.npoints[0], one.npoints[1]);
   ASSERT_EQ(p.run.node.blocks, longest);  // fewer states than the blocksize 10000
-  // The default broadening: fwhm 50 cm-1 in steps of 10 cm-1 reach 500 cm-1
-  // in 50 steps (the kernel's 51 values).
-  EXPECT_EQ(part(one, "broadening kernel"), 51 * 8);
-  EXPECT_EQ(part(one, "product-state blocks"), longest * (4 * n + 24));
-  std::int64_t points = 0;
+  const std::int64_t state = 4 * n + 24;
+  std::int64_t points = 0, row = 0;
   for (int k = 1; k <= 2; ++k) {
     corvane::TransitionEvaluator e(p.run.keys, p.run.vib, p.run.cal.cal_nmode, p.run.fc, k);
     double lowest = 0, highest = 0;
     ASSERT_TRUE(e.energy_range(lowest, highest));
     // The grid runs 1000 cm-1 beyond the lines on either side.
     points += std::llround((highest - lowest + 2 * 1000 / 219474.6307) / p.run.keys.dw);
+    row = std::max<std::int64_t>(row, 105 + 8 * e.largest_excited() + 99 + 4 * n);
   }
+  EXPECT_EQ(part(one, "program and libraries"), base);
   EXPECT_EQ(part(one, "spectrum grids"), 24 * points);
+  // The default broadening: fwhm 50 cm-1 in steps of 10 cm-1 reach 500 cm-1
+  // in 50 steps (the kernel's 51 values).
+  EXPECT_EQ(part(one, "broadening kernel"), 51 * 8);
+  EXPECT_EQ(part(one, "product-state blocks"), longest * (state + row));
 
   p.run.node.numprocs = 2;
-  const corvane::WorkSize two = corvane::work_size(p.run, 2);
-  EXPECT_EQ(two.node_ranks, 2);
-  // The second rank's share (13 of 25 states, say) and whole block at least.
-  const std::int64_t state = 4 * n + 24;
-  EXPECT_GE(two.memory_total.bytes - one.memory_total.bytes, ((longest + 1) / 2 + longest) * state);
-  EXPECT_EQ(part(two, "spectrum grids"), part(one, "spectrum grids"));
-  EXPECT_EQ(part(two, "broadening kernel"), part(one, "broadening kernel"));
+  const corvane::WorkSize in_place = corvane::work_size(p.run, {2, base, true});
+  const corvane::WorkSize sent = corvane::work_size(p.run, {2, base, false});
+  EXPECT_EQ(in_place.node_ranks, 2);
+  EXPECT_EQ(part(in_place, "program and libraries"), 2 * base);
+  EXPECT_EQ(part(in_place, "spectrum grids"), part(one, "spectrum grids"));
+  EXPECT_EQ(part(in_place, "broadening kernel"), part(one, "broadening kernel"));
+  const std::int64_t share = (longest + 1) / 2;
+  EXPECT_EQ(part(in_place, "product-state blocks"), longest * state + (share + longest) * state + longest * row);
+  EXPECT_EQ(part(sent, "product-state blocks"),
+            longest * state + longest * row + (share + longest) * state + 2 * longest * row);
+}
+
+// A block of a million states on one rank: its four arrays are large and
+// take whole 2 MiB pages (a quantum number per mode: 4 n MB; each of the
+// three reals: 8 MB, four pages), and its rows are formatted a megabyte at
+// a time: as many whole rows as a mebibyte holds.
+TEST(CorvaneWorkSize, ALargeBlockCountsItsArraysInWholePagesAndItsRowsAMegabyteAtATime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer the arrays come from its allocator, in their bytes";
+#endif
+  PreparedRun p({"maxvib = 3"});
+  p.run.node.blocks = 1000000;
+  const corvane::WorkSize w = corvane::work_size(p.run);
+  const std::int64_t n = p.run.cal.cal_nmode;
+  std::int64_t row = 0;
+  for (int k = 1; k <= 2; ++k) {
+    corvane::TransitionEvaluator e(p.run.keys, p.run.vib, p.run.cal.cal_nmode, p.run.fc, k);
+    row = std::max<std::int64_t>(row, 105 + 8 * e.largest_excited() + 99 + 4 * n);
+  }
+  const std::int64_t page = 2 << 20;
+  const std::int64_t quantum_numbers = (4 * n * 1000000 + page - 1) / page * page;
+  EXPECT_EQ(part(w, "product-state blocks"), quantum_numbers + 3 * 4 * page + (1 << 20) / row * row);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Checked arrays: bounds messages, views of the same storage, creation and copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <limits>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "process.hpp"
 #include "rt/array.hpp"
@@ -88,6 +93,54 @@ TEST(Array, CreatingTwiceOrFreeingAnAbsentArrayIsARunTimeError) {
   rt::Array<double, 1> b("b");
   EXPECT_THROW(b.deallocate(), rt::Termination);
   b.release();  // freeing if present is always safe
+}
+
+// The anonymous memory this process holds now (RssAnon), in bytes.
+std::int64_t anonymous_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::int64_t kib = 0;
+  while (status >> key) {
+    if (key == "RssAnon:" && status >> kib) return kib * 1024;
+    status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return -1;
+}
+
+// An array whose every element is written holds no more memory than
+// storage_bytes says: a large array (4 MiB and more) whole 2 MiB pages, a
+// smaller one its bytes. Under AddressSanitizer the arrays come from its
+// allocator, whose shadow memory comes on top.
+TEST(Array, AWrittenArrayHoldsNoMoreMemoryThanItsStorageBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator and shadow memory";
+#endif
+  struct Row {
+    const char* sentence;
+    std::int64_t elements;   // of 8 bytes
+    std::int64_t expected;   // storage bytes, by hand
+  };
+  const std::vector<Row> rows = {
+      {"a megabyte: its bytes", 125000, 1000000},
+      {"4 MiB: two whole pages", 524288, 4194304},
+      {"5 MB: three pages", 625000, 6291456},
+      {"9 MiB and 8 bytes: five pages", 1179649, 10485760},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(rt::detail::storage_bytes(static_cast<std::size_t>(row.elements) * 8), row.expected) << row.sentence;
+    const std::int64_t before = anonymous_resident_bytes();
+    {
+      rt::Array<double, 1> a("a", row.elements);
+      std::fill(a.begin(), a.end(), 1.0);
+      const std::int64_t held = anonymous_resident_bytes() - before;
+      // A large array is fresh pages from the system; a small one may take
+      // heap memory that is held already.
+      if (row.expected != row.elements * 8) {
+        EXPECT_GE(held, row.elements * 8) << row.sentence;
+      }
+      EXPECT_LE(held, row.expected + (256 << 10)) << row.sentence;
+    }
+  }
 }
 
 TEST(Array, CopiesAreDeep) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
+#include "fuse_folder.hpp"
 #include "processes.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -681,6 +683,65 @@ TEST(SharedResultFile, OnlyTheSameFileIsOpened) {
   std::filesystem::remove(shared.path);
   std::filesystem::rename(dir.file("kept"), shared.path);
   EXPECT_TRUE(rows.open(shared));
+  rt::close_and_delete(u);
+}
+
+// Another process may open a shared result file only where opening a name
+// and reading the numbers through the descriptor tells which file it
+// opened: on the kernel's own file systems and on those that open a file by
+// its handle, not on FUSE or SMB, nor on a file system not known. The
+// numbers are the kernel's (linux/magic.h) and, for zfs, its module's.
+TEST(SharedResultFile, OnlyFileSystemsWhoseNumbersTellTheOpenedFileLetOthersWriteIt) {
+  struct Row {
+    const char* sentence;
+    std::int64_t type;
+    bool holds;
+  };
+  const std::vector<Row> rows = {
+      {"ext4", EXT4_SUPER_MAGIC, true},
+      {"xfs", XFS_SUPER_MAGIC, true},
+      {"tmpfs", TMPFS_MAGIC, true},
+      {"NFS", NFS_SUPER_MAGIC, true},
+      {"zfs", 0x2FC12FC1, true},
+      {"f2fs, with the sign a 32-bit system's f_type gives it", static_cast<std::int32_t>(F2FS_SUPER_MAGIC), true},
+      {"FUSE (bindfs, sshfs)", FUSE_SUPER_MAGIC, false},
+      {"an SMB share", CIFS_SUPER_MAGIC, false},
+      {"an SMB2 share", SMB2_SUPER_MAGIC, false},
+      {"a file system not known", 0x12345678, false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(rt::identity_check_holds_on(row.type), row.holds) << row.sentence;
+}
+
+// On a FUSE file system (bindfs) the numbers that a descriptor shows stay
+// with the name for a while after another user of the share has put a hard
+// link to an outside file under it in the backing folder, and a process
+// that opens the name opens that outside file. There the result file is not
+// shared: it has no path, nothing is opened, and the outside file stays as
+// it was.
+TEST(SharedResultFile, OnAFuseFileSystemTheFileIsNotOpenedByOtherProcesses) {
+  const test_support::FuseFolder fuse;
+  if (!fuse.mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs, /dev/fuse)";
+  const std::string outside = fuse.backing() + "/../outside.dat";
+  std::ofstream(outside) << "outside\n";
+  const int u = rt::get_free_fid();
+  rt::open_write(u, fuse.path() + "/r.dat");
+  rt::write_line(u, "head");
+  const rt::SharedFile shared = rt::share_file(u);
+  EXPECT_EQ(shared.path, "");
+  EXPECT_EQ(shared.size, 5);
+  // The hidden temporary, replaced in the backing folder by a link to the
+  // outside file.
+  std::vector<std::string> hidden;
+  for (const auto& e : std::filesystem::directory_iterator(fuse.backing())) hidden.push_back(e.path().filename());
+  ASSERT_EQ(hidden.size(), 1u);
+  const std::string planted = fuse.backing() + "/.planted";
+  std::filesystem::create_hard_link(outside, planted);
+  std::filesystem::rename(planted, fuse.backing() + "/" + hidden[0]);
+  rt::FileInPlace rows;
+  const bool opened = rows.open(shared);
+  if (opened) rows.write_at(shared.size, "row 1\n");
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(test_support::read_file(outside), "outside\n");
   rt::close_and_delete(u);
 }
 
