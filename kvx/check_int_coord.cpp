@@ -143,8 +143,8 @@ void modes_in_non_redundant_coordinates(const file_class::states& p, const Spars
 // rounding noise (a mode of the other state without any internal-coordinate
 // component, such as a translation or rotation) is left as formed: scaled to
 // length 1 it would fill the matrix with noise of order 1. When that mode is
-// a vibration (a mode from first on with a frequency, freq_other of the
-// other state) the run is told.
+// a vibration (a mode from first on, the other state's first vibration,
+// with a frequency, freq_other of the other state) the run is told.
 void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other,
                        int first) {
   static const rt::Format no_component(
@@ -264,9 +264,8 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
     modes_in_non_redundant_coordinates(st2, b2, st1, b1, gac, gabmc);
     multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_c);
   }
-  const int first = file_class::first_vibration(st1, st2);
-  normalise_columns(st1.s_c, n3, 1, st2.freq, first);
-  normalise_columns(st2.s_c, n3, 2, st1.freq, first);
+  normalise_columns(st1.s_c, n3, 1, st2.freq, file_class::first_vibration(st2));
+  normalise_columns(st2.s_c, n3, 2, st1.freq, file_class::first_vibration(st1));
 
   proj_reorg_ene(this_, keys);
 

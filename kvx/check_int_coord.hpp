@@ -36,10 +36,11 @@ namespace kvx {
 //     column of length 1e-8 or less, a mode with no internal-coordinate
 //     component such as a translation, stays as formed, with a warning on
 //     standard output when it belongs to a vibration, a mode from 7 on (6
-//     on when both states are linear) of 1 cm-1 or more);
+//     on when its state is linear) of 1 cm-1 or more);
 //   proj_reorg_ene;
 //   d0_c = (sum over the nv coordinates of (A_p dz_p)(j) cmr2_p(j, i)) /
-//     zptlen, state 2's sign made state 1's (match_signs_to_state1);
+//     zptlen (the state's own zero-point length: a placeholder only for its
+//     rigid modes), state 2's sign made state 1's (match_signs_to_state1);
 //   d_c = zptlen d0_c / 0.529177249, lam_c = freq d0_c^2 / 2 (lamt_c their
 //     sum over all modes), hr_c = d0_c^2 / 2;
 //   with keys.d_sign_same_to_cart, d_c and d0_c take the signs d_sign_cart

@@ -91,9 +91,10 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
   const int n3 = st1.n3;
   const int natom = st1.natom;
 
-  const int first = first_vibration(st1, st2);
-  set_zero_point_lengths(st1, 1, n3, first, warn_zero_frequency);
-  set_zero_point_lengths(st2, 2, n3, first, warn_zero_frequency);
+  // Each state's lengths and zero-point energy are those of its own
+  // vibrations: a straight state paired with a bent one has one more.
+  set_zero_point_lengths(st1, 1, n3, first_vibration(st1), warn_zero_frequency);
+  set_zero_point_lengths(st2, 2, n3, first_vibration(st2), warn_zero_frequency);
 
   kvx::test_fc(n3, st1.cm);
   kvx::test_fc(n3, st2.cm);
@@ -111,8 +112,8 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
       delta(ik) = (st2.x(k, i) - st1.x(k, i)) * st1.sqtmass(ik);
       minus_delta(ik) = -delta(ik);
     }
-  set_mode_results(st1, n3, first, delta);
-  set_mode_results(st2, n3, first, minus_delta);
+  set_mode_results(st1, n3, first_vibration(st1), delta);
+  set_mode_results(st2, n3, first_vibration(st2), minus_delta);
 
   kvx::kvx_ord(n3, st1.freq, st2.freq, st1.s, st1.irrep, st2.irrep, st1.order, st2.order, st1.nrep, st1.ir_name,
                st1.pairing, rigid_modes(st1, st2));

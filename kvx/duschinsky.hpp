@@ -20,22 +20,24 @@
 namespace file_class {
 
 // Zero-point length given to the translations and rotations (modes 1 to 6,
-// 1 to 5 for a pair linear in both states) and to a vibration without a
-// frequency.
+// 1 to 5 for a linear state) and to a vibration without a frequency.
 inline constexpr double zptlen_placeholder = 10.0;
 
 // Recomputes every Duschinsky result of both records from the current cm, x,
 // freq and sqtmass; nothing of an earlier call survives. Sizes are state 1's.
 // In this order:
-//   zptlen: 10.0 for the rigid modes 1 to 6; from mode 7 on (from mode 6
-//     on when both states are linear, rigid_modes) 0.529177249 sqrt(1/|freq|).
+//   zptlen: 10.0 for each state's rigid modes 1 to 6; from mode 7 on (from
+//     mode 6 on for a linear state, first_vibration of the state alone, so
+//     that a straight state paired with a bent one has a length for the bend
+//     component in row 6 too) 0.529177249 sqrt(1/|freq|).
 //     A vibration whose frequency is exactly zero has no finite length: it
 //     keeps 10.0 and, when warn_zero_frequency is set, a warning naming the
 //     mode and the state goes to standard output.
 //   test_fc on state 1's modes, then on state 2's (a failure ends the run).
 //   s, d; d0 = d sqrt(|freq|), hr = d0^2 / 2, lam = hr freq (signed);
 //   lamt = sum of lam over all modes, freqt = sum of |freq| over the
-//     vibrations (from mode 7 on, or 6 on for a linear pair);
+//     state's own vibrations (from mode 7 on, or 6 on for a linear state),
+//     twice its zero-point energy;
 //   d_sign_cart = -1 where d < 0, else +1;
 //   order: the pairing of the modes, kvx::kvx_ord with state 1's pairing keys
 //     and the pair's rigid modes (mode i with mode i unless its sort_mode is

@@ -30,6 +30,7 @@
 #include "kvx/report_geometry.hpp"
 #include "kvx/report_point_group.hpp"
 #include "kvx/state_allocation.hpp"
+#include "kvx/straight_bends.hpp"
 #include "kvx/symmetry_enforcement.hpp"
 #include "kvx/weak_pairs.hpp"
 #include "kvx/write_file_coord.hpp"
@@ -143,6 +144,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   // Two-state results in Cartesian normal coordinates.
   phase("Duschinsky");
   file_class::use_same_hessian(run.state, keys.same_hessian);
+  file_class::orient_straight_bends(run.state);
   file_class::get_kvx(run.state);
   file_class::set_positive_diag(run.state, keys.positive_diag);
   file_class::set_proper_rotation(run.state, keys.proper_rotation);

@@ -47,8 +47,9 @@ void get_proj_hessian(states& this_, int proj_hessian) {
 void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
   int info = 0;
   // A molecule whose atoms lie on one line has one rotation fewer: its
-  // modes 1 to 5 are the rigid motions and mode 6 is a vibration. An ONIOM
-  // state is part of a larger system and has no rigid motions of its own.
+  // modes 1 to 5 are the rigid motions and mode 6 is a vibration. The
+  // projections below decide by the same rule. An ONIOM state is part of a
+  // larger system and has no rigid motions of its own.
   this_.linear = !this_.ifoniom && lib::is_linear(this_.natom, this_.massau, this_.x);
   if (!this_.ifoniom) {
     switch (proj_hessian) {

@@ -23,8 +23,10 @@ namespace file_class {
 // Hessians at this point (fcm1, fc1) and their modes (cm1) are read by no
 // later step, so they are not formed: each would hold an n3 x n3 matrix.
 // First, linear is set when the state's atoms lie on one line
-// (lib::is_linear on x with massau; never for an ONIOM state): such a
-// molecule has five rigid motions.
+// (lib::is_linear on x with massau: the smallest principal moment at most
+// 1e-7 of the largest; never for an ONIOM state): such a molecule has five
+// rigid motions, and the projections, which take the same decision, drop
+// its rotation about its axis.
 void get_proj_hessian(states& this_, int proj_hessian);
 // The same, its large work arrays borrowed from the run's workspace.
 void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work);

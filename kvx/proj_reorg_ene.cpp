@@ -157,9 +157,11 @@ void proj_reorg_ene(const rt::Array<file_class::states, 1>& this_, const input_d
   const int nr = st1.nr;
 
   std::array<Parts, 2> parts;
-  const int first = file_class::first_vibration(st1, this_(2));
   for (int p = 0; p < 2; ++p) {
-    const rt::Array<double, 2> gc = mode_factors(this_(p + 1), n3, nr, first);
+    // Each state's own vibrations: a straight state paired with a bent one
+    // has one more.
+    const file_class::states& st = this_(p + 1);
+    const rt::Array<double, 2> gc = mode_factors(st, n3, nr, file_class::first_vibration(st));
     rt::Array<double, 2> f = work_matrix("F", nr, nr);
     multiply_transposed_left(nr, nr, n3, gc, gc, f);
     parts[p] = energy_parts(f, st1.zd, nr);

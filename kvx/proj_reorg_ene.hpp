@@ -14,7 +14,7 @@ inline constexpr int proj_reorg_unit = 121;
 
 // Nothing unless keys.proj_reorg. Otherwise, per state p, the force
 // constants over the redundant coordinates (cm-1 per squared coordinate unit)
-// built from the vibrations 7..n3 (6..n3 when both states are linear),
+// built from the state's own vibrations 7..n3 (6..n3 when it is linear),
 //   F_p(j, k) = sum_i gc_p(i, j) gc_p(i, k),
 //   gc_p(i, j) = sqrt(219474.6307 |freq_p(i)|) / zptlen_p(i) sum_k cmr2_p(k, i) ga_p(k, j)
 // (k over the state's nv non-redundant coordinates), and with dz = zd of

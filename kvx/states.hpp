@@ -52,7 +52,7 @@ struct states {
   double e_vert = 0;   // vertical excitation energy of the coupling data
   double lamt = 0;     // total reorganization energy, Cartesian treatment
   double lamt_c = 0;   // the same, internal-coordinate treatment
-  double freqt = 0;    // sum of |freq| over the vibrations (modes 7..n3; 6..n3 for a linear pair)
+  double freqt = 0;    // sum of |freq| over the state's vibrations (modes 7..n3; 6..n3 when it is linear)
   double freqt_c = 0;  // read only by routines without a caller
   rt::Array<double, 1> qe{"states%qe", 2};      // ground and excited energy at this geometry
   rt::Array<double, 1> tdpl{"states%tdpl", 3};  // transition dipole, atomic units

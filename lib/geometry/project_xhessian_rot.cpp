@@ -7,7 +7,7 @@
 
 namespace lib {
 
-void project_xhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> /*mass*/,
+void project_xhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                           ArrayRef<double, 2> hess, int& info) {
   info = 0;
   if (n < 1) return;
@@ -31,7 +31,15 @@ void project_xhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<doubl
       for (int c = 1; c <= 3; ++c) v(3 * (j - 1) + c, 3 + l) = r[static_cast<std::size_t>(c - 1)];
     }
   }
-  detail::orthogonalise_rigid_vectors(n3, v, true);
+  // A linear molecule whose rotation about its axis is not null (it is not
+  // exactly straight) loses that rotation all the same.
+  const Linearity line = linearity(n, mass, x);
+  const rt::Array<double, 2> as_built = v;
+  if (!detail::orthogonalise_rigid_vectors(n3, v, true) && line.linear) {
+    v = as_built;
+    detail::drop_rotation_about_axis(n3, v.data(), line.axis);
+    detail::orthogonalise_rigid_vectors(n3, v, true);
+  }
   detail::apply_rigid_projection(n3, v, hess);
 }
 

@@ -9,26 +9,48 @@
 #pragma once
 
 #include "math/array_ref.hpp"
+#include "math/vec3.hpp"
 #include "rt/workspace.hpp"
 
 namespace lib {
 
 // A rigid-motion vector whose squared length is this or less is null and
-// takes no part in a projection: the rotation about the axis of a linear
-// molecule (masses in electron masses, lengths in bohr).
+// takes no part in a projection: the rotation about the axis of a molecule
+// whose atoms lie exactly on one line, or every rotation of a single atom
+// (masses in electron masses, lengths in bohr).
 inline constexpr double null_rigid_vector = 1e-8;
 
-// Whether the n atoms of x (3 x n) lie on one line, as the projections see
-// it: the smallest principal moment of inertia (sum of mass times squared
-// distance from the axis through the centre of mass) is null_rigid_vector
-// or less, so that the molecule has five rigid motions, not six. False for
-// fewer than two atoms.
+// A molecule is linear when its smallest principal moment of inertia is at
+// most this fraction of its largest. The ratio is about the squared distance
+// of the atoms from the axis over the squared size of the molecule: atoms
+// 1e-4 angstrom off the axis, as a geometry optimised without symmetry and
+// printed to six decimals leaves them, give 1e-10 (HC2Cl, its H off) to
+// 2e-8 (BeH2, the smallest of molecules, with every atom that far off),
+// while HCN bent by 2 degrees gives 9e-5 and a chain of thirteen atoms bent
+// by 2 degrees at its hydrogen still 4e-7.
+inline constexpr double linear_moment_ratio = 1e-7;
+
+// Whether the n atoms of x (3 x n) with their masses lie on one line, and
+// the line's direction: the principal axis of least moment (a unit vector;
+// meaningful only for a linear molecule). Linear by linear_moment_ratio;
+// never for fewer than two atoms; all atoms at one point count as linear.
+// This one decision serves the result files (five rigid motions, not six)
+// and the three projections below, which drop the rotation about the axis
+// of every molecule it calls linear and keep all three rotations otherwise.
+struct Linearity {
+  bool linear = false;
+  math::Vec3 axis{};
+};
+Linearity linearity(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x);
 bool is_linear(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x);
 
 // The default projection (proj_hessian 1), on the mass-weighted Hessian: the
 // mass-weighted vectors of the centred geometry (formtrm1), normalised but
 // not orthogonalised. Exact in a principal-axis frame, where the rotation
-// vectors are orthogonal.
+// vectors are orthogonal. A linear molecule (linearity) that is not exactly
+// straight, whose three rotation vectors formtrm1 all normalised, has its
+// rotation about its axis dropped instead (drop_rotation_about_axis in
+// rigid_projection.hpp), the two across it normalised.
 void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                  ArrayRef<double, 2> hess, int& info);
 // The same, its 3n x 3n work arrays borrowed from a run's workspace.
@@ -46,12 +68,17 @@ void formtrm1(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> xc,
 // before it is dropped, and two lines are printed on standard output:
 //   " Dependent rotation vector no." followed by its number (1, 2, 3), and
 //   " found in ECKART; assuming linear geometry".
+// A linear molecule (linearity, with mass) of which no rotation vector
+// depends on the others, one not exactly straight, is projected with the
+// rotations across its axis (drop_rotation_about_axis): the one of the axis
+// nearest to the molecule's is reported as dependent.
 void project_xhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                           ArrayRef<double, 2> hess, int& info);
 
 // proj_hessian 3, on the mass-weighted Hessian: mass-weighted vectors of the
 // centred geometry, normalised and orthogonalised in order; a dependent
-// vector is dropped silently.
+// vector is dropped silently. A linear molecule of which no rotation vector
+// was dropped is projected with the rotations across its axis, as above.
 void project_mhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                           ArrayRef<double, 2> fcm, int& info);
 

@@ -52,6 +52,39 @@ void formtrm1(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> xc,
   }
 }
 
+namespace {
+
+// Whether formtrm1 left a rotation vector as built: a null one, whose
+// squared length is at most null_rigid_vector (the others have length 1).
+bool has_null_rotation(int n3, const rt::View<double, 2>& vec) {
+  for (int k = 4; k <= 6; ++k) {
+    double r = 0.0;
+    for (int i = 1; i <= n3; ++i) r += vec.unchecked(i, k) * vec.unchecked(i, k);
+    if (!(r > null_rigid_vector)) return true;
+  }
+  return false;
+}
+
+// The rotation vectors of a linear molecule that is not exactly straight:
+// the rotation about its axis dropped (drop_rotation_about_axis), the two
+// across it normalised as formtrm1 normalises.
+void across_axis_rotations(int n, ConstArrayRef<double, 1> mass, const rt::Array<double, 2>& xc,
+                           const math::Vec3& axis, const rt::View<double, 2>& vec) {
+  const int n3 = 3 * n;
+  rt::Array<double, 2> raw("rigid vectors as built", n3, 6);
+  int status = 0;
+  get_trans_rot_vec(n, mass, xc, raw, status);
+  detail::drop_rotation_about_axis(n3, raw.data(), axis);
+  for (int k = 4; k <= 6; ++k) {
+    double r = 0.0;
+    for (int i = 1; i <= n3; ++i) r += raw(i, k) * raw(i, k);
+    const double scale = r > null_rigid_vector ? 1.0 / std::sqrt(r) : 1.0;
+    for (int i = 1; i <= n3; ++i) vec.unchecked(i, k) = raw(i, k) * scale;
+  }
+}
+
+}  // namespace
+
 void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                  ArrayRef<double, 2> hess, int& info) {
   rt::Workspace work;
@@ -71,6 +104,8 @@ void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mas
   rt::Array<double, 3> v("rigid vectors", 3, n, 6);
   formtrm1(n, mass, xc, v);
   const rt::View<double, 2> vec = v.reshape<2>(n3, 6);
+  const Linearity line = linearity(n, mass, x);
+  if (line.linear && !has_null_rotation(n3, vec)) across_axis_rotations(n, mass, xc, line.axis, vec);
 
   rt::Array<double, 2> p = work.zeros("projector", n3, n3);
   for (int k = 1; k <= 6; ++k)

@@ -20,8 +20,9 @@ rt::Array<double, 2> centred_copy(int n, ConstArrayRef<double, 2> x, ConstArrayR
   return xc;
 }
 
-void orthogonalise_rigid_vectors(int n3, rt::Array<double, 2>& v, bool report_dependent) {
+bool orthogonalise_rigid_vectors(int n3, rt::Array<double, 2>& v, bool report_dependent) {
   double* const base = v.data();
+  bool rotation_dropped = false;
   for (int i = 2; i <= 6; ++i) {
     double* vi = base + static_cast<rt::index_t>(i - 1) * n3;
     for (int j = 1; j < i; ++j) {
@@ -36,11 +37,26 @@ void orthogonalise_rigid_vectors(int n3, rt::Array<double, 2>& v, bool report_de
       // A linear molecule has one rotation fewer: the vector carries nothing
       // but rounding and must not enter the projector.
       for (int k = 0; k < n3; ++k) vi[k] = 0.0;
+      if (i >= 4) rotation_dropped = true;
       if (report_dependent) {
         rt::write_list(rt::stdout_unit, "Dependent rotation vector no.", i - 3);
         rt::write_list(rt::stdout_unit, "found in ECKART; assuming linear geometry");
       }
     }
+  }
+  return rotation_dropped;
+}
+
+void drop_rotation_about_axis(int n3, double* v, const math::Vec3& a) {
+  double* const rotation[3] = {v + 3 * static_cast<rt::index_t>(n3), v + 4 * static_cast<rt::index_t>(n3),
+                               v + 5 * static_cast<rt::index_t>(n3)};
+  int nearest = 0;
+  for (int k = 1; k < 3; ++k)
+    if (std::fabs(a[k]) > std::fabs(a[nearest])) nearest = k;
+  for (int i = 0; i < n3; ++i) {
+    const double about_axis = a[0] * rotation[0][i] + a[1] * rotation[1][i] + a[2] * rotation[2][i];
+    for (int k = 0; k < 3; ++k)
+      rotation[k][i] = k == nearest ? 0.0 : rotation[k][i] - a[k] * about_axis;
   }
 }
 

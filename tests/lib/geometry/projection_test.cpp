@@ -122,6 +122,87 @@ TEST(Projection, LinearMoleculeKeepsFiveZeroDirections) {
   }
 }
 
+// A chain along the direction u through p, atom k at distance along(k)
+// from p and moved across the chain by off(k) along the unit w (w across u).
+Molecule chain(const std::string& name, const std::vector<std::string>& symbols, const std::vector<double>& along,
+               const std::vector<double>& off, const math::Vec3& u, const math::Vec3& w) {
+  const math::Vec3 p = {1.0, 2.0, 3.0};
+  std::vector<math::Vec3> x;
+  for (std::size_t k = 0; k < symbols.size(); ++k)
+    x.push_back({p[0] + along[k] * u[0] + off[k] * w[0], p[1] + along[k] * u[1] + off[k] * w[1],
+                 p[2] + along[k] * u[2] + off[k] * w[2]});
+  return make_molecule(name, symbols, x);
+}
+
+constexpr double angstrom = 1.0 / 0.529177249;
+const math::Vec3 chain_direction = {1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0};
+const math::Vec3 across_chain = {2.0 / 3.0, 1.0 / 3.0, -2.0 / 3.0};
+
+// Molecules on a line, and on a line but for atoms 1e-4 angstrom across it,
+// as an optimisation without symmetry leaves them, are linear, their axis
+// the line; bent by 2 degrees they are not. HCN: H-C 1.066, C-N 1.153 angstrom; BeH2: Be-H
+// 1.33 angstrom; every atom of BeH2 off the line by turns is the largest
+// share of the small moment that atoms 1e-4 angstrom off give.
+TEST(Linearity, AtomsSlightlyOffTheLineKeepAMoleculeLinearAndTwoDegreesBendIt) {
+  const double bend = 2.0 * 3.14159265358979323846 / 180.0;
+  const double hc = 1.066 * angstrom, cn = 1.153 * angstrom, beh = 1.33 * angstrom, off = 1e-4 * angstrom;
+  const struct {
+    Molecule m;
+    bool linear;
+  } cases[] = {
+      {chain("HCN", {"H", "C", "N"}, {-hc, 0.0, cn}, {0.0, 0.0, 0.0}, chain_direction, across_chain), true},
+      {chain("HCN, C off", {"H", "C", "N"}, {-hc, 0.0, cn}, {0.0, off, 0.0}, chain_direction, across_chain), true},
+      {chain("BeH2, all off", {"H", "Be", "H"}, {-beh, 0.0, beh}, {off, -off, off}, chain_direction, across_chain),
+       true},
+      {chain("HCN bent 2 degrees", {"H", "C", "N"}, {-hc * std::cos(bend), 0.0, cn}, {hc * std::sin(bend), 0.0, 0.0},
+             chain_direction, across_chain),
+       false},
+      {carbon_dioxide(), true},
+      {water(), false},
+      {make_molecule("CO", {"C", "O"}, {{0.1, 0.2, 0.3}, {1.0, -0.4, 2.2}}), true},
+      {make_molecule("Ne", {"Ne"}, {{0.4, -0.3, 1.1}}), false},
+  };
+  for (const auto& c : cases) {
+    const lib::Linearity line = lib::linearity(c.m.n(), c.m.mass, c.m.x);
+    EXPECT_EQ(line.linear, c.linear) << c.m.name;
+    EXPECT_EQ(lib::is_linear(c.m.n(), c.m.mass, c.m.x), c.linear) << c.m.name;
+    if (c.linear && c.m.n() > 2) {
+      const double cosine = line.axis[0] * chain_direction[0] + line.axis[1] * chain_direction[1] +
+                            line.axis[2] * chain_direction[2];
+      // Within 1.5e-4 radian: an atom off the line tilts the axis by about
+      // its offset over the molecule's length.
+      EXPECT_NEAR(std::fabs(cosine), 1.0, 1e-8) << c.m.name;
+    }
+  }
+}
+
+// The projections follow the same decision: carbon dioxide with its carbon
+// 1e-4 angstrom across the line keeps five zero directions under every
+// method (its rotation about the line, no null vector: squared length 3e-7
+// amu bohr^2, 6e-4 in electron masses, is dropped), and bent by 2 degrees
+// six.
+TEST(Projection, ANearlyStraightMoleculeLosesTheRotationAboutItsAxisAndABentOneKeepsIt) {
+  const double co = 1.162 * angstrom, bend = 2.0 * 3.14159265358979323846 / 180.0;
+  const struct {
+    Molecule m;
+    int zeros;
+  } cases[] = {
+      {chain("CO2, C off", {"O", "C", "O"}, {-co, 0.0, co}, {0.0, 1e-4 * angstrom, 0.0}, chain_direction,
+             across_chain),
+       5},
+      {chain("CO2 bent 2 degrees", {"O", "C", "O"}, {-co * std::cos(bend), 0.0, co}, {co * std::sin(bend), 0.0, 0.0},
+             chain_direction, across_chain),
+       6},
+  };
+  for (const auto& c : cases)
+    for (int method = 1; method <= 3; ++method) {
+      const Molecule used = method == 1 ? in_frame(c.m) : c.m;
+      const std::vector<double> e = lapack_eigenvalues(project(method, used, identity(9)));
+      for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(e[static_cast<std::size_t>(k)], k < c.zeros ? 0.0 : 1.0, 1e-12) << c.m.name << " method " << method;
+    }
+}
+
 // Only the Cartesian method reports the dropped vector; its number is the
 // first rotation, in the order x, y, z, that depends on the ones before it.
 TEST(ProjectXhessianRot, ReportsEachDependentRotationVector) {
