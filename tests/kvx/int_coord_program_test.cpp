@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -378,6 +379,94 @@ TEST(KvxIntCoords, AMoleculeStraightInOneStateAndBentInTheOtherRunsByDefault) {
   const auto turned = run_pair(late, reversed, "  eckart_rot = 1\n");
   ASSERT_EQ(turned.status, 0) << turned.out << turned.err;
   EXPECT_TRUE(std::filesystem::exists(late.file("kvx.dint.dat")));
+}
+
+// Whether a word of a mode row reads as one whole number, as the spectrum
+// program's free-form read takes it.
+bool whole_number(const std::string& word, double& value) {
+  char* end = nullptr;
+  value = std::strtod(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0';
+}
+
+// Two real pairs whose unit is straight in one state and bent in the other,
+// each state at its own minimum (tests/data/qc/straight_bent_nwchem; NWChem's
+// printed frequencies from its README): HCN singlet and triplet, propynal and
+// its cation. Both complete by default and Cartesian-only, in either order.
+// The G matrix of each state keeps as many coordinates as the state has
+// internal motions: 3N-5 for straight HCN, 3N-6 for the bent one and for
+// both propynals (nearly straight in one, bent the other way in the other,
+// their linear bends planes from the O). Every row of every result file
+// reads back as numbers, the triplet's lambda of 11183 cm-1, too wide for
+// F8.2, among them, as freq x HR of its row.
+TEST(KvxIntCoords, RealPairsStraightInOneStateAndBentInTheOtherComplete) {
+  const struct {
+    const char* what;
+    RealPair pair;
+    std::array<int, 2> non_redundant;
+    std::vector<double> freq1, freq2;
+  } cases[] = {
+      {"HCN singlet and triplet", {"hcn", "straight_bent_nwchem", "hcn_t1/hcn_s0.out", "hcn_t1/hcn_t1.out"}, {4, 3},
+       {766.49, 2213.74, 3481.01}, {1032.56, 1656.20, 2858.15}},
+      {"HCN triplet and singlet", {"hcn", "straight_bent_nwchem", "hcn_t1/hcn_t1.out", "hcn_t1/hcn_s0.out"}, {3, 4},
+       {1032.56, 1656.20, 2858.15}, {766.49, 2213.74, 3481.01}},
+      {"propynal and its cation",
+       {"propynal", "straight_bent_nwchem", "propynal_cation/propynal_s0.out", "propynal_cation/propynal_cation.out"},
+       {12, 12},
+       {216.55, 293.28, 626.97, 643.26, 693.30, 967.34, 1013.14, 1435.15, 1777.07, 2215.05, 2967.19, 3487.11},
+       {104.00, 283.83, 430.03, 720.17, 787.05, 949.88, 975.74, 1233.76, 1505.49, 2183.42, 3057.13, 3409.59}},
+      {"the cation and propynal",
+       {"propynal", "straight_bent_nwchem", "propynal_cation/propynal_cation.out", "propynal_cation/propynal_s0.out"},
+       {12, 12},
+       {104.00, 283.83, 430.03, 720.17, 787.05, 949.88, 975.74, 1233.76, 1505.49, 2183.42, 3057.13, 3409.59},
+       {216.55, 293.28, 626.97, 643.26, 693.30, 967.34, 1013.14, 1435.15, 1777.07, 2215.05, 2967.19, 3487.11}},
+  };
+  for (const auto& c : cases) {
+    for (const char* keys : {"", "  set_cart = t\n"}) {
+      SCOPED_TRACE(std::string(c.what) + (*keys ? ", set_cart" : ", by default"));
+      test_support::ScratchDir dir;
+      for (const char* f : {c.pair.state1, c.pair.state2}) {
+        const std::string name = std::filesystem::path(f).filename();
+        kvx_test::copy_into(dir, std::string(KVX_QC_DATA) + "/" + c.pair.folder + "/" + f, name);
+      }
+      dir.write("kvx.inp", "&kvx\n  ffreq = '" + std::filesystem::path(c.pair.state1).filename().string() + "', '" +
+                               std::filesystem::path(c.pair.state2).filename().string() + "'\n" + keys + "/\n");
+      const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+      std::vector<const char*> files = {"kvx.cart.dat"};
+      if (!*keys) {
+        files.push_back("kvx.dint.dat");
+        const std::string report = dir.read("kvx.out");
+        std::vector<int> kept;
+        const std::string label = "  nber non-redundant internal coords = ";
+        for (std::size_t at : occurrences(report, label)) kept.push_back(std::stoi(report.substr(at + label.size(), 12)));
+        EXPECT_EQ(kept, (std::vector<int>{c.non_redundant[0], c.non_redundant[1]})) << report;
+      }
+      for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const auto rows = mode_rows(dir.read(file));
+        ASSERT_EQ(rows.size(), 6 + c.freq1.size());
+        for (std::size_t i = 6; i < rows.size(); ++i) {
+          std::array<double, 17> v{};
+          for (std::size_t w : {0, 1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16})
+            EXPECT_TRUE(whole_number(rows[i][w], v[w])) << "row " << i + 1 << ": '" << rows[i][w] << "'";
+          EXPECT_NEAR(v[3], c.freq1[i - 6], 0.011) << "row " << i + 1;
+          EXPECT_NEAR(v[9], c.freq2[i - 6], 0.011) << "row " << i + 1;
+          // lam = freq x HR, to the printed digits of both.
+          for (std::size_t f : {3, 9})
+            EXPECT_NEAR(v[f + 4], v[f] * v[f + 3], 0.051 + 0.5e-5 * v[f]) << "row " << i + 1 << ", word " << f + 5;
+        }
+      }
+    }
+  }
+  // The triplet's first stretch: lam2 11183.08 cm-1 in the Cartesian file.
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"hcn", "straight_bent_nwchem/hcn_t1", "hcn_s0.out", "hcn_t1.out"}, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto rows = mode_rows(dir.read("kvx.cart.dat"));
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[7][13], "11183.1");
 }
 
 // Molecules linear in both states (tests/data/qc/linear_nwchem) have five
