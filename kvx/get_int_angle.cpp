@@ -330,8 +330,8 @@ private:
   // f = rij x e. Both turn with the bond j-i; ge and gf are the rates at
   // which rkj . e and rkj . f change with rij (per unit change of rij). With
   // a reference atom off the line here the reference direction is the unit
-  // vector from j to it, and the planes turn with it too: he and hf are the
-  // rates of rkj . e and rkj . f with that vector.
+  // vector from j to it, and the planes turn with it too: Reference::rate
+  // holds the rate of rkj . e, then of rkj . f, with that vector.
   // bent_here: the triple is straight in the partner's geometry only.
   void add_linear_bend(const Triple& t, bool bent_here) {
     extend_linear_units(t);
