@@ -15,7 +15,9 @@
 #include "rt/list_output.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "rt/number_field.hpp"
 #include "rt/units.hpp"
+#include "symmetry/point_group.hpp"
 
 namespace file_class {
 
@@ -137,6 +139,57 @@ void require_checkpoint_of_the_log(const states& this_, int n1, const FileData& 
   }
 }
 
+// No molecule spans a metre (1.9e10 bohr): a coordinate beyond this is a
+// misprint or an overflow, whose squares and sums in the frame and the
+// point-group search would overflow or lose the distances between atoms.
+constexpr double largest_coordinate = 1.0e10;  // bohr
+
+std::string plain_number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+[[noreturn]] void stop_on_geometry(const states& this_, const std::string& what) {
+  rt::write_line(rt::stdout_unit, "Error! " + what + " in the frequency file " + std::string(rt::trim(this_.ffreq)) +
+                                      " (" + std::string(rt::trim(this_.ffreq_type)) + ").");
+  rt::write_line(rt::stdout_unit, "Every atom needs a position of its own: each coordinate a number within " +
+                                      plain_number(largest_coordinate) + " bohr, two atoms at least " +
+                                      plain_number(lib::min_atom_distance) + " bohr apart. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// A coordinate that is no number, or two atoms at one place, would stop the
+// point-group search with a message that names neither; the file, the atom
+// and the value are named here, as soon as the geometry is read. The atoms
+// are the state's (an ONIOM state's high layer), numbered as in the file.
+void require_usable_geometry(const states& this_, const FileData& file) {
+  static const char* const axis[] = {"x", "y", "z"};
+  const int n = this_.natom;
+  const auto file_atom = [&](int i) { return this_.ifoniom ? this_.iqm(i) : i; };
+  rt::Array<double, 2> x("x", 3, n);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= 3; ++k) {
+      x(k, i) = file.x(k, file_atom(i));
+      if (!(std::fabs(x(k, i)) <= largest_coordinate))
+        stop_on_geometry(this_, "Atom " + std::to_string(file_atom(i)) + ", " + element(file.nat(file_atom(i))) +
+                                    ", has the coordinate " + axis[k - 1] + " = " + rt::number_text(x(k, i)) +
+                                    " bohr");
+    }
+  int i = 0, j = 0;
+  if (!lib::find_close_atoms(n, x, i, j)) return;
+  const double a = constants::bohr_to_angstrom;
+  const double d = std::sqrt((x(1, i) - x(1, j)) * (x(1, i) - x(1, j)) + (x(2, i) - x(2, j)) * (x(2, i) - x(2, j)) +
+                             (x(3, i) - x(3, j)) * (x(3, i) - x(3, j)));
+  char apart[32];
+  std::snprintf(apart, sizeof apart, "%.6f", d);
+  stop_on_geometry(this_, "Atoms " + std::to_string(file_atom(i)) + ", " + element(file.nat(file_atom(i))) +
+                              ", and " + std::to_string(file_atom(j)) + ", " + element(file.nat(file_atom(j))) +
+                              ", stand " + apart + " bohr apart, at " +
+                              position(x(1, i) * a, x(2, i) * a, x(3, i) * a) + " and " +
+                              position(x(1, j) * a, x(2, j) * a, x(3, j) * a) + " angstrom,");
+}
+
 // The work arrays have the state's own shapes here, so they are handed
 // over rather than copied.
 void take_all(states& this_, FileData& file) {
@@ -166,6 +219,7 @@ void get_hess(states& this_, rt::Workspace& work) {
   {
     FileData file(n1);
     read_files(this_, n1, file);
+    require_usable_geometry(this_, file);
     if (rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log) require_checkpoint_of_the_log(this_, n1, file);
     if (this_.ifoniom) {
       take_high_layer(this_, file);

@@ -10,8 +10,11 @@ namespace kvx_cart {
 // The candidates (talvot) that carry state 1's geometry xg into the frame of
 // state 2's geometry xe (both 3 x at least natom, bohr, each centred in its
 // own principal-axis frame), with weights atmas in electron masses. Before
-// the candidates are formed from the two eigen-decompositions, their
-// intermediate matrices are written on the open unit ndbg (21 records).
+// the candidates are formed, the cross moment, its two products and their
+// eigen-decompositions are written on the open unit ndbg (21 records); the
+// eigenvectors of A^T A stand there as the eigensolver gave them, also where
+// a repeated singular value (a symmetric top) has the construction take the
+// partners A^T g of A A^T's eigenvectors in their place.
 lib::EckartCandidates talvo(int natom, lib::ConstArrayRef<double, 2> xg,
                             lib::ConstArrayRef<double, 2> xe, lib::ConstArrayRef<double, 1> atmas,
                             int ndbg);

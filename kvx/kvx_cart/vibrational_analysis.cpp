@@ -17,7 +17,6 @@ constexpr std::size_t record_length = 80;
 constexpr int last_element = 103;
 
 const rt::ReadFormat frequency_format("(20x,6f9.2)");
-const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
 
 void next_record(int unit, std::string& line) {
   if (!rt::read_line(unit, line, record_length))
@@ -107,8 +106,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
     }
     first = false;
     for (int k = 0; k < n3 + 10; ++k) next_record(iforce, line);
-    turbomole::require_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line);
-    rt::read_formatted(line, reduced_mass_format, entries<double>(redmas, ib, ie));
+    turbomole::read_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line, entries<double>(redmas, ib, ie));
   });
   rt::close(iforce);
 }

@@ -1,13 +1,22 @@
 // The four candidate rotations of an Eckart fit of two geometries.
 //
 // The rotation that best superposes geometry 1 on geometry 2 in the
-// mass-weighted least-squares sense is V U^T, with U and V the left and right
-// singular vectors of the cross moment A = sum_k m_k x1_k x2_k^T. The signs of
-// the singular-vector pairs are open, so the construction takes U and V as
-// the eigenvectors of A A^T and A^T A, makes both frames right-handed, pairs
-// the first two directions with a positive overlap and returns the four
-// proper rotations that differ by the sign patterns of the pairs. Which one
-// is right is decided by the caller, by trying them.
+// mass-weighted least-squares sense is H G^T, with A = G S H^T the
+// singular-value decomposition of the cross moment A = sum_k m_k x1_k x2_k^T.
+// The construction takes G as the eigenvectors of A A^T, made right-handed,
+// and H from the same decomposition: each h_k is the partner A^T g_k / s_k
+// of g_k. Where the singular values are distinct that is the eigenvector of
+// A^T A (kept as the eigensolver gives it); where two or three are equal (a
+// symmetric or spherical top) the eigensolver's basis of A^T A would belong
+// to another basis of geometry 1 than G, and the partner is taken instead. A
+// direction without a partner (a zero singular value beside others: a
+// linear molecule) keeps the eigenvector of A^T A, as any perpendicular
+// direction fits as well. The third direction of geometry 2 is h1 x h2.
+// The signs of the pairs are open: the first two directions of geometry 2
+// are turned to a non-negative overlap with geometry 1's, and the four
+// proper rotations that differ by the sign patterns of the pairs are
+// returned. One of them is the least-squares rotation; which one is decided
+// by the caller, by trying them.
 //
 // Both programs that align two states build their candidates here: the
 // analysis program (weights in atomic mass units) and the Cartesian program
@@ -24,8 +33,9 @@
 namespace lib {
 
 // The construction's intermediate values just after the two
-// eigen-decompositions, before the frames are made right-handed and the
-// signs paired: what a caller that traces the construction prints.
+// eigen-decompositions, before the frames are made right-handed, the
+// partners taken and the signs paired: what a caller that traces the
+// construction prints.
 struct EckartTrace {
   math::Mat3 a;        // the cross moment, rows over geometry 1's axes
   math::Mat3 a1;       // A A^T
@@ -40,9 +50,15 @@ struct EckartTrace {
 
 // Candidate k (0..3) carries a position p of geometry 1 into the frame of
 // geometry 2 as t[k] p. With g_j, h_j the paired directions of the two
-// geometries and P_j = h_j g_j^T, the candidates are in this order
+// geometries (ascending singular values) and P_j = h_j g_j^T, the candidates
+// are in this order
 //   P1 + P2 + P3,  -P1 - P2 + P3,  P1 - P2 - P3,  -P1 + P2 - P3,
-// every one a proper rotation (determinant +1).
+// every one a proper rotation (determinant +1). Where all three singular
+// values are equal (a spherical top, or a cross moment that is a multiple of
+// a rotation), G is whatever basis the eigensolver gives: the candidates are
+// then the least-squares rotation and the three that differ from it by a
+// half-turn about one of the directions g_k (the signs decide which number
+// each one gets).
 using EckartCandidates = std::array<math::Mat3, 4>;
 
 // The candidates for atoms 1..n of x1 and x2 (3 x at least n, bohr, atoms in

@@ -7,10 +7,39 @@ namespace lib {
 
 namespace {
 
+// Below this fraction of the largest singular value of the cross moment a
+// direction has no partner (all atoms on a line, all weights zero): any
+// direction perpendicular to the others serves, and the eigenvector of
+// A^T A is kept.
+constexpr double null_singular_value = 1e-10;
+
+// An eigenvector z of A^T A is the partner of g when the part of A^T g
+// perpendicular to z is below this fraction of the largest singular value:
+// A^T g itself is only known to a few units of rounding of that value, so a
+// small singular value (the out-of-plane one of a planar molecule) has a
+// partner less exact than its eigenvector. Repeated singular values give
+// parts of the order of the singular value itself.
+constexpr double rounding_of_partner = 1e-10;
+
 math::Vec3 column(const math::Mat3& z, int k) { return {z(1, k), z(2, k), z(3, k)}; }
 
 void set_column(math::Mat3& z, int k, const math::Vec3& v) {
   for (int i = 1; i <= 3; ++i) z(i, k) = v[static_cast<std::size_t>(i - 1)];
+}
+
+// v less its component along the unit vector u.
+math::Vec3 without(const math::Vec3& v, const math::Vec3& u) {
+  const double c = v[0] * u[0] + v[1] * u[1] + v[2] * u[2];
+  return {v[0] - c * u[0], v[1] - c * u[1], v[2] - c * u[2]};
+}
+
+// A^T g: the direction of geometry 2 that the cross moment pairs with the
+// direction g of geometry 1, times their singular value.
+math::Vec3 partner(const math::Mat3& a, const math::Vec3& g) {
+  math::Vec3 h{};
+  for (int j = 1; j <= 3; ++j)
+    h[static_cast<std::size_t>(j - 1)] = a(1, j) * g[0] + a(2, j) * g[1] + a(3, j) * g[2];
+  return h;
 }
 
 // Eigenvalues (ascending) and eigenvectors of a symmetric 3 x 3 matrix by the
@@ -57,12 +86,40 @@ EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArra
   w.ierr2 = eigen3(w.a2, w.e2, w.z2);
   if (trace) trace(w);
 
-  // g (geometry 1) and h (geometry 2): the third direction of each frame is
-  // the cross product of the first two, so both frames are right-handed, and
-  // h1, h2 are turned to a non-negative overlap with g1, g2 before h3 is
-  // formed. An overlap of exactly zero leaves the direction as it is.
-  math::Mat3 g = w.z1, h = w.z2;
+  // g (geometry 1): the eigenvectors of A A^T, made right-handed by g3 =
+  // g1 x g2.
+  math::Mat3 g = w.z1;
   set_column(g, 3, math::v3_cross(column(g, 1), column(g, 2)));
+
+  // h (geometry 2) must come from the same decomposition A = G S H^T: h_k is
+  // the partner A^T g_k / s_k of g_k. Where the singular values are distinct,
+  // the eigenvectors of A^T A are these partners up to sign and rounding and
+  // are kept as the eigensolver gave them. Where two are equal (a symmetric
+  // or spherical top), the eigensolver picks one basis of their plane for
+  // A A^T and another for A^T A, which no choice of signs turns into each
+  // other: such a column is replaced by the partner itself, kept
+  // perpendicular to the other column. h3 is formed from h1 and h2 below.
+  math::Mat3 h = w.z2;
+  const double largest = math::v3_norm(partner(w.a, column(g, 3)));
+  bool replaced[2] = {false, false};
+  for (int k = 1; k <= 2; ++k) {
+    const math::Vec3 p = partner(w.a, column(g, k));
+    const double s = math::v3_norm(p);
+    if (!(s > null_singular_value * largest)) continue;
+    if (math::v3_norm(math::v3_cross(column(w.z2, k), p)) <= rounding_of_partner * largest) continue;
+    set_column(h, k, math::v3_normlize(p));
+    replaced[k - 1] = true;
+  }
+  if (replaced[1])
+    set_column(h, 2, math::v3_normlize(without(column(h, 2), column(h, 1))));
+  else if (replaced[0])
+    set_column(h, 1, math::v3_normlize(without(column(h, 1), column(h, 2))));
+
+  // The pairs are numbered as the signs come: h1 and h2 are turned to a
+  // non-negative overlap with g1 and g2, and h3 = h1 x h2 completes the
+  // right-handed frame. An overlap of exactly zero leaves the direction as
+  // it is. Turning a pair only renumbers the four candidates below: the set
+  // stays the same.
   for (int j = 1; j <= 2; ++j) {
     double overlap = 0.0;
     for (int i = 1; i <= 3; ++i) overlap += g(i, j) * h(i, j);

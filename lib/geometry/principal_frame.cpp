@@ -11,6 +11,85 @@
 
 namespace lib::detail {
 
+namespace {
+
+// Two moments whose difference is below this fraction of the largest are
+// equal: a top whose symmetry is exact in its coordinates (a three-fold axis
+// along a coordinate diagonal, or atoms on the corners of a cube) splits
+// them by rounding alone, far below any geometry printed to ten decimals.
+constexpr double equal_moments = 1e-12;
+
+// An atom closer than this to the top's axis (bohr), or to the centre of a
+// spherical top, lies on it.
+constexpr double on_axis = 1e-3;
+
+math::Vec3 column(const rt::Array<double, 2>& e, int k) { return {e(1, k), e(2, k), e(3, k)}; }
+
+void set_column(rt::Array<double, 2>& e, int k, const math::Vec3& v) {
+  for (int i = 1; i <= 3; ++i) e(i, k) = v[static_cast<std::size_t>(i - 1)];
+}
+
+math::Vec3 cross(const math::Vec3& a, const math::Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The part of atom i's position (x centred) perpendicular to the unit vector
+// u, or the whole position when u is zero.
+math::Vec3 off(ConstArrayRef<double, 2> x, int i, const math::Vec3& u) {
+  const rt::index_t r0 = x.lbound(1) - 1, c0 = x.lbound(2) - 1 + i;
+  const math::Vec3 r{x(r0 + 1, c0), x(r0 + 2, c0), x(r0 + 3, c0)};
+  const double c = r[0] * u[0] + r[1] * u[1] + r[2] * u[2];
+  return {r[0] - c * u[0], r[1] - c * u[1], r[2] - c * u[2]};
+}
+
+// The first atom (lowest number) at least on_axis away from the line
+// through the origin along u (from the origin itself for u = 0): the unit
+// vector towards it, perpendicular to u; false when every atom lies on it.
+bool first_atom_off(int n, ConstArrayRef<double, 2> x, const math::Vec3& u, math::Vec3& towards) {
+  for (int i = 1; i <= n; ++i) {
+    const math::Vec3 p = off(x, i, u);
+    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (length >= on_axis) {
+      towards = {p[0] / length, p[1] / length, p[2] / length};
+      return true;
+    }
+  }
+  return false;
+}
+
+// Axes (columns of e, right-handed, moments d ascending) that the inertia
+// tensor leaves open are fixed by the atoms of the centred x, so that every
+// orientation of one molecule gets the same frame: for a symmetric top the
+// first atom off its axis lies in the plane of the unique axis and the first
+// of the two equal ones, on that axis's positive side; for a spherical top
+// the first atom off the centre lies on axis 1 and the next atom off that
+// line in the plane of axes 1 and 2, on the positive side of axis 2. A
+// linear molecule (no atom off its axis) keeps the eigensolver's axes.
+void fix_open_axes(int n, ConstArrayRef<double, 2> x, const double d[3], rt::Array<double, 2>& e) {
+  const double tol = equal_moments * std::fabs(d[2]);
+  const bool low_pair = std::fabs(d[1] - d[0]) <= tol;
+  const bool high_pair = std::fabs(d[2] - d[1]) <= tol;
+  math::Vec3 a{}, b{};
+  if (low_pair && high_pair) {
+    if (!first_atom_off(n, x, {0.0, 0.0, 0.0}, a) || !first_atom_off(n, x, a, b)) return;
+    set_column(e, 1, a);
+    set_column(e, 2, b);
+    set_column(e, 3, cross(a, b));
+  } else if (low_pair) {
+    const math::Vec3 u = column(e, 3);
+    if (!first_atom_off(n, x, u, a)) return;
+    set_column(e, 1, a);
+    set_column(e, 2, cross(u, a));
+  } else if (high_pair) {
+    const math::Vec3 u = column(e, 1);
+    if (!first_atom_off(n, x, u, a)) return;
+    set_column(e, 2, a);
+    set_column(e, 3, cross(u, a));
+  }
+}
+
+}  // namespace
+
 rt::Array<double, 2> inertia_tensor(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x) {
   require_size(mass, n);
   require_size(x, 3, n);
@@ -50,15 +129,17 @@ math::Mat3 centre_and_principal_axes(int n, ConstArrayRef<double, 1> mass, Array
   // The eigensolver's status is not looked at: a 3 x 3 tensor converges, and
   // the frame is built from whatever it returns.
   rt::Array<double, 2> e("inertia axes", 3, 3);
+  double d[3];
   if (solver == FrameSolver::tred2e_tql2e) {
-    double d[3], off[3];
+    double offdiagonal[3];
     int ierr = 0;
-    tred2e(3, 3, inertia.data(), d, off, e.data());
-    tql2e(3, 3, d, off, e.data(), ierr);
+    tred2e(3, 3, inertia.data(), d, offdiagonal, e.data());
+    tql2e(3, 3, d, offdiagonal, e.data(), ierr);
   } else {
     rt::Array<double, 1> moments("moments", 3);
     int info = 0;
     diag_symm(3, inertia, moments, e, info);
+    for (int k = 1; k <= 3; ++k) d[k - 1] = moments(k);
   }
 
   for (int k = 1; k <= 3; ++k) {
@@ -70,6 +151,7 @@ math::Mat3 centre_and_principal_axes(int n, ConstArrayRef<double, 1> mass, Array
   e(1, 3) = e(2, 1) * e(3, 2) - e(3, 1) * e(2, 2);
   e(2, 3) = e(3, 1) * e(1, 2) - e(1, 1) * e(3, 2);
   e(3, 3) = e(1, 1) * e(2, 2) - e(2, 1) * e(1, 2);
+  fix_open_axes(n, x, d, e);
 
   math::Mat3 r;
   for (int i = 1; i <= 3; ++i)

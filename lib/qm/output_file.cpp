@@ -81,20 +81,34 @@ void OutputFile::read_words(const std::string* text, int skipped, std::initializ
   for (int k = 0; k < skipped; ++k) statement >> rt::chars(passed_over, line_length);
   for (const rt::InputItem& receiver : receivers) statement >> receiver;
   const int status = statement.finish();
+  // Words that run out in a last line without a line end: the file is cut.
+  if (status == rt::iostat_end && from_file) rt::require_uncut_last_line(unit_, rt::past_line_end);
   if (status == rt::iostat_end)
     fail(text != nullptr ? "too few words in \"" + std::string(rt::trim(*text)) + "\"" : "the file ends early");
   if (status != rt::iostat_ok) fail(statement.message());
   if (from_file) rt::require_uncut_last_line(unit_);
 }
 
-void OutputFile::require_uncut_line() const { rt::require_uncut_last_line(unit_); }
+void OutputFile::require_uncut_line(std::size_t columns) const { rt::require_uncut_last_line(unit_, columns); }
 
-void OutputFile::check_fields(int status, const std::string& message, std::string_view text, bool from_file) const {
+void OutputFile::require_row_line() const {
+  if (!rt::trim(line_).empty()) return;
+  rt::require_uncut_last_line(unit_, rt::past_line_end);
+  fail("line " + std::to_string(line_number()) +
+       " is blank where a row of numbers must stand (a line inserted into the table?); it is not read as zeros");
+}
+
+void OutputFile::check_fields(int status, const std::string& message, std::string_view text, bool from_file,
+                              std::size_t reach) const {
   if (status == rt::iostat_ok) {
-    if (from_file) rt::require_uncut_last_line(unit_);
+    if (from_file) rt::require_uncut_last_line(unit_, reach);
     return;
   }
-  if (status == rt::iostat_end) fail("the file ends early");
+  if (status == rt::iostat_end) {
+    // The fields ran on past a last line without a line end: the file is cut.
+    if (from_file) rt::require_uncut_last_line(unit_, rt::past_line_end);
+    fail("the file ends early");
+  }
   fail(text.empty() ? message : message + " in \"" + std::string(rt::trim(text)) + "\"");
 }
 

@@ -97,26 +97,35 @@ public:
   }
   // Ends the program when the line in the buffer is a last line that the
   // end of the file cuts (rt::require_uncut_last_line), for a layout that
-  // parses the buffer itself.
-  void require_uncut_line() const;
+  // parses the buffer itself; columns is how far into the line what it took
+  // reaches (rt::past_line_end: the line ran out of words).
+  void require_uncut_line(std::size_t columns = 0) const;
 
   // Word n (from 1) of the line in the buffer, 200 characters; a line with
   // fewer words ends the program.
   std::string word_of_line(int n);
 
-  // One formatted read of the next line(s) from the unit, fields as the
-  // format gives them (a field past the end of the line reads as zero).
+  // One formatted read of the next line(s) from the unit, a row of a table:
+  // fields as the format gives them (a field past the end of the line reads
+  // as zero, but not past the end of a last line that ends the file without
+  // a line end: rt::cut_fields_message), and no blank line where the row
+  // must stand (rt::FixedReader::read_row).
   template <class... Items>
   void read_fields(const rt::ReadFormat& format, Items&&... receivers) {
     rt::FixedReader reader(unit_);
-    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), "", true);
+    check_fields(reader.read_row_status(format, std::forward<Items>(receivers)...), reader.message(), "", true,
+                 reader.columns_read());
   }
-  // The same from a piece of a line.
+  // The same from a piece of a line; a piece of the line in the buffer
+  // reads as its row, which must not be a blank line.
   template <class... Items>
   void read_fields_from_text(std::string_view text, const rt::ReadFormat& format, Items&&... receivers) {
+    const bool from_file = in_buffer(text);
+    if (from_file) require_row_line();
     rt::FixedReader reader(text);
-    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), text,
-                 in_buffer(text));
+    const std::size_t start = from_file ? static_cast<std::size_t>(text.data() - line_.data()) : 0;
+    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), text, from_file,
+                 start + reader.columns_read());
   }
 
   // A file that its program always ends with a closing line (Turbomole's
@@ -139,8 +148,13 @@ private:
   // text is (a piece of) the line last read from the file.
   void read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers,
                   bool from_file);
-  // Ends the program unless a formatted read succeeded.
-  void check_fields(int status, const std::string& message, std::string_view text, bool from_file) const;
+  // Ends the program unless a formatted read succeeded. from_file: the read
+  // took its fields from the line last read, up to column reach.
+  void check_fields(int status, const std::string& message, std::string_view text, bool from_file,
+                    std::size_t reach) const;
+  // Ends the program when the line in the buffer, read for a row of a
+  // table, is blank.
+  void require_row_line() const;
   // Whether text lies in the line buffer.
   bool in_buffer(std::string_view text) const {
     return text.data() >= line_.data() && text.data() <= line_.data() + line_.size();

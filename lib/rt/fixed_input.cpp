@@ -8,6 +8,7 @@
 
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "rt/units.hpp"
 
 namespace rt {
 
@@ -201,8 +202,8 @@ bool contains_data(const std::vector<Node>& nodes) {
 class FormattedRead {
 public:
   FormattedRead(detail::RecordSource& source, const ReadFormat& format, bool stop_on_error,
-                std::initializer_list<InputItem> receivers)
-      : source_(source), format_(format), stop_on_error_(stop_on_error), receivers_(receivers) {}
+                std::initializer_list<InputItem> receivers, bool rows)
+      : source_(source), format_(format), stop_on_error_(stop_on_error), rows_(rows), receivers_(receivers) {}
 
   int run() {
     skip_empty_receivers();
@@ -221,24 +222,43 @@ public:
       if (!next_record()) break;
       first = format_.reversion();
     }
+    // Fields past the end of a line read as blanks, which is right for a
+    // line that ends early but not for a last line that the end of the file
+    // cut: the fields it lost would read as zeros.
+    if (status_ == iostat_ok && reach_ > record_.size()) {
+      const std::string cut = source_.cut_inside_last_line(reach_);
+      if (!cut.empty()) fail_with(iostat_error, cut);
+    }
     return status_;
   }
 
   const std::string& message() const { return message_; }
+  std::size_t reach() const { return reach_; }
 
 private:
   enum class Flow { go_on, done, failed };
 
   void fail(int status, const std::string& what) {
+    fail_with(status, "formatted read from " + source_.describe() + " with format " + format_.text() + ": " + what);
+  }
+  void fail_with(int status, const std::string& message) {
     status_ = status;
-    message_ = "formatted read from " + source_.describe() + " with format " + format_.text() + ": " + what;
+    message_ = message;
     if (stop_on_error_) runtime_error(message_);
   }
 
   bool next_record() {
     pos_ = 0;
-    if (source_.next(record_)) return true;
-    fail(iostat_end, "end of file");
+    reach_ = 0;
+    row_checked_ = false;
+    if (source_.next(record_)) {
+      ++records_;
+      return true;
+    }
+    // Within a read, the end of the file after a last line without a line
+    // end is the end of a cut file.
+    const std::string cut = records_ > 0 ? source_.cut_inside_last_line(past_line_end) : std::string();
+    fail(iostat_end, cut.empty() ? std::string("end of file") : "end of file: " + cut);
     return false;
   }
 
@@ -322,6 +342,7 @@ private:
       }
     }
     pos_ += w;
+    if (comma_ends) reach_ = std::max(reach_, pos_);
     return f;
   }
 
@@ -383,6 +404,18 @@ private:
       else
         *static_cast<std::string*>(target) = fit(f, len);
       return true;
+    }
+    if (rows_ && !row_checked_) {
+      if (record_.find_first_not_of(" \t") == std::string::npos) {
+        // Blanks that end a file without a line end are what a cut left.
+        const std::string cut = source_.cut_inside_last_line(past_line_end);
+        fail_with(iostat_error, !cut.empty() ? cut
+                                             : source_.where() + ": a blank line stands where a row of numbers "
+                                                                 "must (a line inserted into the table?); it is "
+                                                                 "not read as zeros");
+        return false;
+      }
+      row_checked_ = true;
     }
     const std::string_view raw = take(static_cast<std::size_t>(n.w), true);
     if (letter == 'L') return logical(n, raw, *static_cast<bool*>(target));
@@ -476,11 +509,17 @@ private:
   detail::RecordSource& source_;
   const ReadFormat& format_;
   bool stop_on_error_;
+  bool rows_;  // a blank line read for numbers is refused
+  bool row_checked_ = false;
   std::vector<InputItem> receivers_;
   std::size_t item_ = 0;
   std::size_t element_ = 0;
   std::string record_;
+  std::size_t records_ = 0;  // the records this read has begun
   std::size_t pos_ = 0;
+  // How far the numeric and logical fields read from the record reach (a
+  // field that a comma ends reaches no further than the comma).
+  std::size_t reach_ = 0;
   int scale_ = 0;
   bool blank_zero_ = false;
   int status_ = iostat_ok;
@@ -496,11 +535,13 @@ ReadFormat::ReadFormat(std::string_view text) : text_(text) {
   has_data_ = contains_data(nodes_);
 }
 
-int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers) {
+int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers,
+                     Lines lines) {
   source_.restart();
-  FormattedRead statement(source_, format, stop_on_error, receivers);
+  FormattedRead statement(source_, format, stop_on_error, receivers, lines == Lines::rows);
   const int status = statement.run();
   message_ = statement.message();
+  reach_ = statement.reach();
   return status;
 }
 

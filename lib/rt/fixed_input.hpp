@@ -10,7 +10,11 @@
 //    after the first digit (BZ). An all-blank field, or one past the end of
 //    the line, reads as zero: lines are padded with blanks, except that A w
 //    wider than the rest of a short line takes what the line has, as gfortran
-//    does.
+//    does. Not so the last line of a file that ends without a line end: a
+//    read from a unit whose numeric or logical fields reach past the end of
+//    such a line is refused (the file is cut there, see
+//    rt::cut_fields_message), and the end of the file met inside a read after
+//    such a line is reported as the cut.
 //  - In a read from a unit a comma ends a numeric or logical field early, so
 //    "1,2,3" reads with (3I5); gfortran does not do this in internal reads.
 //  - nX, Tn, TLn, TRn move along the line; "/" goes to the next line; ":"
@@ -94,20 +98,39 @@ public:
   // One read statement; any failure is a run-time error (exit 2).
   template <class... Items>
   void read(const ReadFormat& format, Items&&... receivers) {
-    run(format, true, {InputItem(std::forward<Items>(receivers))...});
+    run(format, true, {InputItem(std::forward<Items>(receivers))...}, Lines::any);
   }
   // The same, returning iostat_ok, iostat_end or iostat_error.
   template <class... Items>
   int read_status(const ReadFormat& format, Items&&... receivers) {
-    return run(format, false, {InputItem(std::forward<Items>(receivers))...});
+    return run(format, false, {InputItem(std::forward<Items>(receivers))...}, Lines::any);
+  }
+  // A read of a row of a table (one line, or a row that runs on into more):
+  // a blank line where the row's numbers must stand, read as zeros by
+  // read(), is refused as unreadable, naming the file and the line (a line
+  // inserted into the table would otherwise move every row after it).
+  template <class... Items>
+  void read_row(const ReadFormat& format, Items&&... receivers) {
+    run(format, true, {InputItem(std::forward<Items>(receivers))...}, Lines::rows);
+  }
+  template <class... Items>
+  int read_row_status(const ReadFormat& format, Items&&... receivers) {
+    return run(format, false, {InputItem(std::forward<Items>(receivers))...}, Lines::rows);
   }
   const std::string& message() const { return message_; }
+  // How far into its last line the numeric and logical fields of the last
+  // read reached (characters from the line's start): what a line must hold
+  // for the read to have found every field it asked for.
+  std::size_t columns_read() const { return reach_; }
 
 private:
-  int run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers);
+  // Whether a line read for numbers may be blank.
+  enum class Lines { any, rows };
+  int run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers, Lines lines);
 
   detail::RecordSource source_;
   std::string message_;
+  std::size_t reach_ = 0;
 };
 
 template <class... Items>

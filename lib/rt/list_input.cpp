@@ -20,6 +20,15 @@ bool RecordSource::next(std::string& record) {
   return true;
 }
 
+std::string RecordSource::cut_inside_last_line(std::size_t columns) const {
+  return unit_ >= 0 ? cut_fields_message(unit_, columns) : std::string();
+}
+
+std::string RecordSource::where() const {
+  if (unit_ < 0) return "internal text";
+  return "'" + unit_path(unit_) + "', line " + std::to_string(line_position(unit_));
+}
+
 std::string RecordSource::describe() const {
   if (unit_ < 0) return "internal text";
   std::string d = "unit " + std::to_string(unit_);
@@ -197,7 +206,10 @@ ListStatement::Next ListStatement::next_value(Value& v) {
   for (;;) {
     if (pos_ >= record_.size()) {
       if (!next_record()) {
-        fail(iostat_end, "end of file while reading item " + std::to_string(item_number_));
+        // A last line without a line end that ran out of values is cut.
+        const std::string cut = source_.cut_inside_last_line(past_line_end);
+        fail(iostat_end,
+             "end of file while reading item " + std::to_string(item_number_) + (cut.empty() ? "" : ": " + cut));
         return Next::failed;
       }
       continue;

@@ -142,11 +142,17 @@ public:
   // The next record; false at the end.
   bool next(std::string& record);
   bool external() const { return unit_ >= 0; }
+  // Why the records ran out inside what a read asked for, when the last line
+  // of the unit's file ends it without a line end: the file is cut there
+  // (cut_fields_message of units.hpp); empty otherwise.
+  std::string cut_inside_last_line(std::size_t columns) const;
   // Rewinds an internal file (each read of one starts at its first record);
   // nothing for a unit.
   void restart() { next_line_ = 0; }
   // "unit 10 (file 'a.inp')" or "internal text", for messages.
   std::string describe() const;
+  // "'a.inp', line 7" (the line last read) or "internal text", for messages.
+  std::string where() const;
 
 private:
   int unit_ = -1;

@@ -886,11 +886,38 @@ bool after_cut_last_line(int unit) {
   return last != '\n' && last != '\r' && last != ' ' && last != '\t';
 }
 
+namespace {
+
+// The start of the message about the unit's last line, which ends the file.
+std::string at_last_line(int unit) {
+  return "'" + readable_unit(unit).path + "', line " + std::to_string(line_position(unit)) +
+         ": the file ends inside this line, without a line end, ";
+}
+
+}  // namespace
+
 void require_uncut_last_line(int unit) {
   if (!after_cut_last_line(unit)) return;
-  runtime_error("'" + readable_unit(unit).path + "', line " + std::to_string(line_position(unit)) +
-                ": the file ends inside this line, without a line end, so it is cut and the number there may be "
-                "cut short; it is not taken");
+  runtime_error(at_last_line(unit) + "so it is cut and the number there may be cut short; it is not taken");
+}
+
+std::string cut_fields_message(int unit, std::size_t columns) {
+  const Unit& u = readable_unit(unit);
+  const std::string_view text = u.content->view();
+  if (text.empty() || u.next_start < text.size() || text.back() == '\n' || text.back() == '\r') return {};
+  const std::size_t length = line_in_text(text, text.size() - 1).chars.size();
+  if (length >= columns) return {};
+  const std::string asked = columns == past_line_end
+                                ? std::string("the read needs more than it holds")
+                                : "the fields read from it reach column " + std::to_string(columns);
+  return at_last_line(unit) + "after " + std::to_string(length) + " characters, and " + asked +
+         ": the file is cut there; the numbers it lost are not read as zeros";
+}
+
+void require_uncut_last_line(int unit, std::size_t columns) {
+  require_uncut_last_line(unit);
+  const std::string cut = cut_fields_message(unit, columns);
+  if (!cut.empty()) runtime_error(cut);
 }
 
 std::string_view text_ahead(int unit) {

@@ -210,6 +210,22 @@ bool after_cut_last_line(int unit);
 // not after_cut_last_line. Readers call it after the reads of numbers that
 // may stand at the end of a file.
 void require_uncut_last_line(int unit);
+// The column count of a read that needed more of a line than the line holds
+// (a list of words that ran out), for the routines below.
+inline constexpr std::size_t past_line_end = static_cast<std::size_t>(-1);
+// A last line without a line end may also have been cut right after a blank,
+// where nothing shows the cut: a fixed-format read from it would take the
+// fields that were lost as blanks (zeros). So a read whose fields reach
+// columns characters into the line the unit read last must find that many
+// when the line ends the file without a line end (a complete file that only
+// lacks its final line end holds them). Returns why the read must not be
+// used (naming the file, the line and both lengths), empty when it may.
+// The fixed-format reads from a unit check their fields so themselves.
+std::string cut_fields_message(int unit, std::size_t columns);
+// Both checks: require_uncut_last_line, then a run-time error (exit 2) with
+// cut_fields_message, for a read of fields up to columns from the line the
+// unit read last (a read of the line's text after read_line, say).
+void require_uncut_last_line(int unit, std::size_t columns);
 
 // The rest of the file from the unit's position, as a view of its content in
 // memory (empty at the end of the file): a search can look over it at once

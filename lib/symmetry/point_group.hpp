@@ -43,7 +43,8 @@ namespace lib {
 //   id3 (3, 3, n), id9 (5, 3, n, 3, n): the image tables. An id9 without
 //     elements asks for no Hessian images (45 n^2 numbers that only the
 //     symmetrisation of a Hessian reads) and is left as it is.
-// Two atoms closer than 0.1 stop the program (exit 1) after printing
+// Two atoms closer than min_atom_distance stop the program (exit 1) after
+// printing
 // "Error! Wrong coordinate in subroutine point_group1" between empty lines; a
 // negative tolerance stops it as well.
 void point_group1(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
@@ -52,9 +53,17 @@ void point_group1(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
                   std::string& pgrp, ArrayRef<bool, 1> mirror, ArrayRef<int, 3> id3,
                   ArrayRef<int, 5> id9, double tol);
 
-// info = 0 when every two of the n atoms are at least 0.1 apart, -1 at the
-// first pair that is closer (or whose distance is not a number).
+// Atoms closer than this (bohr) stand at one place for the point-group
+// search.
+inline constexpr double min_atom_distance = 0.1;
+
+// info = 0 when every two of the n atoms are at least min_atom_distance
+// apart, -1 at the first pair that is closer (or whose distance is not a
+// number).
 void check_x(int n, ConstArrayRef<double, 2> x, int& info);
+// The first such pair, i < j, in the order check_x tests them; false (i and
+// j unchanged) when there is none.
+bool find_close_atoms(int n, ConstArrayRef<double, 2> x, int& i, int& j);
 
 // Tries operations 1..8 on natom atoms and fills jreln (natom, 8), jreln3
 // (3 natom, 8) and run_state.op, .nop and .npg. An operation is kept only

@@ -63,9 +63,8 @@ void stop_on_close_atoms() {
 
 }  // namespace
 
-void check_x(int n, ConstArrayRef<double, 2> x_arg, int& info) {
-  info = 0;
-  if (n < 2) return;
+bool find_close_atoms(int n, ConstArrayRef<double, 2> x_arg, int& i_close, int& j_close) {
+  if (n < 2) return false;
   const auto x = counted_view(x_arg, {3, n});
   for (int i = 1; i <= n - 1; ++i) {
     for (int j = i + 1; j <= n; ++j) {
@@ -73,12 +72,19 @@ void check_x(int n, ConstArrayRef<double, 2> x_arg, int& info) {
                                  (x(2, i) - x(2, j)) * (x(2, i) - x(2, j)) +
                                  (x(3, i) - x(3, j)) * (x(3, i) - x(3, j)));
       // Written so that a coordinate that is not a number fails as well.
-      if (!(d >= 0.1)) {
-        info = -1;
-        return;
+      if (!(d >= min_atom_distance)) {
+        i_close = i;
+        j_close = j;
+        return true;
       }
     }
   }
+  return false;
+}
+
+void check_x(int n, ConstArrayRef<double, 2> x, int& info) {
+  int i = 0, j = 0;
+  info = find_close_atoms(n, x, i, j) ? -1 : 0;
 }
 
 void point_group1(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> nat,

@@ -5,7 +5,13 @@
 // in another orientation (data/eckart, made by make_turned_copy.py): the two
 // runs give the reorganization energy of a molecule with itself, 0, where
 // without the Eckart step the displacements come out as large as the
-// molecule.
+// molecule. Symmetric and spherical tops (two or three equal moments of
+// inertia, so that each state's principal axes within the plane of equal
+// moments are the eigensolver's choice) are shown on a real ORCA file of
+// chloromethane and an exactly tetrahedral methane, each against copies
+// turned about its axis and about other axes (data/symtop, made by
+// make_turned_tops.py), and on a real NWChem methane pair with one state
+// turned, against an independent least-squares alignment.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +26,7 @@
 #include "kvx/symmetry_enforcement.hpp"
 #include "process.hpp"
 #include "result_file_fixtures.hpp"
+#include "result_rows.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
@@ -28,8 +35,11 @@
 namespace {
 
 // The run's steps from the frames to the Duschinsky results, as the main
-// program takes them.
-rt::Array<file_class::states, 1> analyse(const file_class::states& s1, const file_class::states& s2) {
+// program takes them. frame_turn, when given, turns state 2 about its centre
+// right after its frame step: principal-axis frames that disagree by that
+// turn, as those of a top may whose equal moments are split by rounding.
+rt::Array<file_class::states, 1> analyse(const file_class::states& s1, const file_class::states& s2,
+                                         const kvx_test::M3* frame_turn = nullptr) {
   parameters::Run run;
   run.state(1) = s1;
   run.state(2) = s2;
@@ -38,6 +48,7 @@ rt::Array<file_class::states, 1> analyse(const file_class::states& s1, const fil
   const input_data::InputData keys = kvx_test::default_keys();
   for (int i = 1; i <= 2; ++i) {
     file_class::get_inertial(run.state(i));
+    if (i == 2 && frame_turn != nullptr) kvx_test::turn_and_shift(run.state(2), *frame_turn, {0.0, 0.0, 0.0});
     file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
     file_class::get_proj_hessian(run.state(i), keys.proj_hessian);
   }
@@ -173,6 +184,84 @@ TEST(EckartRuns, AGaussianRunInAnotherOrientationIsTheSameMoleculeAgain) {
             std::string::npos)
       << unaligned.out;
   EXPECT_EQ(at(unaligned.report, "Do Eckart rotation"), std::string::npos);
+}
+
+// Every pairing of a molecule with a rigidly turned copy of itself must
+// give no displacement: in the default run (Cartesian and internal
+// coordinates) and in the Cartesian run alike.
+TEST(EckartRuns, ATopWithATurnedCopyOfItselfHasNoDisplacement) {
+  const std::string orca = std::string(KVX_REAL_DATA) + "/more/orca3/";
+  const std::string tops = std::string(KVX_SYMTOP_DATA) + "/";
+  const std::string chloromethane = orca + "CH3Cl_SymmProl.hess";
+  const std::string methane = tops + "CH4_exact.hess";
+  const struct {
+    const char* what;
+    std::string first, second;
+  } cases[] = {
+      {"chloromethane with itself", chloromethane, chloromethane},
+      {"chloromethane turned by 10 degrees about its C-Cl axis", chloromethane, tops + "CH3Cl_turned10.hess"},
+      {"chloromethane turned by 30 degrees about its C-Cl axis", chloromethane, tops + "CH3Cl_axis30.hess"},
+      {"chloromethane turned by 73 degrees about its C-Cl axis", chloromethane, tops + "CH3Cl_axis73.hess"},
+      {"chloromethane turned by 90 degrees about its C-Cl axis", chloromethane, tops + "CH3Cl_axis90.hess"},
+      {"chloromethane turned about another axis and moved", chloromethane, tops + "CH3Cl_tilted.hess"},
+      {"the turned chloromethane as state 1", tops + "CH3Cl_axis73.hess", chloromethane},
+      {"exactly tetrahedral methane with itself", methane, methane},
+      {"exactly tetrahedral methane turned by 30 degrees", methane, tops + "CH4_exact_turned.hess"},
+  };
+  const std::string zero_total = "  Total reorganization energy      (cm-1):            0.000000          0.000000";
+  for (const auto& c : cases)
+    for (const bool cartesian : {false, true}) {
+      const std::string what = std::string(c.what) + (cartesian ? ", set_cart" : ", default run");
+      test_support::ScratchDir dir;
+      kvx_test::copy_into(dir, c.first, "one.hess");
+      kvx_test::copy_into(dir, c.second, "two.hess");
+      dir.write("kvx.inp", std::string("&kvx ffreq = 'one.hess', 'two.hess'") +
+                               (cartesian ? ", set_cart = .true." : "") + " /\n");
+      const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+      ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+      std::vector<std::string> files = {"kvx.cart.dat"};
+      if (!cartesian) files.push_back("kvx.dint.dat");
+      for (const std::string& file : files) {
+        const test_support::PrintedDisplacements p = test_support::printed_displacements(dir.read(file));
+        EXPECT_EQ(p.total, zero_total) << what << ", " << file;
+        EXPECT_TRUE(p.nonzero.empty()) << what << ", " << file << ": " << p.nonzero.front();
+      }
+    }
+}
+
+// A real two-state pair of a spherical top: methane from SCF and from B3LYP
+// (NWChem, hydrogens on the corners of a cube in both), state 2 turned by
+// 30 degrees about (1, 2, 3) as another program's orientation would have it,
+// and also with that turn between the two principal-axis frames (which the
+// frame step gives an exact top no room for, but a top whose moments are
+// split by rounding). The reorganization energies and displacements are those
+// of a mass-weighted least-squares (Kabsch) alignment computed apart from the
+// suite (tests/data/qc/ch4_nwchem/kabsch_reference.py, README there): the
+// whole displacement lies along the symmetric stretch, mode 12.
+TEST(EckartRuns, ARealMethanePairWithOneStateTurnedIsAlignedByLeastSquares) {
+  const std::string dir = std::string(KVX_METHANE_DATA) + "/";
+  const file_class::states scf = kvx_test::read_state(dir + "ch4_scf.out");
+  const file_class::states b3lyp = kvx_test::read_state(dir + "ch4_dft.out");
+  const double pi = std::acos(-1.0), t = 30.0 * pi / 180.0, c = std::cos(t), s = std::sin(t);
+  const double n = std::sqrt(14.0), x = 1.0 / n, y = 2.0 / n, z = 3.0 / n;
+  const kvx_test::M3 turn = {{{c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s},
+                              {y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s},
+                              {z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)}}};
+  file_class::states turned_b3lyp = b3lyp;
+  kvx_test::turn_and_shift(turned_b3lyp, turn);
+  const double total[2] = {65.029700, 59.585269};  // cm-1
+  const double stretch = 1.676540;                 // |D| of mode 12 in both states
+  for (const auto& [what, r] : {std::pair{"input turned", analyse(scf, turned_b3lyp)},
+                                std::pair{"frames turned", analyse(scf, b3lyp, &turn)}})
+    for (int st = 1; st <= 2; ++st) {
+      const file_class::states& p = r(st);
+      EXPECT_NEAR(p.lamt * 219474.6307, total[st - 1], 1e-4) << what << ", state " << st;
+      for (int i = 7; i <= p.n3; ++i)
+        if (i == 12)
+          EXPECT_NEAR(std::fabs(p.d(i)), stretch, 2e-6) << what << ", state " << st;
+        else
+          EXPECT_LT(std::fabs(p.d(i)), 1e-5) << what << ", state " << st << ", mode " << i;
+    }
 }
 
 }  // namespace

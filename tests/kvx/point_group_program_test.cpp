@@ -2,6 +2,7 @@
 // formaldehyde pair with the key point_group, each run in its own directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -128,6 +129,53 @@ TEST(PointGroupProgram, EnforcedSymmetryKeepsTheFrequenciesOfTheNWChemPair) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning) << "nothing deviates, nothing is forbidden";
   expect_formaldehyde_sections(point_group_sections(dir.read("kvx.out")), 0.05);
+}
+
+// The species of a section's modes, those of modes within 0.01 cm-1 of each
+// other (a degenerate set) gathered in alphabetical order.
+std::vector<std::vector<std::string>> species_by_level(const Section& s) {
+  std::vector<std::vector<std::string>> levels;
+  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+    if (i == 0 || std::fabs(s.rows[i].symm - s.rows[i - 1].symm) > 0.01) levels.emplace_back();
+    levels.back().push_back(s.rows[i].irrep);
+  }
+  for (auto& level : levels) std::sort(level.begin(), level.end());
+  return levels;
+}
+
+// A top's axes within the plane of its equal moments are open; the frame
+// fixes them by its atoms, so that a copy turned about any axis gets the same
+// group and its modes the same species, with the symmetry enforced or not
+// (chloromethane from a real ORCA file and an exactly tetrahedral methane,
+// against turned copies in data/symtop).
+TEST(PointGroupProgram, ATopAndATurnedCopyOfItGetTheSameGroupAndSpecies) {
+  const std::string orca = std::string(KVX_REAL_DATA) + "/more/orca3/";
+  const std::string tops = std::string(KVX_SYMTOP_DATA) + "/";
+  const struct {
+    std::string first, second;
+  } pairs[] = {
+      {orca + "CH3Cl_SymmProl.hess", tops + "CH3Cl_turned10.hess"},
+      {orca + "CH3Cl_SymmProl.hess", tops + "CH3Cl_tilted.hess"},
+      {tops + "CH4_exact.hess", tops + "CH4_exact_turned.hess"},
+  };
+  for (const auto& p : pairs)
+    for (const char* enforce : {".false.", ".true."}) {
+      SCOPED_TRACE(p.second + ", enforce_symm = " + enforce);
+      test_support::ScratchDir dir;
+      kvx_test::copy_into(dir, p.first, "one.hess");
+      kvx_test::copy_into(dir, p.second, "two.hess");
+      dir.write("kvx.inp", std::string("&kvx\n  ffreq = 'one.hess', 'two.hess'\n  set_cart = .true.\n") +
+                               "  point_group = .true.\n  enforce_symm = " + enforce + "\n/\n");
+      const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const std::vector<Section> sections = point_group_sections(dir.read("kvx.out"));
+      ASSERT_EQ(sections.size(), 2u);
+      EXPECT_NE(sections[0].group.substr(0, 2), "C1");
+      EXPECT_EQ(sections[1].group, sections[0].group);
+      // Within a degenerate pair the order of the two species is the
+      // eigensolver's, in either state.
+      EXPECT_EQ(species_by_level(sections[1]), species_by_level(sections[0]));
+    }
 }
 
 TEST(PointGroupProgram, WithoutThePointGroupKeyTheReportHasNoSection) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 #include <ostream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "c_written_checkpoint.hpp"
 #include "kvx/duschinsky.hpp"
 #include "kvx/inertial_frame.hpp"
 #include "kvx/normal_modes.hpp"
@@ -288,6 +290,58 @@ INSTANTIATE_TEST_SUITE_P(
                       "dvb_ir.fchk"}),
     [](const testing::TestParamInfo<UnusableState>& info) { return "file" + std::to_string(info.index); });
 
+// A coordinate that is no number, or too large for the frame's sums, or two
+// atoms at one place: the run stops naming the file, the atom and the value
+// (instead of the point-group search's "Wrong coordinate"), and writes no
+// result file. The GAMESS output's bohr table (atom 2 on line 134) and the
+// ORCA 3 Hessian file's "$atoms" (bohr; atoms 4 and 5 on lines 141, 142).
+TEST(KvxOnDamagedRealGeometry, NamesTheFileTheAtomAndTheValue) {
+  const std::string gamess_h2 = " H           1.0    -0.9227457891";
+  const std::string orca_h2 = " H      1.0080      2.059801";
+  const std::string orca_h5 = "-0.686600    -0.971000     1.681821";
+  const std::string rule =
+      "Every atom needs a position of its own: each coordinate a number within 1e+10 bohr, two atoms at least 0.1 "
+      "bohr apart. Stop!\n";
+  const struct {
+    const char* what;
+    const char* file;  // under tests/data/real
+    std::string from, to;
+    std::string out;
+  } cases[] = {
+      {"GAMESS, an x of NaN", "gamess/nh3_ts_ir.out", gamess_h2, " H           1.0              NaN",
+       "Error! Atom 2, H (Z = 1), has the coordinate x = NaN bohr in the frequency file nh3_ts_ir.out (GAMESS_US).\n" +
+           rule},
+      {"GAMESS, an x of -Infinity", "gamess/nh3_ts_ir.out", gamess_h2, " H           1.0        -Infinity",
+       "Error! Atom 2, H (Z = 1), has the coordinate x = -Infinity bohr in the frequency file nh3_ts_ir.out "
+       "(GAMESS_US).\n" +
+           rule},
+      {"ORCA, an x of 1e308", "more/orca3/test_orca_v3.0.2.hess", orca_h2, " H      1.0080      1.0e308",
+       "Error! Atom 2, H (Z = 1), has the coordinate x = 1.00000000E+308 bohr in the frequency file "
+       "test_orca_v3.0.2.hess (ORCA_HESSIAN).\n" +
+           rule},
+      {"ORCA, atom 5 where atom 4 stands", "more/orca3/test_orca_v3.0.2.hess", orca_h5,
+       "-0.686600    -0.971000    -1.681821",
+       "Error! Atoms 4, H (Z = 1), and 5, H (Z = 1), stand 0.000000 bohr apart, at (-0.363333, -0.513831, "
+       "-0.889981) and (-0.363333, -0.513831, -0.889981) angstrom, in the frequency file test_orca_v3.0.2.hess "
+       "(ORCA_HESSIAN).\n" +
+           rule},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    const std::string name = std::filesystem::path(c.file).filename().string();
+    std::string text = kvx_test::read_file(real(c.file));
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    dir.write(name, text.replace(at, c.from.size(), c.to));
+    dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
+  }
+}
+
 // The vibrations of a report block in ascending order of magnitude, as GAMESS
 // lists its unprojected frequencies (without their signs).
 std::vector<double> magnitudes(std::vector<double> block) {
@@ -507,6 +561,29 @@ TEST(KvxOnRealGaussian, ALogWrittenWithTabsForBlanksGivesTheResultsOfTheLogWithB
   const auto with_tabs = run(tabbed);
   EXPECT_EQ(with_tabs.first, plain.first);
   EXPECT_EQ(with_tabs.second, plain.second);
+}
+
+TEST(KvxOnRealGaussian, ACheckpointWrittenByCsPrintfGivesTheResultsOfGaussiansOwn) {
+  // The Gaussian 16 log with its checkpoint as Gaussian wrote it, then as a
+  // program written in C writes it ("%16.8e", the round-off zeros of its
+  // coordinates and Hessian with three-digit exponents touching the value
+  // before them): the report and the result file as from Gaussian's own.
+  const auto run = [](const std::string& fchk) {
+    test_support::ScratchDir dir;
+    kvx_test::copy_into(dir, real("gaussian/dvb_ir.out"), "dvb_ir.out");
+    dir.write("dvb_ir.fchk", fchk);
+    dir.write("kvx.inp", "&kvx\n  ffreq = 'dvb_ir.out', 'dvb_ir.out'\n/\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return std::pair{dir.read("kvx.out"), dir.read("kvx.cart.dat")};
+  };
+  const std::string gaussian = kvx_test::read_file(real("gaussian/dvb_ir.fchk"));
+  const test_support::CWrittenCheckpoint c = test_support::c_written_checkpoint(gaussian);
+  ASSERT_GT(c.touching, 0);
+  const auto own = run(gaussian);
+  const auto c_written = run(c.text);
+  EXPECT_EQ(c_written.first, own.first);
+  EXPECT_EQ(c_written.second, own.second);
 }
 
 struct CutQchem {

@@ -120,8 +120,10 @@ rt::View<double, 1> row_entries(rt::Array<double, 2>& a, int row, int first, int
   return rt::View<double, 1>(&a(row, first), {rt::Bounds{1, last - first + 1}}, {whole.stride(2)}, a.name());
 }
 
+// One row per atom; a blank line among them is refused (read_row), since
+// every charge after it would be read one row off.
 void readacharge(Modes& m, int nfile) {
-  for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read(charge_format, m.acha(i));
+  for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read_row(charge_format, m.acha(i));
 }
 
 // The next record, which must hold label in columns b to e: otherwise a line
@@ -150,11 +152,13 @@ void readnormmode(Modes& m, int nfile) {
     rt::FixedReader(labelled_record(nfile, 6, 14, "frequency", first, last))
         .read(tm_frequency_format, entries(m.freq, first, last));
     skip_records(nfile, 10);
+    // A blank line among these rows moves the reduced-mass record, which
+    // labelled_record refuses.
     for (int r = 1; r <= ncart; ++r) rt::FixedReader(nfile).read(tm_mode_format, row_entries(m.lcarti, r, first, last));
     skip_records(nfile, 1);
-    rt::FixedReader(labelled_record(nfile, 1, 12, "reduced mass", first, last))
-        .read(tm_reduced_mass_format, entries(m.aredm, first, last));
-    rt::require_uncut_last_line(nfile);
+    rt::FixedReader reduced_masses(labelled_record(nfile, 1, 12, "reduced mass", first, last));
+    reduced_masses.read(tm_reduced_mass_format, entries(m.aredm, first, last));
+    rt::require_uncut_last_line(nfile, reduced_masses.columns_read());
   }
 }
 
@@ -239,7 +243,7 @@ rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
   searchkey("              Electrostatic Properties", unit);
   skip_records(unit, 5);
   for (int i = 1; i <= natm; ++i) {
-    rt::FixedReader(unit).read(field_format, entries(wif, 3 * i - 2, 3 * i));
+    rt::FixedReader(unit).read_row(field_format, entries(wif, 3 * i - 2, 3 * i));
     // The field of the last atom may end the file: cut short, it is not read.
     rt::require_uncut_last_line(unit);
   }

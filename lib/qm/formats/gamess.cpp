@@ -95,7 +95,10 @@ TableRow read_table_row(OutputFile& file, int atom, int natom) {
   rt::ListReader reader(file.line());
   rt::ListStatement words = reader.statement(false);
   words >> rt::chars(row.label, line_length) >> row.charge >> row.x >> row.y >> row.z;
-  if (words.finish() != rt::iostat_ok || number_of_words(file.line()) != 5) refuse_row(file, atom, natom, false);
+  const int status = words.finish();
+  // A row short of words that ends a file without a line end is cut there.
+  if (status == rt::iostat_end) file.require_uncut_line(rt::past_line_end);
+  if (status != rt::iostat_ok || number_of_words(file.line()) != 5) refuse_row(file, atom, natom, false);
   file.require_uncut_line();
   return row;
 }

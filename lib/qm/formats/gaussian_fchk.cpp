@@ -1,10 +1,12 @@
 // Gaussian formatted checkpoint files.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
 #include "rt/list_output.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
 #include "text/text_utilities.hpp"
@@ -19,6 +21,49 @@ constexpr std::string_view force_constants = "Cartesian Force Constants";
 constexpr std::string_view atomic_numbers = "Atomic numbers";
 constexpr std::string_view coordinates = "Current cartesian coordinates";
 
+// The arrays of a section stand in fields from the line after its heading:
+// reals five to a line in sixteen characters, integers six in twelve. A
+// program that writes a three-digit exponent with C's "%16.8e" fills all
+// sixteen characters, so that the value touches the one before it
+// ("0.00000000e+00-1.57485013e-149"): the values are read by their columns,
+// not as words.
+constexpr int reals_per_line = 5;
+const rt::ReadFormat real_fields("(5e16.8)");
+const rt::ReadFormat integer_fields("(6i12)");
+
+// Reads the values of the section whose heading the file has just passed.
+void read_values(OutputFile& file, std::string_view /*section*/, const rt::View<int, 1>& values) {
+  file.read_fields(integer_fields, values);
+}
+
+// A real value that is no number (NaN) or infinite would spread through
+// every result: it is refused, naming the file, the section and the line.
+void require_finite(const OutputFile& file, std::string_view section, int heading_line, int index, double value) {
+  if (std::isfinite(value)) return;
+  rt::write_line(rt::stdout_unit, " Error! Value " + std::to_string(index + 1) + " of \"" + std::string(section) +
+                                      "\" in the checkpoint file " + file.name() + " (line " +
+                                      std::to_string(heading_line + 1 + index / reals_per_line) + ") reads " +
+                                      rt::number_text(value) + ", not a number. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+void read_values(OutputFile& file, std::string_view section, const rt::View<double, 1>& values) {
+  const int heading_line = file.line_number();
+  file.read_fields(real_fields, values);
+  for (int k = values.lbound(1); k <= values.ubound(1); ++k)
+    require_finite(file, section, heading_line, k - values.lbound(1), values(k));
+}
+
+// x(1..3, 1..natom), the values in storage order.
+void read_values(OutputFile& file, std::string_view section, const rt::View<double, 2>& values) {
+  const int heading_line = file.line_number();
+  file.read_fields(real_fields, values);
+  int index = 0;
+  for (int j = values.lbound(2); j <= values.ubound(2); ++j)
+    for (int i = values.lbound(1); i <= values.ubound(1); ++i)
+      require_finite(file, section, heading_line, index++, values(i, j));
+}
+
 void natom(OutputFile& file, int& natom, int& info) {
   if (!file.find_in_columns(1, 15, atom_count)) return;
   file.read_from_line(4, natom);
@@ -28,7 +73,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 // The weights run five to a line after their heading.
 void mass(OutputFile& file, int /*natom*/, rt::View<double, 1> mass, int& info) {
   if (!file.find(weights)) return;
-  file.read_row(0, mass);
+  read_values(file, weights, mass);
   info = 0;
 }
 
@@ -55,7 +100,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     rt::error_exit(rt::exit_data_error);
   }
   rt::Array<double, 1> values("values", triangle);
-  file.read_row(0, values);
+  read_values(file, force_constants, values.view());
   int next = 0;
   for (int i = 1; i <= n3; ++i)
     for (int j = 1; j <= i; ++j) {
@@ -84,7 +129,7 @@ void read_section(OutputFile& file, std::string_view name, int expected, Values 
                                         " are expected. Stop!");
     rt::error_exit(rt::exit_data_error);
   }
-  file.read_row(0, values);
+  read_values(file, name, values);
 }
 
 // Both sections stand near the top of the file, atomic numbers first.

@@ -22,6 +22,7 @@
 #include "corvane/modes.hpp"
 #include "kvx/kvx_cart/inertm.hpp"
 #include "process.hpp"
+#include "result_rows.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
@@ -469,6 +470,33 @@ TEST(KvxCartProgram, ARigidlyTurnedNonPlanarMoleculeIsTheSameMoleculeWhateverIts
   EXPECT_LT(mirrored, 12) << "a copy whose frame agrees with state 1's";
 }
 
+// A symmetric top (chloromethane from a real ORCA Hessian, data/make_ch3cl.py)
+// against copies of itself turned about its three-fold axis and about another
+// axis: within the plane of its two equal moments each state's principal
+// axes are the eigensolver's choice, and whatever they are, the chosen
+// candidate brings the copy back: no displacement and no reorganization
+// energy at the printed digits.
+TEST(KvxCartProgram, ASymmetricTopWithATurnedCopyOfItselfHasNoDisplacement) {
+  const std::string ch3cl = std::string(KVX_CART_DATA) + "/ch3cl/";
+  for (const char* turn : {"gs", "axis10", "axis30", "axis73", "axis90", "tilted"}) {
+    SCOPED_TRACE(turn);
+    ScratchDir dir;
+    fs::copy_file(ch3cl + "coord-gs", dir.file("coord-gs"));
+    fs::copy_file(ch3cl + "modes-gs", dir.file("modes-gs"));
+    fs::copy_file(ch3cl + "force-gs", dir.file("force-gs"));
+    fs::copy_file(ch3cl + "force-gs", dir.file("force-es"));
+    fs::copy_file(ch3cl + "coord-" + turn, dir.file("coord-es"));
+    fs::copy_file(ch3cl + "modes-" + turn, dir.file("modes-es"));
+    const auto res = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), "&control /\n");
+    ASSERT_EQ(res.status, 0) << res.out << res.err;
+    const test_support::PrintedDisplacements p = test_support::printed_displacements(dir.read("kvx.dus"));
+    EXPECT_TRUE(p.nonzero.empty()) << p.nonzero.front();
+    const auto [lam1, lam2] = total_reorganization(dir.read("kvx.dus"));
+    EXPECT_EQ(lam1, 0.0);
+    EXPECT_EQ(lam2, 0.0);
+  }
+}
+
 // Stops: two molecules of different size (compared now, message naming both
 // files), a missing file (exit 1 instead of 0), a group that cannot be read
 // (exit 2, before "log" is opened).
@@ -683,6 +711,25 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
     EXPECT_NE(r.result.out.find(c.printed), std::string::npos) << r.result.out;
     for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
   }
+}
+
+// A normal-mode file of the damaged-input collection, cut right after a
+// blank of its last row (" 6012   0.5677700000 "): the four coefficients it
+// lost used to read as zeros (S(g,e) of modes 57 and 58 0.948 instead of 1)
+// and the run ended with exit 0. Now it ends with a run-time error naming
+// the file and the line, and writes no result file.
+TEST(KvxCartProgram, AModeFileCutAfterABlankOfItsLastRowIsRefused) {
+  ScratchDir d;
+  const std::string data = std::string(KVX_CART_CUT_DATA) + "/";
+  for (const char* name : {"coord-gs", "coord-2", "modes-gs", "modes-2", "force-gs", "force-es"})
+    fs::copy_file(data + name, d.file(name));
+  const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), test_support::read_file(data + "input"));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'modes-gs', line 721: the file ends inside this line, without a line end, after 21 "
+                       "characters, and the fields read from it reach column 80"),
+            std::string::npos)
+      << r.err;
+  for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The four candidate rotations of an Eckart fit: what they are for identical,
-// rotated, perturbed and degenerate geometries, measured against LAPACK's
-// eigenvectors and singular vectors and against rotations written by hand.
+// rotated, perturbed and degenerate geometries and for symmetric and
+// spherical tops, measured against LAPACK's eigenvectors and singular vectors
+// and against rotations written by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -231,6 +232,69 @@ TEST(EckartCandidates, AnyCommonUnitOfTheWeightsGivesTheSameCandidates) {
   for (int c = 0; c < 4; ++c)
     EXPECT_LT(max_difference(amu[static_cast<std::size_t>(c)], me[static_cast<std::size_t>(c)]), 1e-12)
         << "candidate " << c + 1;
+}
+
+// The candidate of least mass-weighted deviation.
+int closest_candidate(const lib::EckartCandidates& t, const Vector& mass, const Matrix& x1, const Matrix& x2) {
+  int best = 0;
+  for (int c = 1; c < 4; ++c)
+    if (weighted_deviation(mass, t[static_cast<std::size_t>(c)], x1, x2) <
+        weighted_deviation(mass, t[static_cast<std::size_t>(best)], x1, x2))
+      best = c;
+  return best;
+}
+
+const struct TopTurn {
+  const char* what;
+  math::Vec3 axis;
+  double degrees;
+} top_turns[] = {
+    {"none", {1, 1, 1}, 0.0},
+    {"10 degrees about (1,1,1)", {1, 1, 1}, 10.0},
+    {"30 degrees about (1,1,1)", {1, 1, 1}, 30.0},
+    {"73 degrees about (1,1,1)", {1, 1, 1}, 73.0},
+    {"90 degrees about (1,1,1)", {1, 1, 1}, 90.0},
+    {"47 degrees about (0.3,-0.5,0.81)", {0.3, -0.5, 0.81}, 47.0},
+    {"150 degrees about (-2,1,0.4)", {-2, 1, 0.4}, 150.0},
+};
+
+// A top and its turned copy: whichever basis of the plane of equal moments
+// the eigensolver picks, one candidate is the turn, and it fits exactly.
+TEST(EckartCandidates, ATopTurnedAboutAnyAxisFindsItsTurnAmongTheCandidates) {
+  for (const Molecule& m : {chloromethane(), boron_trifluoride(), methane()}) {
+    const Matrix x1 = centred(m);
+    for (const TopTurn& turn : top_turns) {
+      const std::string what = m.name + ", " + turn.what;
+      const Mat3 r = rotation_about(turn.axis, turn.degrees);
+      const Matrix x2 = turned(x1, r);
+      const lib::EckartCandidates t = lib::eckart_candidates(m.n(), x1, x2, m.mass);
+      expect_proper_rotations(t, what);
+      const int best = closest_candidate(t, m.mass, x1, x2);
+      EXPECT_LT(max_difference(t[static_cast<std::size_t>(best)], r), 1e-12) << what;
+      EXPECT_LT(weighted_deviation(m.mass, t[static_cast<std::size_t>(best)], x1, x2), 1e-20) << what;
+    }
+  }
+}
+
+// Two different geometries of the same top (the off-axis atoms moved
+// outwards by 4 %, the symmetry kept): the closest candidate is LAPACK's
+// least-squares rotation.
+TEST(EckartCandidates, TwoGeometriesOfATopAreAlignedByTheSvdRotation) {
+  for (const Molecule& m : {chloromethane(), boron_trifluoride(), methane()}) {
+    const Matrix x1 = centred(m);
+    Molecule stretched = m;
+    for (int i = 2; i <= m.n(); ++i)
+      if (m.symbols[static_cast<std::size_t>(i - 1)] != "Cl")
+        for (int a = 1; a <= 3; ++a) stretched.x(a, i) *= 1.04;
+    const Matrix centred_stretched = centred(stretched);
+    for (const TopTurn& turn : top_turns) {
+      const std::string what = m.name + " stretched, " + turn.what;
+      const Matrix x2 = turned(centred_stretched, rotation_about(turn.axis, turn.degrees));
+      const lib::EckartCandidates t = lib::eckart_candidates(m.n(), x1, x2, m.mass);
+      const int best = closest_candidate(t, m.mass, x1, x2);
+      EXPECT_LT(max_difference(t[static_cast<std::size_t>(best)], svd_rotation(m.mass, x1, x2)), 1e-10) << what;
+    }
+  }
 }
 
 // Linear and planar geometries make A A^T singular; four proper rotations

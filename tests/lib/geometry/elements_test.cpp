@@ -3,11 +3,13 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/elements.hpp"
 #include "process.hpp"
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 
 namespace {
 
@@ -32,8 +34,9 @@ struct SymbolCase {
 TEST(SymbolToNat, MatchesIgnoringCaseAndSurroundingBlanks) {
   const std::vector<SymbolCase> cases = {
       {"FE", 26},   {"fe", 26},   {"  Fe", 26}, {"Fe   ", 26}, {"Fe", 26},
-      {"uuo", 118}, {"CL ", 17},  {" cl", 17},  {"H", 1},      {"h  ", 1},
-      {"Uut", 113}, {"Lv", 116},  {"C", 6},     {"Co", 27},
+      {"og", 118},  {"CL ", 17},  {" cl", 17},  {"H", 1},      {"h  ", 1},
+      {"Nh", 113},  {"Lv", 116},  {"C", 6},     {"Co", 27},   {"MC", 115},
+      {"ts", 117},
   };
   for (const auto& c : cases) EXPECT_EQ(lookup(c.text), c.expected) << "'" << c.text << "'";
 }
@@ -74,11 +77,26 @@ TEST(NatToSymbol, CutsOrPadsToTheCallersLength) {
   lib::nat_to_symbol(4, nat, two);
   lib::nat_to_symbol(4, nat, five);
   EXPECT_EQ(two(1), "X ");
-  EXPECT_EQ(two(2), "Uu");
+  EXPECT_EQ(two(2), "Nh");
   EXPECT_EQ(two(3), "C ");
   EXPECT_EQ(two(4), "Cl");
-  EXPECT_EQ(five(2), "Uut  ");
+  EXPECT_EQ(five(2), "Nh   ");
   EXPECT_EQ(five(4), "Cl   ");
+}
+
+// The names IUPAC gave in 2016 to the last four elements that still had
+// systematic ones (Uut, Uup, Uus, Uuo).
+TEST(NatToSymbol, NamesElements113To118ByTheirIupacSymbols) {
+  const std::vector<std::pair<int, std::string>> named = {
+      {113, "Nh"}, {114, "Fl"}, {115, "Mc"}, {116, "Lv"}, {117, "Ts"}, {118, "Og"}};
+  Ints nat("nat", 6);
+  Texts symbol("symbol", 6);
+  for (int i = 1; i <= 6; ++i) {
+    nat(i) = named[static_cast<std::size_t>(i - 1)].first;
+    symbol(i) = std::string(3, '?');
+  }
+  lib::nat_to_symbol(6, nat, symbol);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(rt::trim(symbol(i)), named[static_cast<std::size_t>(i - 1)].second) << nat(i);
 }
 
 TEST(NatToSymbol, EverySymbolLooksUpItsOwnNumber) {

@@ -136,6 +136,62 @@ TEST(PrincipalFrame, AGeometryInItsFrameStaysPut) {
   }
 }
 
+// x and reference agree row by row, each row up to its sign.
+void expect_same_up_to_axis_signs(const Matrix& x, const Matrix& reference, const std::string& what) {
+  for (int c = 1; c <= 3; ++c) {
+    const int n = static_cast<int>(x.extent(2));
+    Matrix row("row", 1, n), ref_row("reference row", 1, n);
+    double overlap = 0.0;
+    for (int i = 1; i <= n; ++i) overlap += x(c, i) * reference(c, i);
+    for (int i = 1; i <= n; ++i) {
+      row(1, i) = x(c, i);
+      ref_row(1, i) = overlap < 0.0 ? -reference(c, i) : reference(c, i);
+    }
+    expect_near(row, ref_row, 1e-12, what + ", axis " + std::to_string(c));
+  }
+}
+
+// Two or three equal moments leave axes open; every orientation of such a
+// top must still come to the same frame, up to the directions of its axes
+// (which the eigensolver's sign rule sets, as for any molecule: a half-turn
+// about an axis keeps every operation the point-group search along the axes
+// looks for). The prolate chloromethane has its axis along axis 1 (smallest
+// moment) and its first atom off the axis (a hydrogen) in the plane of axes
+// 1 and 2; the planar, oblate boron trifluoride has its axis along axis 3
+// and its first fluorine on axis 1; methane's first hydrogen lies on axis 1.
+TEST(PrincipalFrame, ATopInAnyOrientationComesToTheSameFrame) {
+  const struct {
+    Molecule m;
+    int atom;      // the atom that fixes the open axes
+    int zero_row;  // the coordinate that is zero for it, or 0
+    int axis;      // the axis along which it lies, or 0
+  } tops[] = {{chloromethane(), 3, 3, 0}, {boron_trifluoride(), 2, 0, 1}, {methane(), 2, 0, 1}};
+  for (const auto& t : tops) {
+    Matrix reference = t.m.x;
+    lib::inertm(t.m.n(), t.m.mass, reference);
+    if (t.zero_row > 0) {
+      EXPECT_NEAR(reference(t.zero_row, t.atom), 0.0, 1e-12) << t.m.name;
+    }
+    for (int c = 1; c <= 3; ++c) {
+      if (t.axis > 0 && c != t.axis) {
+        EXPECT_NEAR(reference(c, t.atom), 0.0, 1e-12) << t.m.name;
+      }
+    }
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      const math::Mat3 q = seed <= 3 ? rotation_about({1, 1, 1}, 25.0 * seed) : random_rotation(seed);
+      Matrix x = t.m.x;
+      move_rigidly(x, q, {0.4, -1.1, 2.0});
+      Matrix y = x;
+      Matrix fc("fc", 3 * t.m.n(), 3 * t.m.n());
+      math::Mat3 r;
+      lib::inertm(t.m.n(), t.m.mass, x);
+      lib::inertm_fc(t.m.n(), t.m.mass, y, fc, r);
+      expect_same_up_to_axis_signs(x, reference, t.m.name + ", turn " + std::to_string(seed));
+      expect_same_up_to_axis_signs(y, reference, t.m.name + ", turn " + std::to_string(seed) + ", inertm_fc");
+    }
+  }
+}
+
 TEST(PrincipalFrame, SingleAtomEndsAtTheOrigin) {
   Matrix x("x", 3, 1);
   x(1, 1) = 1.0;

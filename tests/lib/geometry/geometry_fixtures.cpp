@@ -92,6 +92,45 @@ Molecule carbon_dioxide() {
                         {p[0] + r * d[0], p[1] + r * d[1], p[2] + r * d[2]}});
 }
 
+Molecule chloromethane() {
+  return make_molecule("chloromethane", {"C", "Cl", "H", "H", "H"},
+                       {{-0.173544, -0.173544, -0.173544},
+                        {1.807401, 1.807401, 1.807401},
+                        {-1.345136, -1.345136, 1.056415},
+                        {1.056415, -1.345136, -1.345136},
+                        {-1.345136, 1.056415, -1.345136}});
+}
+
+// The fluorines in the plane x + y + z = 0.
+Molecule boron_trifluoride() {
+  const double f = 2.47 / std::sqrt(6.0);
+  return make_molecule("boron trifluoride", {"B", "F", "F", "F"},
+                       {{0.0, 0.0, 0.0}, {2 * f, -f, -f}, {-f, 2 * f, -f}, {-f, -f, 2 * f}});
+}
+
+Molecule methane() {
+  const double a = 1.189227;
+  return make_molecule("methane", {"C", "H", "H", "H", "H"},
+                       {{0.0, 0.0, 0.0}, {a, a, a}, {a, -a, -a}, {-a, a, -a}, {-a, -a, a}});
+}
+
+math::Mat3 rotation_about(const math::Vec3& axis, double degrees) {
+  const double n = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  const double x = axis[0] / n, y = axis[1] / n, z = axis[2] / n;
+  const double t = degrees * std::acos(-1.0) / 180.0, c = std::cos(t), s = std::sin(t);
+  math::Mat3 r;
+  r(1, 1) = c + x * x * (1 - c);
+  r(1, 2) = x * y * (1 - c) - z * s;
+  r(1, 3) = x * z * (1 - c) + y * s;
+  r(2, 1) = y * x * (1 - c) + z * s;
+  r(2, 2) = c + y * y * (1 - c);
+  r(2, 3) = y * z * (1 - c) - x * s;
+  r(3, 1) = z * x * (1 - c) - y * s;
+  r(3, 2) = z * y * (1 - c) + x * s;
+  r(3, 3) = c + z * z * (1 - c);
+  return r;
+}
+
 Matrix random_symmetric(int n, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);

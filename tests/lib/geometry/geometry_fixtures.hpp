@@ -33,11 +33,20 @@ Molecule formaldehyde();
 Molecule asymmetric_top();
 // Carbon dioxide along the line through (1, 2, 3) in the direction (1, 2, 2).
 Molecule carbon_dioxide();
+// Tops whose equal moments are equal to the last bit: chloromethane and
+// boron trifluoride (planar) with their three-fold axis along (1, 1, 1), so
+// that the positions of the off-axis atoms are cyclic permutations of each
+// other, and methane with its hydrogens on the corners of a cube.
+Molecule chloromethane();
+Molecule boron_trifluoride();
+Molecule methane();
 
 // A symmetric matrix with entries uniform in [-1, 1], the same for a seed.
 Matrix random_symmetric(int n, unsigned seed);
 // A proper rotation drawn from a fixed seed.
 math::Mat3 random_rotation(unsigned seed);
+// The rotation by degrees about axis (any length), right-handed.
+math::Mat3 rotation_about(const math::Vec3& axis, double degrees);
 // x(:,i) <- q x(:,i) + shift, written out independently of the library.
 void move_rigidly(Matrix& x, const math::Mat3& q, const math::Vec3& shift);
 // Each 3 x 3 block of h becomes q H q^T.

@@ -197,20 +197,35 @@ TEST(QmFileCoord, AGamessCoordinateTableWhoseRowsAreNotLabelChargeAndThreeNumber
 
 // A file cut inside the last number of GAMESS's table ("0.98" where
 // "0.9833000000" stood) ends where that number does: the number is not
-// taken, whatever it reads as.
-TEST(QmFileCoord, AGamessTableCutInsideItsLastNumberIsNotTaken) {
+// taken, whatever it reads as. Cut right after the blanks before it, the row
+// has lost its z, which is not read as missing words of a wrong row but as
+// the cut it is.
+TEST(QmFileCoord, AGamessTableCutInsideItsLastRowIsNotTaken) {
   const std::string bohr_row3 = " H           1.0    -1.4300000000        0.0000000000        0.9833000000\n";
-  std::string text = qm_test::read_file(fixture("gamess.out"));
-  const std::size_t at = text.rfind(bohr_row3);
-  ASSERT_NE(at, std::string::npos);
-  text.resize(at + bohr_row3.find("33000000"));
-  test_support::ScratchDir dir;
-  const std::string file = dir.write("cut.out", text);
-  for (const char* reader : {"coord", "nat"}) {
-    const test_support::ProcessResult r = qm_test::probe({reader, file, "3"});
-    EXPECT_EQ(r.status, 2) << reader << "\n" << r.out << r.err;
-    EXPECT_NE((r.out + r.err).find("'" + file + "', line 10: the file ends inside this line"), std::string::npos)
-        << reader << "\n" << r.out << r.err;
+  const struct {
+    const char* what;
+    std::size_t kept;  // characters of the row left
+    std::string says;
+  } cases[] = {
+      {"inside the last number", bohr_row3.find("33000000"), "line 10: the file ends inside this line"},
+      {"right after a blank", bohr_row3.find("0.9833"),
+       "line 10: the file ends inside this line, without a line end, after 61 characters, and the read needs more "
+       "than it holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = qm_test::read_file(fixture("gamess.out"));
+    const std::size_t at = text.rfind(bohr_row3);
+    ASSERT_NE(at, std::string::npos);
+    text.resize(at + c.kept);
+    test_support::ScratchDir dir;
+    const std::string file = dir.write("cut.out", text);
+    for (const char* reader : {"coord", "nat"}) {
+      const test_support::ProcessResult r = qm_test::probe({reader, file, "3"});
+      EXPECT_EQ(r.status, 2) << reader << "\n" << r.out << r.err;
+      EXPECT_NE((r.out + r.err).find("'" + file + "', " + c.says), std::string::npos)
+          << reader << "\n" << r.out << r.err;
+    }
   }
 }
 

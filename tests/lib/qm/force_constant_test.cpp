@@ -284,4 +284,22 @@ TEST(QmFileFc, AnNwchemLogWithoutTheMassWeightedHessianIsARunTimeError) {
   EXPECT_NE(end.message.find("opt.out"), std::string::npos) << end.message;
 }
 
+// A force constant that is no number would fill the modes with NaN: it is
+// refused, naming the file, the section, the value and its line.
+TEST(QmFileFc, ACheckpointWhoseForceConstantIsNaNIsRefused) {
+  test_support::ScratchDir dir;
+  // Value 7 of "Cartesian Force Constants" (line 8 of the file) replaced.
+  std::string text = qm_test::read_file(fixture("hessian45.fchk"));
+  const std::size_t heading = text.find("Cartesian Force Constants");
+  const std::size_t line2 = text.find('\n', text.find('\n', heading) + 1) + 1;
+  text.replace(line2 + 16, 16, std::string(13, ' ') + "NaN");
+  const std::string file = dir.write("nan.fchk", text);
+  const test_support::ProcessResult r = qm_test::probe({"fc", file, "3"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Error! Value 7 of \"Cartesian Force Constants\" in the checkpoint file " + file +
+                       " (line 8) reads NaN, not a number. Stop!\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace

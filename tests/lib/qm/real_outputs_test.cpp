@@ -4,11 +4,14 @@
 // the comments below name.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "c_written_checkpoint.hpp"
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
 #include "rt/array.hpp"
@@ -309,6 +312,50 @@ TEST(QmRealGaussian, ACheckpointGivesTheAtomicNumbersAndCoordinatesOfItsHessian)
   // A log has no checkpoint layout.
   lib::qm_file_checkpoint_geometry(real("gaussian/dvb_ir.out"), 20, nat, x, info);
   EXPECT_EQ(info, -1);
+}
+
+// The checkpoint as a program written in C writes it (printf("%16.8e"),
+// its round-off zeros with three-digit exponents that touch the value before
+// them): read by its fields, it gives the values of Gaussian's own file, the
+// round-off zeros as the C library reads their text.
+TEST(QmRealGaussian, ACheckpointWrittenByCsPrintfGivesTheValuesOfGaussiansOwn) {
+  const int natom = 20, n3 = 60;
+  test_support::ScratchDir dir;
+  const test_support::CWrittenCheckpoint c =
+      test_support::c_written_checkpoint(qm_test::read_file(real("gaussian/dvb_ir.fchk")));
+  ASSERT_GT(c.touching, 0);
+  const std::string file = dir.write("c.fchk", c.text);
+  struct Read {
+    rt::Array<int, 1> nat{"nat", natom};
+    rt::Array<double, 2> x{"x", 3, natom};
+    rt::Array<double, 1> mass{"mass", natom};
+    rt::Array<double, 2> fc{"fc", n3, n3};
+  };
+  const auto read = [&](const std::string& f, Read& r) {
+    int info = 99;
+    lib::qm_file_checkpoint_geometry(f, natom, r.nat, r.x, info);
+    EXPECT_EQ(info, 0) << f;
+    lib::qm_file_mass(f, natom, r.mass, info);
+    EXPECT_EQ(info, 0) << f;
+    lib::qm_file_fc(f, natom, r.fc, info);
+    EXPECT_EQ(info, 0) << f;
+  };
+  Read gaussian, c_written;
+  read(real("gaussian/dvb_ir.fchk"), gaussian);
+  read(file, c_written);
+  int tiny = 0;
+  for (int a = 1; a <= natom; ++a) {
+    EXPECT_EQ(c_written.nat(a), gaussian.nat(a)) << a;
+    EXPECT_EQ(c_written.mass(a), test_support::c_written_value(gaussian.mass(a))) << a;
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(c_written.x(k, a), test_support::c_written_value(gaussian.x(k, a))) << k << ", " << a;
+      if (std::fabs(c_written.x(k, a)) < 1e-99 && c_written.x(k, a) != 0.0) ++tiny;
+    }
+  }
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i)
+      ASSERT_EQ(c_written.fc(i, j), test_support::c_written_value(gaussian.fc(i, j))) << i << ", " << j;
+  EXPECT_GT(tiny, 0);  // the coordinates hold three-digit exponents
 }
 
 TEST(QmRealGaussian, ACheckpointWithoutItsAtomsOrWithOtherCountsIsRefused) {

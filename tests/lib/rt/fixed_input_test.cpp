@@ -1,6 +1,6 @@
 // Formatted reads against gfortran's table, then what the table cannot show:
 // bad formats, messages, a format used many times, internal files of several
-// lines.
+// lines, a last line that the end of its file cuts, blank rows of a table.
 #include "rt/fixed_input.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "termination.hpp"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,114 @@ TEST(FixedInput, InternalFileOfSeveralLines) {
   EXPECT_EQ(c, 30);
   EXPECT_EQ(reader.read_status("(///I3)", c), rt::iostat_end);
   EXPECT_NE(reader.message().find("end of file"), std::string::npos);
+}
+
+// A last line without its line end may have been cut anywhere, right after a
+// blank too, where the text shows nothing: the fields a read asks for must
+// all lie within it, else the file is cut there and the read is refused
+// (fields past the end of a line read as blanks, zeros, only where the line
+// has its line end). Format (2(F8.4,2X)): the fields end in columns 8 and 18.
+TEST(FixedInput, ALastLineWithoutItsLineEndMustHoldEveryFieldTheReadAsksFor) {
+  struct Row {
+    const char* sentence;
+    std::string text;
+    int count;                  // values asked for
+    std::vector<double> read;   // what the read gives, empty when refused
+    std::string says;           // a part of the refusal
+  };
+  const std::vector<Row> rows = {
+      {"a whole last line that only lacks its line end", "  1.0000    2.0000  ", 2, {1.0, 2.0}, ""},
+      {"its last field ending the file", "  1.0000    2.0000", 2, {1.0, 2.0}, ""},
+      {"a short line that has its line end reads zeros", "  1.0000  \n", 2, {1.0, 0.0}, ""},
+      {"cut after a blank, the second field lost", "  1.0000  ", 2, {},
+       "line 1: the file ends inside this line, without a line end, after 10 characters, and the fields read from "
+       "it reach column 18: the file is cut there"},
+      {"cut inside the second field", "  1.0000    2.00", 2, {}, "after 16 characters"},
+      {"cut after a blank in the second line of a row", "  1.0000    2.0000  \n  3.0000  ", 4, {},
+       "line 2: the file ends inside this line, without a line end, after 10 characters, and the fields read from "
+       "it reach column 18"},
+      {"a row that runs on past a whole last line", "  1.0000    2.0000  \n  3.0000  ", 3, {1.0, 2.0, 3.0}, ""},
+      {"a row that the end of the file stops after a line without its line end", "  1.0000    2.0000  ", 3, {},
+       "end of file: '"},
+  };
+  const rt::ReadFormat format("(2(F8.4,2X))");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sentence);
+    InputFile file(row.text);
+    std::vector<double> values(static_cast<std::size_t>(row.count), -7.0);
+    rt::FixedReader reader(file.unit());
+    const int status = reader.read_status(format, std::span<double>(values));
+    if (!row.read.empty()) {
+      EXPECT_EQ(status, rt::iostat_ok) << reader.message();
+      EXPECT_EQ(values, row.read);
+      continue;
+    }
+    EXPECT_NE(status, rt::iostat_ok);
+    EXPECT_NE(reader.message().find(row.says), std::string::npos) << reader.message();
+    EXPECT_NE(reader.message().find(file.path()), std::string::npos) << reader.message();
+    // The stopping form ends the program with it.
+    InputFile again(row.text);
+    const std::string text = test_support::runtime_error_text(
+        [&] { rt::FixedReader(again.unit()).read(format, std::span<double>(values)); });
+    EXPECT_NE(text.find(row.says), std::string::npos) << text;
+  }
+}
+
+// A read of a line from a unit into text, then of fields from the text:
+// the reader says how far its fields reached, and the unit's last line is
+// checked against that.
+TEST(FixedInput, AReadOfALinesTextTellsHowFarItsFieldsReached) {
+  InputFile file("  1.0000    2.0000  \n  3.0000  ");
+  std::string line;
+  const rt::ReadFormat format("(2(F8.4,2X))");
+  double a = 0, b = 0;
+  ASSERT_TRUE(rt::read_line(file.unit(), line, 80));
+  rt::FixedReader first(line);
+  first.read(format, a, b);
+  EXPECT_EQ(first.columns_read(), 18u);
+  rt::require_uncut_last_line(file.unit(), first.columns_read());  // a line that has its line end
+  ASSERT_TRUE(rt::read_line(file.unit(), line, 80));
+  rt::FixedReader second(line);
+  second.read(format, a, b);
+  EXPECT_EQ(a, 3.0);
+  EXPECT_EQ(b, 0.0);  // from the padding of the text
+  const std::string text =
+      test_support::runtime_error_text([&] { rt::require_uncut_last_line(file.unit(), second.columns_read()); });
+  EXPECT_NE(text.find("line 2: the file ends inside this line, without a line end, after 10 characters"),
+            std::string::npos)
+      << text;
+}
+
+// A row of a table is no blank line: read_row refuses one (a line inserted
+// into the table would move every row after it), while read takes it as
+// zeros as gfortran does. Blanks that end the file without a line end are
+// what a cut left.
+TEST(FixedInput, ARowOfATableIsNoBlankLine) {
+  const rt::ReadFormat format("(5X,F5.1)");
+  {
+    InputFile file("row  1.5\n   \nrow  2.5\n");
+    double x = 0;
+    rt::FixedReader reader(file.unit());
+    reader.read_row(format, x);
+    EXPECT_EQ(x, 1.5);
+    EXPECT_EQ(reader.read_row_status(format, x), rt::iostat_error);
+    EXPECT_NE(reader.message().find(file.path() + "', line 2: a blank line stands where a row of numbers must"),
+              std::string::npos)
+        << reader.message();
+    rt::backspace(file.unit());
+    reader.read(format, x);
+    EXPECT_EQ(x, 0.0);
+  }
+  {
+    InputFile file("row  1.5\n     ");
+    double x = 0;
+    rt::FixedReader(file.unit()).read_row(format, x);
+    const std::string text =
+        test_support::runtime_error_text([&] { rt::FixedReader(file.unit()).read_row(format, x); });
+    EXPECT_NE(text.find("line 2: the file ends inside this line, without a line end, after 5 characters"),
+              std::string::npos)
+        << text;
+  }
 }
 
 }  // namespace

@@ -48,6 +48,29 @@ TEST(ListInput, MessagesNameTheFileAndTheItem) {
   EXPECT_NE(eof.find("end of file"), std::string::npos) << eof;
 }
 
+// Values that run out in a last line without its line end (cut after a
+// blank, where the text shows nothing) end at the cut, and the message says
+// so; the same values in a file that ends with its line end end the file.
+TEST(ListInput, ValuesThatRunOutInALastLineWithoutItsLineEndNameTheCut) {
+  double a = 0, b = 0, c = 0;
+  InputFile cut("x 1.5\nz 0.5 ");
+  rt::ListReader reader(cut.unit());
+  std::string word;
+  reader.read(rt::chars(word, 1), a);
+  EXPECT_EQ(reader.read_status(rt::chars(word, 1), b, c), rt::iostat_end);
+  EXPECT_NE(reader.message().find("end of file while reading item 3: '" + cut.path() +
+                                  "', line 2: the file ends inside this line, without a line end, after 6 "
+                                  "characters, and the read needs more than it holds"),
+            std::string::npos)
+      << reader.message();
+
+  InputFile whole("x 1.5\nz 0.5 \n");
+  rt::ListReader(whole.unit()).read(rt::chars(word, 1), a);
+  rt::ListReader other(whole.unit());
+  EXPECT_EQ(other.read_status(rt::chars(word, 1), b, c), rt::iostat_end);
+  EXPECT_EQ(other.message().find("without a line end"), std::string::npos) << other.message();
+}
+
 TEST(ListInput, StatusFormKeepsTheMessageAndLeavesTheUnitUsable) {
   InputFile file("x\n5\n");
   rt::ListReader reader(file.unit());

@@ -340,6 +340,69 @@ TEST(Nimbrel, AnAnswerNamingTheLogStopsTheRunAsItIsRead) {
   }
 }
 
+// A blank line inserted into the atom table of the real Turbomole output
+// would put every charge one atom off (the couplings all change, silently):
+// the run ends naming the file and the line. A file whose last line the end
+// of the file cuts right after a blank (the field of the last atom, or the
+// last reduced-mass record) is refused as cut; so is a Gaussian log cut after
+// a blank in the row of its last atom.
+TEST(Nimbrel, RefusesABlankLineInTheAtomTableAndAFileCutAfterABlank) {
+  struct Case {
+    std::string what;
+    std::string kind;   // the first answer: t or g
+    std::string file;   // the file damaged, by replacing from with to ...
+    std::string from, to;
+    bool cut_after;     // ... and ending the file there
+    std::string printed;
+  };
+  const std::string real_table_row1 = "    -2.69176330   -0.00007129   -0.44712612    c      3    6.000    0     0\n";
+  const std::vector<Case> cases = {
+      {"a blank line after the first row of the real atom table", "t", "aoforce.out", real_table_row1,
+       real_table_row1 + "\n", false,
+       "'aoforce.out', line 60: a blank line stands where a row of numbers must"},
+      {"the field of the last atom cut after a blank", "t", "field.log", "      0.000000      0.000000\n -----",
+       "      ", true,
+       "'field.log', line 13: the file ends inside this line, without a line end, after 44 characters, and the "
+       "fields read from it reach column 66"},
+      {"the last reduced-mass record cut after a blank", "t", "aoforce.out", "    4.000    4.000    4.000\n\n\n",
+       "    4.000    4.000 ", true,
+       "'aoforce.out', line 88: the file ends inside this line, without a line end, after 39 characters, and the "
+       "fields read from it reach column 47"},
+      {"a Gaussian log cut after a blank in the row of its last atom", "g", "h2co.log",
+       "   0.50   0.50   0.50  \n Normal termination", "   0.50   ", true,
+       "'h2co.log', line 43: the file ends inside this line, without a line end, after 68 characters, and the read "
+       "needs more than it holds"},
+  };
+  const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (c.file == "aoforce.out" && !c.cut_after) {
+      dir.write("aoforce.out", test_support::read_file(REAL_DATA "/turbomole/aoforce.out"));
+      dir.write("field.log", field_text(std::vector<std::array<double, 3>>(20, {1.0, 0.5, 0.0})));
+    } else if (c.kind == "g") {
+      dir.write("h2co.log", gaussian_text({6, 8, 1, 1}, {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66},
+                                          {1.1, 1.1, 2.2, 3.3, 4.4, 5.5}, four_atom_coefficient));
+      dir.write("field.log", field_text({{0, 0, 0}, {0, 0, 0}, {1.0, 0, 0}, {0, 0, 0}}));
+    } else {
+      dir.write("aoforce.out", turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                              std::vector<double>(9, 4.0), five_atom_coefficient));
+      dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    }
+    const std::string text = dir.read(c.file);
+    const std::size_t at = text.rfind(c.from);
+    ASSERT_NE(at, std::string::npos);
+    dir.write(c.file,
+              c.cut_after ? text.substr(0, at) + c.to : text.substr(0, at) + c.to + text.substr(at + c.from.size()));
+    dir.write("nimbrel.log", "earlier\n");
+    const std::string freq_file = c.kind == "g" ? "h2co.log" : "aoforce.out";
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), c.kind + "\n" + freq_file + "\nfield.log\n");
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
+  }
+}
+
 // Damaged inputs: a line inserted in a mode block, a reduced mass of zero,
 // an absurd field. Each stops with exit 1 and a message naming the file and
 // the line, or the quantity and its inputs, and the earlier log stays.

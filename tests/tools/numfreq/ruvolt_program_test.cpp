@@ -319,6 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "  dz   0.11000");
                 },
                 2, "'coord-001-x+000.020.log', line 31: the file ends inside this line"},
+        Failure{"a displaced output cut right after a blank of its last coupling row", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/PES-0/coord-001-x+000.020.log", "  dz   0.1100000D-01\n\n egrad : all done\n",
+                             "  dz   ");
+                },
+                2,
+                "'coord-001-x+000.020.log', line 31: the file ends inside this line, without a line end, after 7 "
+                "characters, and the read needs more than it holds"},
         Failure{"a displaced output without egrad's closing line", "six_atoms",
                 [](const std::string& dir) {
                   replace_in(dir + "/PES-0/coord-002-y-000.020.log", " egrad : all done\n", "");

@@ -120,7 +120,7 @@ Duschinsky read_duschinsky(const std::string& fdush) {
   d.de.allocate(n);
   d.s.allocate(n, n);
   for (int i = 1; i <= d.nmode; ++i) {
-    rt::FixedReader(unit).read(mode_line, d.w(i), d.de(i));
+    rt::FixedReader(unit).read_row(mode_line, d.w(i), d.de(i));
     require_finite(d.w(i), unit, fdush, "the frequency of mode " + std::to_string(i));
     require_finite(d.de(i), unit, fdush, "the displacement of mode " + std::to_string(i));
     if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush);
@@ -142,7 +142,7 @@ Duschinsky read_duschinsky(const std::string& fdush) {
     rt::Array<double, 1> row("row", width);
     for (int i = 1; i <= d.nmode; ++i) {
       turbomole::skip_records(unit, 1);
-      rt::FixedReader(unit).read(row_format, row);
+      rt::FixedReader(unit).read_row(row_format, row);
       // The file may end with the last row: one cut short has lost digits.
       rt::require_uncut_last_line(unit);
       for (int j = 1; j <= d.nmode; ++j) {

@@ -206,8 +206,8 @@ Molecule read_dush(const std::string& fdush) {
   const rt::ReadFormat row_format("(" + std::to_string(n3) + "(f16.10,2x))");
   const rt::View<double, 2> cv = c.view();
   for (int i = 1; i <= n3; ++i)
-    rt::FixedReader(dush_unit).read(row_format,
-                                    rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
+    rt::FixedReader(dush_unit).read_row(row_format,
+                                        rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
   for (int j = 1; j <= n3; ++j)
     for (int a = 1; a <= natom; ++a)
       for (int l = 1; l <= 3; ++l) m.dispk(j, l, a) = c(3 * (a - 1) + l, j) / std::sqrt(mass(a));

@@ -144,7 +144,7 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
       if (n3 > 0) disp(n3, c, a);
       const rt::View<double, 1> row(n3 > 0 ? &disp(1, c, a) : disp.data(), {rt::Bounds{1, n3}}, {disp.stride(1)},
                                     disp.name());
-      rt::FixedReader(imodes).read(mode_row_format, row);
+      rt::FixedReader(imodes).read_row(mode_row_format, row);
       rt::require_uncut_last_line(imodes);
     }
   rt::close(imodes);
@@ -168,17 +168,19 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
     rt::FixedReader(line).read(frequency_format, entries(freq, ib, ie));
     const std::size_t frequency_line = rt::line_position(iforce);
     for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
-    require_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line);
-    rt::FixedReader(line).read(reduced_mass_format, entries(redmas, ib, ie));
+    read_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line, entries(redmas, ib, ie));
   });
   rt::close(iforce);
 }
 
-void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
-                                 std::size_t frequency_line) {
+void read_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
+                              std::size_t frequency_line, const rt::View<double, 1>& redmas) {
   if (columns_hold(line, 1, 12, "reduced mass")) {
-    // The record may end a cut output: its last reduced mass cut short.
-    rt::require_uncut_last_line(iforce);
+    rt::FixedReader reader(line);
+    reader.read(reduced_mass_format, redmas);
+    // The record may end a cut output: its last reduced mass cut short, or
+    // the masses after a blank lost.
+    rt::require_uncut_last_line(iforce, reader.columns_read());
     return;
   }
   stop_with_message("Error! " + rt::unit_path(iforce) + ", line " + std::to_string(rt::line_position(iforce)) +
@@ -390,7 +392,9 @@ std::string output_name(std::string_view fn, std::string_view pos) {
 void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl) {
   const std::string path = output_name(fn, pos);
   fn = rt::fit(path, name_length);
-  rt::open_read(ifn, path);
+  // Tabs read as blanks, as in every reader of Turbomole outputs: a closing
+  // line "escf\t:\tall done" is the program's closing line.
+  rt::open_read(ifn, path, rt::Tabs::as_blanks);
   find_marker(ifn, path, velocity_marker, ndipl);
   read_components(ifn, dplv);
   find_marker(ifn, path, length_marker, 1);

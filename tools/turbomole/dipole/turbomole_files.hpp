@@ -110,7 +110,7 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
 // "force : all done"; entries of blocks it does not reach keep their values.
 // A block whose record 3N + 12 below its frequencies is not its "reduced
 // mass" record (a line inserted or missing in the block, or an output of
-// another atom count) stops the program (require_reduced_mass_record).
+// another atom count) stops the program (read_reduced_mass_record).
 void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
                lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq);
 
@@ -125,14 +125,16 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 // a run-time error naming the file.
 void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block);
 
-// The record that should hold the reduced masses of modes ib..ie, read into
-// line from the open unit iforce, must begin with "reduced mass"; otherwise
-// the program stops (exit 1) with " Error! <file>, line <n>: ..." naming the
-// line, the block's frequency line and the atom count that put it there. A
-// record that ends the file without a line end (a cut output) is a run-time
-// error (exit 2): its last reduced mass may be cut short.
-void require_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
-                                 std::size_t frequency_line);
+// Reads the reduced masses of modes ib..ie into redmas(1..ie-ib+1) from
+// their record, read into line from the open unit iforce ("(20x,6f9.3)").
+// The record must begin with "reduced mass"; otherwise the program stops
+// (exit 1) with " Error! <file>, line <n>: ..." naming the line, the block's
+// frequency line and the atom count that put it there. A record that ends
+// the file without a line end (a cut output) is a run-time error (exit 2)
+// when it ends on a character that is not a blank (its last reduced mass
+// may be cut short) or before the last field read.
+void read_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
+                              std::size_t frequency_line, const rt::View<double, 1>& redmas);
 
 // The n3 reduced masses (amu) of a reduced-mass file: record 1 is skipped,
 // the values follow in free format.
@@ -206,7 +208,7 @@ std::string output_name(std::string_view fn, std::string_view pos);
 // that is not there, a value that is not a number, a value on a last line
 // that the end of the file cuts, or an output without the program's closing
 // line ("escf : all done") after the dipoles (a cut output) is a run-time
-// error (exit 2) naming the file.
+// error (exit 2) naming the file. The output's tabs read as blanks.
 void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr, math::Vec3& dplv, int ndipl);
 
 }  // namespace turbomole

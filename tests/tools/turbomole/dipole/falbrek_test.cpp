@@ -310,38 +310,81 @@ TEST(Falbrek, RefusesInputNumbersThatAreNaNOrInfinityNamingTheFileTheLineAndTheQ
 // A file cut inside its last row (no line end after it) is not read on: the
 // last matrix row cut after "  1" of its "  1.0000" would read 0.0001 in
 // its F8.4 field, the last derivative cut after "3" would read 3 with its
-// decimals lost. The run ends with a run-time error naming the file and the
-// line, and writes nothing.
+// decimals lost; cut right after a blank, the row would lose its last fields
+// (read as zeros) and the derivative row its last number. The run ends with
+// a run-time error naming the file and the line, and writes nothing. The
+// whole Duschinsky output without its final line end is read.
 TEST(Falbrek, AFileCutInsideItsLastRowIsRefused) {
   struct Case {
     std::string what;
     std::string file;
-    std::string cut_after;  // the file ends with the first line that ends so
+    std::string last;  // the text the file ends in ...
+    std::size_t kept;  // ... of which the cut keeps this many characters
     std::string printed;
   };
+  // The last matrix row ends "  0.0000    1.0000  "; the row of mode 6
+  // "       0.000000       3.000000".
   const std::vector<Case> cases = {
-      {"the Duschinsky matrix cut in its last row", "dushin.out",
-       "  0.0000    0.0000    0.0000    0.0000    0.0000    1", "'dushin.out', line 46: the file ends inside this line"},
-      {"the derivative file cut in the row of mode 6", "falquinr.dat", "       0.000000       0.000000       3",
+      {"the Duschinsky matrix cut in its last row", "dushin.out", "  0.0000    1.0000  ", 13,
+       "'dushin.out', line 46: the file ends inside this line"},
+      {"the Duschinsky matrix cut after a blank of its last row", "dushin.out", "  0.0000    1.0000  ", 10,
+       "'dushin.out', line 46: the file ends inside this line, without a line end, after 110 characters, and the "
+       "fields read from it reach column 118"},
+      {"the derivative file cut in the row of mode 6", "falquinr.dat", "       0.000000       3.000000", 23,
        "'falquinr.dat', line 7: the file ends inside this line"},
+      {"the derivative file cut after a blank of the row of mode 6", "falquinr.dat",
+       "       0.000000       3.000000", 17,
+       "'falquinr.dat', line 7: the file ends inside this line, without a line end, after 38 characters, and the "
+       "read needs more than it holds"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
+  const auto set_up = [](ScratchDir& dir) {
     write_inputs(dir);
     // The row after the last vibration, which is not read, left out.
     const std::string dipoles = dir.read("falquinr.dat");
     dir.write("falquinr.dat", dipoles.substr(0, dipoles.rfind("    99")));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    set_up(dir);
     const std::string text = dir.read(c.file);
-    const std::size_t at = text.find(c.cut_after + ".");
+    const std::size_t at = text.rfind(c.last);
     ASSERT_NE(at, std::string::npos);
-    dir.write(c.file, text.substr(0, at + c.cut_after.size()));
+    dir.write(c.file, text.substr(0, at + c.kept));
     const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("mu.out")));
     EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
   }
+
+  // Its rows end in blanks, so the whole output shows no cut.
+  ScratchDir dir;
+  set_up(dir);
+  const std::string whole = dir.read("dushin.out");
+  dir.write("dushin.out", whole.substr(0, whole.size() - 1));
+  const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto [mu, muabs] = expected_files({0, 1, 2, 3, 4, 5});
+  EXPECT_EQ(dir.read("mu.out"), mu);
+  EXPECT_EQ(dir.read("muabs.out"), muabs);
+}
+
+// A Duschinsky output of the damaged-input collection, cut right after a
+// blank inside its last matrix row (after 6 of 12 fields): it used to give
+// mode 6 a row of zeros in mu.out and exit 0.
+TEST(Falbrek, ADuschinskyOutputCutAfterABlankOfItsLastRowIsRefused) {
+  ScratchDir dir;
+  for (const std::string name : {"dushin.out", "falquinr.dat"})
+    dir.write(name, test_support::read_file(std::string(CUT_DATA) + "/falbrek/" + name));
+  const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'dushin.out', line 46: the file ends inside this line, without a line end, after 61 "
+                       "characters, and the fields read from it reach column 118"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("mu.out")));
+  EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
 }
 
 }  // namespace

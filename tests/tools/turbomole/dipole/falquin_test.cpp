@@ -267,7 +267,8 @@ TEST(Falquin, RefusesResultsThatAreNoNumbersAndKeepsEarlierResults) {
 
 // An excited-state output that a copy or a stopped run cut short: without
 // escf's closing line after the dipoles it is refused, naming the file, and
-// a number cut by the end of the file ("z 0.18" for 0.1875) is never taken.
+// a number cut by the end of the file ("z 0.18" for 0.1875), or lost after
+// the blanks before it, is never taken.
 // Lines of an output of one state: the velocity form x, y, z on 7 to 9, the
 // length form on 13 to 15.
 TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
@@ -284,6 +285,9 @@ TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
   const std::vector<Case> cases = {
       {"cut inside the last number", open_ended.substr(0, open_ended.rfind(length_z) + 4),
        "'m2_s1.log', line 15: the file ends inside this line"},
+      {"cut right after the blanks before the last number", open_ended.substr(0, open_ended.rfind(length_z)),
+       "'m2_s1.log', line 15: the file ends inside this line, without a line end, after 9 characters, and the read "
+       "needs more than it holds"},
       {"cut after the dipoles, before the closing line", open_ended,
        "'m2_s1.log' is incomplete: no line with \": all done\" after the transition dipoles"},
   };
@@ -313,6 +317,35 @@ TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
   const auto rows = test_support::lines_of(dir.read("falquinr.dat"));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], row(2, {0.0, 0.0, -0.875}).substr(0, 51));
+}
+
+// An output whose closing line is written with tabs ("escf\t:\tall\tdone"),
+// or with a tab for every blank, is the output written with blanks: tabs
+// read as blanks, as in the coupling collector's outputs.
+TEST(Falquin, AnOutputWrittenWithTabsForBlanksGivesTheResultsOfTheOneWithBlanks) {
+  const ExcitedState plain{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}};
+  const ExcitedState minus{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1875}};
+  const auto run = [&](const std::string& m2) {
+    ScratchDir dir;
+    dir.write("pelvark.out", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)));
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1"}) dir.write(name + ".log", escf_text({plain}));
+    dir.write("m2_s1.log", m2);
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat");
+  };
+  const std::string blanks = escf_text({minus});
+  std::string tabs = blanks;
+  for (char& c : tabs)
+    if (c == ' ') c = '\t';
+  const std::string closing = "escf : all done";
+  std::string tabbed_closing = blanks;
+  ASSERT_NE(tabbed_closing.find(closing), std::string::npos);
+  tabbed_closing.replace(tabbed_closing.find(closing), closing.size(), "escf\t:\tall\tdone");
+  const std::string expected = run(blanks);
+  EXPECT_NE(expected, "");
+  EXPECT_EQ(run(tabbed_closing), expected);
+  EXPECT_EQ(run(tabs), expected);
 }
 
 }  // namespace

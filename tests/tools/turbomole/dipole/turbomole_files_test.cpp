@@ -260,6 +260,55 @@ TEST(Getredmas, SkipsRecordOneAndReadsFreeFormat) {
   EXPECT_EQ(termination_status([&] { turbomole::getredmas(unit, short_file, 9, redmas); }), rt::exit_runtime_error);
 }
 
+// Each of these files may end with the line of its last numbers. Cut there
+// right after a blank, the line shows nothing of the cut, and the fields or
+// words it lost must not be read as zeros: a run-time error naming the file
+// and the line.
+TEST(TurbomoleReaders, ALastLineCutRightAfterABlankIsRefused) {
+  ScratchDir dir;
+  const int natom = 4, n3 = 12;
+  rt::Array<double, 3> disp("disp", n3, 3, natom);
+  rt::Array<double, 1> mass("mass", natom), rm("redmas", n3), fr("freq", n3);
+  // The modes' last record " 12 3" holds values 11 and 12 in fields of 15:
+  // kept up to the blanks before value 12.
+  std::string modes = turbomole_fixtures::modes_text(n3, mode_value);
+  modes.resize(modes.rfind("\n$end") - 13);
+  // The last reduced-mass record: 20 characters of label, six fields of 9;
+  // kept up to the blanks of the fourth field.
+  std::string aoforce = aoforce_text(
+      {{"c", 0, 0, 0, 12.01115}, {"o", 0, 0, 0, 15.99491}, {"h", 0, 0, 0, 1.00797}, {"h", 0, 0, 0, 1.00797}},
+      {{0, 0, 0, 0.01, 0.02, 0.03}, {512.25, 1234.5, 1500.75, 1746.12, 2843.99, 2916.01}},
+      {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, {1.366, 1.116, 2.751, 8.212, 1.046, 1.101}}, false);
+  aoforce.resize(aoforce.rfind("    8.212") + 4);
+  struct Case {
+    std::string what;
+    std::string name, text;
+    std::function<void(const std::string&)> read;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"a normal-mode file", "modes", modes,
+       [&](const std::string& f) { turbomole::getmodes(unit, f, natom, n3, disp); },
+       "line 37: the file ends inside this line, without a line end, after 22 characters, and the fields read "
+       "from it reach column 35"},
+      {"a vibrational analysis that ends with its reduced masses", "aoforce", aoforce,
+       [&](const std::string& f) { turbomole::getreduce(unit, f, natom, n3, mass, rm, fr); },
+       "line 69: the file ends inside this line, without a line end, after 51 characters, and the fields read "
+       "from it reach column 74"},
+      {"a reduced-mass file", "redmas", "$reduced masses\n 1.5 2.5, 3.5\n4.5\n 5.5 6.5 7.5 ",
+       [&](const std::string& f) { turbomole::getredmas(unit, f, 9, rm); },
+       "line 4: the file ends inside this line, without a line end, after 13 characters, and the read needs more "
+       "than it holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string f = dir.write(c.name, c.text);
+    const std::string text = test_support::runtime_error_text([&] { c.read(f); });
+    EXPECT_NE(text.find("'" + f + "', " + c.printed), std::string::npos) << text;
+    rt::close(unit);
+  }
+}
+
 TEST(Real2chr, WritesTenDecimalsWithoutTrailingZeros) {
   struct Case {
     double a;
