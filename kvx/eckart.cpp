@@ -7,6 +7,7 @@
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
 #include "kvx/get_tdipd.hpp"
+#include "kvx/int_coord.hpp"
 #include "kvx/int_coord_run.hpp"
 #include "math/rotn.hpp"
 #include "rt/array.hpp"
@@ -125,6 +126,10 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
   }
 
   turn_state_1(g, rot, keys, run.work, &e);
+  // A linear bend of state 2 straight there takes its bending planes from
+  // state 1's geometry, in the frame the two share: formed again, it follows
+  // state 1 into the new one.
+  if (takes_bending_planes_from_partner(run.state(2))) reform_int_coords(run.state(2), keys, &g);
 }
 
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys) {

@@ -3,8 +3,10 @@
 // Row order: for each candidate triple in walk order its bend row, then its
 // torsions by ascending fourth atom; after the walk the torsions about the
 // straight chains, by chain, then i, then l.
+#include <array>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "kvx/int_coord.hpp"
 #include "kvx/user_int_coord.hpp"
@@ -31,9 +33,13 @@ constexpr double sine_collinear = 1e-4;
 constexpr double rounding_window = 1.0000100135803223;
 // Straight chains a state may hold.
 constexpr int max_linear_units = 10;
-// The direction along which a straight triple is bent: its component
-// perpendicular to the bond j-i.
+// The direction along which a triple straight in both states is bent: its
+// component perpendicular to the bond j-i.
 constexpr Vec3 bend_reference = {0.7071067811865476, 0.7071067811865476, 0.0};
+// A sine taken from the cosine of two bond directions resolves a straight
+// angle only to about 1.5e-8 (the square root of the cosine's rounding);
+// below this a triple is straight to rounding.
+constexpr double sine_exactly_straight = 1e-7;
 
 // The quantities of one candidate triple i-j-k, as the torsions of the triple
 // need them too.
@@ -49,6 +55,20 @@ struct Triple {
   // (sine above the collinear limit). Without a partner: bent and off the
   // axis.
   bool partner_straight = false, partner_bent = true, partner_off_axis = true;
+  // The sine of the angle in the partner's geometry (0 without a partner).
+  double partner_sinphi = 0;
+};
+
+// Where the two bending planes of a linear bend i-j-k come from. Both contain
+// the bond j-i; the first also the direction from j to the reference atom
+// (the row's fourth atom) where that atom stands off the line of the bond in
+// this state, so that the planes turn with the molecule; otherwise a
+// direction fixed in the frame: the other state's first plane, or (1, 1, 0)
+// when no atom stands off the line in either state.
+struct BendingPlanes {
+  int atom = 0;                  // the reference atom, 0 for none
+  bool turns = false;            // the atom stands off the line here
+  Vec3 fixed = bend_reference;   // the fixed direction, when it does not
 };
 
 // The fourth atom of a torsion i-j-k-l: unit vector from k to l, its length,
@@ -83,6 +103,21 @@ double sine_of_angle(const std::vector<Vec3>& xa, int a, int centre, int b) {
   return v3::sine_of(v3::dot(ra, rb));
 }
 
+// Whether atom m stands off the line of the bond j-i in the geometry xa: the
+// angle i-j-m is not straight (its sine above that of 0.05 rad).
+bool off_line(const std::vector<Vec3>& xa, int i, int j, int m) { return sine_of_angle(xa, i, j, m) > sine_straight; }
+
+// The unit vector perpendicular to the bond j-i towards atom m (off the line)
+// in the geometry xa.
+Vec3 towards_atom(const std::vector<Vec3>& xa, int i, int j, int m) {
+  Vec3 rij{}, rmj{};
+  double dij = 0.0, dmj = 0.0;
+  get_r_d(xa[static_cast<std::size_t>(i - 1)], xa[static_cast<std::size_t>(j - 1)], rij, dij);
+  get_r_d(xa[static_cast<std::size_t>(m - 1)], xa[static_cast<std::size_t>(j - 1)], rmj, dmj);
+  const Vec3 p = v3::minus(rmj, v3::scaled(rij, v3::dot(rij, rmj)));
+  return v3::scaled(p, 1.0 / std::sqrt(v3::dot(p, p)));
+}
+
 // Whether the out-of-plane angle of the bond j-i against the plane of j, k,
 // l has a derivative in the geometry xa: the bonds j-k and j-l are not
 // collinear and j-i is not perpendicular to their plane.
@@ -108,7 +143,10 @@ class Walk {
 public:
   Walk(file_class::states& st, const input_data::InputData& keys, const file_class::states* partner)
       : st_(st), keys_(keys), xa_(angstrom_geometry(st)), count_(st.nr) {
-    if (partner != nullptr && partner != &st && partner->natom == st.natom) partner_xa_ = angstrom_geometry(*partner);
+    if (partner != nullptr && partner != &st && partner->natom == st.natom) {
+      partner_ = partner;
+      partner_xa_ = angstrom_geometry(*partner);
+    }
   }
 
   void run() {
@@ -156,6 +194,7 @@ private:
         t.partner_straight = s < t.sinmin;
         t.partner_bent = s > t.sinmin;
         t.partner_off_axis = s > sine_collinear;
+        t.partner_sinphi = s;
       }
       add_bend(t);
       add_torsions(t);
@@ -204,6 +243,9 @@ private:
   void set_b(int r, int atom, const Vec3& v) {
     for (int c = 1; c <= 3; ++c) st_.br(3 * atom - 3 + c, r) = v[c - 1];
   }
+  void add_b(int r, int atom, const Vec3& v) {
+    for (int c = 1; c <= 3; ++c) st_.br(3 * atom - 3 + c, r) += v[c - 1];
+  }
 
   // The straight chain the triple belongs to: an end of a known chain that
   // is the triple's centre, with the chain's interior atom as one outer atom,
@@ -224,45 +266,132 @@ private:
     st_.linbon(3, nlin_) = t.k;
   }
 
+  // Whether atoms a and b are bonded in either state.
+  bool bonded(int a, int b) const { return st_.bond(a, b) || (partner_ != nullptr && partner_->bond(a, b)); }
+
+  // The atoms that may give a linear bend i-j-k its bending planes, nearest
+  // first: by the number of bonds (in either state) between them and j, then
+  // by number; atoms no bond path reaches after those, and k last, whose
+  // plane is the triple's own.
+  std::vector<int> reference_candidates(const Triple& t) const {
+    const int n = st_.natom;
+    std::vector<int> order;
+    std::vector<bool> seen(static_cast<std::size_t>(n + 1), false);
+    std::vector<int> layer = {t.j};
+    seen[static_cast<std::size_t>(t.j)] = true;
+    while (!layer.empty()) {
+      std::vector<int> next;
+      for (int b = 1; b <= n; ++b) {
+        if (seen[static_cast<std::size_t>(b)]) continue;
+        for (int a : layer)
+          if (bonded(a, b)) {
+            seen[static_cast<std::size_t>(b)] = true;
+            next.push_back(b);
+            break;
+          }
+      }
+      for (int b : next)
+        if (b != t.i && b != t.k) order.push_back(b);
+      layer = std::move(next);
+    }
+    for (int b = 1; b <= n; ++b)
+      if (!seen[static_cast<std::size_t>(b)] && b != t.i && b != t.k) order.push_back(b);
+    order.push_back(t.k);
+    return order;
+  }
+
+  // The bending planes of the linear bend, chosen from both geometries so
+  // that both states get the same reference atom. A triple straight to
+  // rounding in both states may bend in any two perpendicular planes: it
+  // keeps (1, 1, 0). Otherwise the first candidate off the line of the bond
+  // j-i in both states gives both states their planes, each from its own
+  // geometry, so that every component is unchanged by a rigid rotation or
+  // translation of either state. Failing that, the first candidate off the
+  // line in one state (a molecule straight in the other): that state takes
+  // its planes from the atom, and the straight state from the bent state's
+  // first plane, in the frame the two share. Without any, (1, 1, 0).
+  BendingPlanes bending_planes(const Triple& t) const {
+    if (t.sinphi < sine_exactly_straight && (!has_partner() || t.partner_sinphi < sine_exactly_straight)) return {};
+    const std::vector<int> candidates = reference_candidates(t);
+    const auto off_line_here = [&](int m) { return off_line(xa_, t.i, t.j, m); };
+    const auto off_line_there = [&](int m) { return has_partner() && off_line(partner_xa_, t.i, t.j, m); };
+    for (int m : candidates)
+      if (off_line_here(m) && (!has_partner() || off_line_there(m))) return {m, true, {}};
+    for (int m : candidates) {
+      if (off_line_here(m)) return {m, true, {}};
+      if (off_line_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
+    }
+    return {};
+  }
+
   // Two rows: the bending of the straight triple in two perpendicular planes
   // that contain the bond j-i, the first through e, the reference
   // direction's part perpendicular to the bond, the second through
   // f = rij x e. Both turn with the bond j-i; ge and gf are the rates at
-  // which rkj . e and rkj . f change with rij (per unit change of rij).
+  // which rkj . e and rkj . f change with rij (per unit change of rij). With
+  // a reference atom off the line here the reference direction is the unit
+  // vector from j to it, and the planes turn with it too: Reference::rate
+  // holds the rate of rkj . e, then of rkj . f, with that vector.
   // bent_here: the triple is straight in the partner's geometry only.
   void add_linear_bend(const Triple& t, bool bent_here) {
     extend_linear_units(t);
-    const Vec3 p = v3::minus(bend_reference, v3::scaled(t.rij, v3::dot(t.rij, bend_reference)));
+    const BendingPlanes planes = bending_planes(t);
+    Reference atom;
+    Vec3 reference = planes.fixed;
+    if (planes.turns) {
+      atom.atom = planes.atom;
+      get_r_d(at(planes.atom), at(t.j), atom.rmj, atom.dmj);
+      reference = atom.rmj;
+    }
+    const Vec3 p = v3::minus(reference, v3::scaled(t.rij, v3::dot(t.rij, reference)));
     const double length = std::sqrt(v3::dot(p, p));
     ++nl_;
-    const int r = new_row(linear_bend, t.i, t.j, t.k, 0, 0.0);
+    const int r = new_row(linear_bend, t.i, t.j, t.k, planes.atom, 0.0);
     // A bond along the reference direction leaves no direction to bend in
     // (what is left of p is rounding noise).
     if (!(length > sine_collinear)) stop_on_undefined_int_coord(st_, r);
     const Vec3 e = v3::scaled(p, 1.0 / length);
     const Vec3 f = math::v3_cross(t.rij, e);
-    const double uw = v3::dot(t.rij, bend_reference);
+    const double uw = v3::dot(t.rij, reference);
     const Vec3 rkj_across_e = v3::minus(t.rkj, v3::scaled(e, v3::dot(t.rkj, e)));
     const Vec3 ge =
-        v3::scaled(v3::plus(v3::scaled(rkj_across_e, uw), v3::scaled(bend_reference, t.cosphi)), -1.0 / length);
+        v3::scaled(v3::plus(v3::scaled(rkj_across_e, uw), v3::scaled(reference, t.cosphi)), -1.0 / length);
     const Vec3 vu = math::v3_cross(t.rkj, t.rij);
-    const Vec3 gf =
-        v3::minus(math::v3_cross(e, t.rkj), v3::scaled(v3::minus(vu, v3::scaled(e, v3::dot(vu, e))), uw / length));
-    set_linear_component(r, t, e, ge, bent_here);
+    const Vec3 vu_across_e = v3::minus(vu, v3::scaled(e, v3::dot(vu, e)));
+    const Vec3 gf = v3::minus(math::v3_cross(e, t.rkj), v3::scaled(vu_across_e, uw / length));
+    // Any plane but (1, 1, 0)'s gives exact derivatives, also where the
+    // triple is straight here.
+    const bool exact = bent_here || planes.atom != 0;
+    if (planes.turns)
+      atom.rate = v3::scaled(v3::minus(rkj_across_e, v3::scaled(t.rij, t.cosphi)), 1.0 / length);
+    set_linear_component(r, t, e, ge, exact, atom);
     ++nl_;
-    set_linear_component(new_row(linear_bend, t.i, t.j, t.k, 0, 0.0), t, f, gf, bent_here);
+    if (planes.turns) atom.rate = v3::scaled(vu_across_e, 1.0 / length);
+    set_linear_component(new_row(linear_bend, t.i, t.j, t.k, planes.atom, 0.0), t, f, gf, exact, atom);
   }
+
+  // The reference atom of a component whose planes turn with it: the unit
+  // vector from j to it, the distance, and the rate at which rkj . a changes
+  // with that vector (atom 0: none).
+  struct Reference {
+    int atom = 0;
+    Vec3 rmj{};
+    double dmj = 0;
+    Vec3 rate{};
+  };
 
   // One component of a linear bend, in the plane of the bond j-i and the
   // unit direction a perpendicular to it: the angle i-j-k in that plane,
   // z = pi + atan2(rkj . a, -rij . rkj), pi when straight and growing as i or
   // k moves along a (from 0 to 2 pi, so that the two states' difference
   // keeps its sign); ga is the rate of rkj . a with rij. A triple straight
-  // here (within 0.05 rad, or forced by the user's "l") takes the B row of
-  // the straight chain, a / dij at atom i and a / dkj at atom k; one bent
-  // here (a unit straight in the other state only) the exact derivative of
-  // z, which is that row at the straight chain.
-  void set_linear_component(int r, const Triple& t, const Vec3& a, const Vec3& ga, bool exact) {
+  // here (within 0.05 rad, or forced by the user's "l") and bent along
+  // (1, 1, 0) takes the B row of the straight chain, a / dij at atom i and
+  // a / dkj at atom k; any other the exact derivative of z, which is that
+  // row at the straight chain, with the part from the reference atom's
+  // motion at that atom.
+  void set_linear_component(int r, const Triple& t, const Vec3& a, const Vec3& ga, bool exact,
+                            const Reference& ref) {
     const double along = v3::dot(t.rkj, a);
     const double across = -t.cosphi;
     st_.z(r) = math::pi + std::atan2(along, across);
@@ -281,9 +410,20 @@ private:
     // rij and rkj move only across themselves.
     const Vec3 bi = v3::scaled(v3::minus(by_rij, v3::scaled(t.rij, v3::dot(t.rij, by_rij))), 1.0 / t.dij);
     const Vec3 bk = v3::scaled(v3::minus(by_rkj, v3::scaled(t.rkj, v3::dot(t.rkj, by_rkj))), 1.0 / t.dkj);
+    if (ref.atom == 0) {
+      set_b(r, t.i, bi);
+      set_b(r, t.k, bk);
+      set_b(r, t.j, v3::scaled(v3::plus(bi, bk), -1.0));
+      require_defined_int_coord(st_, r);
+      return;
+    }
+    // The reference atom is k itself where the triple gives its own plane.
+    const Vec3 by_rmj = v3::scaled(ref.rate, across * scale);
+    const Vec3 bm = v3::scaled(v3::minus(by_rmj, v3::scaled(ref.rmj, v3::dot(ref.rmj, by_rmj))), 1.0 / ref.dmj);
     set_b(r, t.i, bi);
     set_b(r, t.k, bk);
-    set_b(r, t.j, v3::scaled(v3::plus(bi, bk), -1.0));
+    add_b(r, ref.atom, bm);
+    set_b(r, t.j, v3::scaled(v3::plus(v3::plus(bi, bk), bm), -1.0));
     require_defined_int_coord(st_, r);
   }
 
@@ -399,9 +539,15 @@ private:
   }
 
   // The torsions between a bond at one end J of a straight chain and a bond
-  // at its other end K. Atoms on the chain's axis are left out unless added.
+  // at its other end K. Atoms on the chain's axis are left out unless added:
+  // the chain's own atoms, which lie within 0.05 rad of it as the triples
+  // that make the chain are straight, in both states. A chain without any
+  // such torsion (one end bare, as the H of H-C#C-CHO) leaves the other
+  // end's group free to bend out of its plane: that end's out-of-plane
+  // angle follows (ends_out_of_plane).
   void add_linear_torsions() {
     for (int u = 1; u <= nlin_; ++u) {
+      const int before = count_;
       Triple t;
       t.j = st_.linbon(1, u);
       t.k = st_.linbon(3, u);
@@ -412,29 +558,72 @@ private:
         get_r_d(at(i), at(t.j), t.rij, t.dij);
         t.cosphi = v3::dot(t.rkj, t.rij);
         t.sinphi = v3::sine_of(t.cosphi);
-        const bool off_axis = t.sinphi > sine_collinear && partner_above(i, t.j, t.k, sine_collinear);
+        const bool off_axis = t.sinphi > sine_straight && partner_above(i, t.j, t.k, sine_straight);
         for (int l = 1; l <= st_.natom; ++l) {
           const int user = def_int(keys_, 'd', i, t.j, t.k, l);
           if (user == -1 || l == i || l == t.j || l == t.k) continue;
           const bool added = user == 1;
           if (!((off_axis && st_.bond(t.k, l)) || added)) continue;
           const FourthAtom f = fourth_atom(t, l);
-          if ((f.sinph3 > sine_collinear && partner_above(t.j, t.k, l, sine_collinear)) || added)
+          if ((f.sinph3 > sine_straight && partner_above(t.j, t.k, l, sine_straight)) || added)
             add_dihedral(linear_torsion, t, f);
         }
       }
+      if (count_ == before && !st_.impropt) {
+        add_end_out_of_plane(st_.linbon(1, u));
+        add_end_out_of_plane(st_.linbon(3, u));
+      }
     }
+  }
+
+  // The out-of-plane angle at an end E of a straight chain with three bonds
+  // (the chain's and two more, as the C of a CHO group): the improper
+  // torsion n1-E-n2-n3 of its neighbours n1 < n2 < n3, where defined in both
+  // states. Its bends leave it undescribed where the three bonds are
+  // planar; where they are not, the row is redundant and the G matrix drops
+  // it. A user's deletion of the triple n1-E-n2 or of the torsion removes
+  // it.
+  void add_end_out_of_plane(int end) {
+    if (st_.bond_num(end) != 3) return;
+    std::array<int, 3> n{};
+    int found = 0;
+    for (int a = 1; a <= st_.natom && found < 3; ++a)
+      if (st_.bond(end, a)) n[static_cast<std::size_t>(found++)] = a;
+    if (found != 3) return;
+    if (def_int(keys_, 'a', n[0], end, n[1], 0) == -1 || def_int(keys_, 'd', n[0], end, n[1], n[2]) == -1) return;
+    Triple t;
+    t.i = n[0];
+    t.j = end;
+    t.k = n[1];
+    get_r_d(at(t.i), at(t.j), t.rij, t.dij);
+    get_r_d(at(t.k), at(t.j), t.rkj, t.dkj);
+    t.cosphi = v3::dot(t.rij, t.rkj);
+    t.sinphi = v3::sine_of(t.cosphi);
+    if (!(t.sinphi > sine_collinear)) return;
+    if (has_partner() && !improper_defined(partner_xa_, t.i, t.j, t.k, n[2])) return;
+    add_improper_torsion(t, n[2]);
   }
 
   file_class::states& st_;
   const input_data::InputData& keys_;
   std::vector<Vec3> xa_;
+  const file_class::states* partner_ = nullptr;
   std::vector<Vec3> partner_xa_;  // empty without a partner
   int count_ = 0;
   int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0, nlin_ = 0;
 };
 
 }  // namespace
+
+bool takes_bending_planes_from_partner(const file_class::states& this_) {
+  if (this_.nr <= 0) return false;
+  const std::vector<Vec3> xa = angstrom_geometry(this_);
+  for (int r = 1; r <= this_.nr; ++r)
+    if (this_.iztype(r) == linear_bend && this_.intdef(4, r) != 0 &&
+        !off_line(xa, this_.intdef(1, r), this_.intdef(2, r), this_.intdef(4, r)))
+      return true;
+  return false;
+}
 
 void get_int_angle(file_class::states& this_, const input_data::InputData& keys) {
   Walk(this_, keys, nullptr).run();

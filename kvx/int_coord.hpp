@@ -39,6 +39,10 @@ enum IntCoordType : int {
 
 // How many atoms a coordinate of this type is defined by (2, 3 or 4).
 int int_coord_atom_count(int iztype);
+// How many atoms row r is defined by: its type's count, and 4 for a linear
+// bend with a reference atom (the fourth of intdef), which its bending
+// planes pass through.
+int int_coord_atom_count(const file_class::states& st, int r);
 // "bond stretch", "linear bend", ... for messages.
 const char* int_coord_type_name(int iztype);
 
@@ -67,6 +71,16 @@ void get_int_stretch(file_class::states& this_);
 // torsions about the straight chains (linbon). Sets nl, na, nt, nit, nlt,
 // nlin, nr and nv = n3 - 6.
 //
+// The bending planes of a linear bend come from the molecule: the first
+// plane also holds its reference atom, the row's fourth atom, the nearest
+// atom (fewest bonds from j, then lowest number; k itself last) that stands
+// off the line of the bond j-i (the angle i-j-m not straight), so that
+// both rows are unchanged by a rigid rotation or translation; their B rows
+// are the exact derivatives of their values, with the reference atom's part.
+// A triple straight to rounding (sine below 1e-7), or one without such an
+// atom, bends along (1, 1, 0) as a straight chain does, with fourth atom 0:
+// straight, any two perpendicular planes describe it alike.
+//
 // Stops (exit 1): an eleventh straight chain, "STOP too many linear bends in
 // bmatred"; a coordinate that is undefined at the geometry (coincident
 // atoms, a linear bend along the reference direction, a user-forced bend or
@@ -78,10 +92,20 @@ void get_int_angle(file_class::states& this_, const input_data::InputData& keys)
 // carry one set: a triple straight in either state is a linear bend (two
 // rows) in both; a valence bend needs its sine above the threshold in both;
 // a torsion or improper torsion needs its bends open (or its out-of-plane
-// angle defined) in both. Values and B rows are this_'s own; the
-// linear-bend rows are exact derivatives of their values, for a triple
-// bent in this_ too.
+// angle defined) in both. Values and B rows are this_'s own. A linear bend
+// keeps (1, 1, 0) only where it is straight to rounding in both states or
+// no atom stands off its line in either; its reference atom must stand off
+// the line in both states, or failing that in one: then the state where the
+// atom lies on the line (the molecule is straight there) takes the other
+// state's first plane as a direction fixed in the frame the two share, so
+// that the component in that plane carries the whole bend; exact B rows
+// there too.
 void get_int_angle(file_class::states& this_, const file_class::states& partner, const input_data::InputData& keys);
+
+// Whether a linear bend of the state takes its bending planes from the other
+// state's geometry: its reference atom lies on the line of its bond j-i here
+// (the molecule is straight here and bent in the other state).
+bool takes_bending_planes_from_partner(const file_class::states& this_);
 
 // The row after the count-th, for which the state's coordinate arrays are
 // made room (file_class::hold_int_coords).

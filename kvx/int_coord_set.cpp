@@ -24,7 +24,7 @@ math::Vec3 position(const file_class::states& st, int a) { return {st.x(1, a), s
 
 std::string atom_list(const file_class::states& st, int r) {
   std::string s;
-  for (int p = 1; p <= int_coord_atom_count(st.iztype(r)); ++p) {
+  for (int p = 1; p <= int_coord_atom_count(st, r); ++p) {
     if (p > 1) s.push_back('-');
     s.append(std::to_string(st.intdef(p, r)));
   }
@@ -33,13 +33,17 @@ std::string atom_list(const file_class::states& st, int r) {
 
 // Why coordinate r has no value or no B row at this geometry.
 std::string undefined_reason(const file_class::states& st, int r) {
-  const int n = int_coord_atom_count(st.iztype(r));
+  const int n = int_coord_atom_count(st, r);
   for (int p = 1; p <= n; ++p)
     for (int q = p + 1; q <= n; ++q) {
       const int a = st.intdef(p, r), b = st.intdef(q, r);
       if (position(st, a) == position(st, b))
         return "atoms " + std::to_string(a) + " and " + std::to_string(b) + " are at the same position";
     }
+  if (st.iztype(r) == linear_bend && st.intdef(4, r) != 0)
+    return "the bond " + std::to_string(st.intdef(2, r)) + "-" + std::to_string(st.intdef(1, r)) +
+           " lies along the bending plane that the other state's geometry gives it through atom " +
+           std::to_string(st.intdef(4, r)) + " (are the states aligned?)";
   if (st.iztype(r) == linear_bend)
     return "the bond " + std::to_string(st.intdef(2, r)) + "-" + std::to_string(st.intdef(1, r)) +
            " lies along the bending reference direction (1, 1, 0)";
@@ -58,6 +62,11 @@ int int_coord_atom_count(int iztype) {
     case valence_bend: return 3;
     default: return 4;
   }
+}
+
+int int_coord_atom_count(const file_class::states& st, int r) {
+  if (st.iztype(r) == linear_bend && st.intdef(4, r) != 0) return 4;
+  return int_coord_atom_count(st.iztype(r));
 }
 
 const char* int_coord_type_name(int iztype) {
@@ -142,7 +151,7 @@ void stop_on_int_coord_count(const file_class::states& this_, int count, double 
 
 void require_defined_int_coord(const file_class::states& this_, int r) {
   bool defined = std::isfinite(this_.z(r));
-  for (int p = 1; p <= int_coord_atom_count(this_.iztype(r)) && defined; ++p) {
+  for (int p = 1; p <= int_coord_atom_count(this_, r) && defined; ++p) {
     const int a = this_.intdef(p, r);
     defined = finite({this_.br(3 * a - 2, r), this_.br(3 * a - 1, r), this_.br(3 * a, r)});
   }

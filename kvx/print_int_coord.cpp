@@ -19,6 +19,7 @@ constexpr double pi = 3.141592653589793;
 struct Listing {
   std::array<const char*, 6> titles;      // per kind, after two blanks
   std::array<rt::Format, 6> rows;         // per kind: i, k, value, labels[, B entries]
+  rt::Format referenced_linear_row;       // a linear bend with its reference atom
   bool b_rows;                            // the B-matrix entries of the atoms follow the labels
 };
 
@@ -26,9 +27,11 @@ const Listing& report_listing() {
   static const rt::Format bond_row("(2i6,f10.4,2x,'Ang',a8,1(' -',a8),' | ',6f8.4)");
   static const rt::Format bend_row("(2i6,f10.4,2x,'Ang',a8,2(' -',a8),' | ',9f8.4)");
   static const rt::Format torsion_row("(2i6,f10.4,2x,'Deg',a8,3(' -',a8),' | ',12f8.4)");
+  static const rt::Format referenced_linear_row("(2i6,f10.4,2x,'Ang',a8,3(' -',a8),' | ',12f8.4)");
   static const Listing listing{{"1. normal bond", "2. linear angle", "3. normal angle", "4. proper torsion angle",
                                 "5. improper torsion angle", "6. torsion about linear bend"},
                                {bond_row, bend_row, bend_row, torsion_row, torsion_row, torsion_row},
+                               referenced_linear_row,
                                true};
   return listing;
 }
@@ -40,6 +43,7 @@ const Listing& short_listing() {
   static const Listing listing{{"normal bond", "linear angle", "normal angle", "proper torsion angle",
                                 "improper torsion angle", "torsion about lin bend"},
                                {bond_row, bend_row, bend_row, torsion_row, torsion_row, torsion_row},
+                               torsion_row,
                                false};
   return listing;
 }
@@ -59,7 +63,8 @@ void write_tables(int fout, const Listing& listing, const rt::Array<std::string,
     for (int i = 1; i <= nr; ++i) {
       if (iztype(i) != t) continue;
       ++k;
-      const int atoms = int_coord_atom_count(t);
+      // A linear bend's reference atom is its fourth (0 for none).
+      const int atoms = t == linear_bend && intdef(4, i) != 0 ? 4 : int_coord_atom_count(t);
       const double value = t == bond_stretch ? z(i) : z(i) / pi * 180.0;
       labels.clear();
       b.clear();
@@ -72,7 +77,7 @@ void write_tables(int fout, const Listing& listing, const rt::Array<std::string,
       items = {rt::Item::of(i), rt::Item::of(k), rt::Item::of(value)};
       for (const std::string& s : labels) items.push_back(rt::Item::of(std::string_view(s)));
       if (br) items.push_back(rt::Item::of(std::span<const double>(b)));
-      rt::write_items(fout, listing.rows[t - 1], items);
+      rt::write_items(fout, atoms == 4 && t == linear_bend ? listing.referenced_linear_row : listing.rows[t - 1], items);
     }
   }
 }

@@ -313,13 +313,74 @@ std::string value_text(const rt::Item& item) {
   }
 }
 
+// The F fields of the mode rows, parsed once; none for the integer and text
+// columns.
+std::array<std::optional<rt::NumberField>, 17> row_number_fields(const Records& records) {
+  std::array<std::optional<rt::NumberField>, 17> fields;
+  for (std::size_t k = 0; k < records.columns.size(); ++k)
+    if (records.columns[k].edit[0] == 'F') fields[k].emplace(records.columns[k].edit);
+  return fields;
+}
+
+// A value too wide for its column (a lambda of 28314 cm-1 fills F8.2 to its
+// first column, one of 1e5 is all asterisks) keeps the column: it is written
+// there with fewer decimals, or in exponent form, as NumberField's
+// readable_text gives it, so that the spectrum program still reads the row.
+// Only what could not be read back changes: a vibration's field without a
+// blank before it, and any field of asterisks; every value that fits keeps
+// its bytes. NaN and Infinity stay as written, for require_numbers to name.
+// Returns the first value so written, as a line that names it (empty when
+// none).
+std::string fit_wide_values(std::vector<std::string>& texts, const std::vector<ModeRow>& rows, const Records& records,
+                            const std::array<std::optional<rt::NumberField>, 17>& fields, int rigid,
+                            const std::string& dat_name) {
+  std::string first;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::array<rt::Item, 17> items = rows[row].items();
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const std::size_t width = records.widths[k];
+      const std::size_t start = at;
+      at += width;
+      if (!fields[k] || start + width > texts[row].size()) continue;
+      const std::string_view field = std::string_view(texts[row]).substr(start, width);
+      const bool asterisks = field.find('*') != std::string_view::npos;
+      const bool joined = static_cast<int>(row) >= rigid && field.front() != ' ';
+      if (!asterisks && !joined) continue;
+      const std::string fitted = fields[k]->readable_text(items[k].real(0));
+      if (fitted.empty()) continue;
+      texts[row].replace(start, width, fitted);
+      if (first.empty())
+        first = dat_name + ", row " + std::to_string(rows[row].n) + " of the mode table (mode " +
+                std::to_string(rows[row].g) + " of state 1, mode " + std::to_string(rows[row].e) + " of state 2): " +
+                std::string(records.columns[k].name) + " = " + rt::number_text(items[k].real(0)) +
+                " is too wide for its " + records.columns[k].edit + " column and is written as '" +
+                std::string(rt::trim(rt::adjustl(fitted))) + "'.";
+    }
+  }
+  return first;
+}
+
+// Without the Eckart alignment (eckart_rot neither 1 nor 2) a value too
+// wide for its column usually comes from two states in different
+// orientations, whose turn shows as a huge displacement: the run says so.
+void warn_unaligned(const std::string& wide_value, int eckart_rot) {
+  if (wide_value.empty() || eckart_rot == 1 || eckart_rot == 2) return;
+  rt::write_line(rt::stdout_unit, "Warning! " + wide_value);
+  rt::write_line(rt::stdout_unit, "The states were not aligned (eckart_rot = " + std::to_string(eckart_rot) +
+                                      "): if they lie in different orientations, the turn between them shows as "
+                                      "displacement; eckart_rot = 2 aligns them.");
+}
+
 // The spectrum program skips the rows of the rigid motions (the first six,
 // or five for a linear molecule) and reads each vibration's row in free
 // form, its first 16 fields. So each
 // field must hold one word with at least one blank before it (the first
 // field starts the line). A number too wide for its field is all asterisks,
 // and one that fills it exactly runs into its neighbour; either way the row
-// would not read back, and the run stops before a file is written. S(g,e)
+// would not read back, so fit_wide_values has given it a narrower form, and
+// what still does not read back (a value beyond the two-digit exponent)
+// stops the run before a file is written. S(g,e)
 // is not read, but it must still begin with a blank, or its digits would
 // join the value of e. What the reader never looks at (an imaginary mode
 // among the rigid rows, say) is written as it stands. Without the Eckart alignment
@@ -350,30 +411,37 @@ void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<s
 
 // Every number the family writes must read back as itself: not NaN or
 // Infinity, no asterisks, an exponent with its letter. What the rows hold
-// is checked in their own columns (rows 1 to 6 too, which the reader passes
-// over but a user reads), the rest in the fields their records give them;
+// is checked in their own columns as written (rows 1 to 6 too, which the
+// reader passes over but a user reads; a value too wide for its column in
+// its narrower form), the rest in the fields their records give them;
 // the first that fails stops the run before a file is opened, naming the
 // file, the quantity and the modes it comes from.
 void require_numbers(Layout layout, const input_data::InputData& keys, const WorkingData& w,
-                     const std::vector<ModeRow>& rows, const Records& records, const rt::Array<states, 1>* pair,
+                     const std::vector<ModeRow>& rows, const std::vector<std::string>& texts, const Records& records,
+                     const std::array<std::optional<rt::NumberField>, 17>& row_fields, const rt::Array<states, 1>* pair,
                      const std::string& dat_name, const std::string& abs_name, const std::string& mth_name) {
   using Described = std::pair<std::string, std::string>;
   const auto modes_of = [&](const ModeRow& r) {
     return "It comes from mode " + std::to_string(r.g) + " of state 1 (" + rt::number_text(r.freq1) +
            " cm-1) and mode " + std::to_string(r.e) + " of state 2 (" + rt::number_text(r.freq2) + " cm-1).";
   };
-  std::array<std::optional<rt::NumberField>, 17> row_fields;
-  for (std::size_t k = 0; k < records.columns.size(); ++k)
-    if (records.columns[k].edit[0] == 'F') row_fields[k].emplace(records.columns[k].edit);
-  for (const ModeRow& r : rows) {
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const ModeRow& r = rows[row];
     const std::array<rt::Item, 17> items = r.items();
-    for (std::size_t k = 0; k < items.size(); ++k)
-      if (row_fields[k])
-        rt::require_number(dat_name, items[k].real(0), *row_fields[k], [&] {
-          return Described{"row " + std::to_string(r.n) + " of the mode table: " +
-                               std::string(records.columns[k].name),
-                           modes_of(r)};
-        });
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const std::size_t start = at;
+      at += records.widths[k];
+      if (!row_fields[k]) continue;
+      // As written: a value too wide for its column has its narrower form
+      // (fit_wide_values); only one without any keeps asterisks.
+      const double v = items[k].real(0);
+      const std::string_view field = std::string_view(texts[row]).substr(start, records.widths[k]);
+      if (!std::isfinite(v) || field.find('*') != std::string_view::npos)
+        rt::refuse_result(dat_name,
+                          "row " + std::to_string(r.n) + " of the mode table: " + std::string(records.columns[k].name),
+                          v, *row_fields[k], modes_of(r));
+    }
     if (keys.if_rrs) {
       static const rt::NumberField rrs_field("f12.6");
       for (const double v : {r.rrs_d0, r.rrs_delta})
@@ -674,8 +742,10 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
   std::vector<std::string> texts;
   texts.reserve(rows.size());
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
+  const std::array<std::optional<rt::NumberField>, 17> row_fields = row_number_fields(records);
+  warn_unaligned(fit_wide_values(texts, rows, records, row_fields, w.rigid, dat_name), keys.eckart_rot);
   require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot, w.rigid);
-  require_numbers(layout, keys, w, rows, records, pair, dat_name, name(".abs"), name(".mth"));
+  require_numbers(layout, keys, w, rows, texts, records, row_fields, pair, dat_name, name(".abs"), name(".mth"));
 
   // The family is one unit: every member is written in full before any of
   // them replaces an earlier file, so a failed run never leaves a new ".dat"

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rt/format.hpp"
 
@@ -25,6 +26,15 @@ public:
   bool holds(double v) const;
   const std::string& edit() const { return edit_; }
 
+  // v in this F field's columns as a field after another on its line, so
+  // that a reader who splits the line at blanks takes it back as the number:
+  // with a blank before it and without asterisks. The field's own form when
+  // that does; else the same width with fewer decimals, down to none; else
+  // exponent form (ES) in the width less one, with as many digits as fit.
+  // Empty when v is not finite, too large for a two-digit exponent, or the
+  // field is no F field.
+  std::string readable_text(double v) const;
+
 private:
   std::string edit_;
   Format format_;
@@ -32,6 +42,10 @@ private:
   // Every value of smaller magnitude holds; larger ones are written once to
   // see.
   double plain_limit_ = 0.0;
+  // An F field's narrower forms, in the order tried: Fw.(d-1) .. Fw.0, then
+  // ES(w-1).(w-7) .. ES(w-1).0.
+  std::vector<Format> narrower_;
+  std::size_t narrower_fixed_ = 0;  // how many of them are F forms
 };
 
 // A value as a message shows it: "NaN", "Infinity", "-Infinity", or the

@@ -146,6 +146,75 @@ TEST(CorvaneModes, ALinearMoleculesResultFileGivesBothComponentsOfItsBend) {
   EXPECT_NE(log.find("  Original nmode is:       4\n  Selected nmode is:       4\n"), std::string::npos) << log;
 }
 
+// A value too wide for its column is written by kvx in the column's width
+// with fewer decimals or in exponent form (the texts below are gfortran's, as
+// tests/lib/rt/fortran/narrower_forms.f90 prints them): the reading takes it
+// as the number it is. The HCN singlet and triplet (NWChem, tests/data/qc/
+// straight_bent_nwchem), whose triplet stretch has a lambda of 11183 cm-1,
+// are read whole, with NWChem's printed frequencies.
+TEST(CorvaneModes, AValueWrittenNarrowerThanItsColumnIsReadAsTheNumberItIs) {
+  {
+    const std::string rigid = "   1   0    A    0.00     0.00000   0.00000    0.00000    0.00    A    0.00     "
+                              "0.00000   0.00000    0.00000    0.00    1    1   1.0000\n";
+    std::string text = "BEGIN_BASIC_INFO\n   3  # num of atoms \n   9  # num of modes \nEND_BASIC_INFO\n\n"
+                       "  BEGIN_OUTPUT_1\n" + std::string(136, '=') + "\n header\n" + std::string(136, '-') + "\n";
+    for (int i = 1; i <= 6; ++i) {
+      std::string row = rigid;
+      row.replace(0, 4, std::string(3, ' ') + std::to_string(i));
+      text += row;
+    }
+    text += "   7   1    A 10000.0 1000000.000 -1000.000 10000.0000 12000.0    A 1656.20    42.30327   3.67484"
+            "    6.75224 11183.1    7    7   1.0000\n"
+            "   8   2    A 391362. -123456.123   0.33008    0.05448 1.0E+06    A  430.03     7.45689   0.33008"
+            "    0.05448 -1.E+06    8    8   1.0000\n"
+            "   9   3    A  626.97 -1.2345E+09   0.84728    0.35894  225.05    A -1000.0 1.0000E+100   0.84728"
+            "    0.35894  225.05    9    9   1.0000\n";
+    text += std::string(136, '-') + "\n  END_OUTPUT_1\n";
+    Reading r;
+    r.read_text(text);
+    const corvane::VibData& vib = r.run.vib;
+    ASSERT_EQ(vib.nmode, 3);
+    EXPECT_EQ(vib.freq(1, 1), 10000.0 / cm);
+    EXPECT_EQ(vib.d(1, 1), 1000000.0);
+    EXPECT_EQ(vib.d(1, 2), 42.30327);
+    EXPECT_EQ(vib.freq(2, 1), 391362.0 / cm);
+    EXPECT_EQ(vib.d(2, 1), -123456.123);
+    EXPECT_EQ(vib.d(3, 1), -1.2345e9);
+    EXPECT_EQ(vib.freq(3, 2), 1000.0 / cm);
+    EXPECT_EQ(vib.d(3, 2), 1.0e100);
+  }
+
+  test_support::ScratchDir dir;
+  const std::string data = std::string(KVX_QC_DATA) + "/straight_bent_nwchem/hcn_t1/";
+  for (const char* name : {"hcn_s0.out", "hcn_t1.out"}) dir.write(name, corvane_test::read_file(data + name));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'hcn_s0.out', 'hcn_t1.out'\n/\n");
+  const auto run = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(dir.read("kvx.cart.dat").find(" 11183.1    8    8"), std::string::npos) << "the wide lambda";
+  for (const char* file : {"kvx.cart.dat", "kvx.dint.dat"}) {
+    SCOPED_TRACE(file);
+    Reading reading;
+    reading.read(dir.file(file));
+    const corvane::VibData& vib = reading.run.vib;
+    ASSERT_EQ(vib.nmode, 3);
+    const auto rows = printed_vibrations(dir.file(file));
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 1; i <= 3; ++i) {
+      const auto& w = rows[static_cast<std::size_t>(i - 1)];
+      EXPECT_EQ(vib.d(i, 1), std::stod(w[4])) << i;
+      EXPECT_EQ(vib.d(i, 2), std::stod(w[10])) << i;
+      // The Huang-Rhys factors formed again from freq and D, to the printed
+      // digits of both.
+      EXPECT_NEAR(vib.s(i, 2), std::stod(w[12]), 5e-6 + 2e-5 * std::stod(w[12])) << i;
+    }
+    const double printed[3][2] = {{766.49, 1032.56}, {2213.74, 1656.20}, {3481.01, 2858.15}};
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(vib.freq(i, 1) * cm, printed[i - 1][0], 0.006) << i;
+      EXPECT_NEAR(vib.freq(i, 2) * cm, printed[i - 1][1], 0.006) << i;
+    }
+  }
+}
+
 // A mode table whose rows are those of an n-atom molecule with the given
 // number of rigid rows (m = 0) before its vibrations: each vibration i at
 // 1000 + i cm-1 in state 1 and 900 + i in state 2, displaced 0.5 and -0.5.

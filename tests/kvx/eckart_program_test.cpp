@@ -170,11 +170,13 @@ TEST(EckartRuns, AGaussianRunInAnotherOrientationIsTheSameMoleculeAgain) {
   EXPECT_NE(at(late.report, eckart), std::string::npos);
 
   // Without it the two orientations meet as they are: displacements of the
-  // size of the molecule, which no result file can hold; and no Eckart block.
-  // The stop says why the numbers grew and which key aligns the states.
+  // size of the molecule, too wide for their columns (written narrower, in
+  // them); and no Eckart block. The run says why the numbers grew and which
+  // key aligns the states.
   const RunResult unaligned = run_pair("dvb_ir_turned.out", 0);
-  EXPECT_EQ(unaligned.status, 1);
-  const std::size_t column = unaligned.out.find("does not fit its");
+  EXPECT_EQ(unaligned.status, 0);
+  EXPECT_EQ(unaligned.rows.size(), same.rows.size()) << "every row reads back";
+  const std::size_t column = unaligned.out.find("is too wide for its");
   EXPECT_NE(column, std::string::npos) << unaligned.out;
   EXPECT_NE(unaligned.out.find("\nThe states were not aligned (eckart_rot = 0): if they lie in different orientations, "
                                "the turn between them shows as displacement; eckart_rot = 2 aligns them.\n",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -378,6 +379,113 @@ TEST(KvxIntCoords, AMoleculeStraightInOneStateAndBentInTheOtherRunsByDefault) {
   const auto turned = run_pair(late, reversed, "  eckart_rot = 1\n");
   ASSERT_EQ(turned.status, 0) << turned.out << turned.err;
   EXPECT_TRUE(std::filesystem::exists(late.file("kvx.dint.dat")));
+}
+
+// Whether a word of a mode row reads as one whole number, as the spectrum
+// program's free-form read takes it.
+bool whole_number(const std::string& word, double& value) {
+  char* end = nullptr;
+  value = std::strtod(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0';
+}
+
+// Real pairs whose unit is straight in one state and bent in the other, each
+// state at its own minimum (tests/data/qc/straight_bent_nwchem; NWChem's
+// printed frequencies from its README): HCN, acetylene, cyanoacetylene and
+// acetonitrile singlets and triplets, carbon dioxide and its anion, propynal
+// and its cation. Each completes by default in either order, and
+// Cartesian-only. The G matrix of each state keeps as many coordinates as
+// the state has internal motions: 3N-5 for a straight molecule, 3N-6 for a
+// bent one (propynal nearly straight in one state, bent the other way in the
+// other). Every row of every result file reads back as numbers, lambdas of
+// more than 10000 cm-1, too wide for F8.2, among them, as freq x HR of its
+// row.
+TEST(KvxIntCoords, RealPairsStraightInOneStateAndBentInTheOtherComplete) {
+  struct State {
+    const char* file;
+    int non_redundant;
+    std::vector<double> freq;  // the vibrations' rows, 7 on
+  };
+  const struct {
+    const char* what;
+    const char* folder;
+    State one, two;
+  } cases[] = {
+      {"HCN singlet and triplet", "hcn_t1", {"hcn_s0.out", 4, {766.49, 2213.74, 3481.01}},
+       {"hcn_t1.out", 3, {1032.56, 1656.20, 2858.15}}},
+      {"acetylene singlet and triplet", "c2h2_t1",
+       {"c2h2_s0.out", 7, {535.06, 775.30, 775.30, 2088.08, 3441.57, 3541.73}},
+       {"c2h2_t1.out", 6, {831.62, 854.39, 1147.24, 1425.70, 3052.09, 3066.80}}},
+      {"cyanoacetylene singlet and triplet", "hc3n_t1",
+       {"hc3n_s0.out", 10, {260.08, 573.48, 573.48, 651.31, 651.31, 910.73, 2186.64, 2385.02, 3489.21}},
+       {"hc3n_t1.out", 9, {178.18, 338.29, 490.95, 650.64, 922.27, 996.83, 1744.49, 2061.86, 3115.60}}},
+      {"acetonitrile singlet and triplet", "mecn_t1",
+       {"mecn_s0.out", 12,
+        {387.17, 387.17, 935.69, 1076.87, 1076.87, 1439.18, 1501.45, 1501.45, 2380.40, 3066.75, 3140.04, 3140.04}},
+       {"mecn_t1.out", 12,
+        {232.95, 418.75, 921.09, 937.21, 1006.37, 1377.32, 1450.00, 1466.04, 1677.25, 2973.39, 3082.82, 3119.59}}},
+      {"carbon dioxide and its anion", "co2_anion", {"co2_s0.out", 4, {640.03, 1371.96, 2436.16}},
+       {"co2_anion.out", 3, {732.83, 1344.07, 1706.10}}},
+      {"propynal and its cation", "propynal_cation",
+       {"propynal_s0.out", 12,
+        {216.55, 293.28, 626.97, 643.26, 693.30, 967.34, 1013.14, 1435.15, 1777.07, 2215.05, 2967.19, 3487.11}},
+       {"propynal_cation.out", 12,
+        {104.00, 283.83, 430.03, 720.17, 787.05, 949.88, 975.74, 1233.76, 1505.49, 2183.42, 3057.13, 3409.59}}},
+  };
+  for (const auto& c : cases) {
+    for (int order = 1; order <= 2; ++order) {
+      const State& s1 = order == 1 ? c.one : c.two;
+      const State& s2 = order == 1 ? c.two : c.one;
+      for (const char* keys : {"", "  set_cart = t\n"}) {
+        if (order == 2 && *keys) continue;
+        SCOPED_TRACE(std::string(c.what) + (order == 1 ? "" : ", in the other order") +
+                     (*keys ? ", set_cart" : ", by default"));
+        test_support::ScratchDir dir;
+        const std::string folder = std::string("straight_bent_nwchem/") + c.folder;
+        const auto r = run_pair(dir, {c.what, folder.c_str(), s1.file, s2.file}, keys);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+        std::vector<const char*> files = {"kvx.cart.dat"};
+        if (!*keys) {
+          files.push_back("kvx.dint.dat");
+          const std::string report = dir.read("kvx.out");
+          std::vector<int> kept;
+          const std::string label = "  nber non-redundant internal coords = ";
+          for (std::size_t at : occurrences(report, label))
+            kept.push_back(std::stoi(report.substr(at + label.size(), 12)));
+          EXPECT_EQ(kept, (std::vector<int>{s1.non_redundant, s2.non_redundant})) << report;
+        }
+        for (const char* file : files) {
+          SCOPED_TRACE(file);
+          const auto rows = mode_rows(dir.read(file));
+          ASSERT_EQ(rows.size(), 6 + s1.freq.size());
+          for (std::size_t i = 6; i < rows.size(); ++i) {
+            std::array<double, 17> v{};
+            for (std::size_t w : {0, 1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16})
+              EXPECT_TRUE(whole_number(rows[i][w], v[w])) << "row " << i + 1 << ": '" << rows[i][w] << "'";
+            EXPECT_NEAR(v[3], s1.freq[i - 6], 0.011) << "row " << i + 1;
+            EXPECT_NEAR(v[9], s2.freq[i - 6], 0.011) << "row " << i + 1;
+            // lam = freq x HR, to the printed digits of all three (lam's
+            // fewer where it is too wide for two).
+            for (std::size_t f : {3, 9}) {
+              const std::string& lam = rows[i][f + 4];
+              const std::size_t decimals = lam.find('.') == std::string::npos ? 0 : lam.size() - lam.find('.') - 1;
+              const double tolerance = 0.5 * std::pow(10.0, -static_cast<double>(decimals)) +
+                                       0.005 * std::fabs(v[f + 3]) + 0.5e-5 * std::fabs(v[f]) + 1e-9;
+              EXPECT_NEAR(v[f + 4], v[f] * v[f + 3], tolerance) << "row " << i + 1 << ", word " << f + 5;
+            }
+          }
+        }
+      }
+    }
+  }
+  // HCN's triplet's first stretch: lam2 11183.08 cm-1 in the Cartesian file.
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"hcn", "straight_bent_nwchem/hcn_t1", "hcn_s0.out", "hcn_t1.out"}, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto rows = mode_rows(dir.read("kvx.cart.dat"));
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[7][13], "11183.1");
 }
 
 // Molecules linear in both states (tests/data/qc/linear_nwchem) have five

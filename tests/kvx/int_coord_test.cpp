@@ -15,6 +15,7 @@
 #include "kvx/state_allocation.hpp"
 #include "rt/stop.hpp"
 #include "state_fixtures.hpp"
+#include "turned_copy.hpp"
 
 namespace {
 
@@ -210,21 +211,54 @@ TEST(GetIntCoord, EveryBRowIsTheDerivativeOfItsCoordinate) {
   }
 }
 
-// The two components of a linear bend i-j-k as the set defines them for any
-// geometry, straight or bent: with u and v the unit vectors from j to i and
-// to k, e the part of (1, 1, 0)/sqrt(2) perpendicular to u (unit) and
-// f = u x e, the angles pi + atan2(v.e, -v.u) and pi + atan2(v.f, -v.u).
-std::array<double, 2> linear_components(const kvx_test::Geometry& g, const std::array<int, 4>& atoms) {
+// The unit part of d perpendicular to the unit vector u.
+kvx_test::P3 across(const kvx_test::P3& d, const kvx_test::P3& u) {
+  const double along = kvx_test::dotp(d, u);
+  const kvx_test::P3 p = {d[0] - along * u[0], d[1] - along * u[1], d[2] - along * u[2]};
+  const double n = kvx_test::norm(p);
+  return {p[0] / n, p[1] / n, p[2] / n};
+}
+
+kvx_test::P3 unit(const kvx_test::P3& a) {
+  const double n = kvx_test::norm(a);
+  return {a[0] / n, a[1] / n, a[2] / n};
+}
+
+// Whether atom m stands off the line of the bond j-i at g: the angle i-j-m
+// more than 0.05 rad from 0 and from 180 degrees.
+bool off_the_line(const kvx_test::Geometry& g, int i, int j, int m) {
+  const double angle = kvx_test::angle_between(kvx_test::sub(g[i - 1], g[j - 1]), kvx_test::sub(g[m - 1], g[j - 1]));
+  return angle > 0.05 && angle < 3.141592653589793 - 0.05;
+}
+
+// Where the first bending plane of a linear bend row (i, j, k, m) lies,
+// beside the bond j-i: through the reference atom m as it stands, when it
+// stands off the line of the bond (turns); otherwise along a direction fixed
+// in the frame: (1, 1, 0)/sqrt(2) without a reference atom, else the
+// direction towards m, across the bond, in the partner's geometry.
+struct Planes {
+  bool turns = false;
+  kvx_test::P3 fixed{};
+};
+
+Planes planes_of(const kvx_test::Geometry& g, const kvx_test::Geometry& partner, const std::array<int, 4>& atoms) {
+  const int i = atoms[0], j = atoms[1], m = atoms[3];
+  if (m == 0) return {false, {std::sqrt(0.5), std::sqrt(0.5), 0.0}};
+  if (off_the_line(g, i, j, m)) return {true, {}};
+  return {false, across(kvx_test::sub(partner[m - 1], partner[j - 1]), unit(kvx_test::sub(partner[i - 1], partner[j - 1])))};
+}
+
+// The two components of the linear bend (i, j, k, m) at the geometry g: with
+// u and v the unit vectors from j to i and to k, e the part perpendicular to
+// u of the direction from j to m (planes that turn) or of the fixed
+// direction, and f = u x e, the angles pi + atan2(v.e, -v.u) and
+// pi + atan2(v.f, -v.u).
+std::array<double, 2> linear_components(const kvx_test::Geometry& g, const std::array<int, 4>& atoms,
+                                        const Planes& planes) {
   using namespace kvx_test;
-  const auto unit = [](const P3& a) {
-    const double n = norm(a);
-    return P3{a[0] / n, a[1] / n, a[2] / n};
-  };
   const P3 u = unit(sub(g[atoms[0] - 1], g[atoms[1] - 1]));
   const P3 v = unit(sub(g[atoms[2] - 1], g[atoms[1] - 1]));
-  const double w = std::sqrt(0.5);
-  const double uw = u[0] * w + u[1] * w;
-  const P3 e = unit({w - uw * u[0], w - uw * u[1], -uw * u[2]});
+  const P3 e = across(planes.turns ? sub(g[atoms[3] - 1], g[atoms[1] - 1]) : planes.fixed, u);
   const P3 f = crossp(u, e);
   const double pi = 3.141592653589793;
   return {pi + std::atan2(dotp(v, e), -dotp(v, u)), pi + std::atan2(dotp(v, f), -dotp(v, u))};
@@ -237,6 +271,12 @@ bool straight_within(const kvx_test::Geometry& g, const std::array<int, 4>& atom
                                                kvx_test::sub(g[atoms[2] - 1], g[atoms[1] - 1]));
   const double short_of_straight = 3.141592653589793 - angle;
   return short_of_straight > 1e-9 && short_of_straight < 0.05;
+}
+
+// Which component (0 or 1) of its linear bend row r is: the second of the
+// two rows of a triple is the second.
+int component_of(const file_class::states& st, int r) {
+  return r > 1 && st.iztype(r - 1) == 2 && kvx_test::row_atoms(st, r - 1) == kvx_test::row_atoms(st, r) ? 1 : 0;
 }
 
 // The molecule with atom a (from 1) moved to the position p (angstrom).
@@ -257,44 +297,78 @@ file_class::states paired_state(const Molecule& m, const Molecule& partner) {
   return st;
 }
 
-TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates) {
-  // H-C-N along z (C-H 1.07, C-N 1.15 angstrom), and bent at C by the
-  // angle a: H moved in the plane of z and the bending reference (1, 1, 0),
-  // so that the first component of the linear bend is the whole bend,
-  // pi - a, and the second stays pi. Built alone, a bent state (sine above
-  // that of 0.05 rad) has a valence bend instead, and the states' sets
-  // differ in count; built as a pair, both have the two rows, and their B
-  // rows are the derivatives of the components at either geometry.
-  const double deg = 3.141592653589793 / 180.0;
-  const Molecule hcn = {{1, 0.0, 0.0, -1.07}, {6, 0.0, 0.0, 0.0}, {7, 0.0, 0.0, 1.15}};
-  const auto bent_hcn = [&](double angle) {
-    const double s = 1.07 * std::sin(angle * deg) * std::sqrt(0.5);
-    return moved_atom(hcn, 1, s, s, -1.07 * std::cos(angle * deg));
-  };
-  // Straight H-C-C-H and the same chain bent trans by 10 degrees at each C;
-  // 2-butyne's chain (dimethylacetylene) with one C-C-C bent by 8 degrees.
+const double deg = 3.141592653589793 / 180.0;
+
+// H-C-N along z (C-H 1.07, C-N 1.15 angstrom), and bent at C by the angle a
+// (degrees), H moved in the plane of z and (1, 1, 0).
+const Molecule hcn = {{1, 0.0, 0.0, -1.07}, {6, 0.0, 0.0, 0.0}, {7, 0.0, 0.0, 1.15}};
+Molecule bent_hcn(double angle) {
+  const double s = 1.07 * std::sin(angle * deg) * std::sqrt(0.5);
+  return moved_atom(hcn, 1, s, s, -1.07 * std::cos(angle * deg));
+}
+
+// Straight H-C-C-H bent trans by 10 degrees at each C.
+Molecule trans_acetylene() {
   Molecule trans = kvx_test::acetylene;
   trans[0] = {1, -0.60 - 1.06 * std::cos(10 * deg), 1.06 * std::sin(10 * deg), 0.0};
   trans[3] = {1, 0.60 + 1.06 * std::cos(10 * deg), -1.06 * std::sin(10 * deg), 0.0};
-  const Molecule butyne = kvx_test::dimethylacetylene();
-  Molecule bent_butyne = butyne;
+  return trans;
+}
+
+// 2-butyne's chain (dimethylacetylene) with its C-C-C at C2 bent by 8
+// degrees: C1 and its hydrogens turned about C2 in the y-z plane.
+Molecule bent_butyne() {
+  Molecule bent = kvx_test::dimethylacetylene();
   for (int a : {1, 5, 6, 7}) {
-    kvx_test::Atom& at = bent_butyne[static_cast<std::size_t>(a - 1)];
-    const double z = at.z + 0.60, y = at.y;  // turned about C2 in the y-z plane by 8 degrees
+    kvx_test::Atom& at = bent[static_cast<std::size_t>(a - 1)];
+    const double z = at.z + 0.60, y = at.y;
     at.y = y * std::cos(8 * deg) - z * std::sin(8 * deg);
     at.z = y * std::sin(8 * deg) + z * std::cos(8 * deg) - 0.60;
   }
+  return bent;
+}
 
+// Propynal H1-C2-C3-C4(-O5)-H6 and its cation at their minima, as NWChem
+// 7.0.2 printed them (B3LYP/6-31G*, the project's propynal_cation pair):
+// H-C-C 178.8 and 177.4 degrees, C-C-C 178.1 and 176.4 degrees, on opposite
+// sides.
+const Molecule propynal = {{1, 0.41660308, 2.88559454, 0.0},   {6, 0.17500640, 1.84567439, 0.0},
+                           {6, -0.07505605, 0.66188351, 0.0},  {6, -0.42204304, -0.74439564, 0.0},
+                           {8, 0.39452584, -1.64391863, 0.0},  {1, -1.51057553, -0.94975765, 0.0}};
+const Molecule propynal_cation = {{1, 0.50577268, 2.85651171, 0.0},  {6, 0.21857867, 1.81837418, 0.0},
+                                  {6, -0.16018626, 0.65872653, 0.0}, {6, -0.51033726, -0.69758688, 0.0},
+                                  {8, 0.45946012, -1.47586263, 0.0}, {1, -1.53482726, -1.10508241, 0.0}};
+
+// The rows (type 2) of a set: (i, j, k, m) per linear bend, once per triple.
+std::vector<std::array<int, 4>> linear_bends(const file_class::states& st) {
+  std::vector<std::array<int, 4>> bends;
+  for (int r = 1; r <= st.nr; ++r)
+    if (st.iztype(r) == 2 && component_of(st, r) == 0) bends.push_back(kvx_test::row_atoms(st, r));
+  return bends;
+}
+
+TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates) {
+  // Built alone, a bent state (sine above that of 0.05 rad) has a valence
+  // bend instead of the two rows, and the states' sets differ in count;
+  // built as a pair, both have the two rows, with the same reference atom:
+  // the nearest atom off the line of the bond j-i in both states (fewest
+  // bonds from j, then lowest number), else in one of them, the triple's own
+  // third atom last. The B rows are the derivatives of the components at
+  // either geometry.
   const struct {
     const char* says;
     Molecule straight, bent;
-    int linear_rows;  // two per straight triple
-    int alone;        // rows of the bent state built alone
+    int alone;  // rows of the bent state built alone
+    std::vector<std::array<int, 4>> bends;
   } cases[] = {
-      {"HCN straight and bent by 10 degrees", hcn, bent_hcn(10.0), 2, 3},
-      {"a nitrile at 178 degrees and at 177 degrees", bent_hcn(2.0), bent_hcn(3.0), 2, 3},
-      {"acetylene straight and trans-bent", kvx_test::acetylene, trans, 4, 6},
-      {"2-butyne straight and bent at one C-C-C", butyne, bent_butyne, 4, 0},
+      {"HCN straight and bent by 10 degrees: its own plane", hcn, bent_hcn(10.0), 3, {{1, 2, 3, 3}}},
+      {"a nitrile at 178 degrees and at 177 degrees", bent_hcn(2.0), bent_hcn(3.0), 3, {{1, 2, 3, 3}}},
+      {"acetylene straight and trans-bent: the other H", kvx_test::acetylene, trans_acetylene(), 6,
+       {{1, 2, 3, 4}, {2, 3, 4, 1}}},
+      // C-C-C at C3 stays straight in both: any planes serve, (1, 1, 0)'s.
+      {"2-butyne straight and bent at one C-C-C: a methyl H off the line in both", kvx_test::dimethylacetylene(),
+       bent_butyne(), 0, {{1, 2, 3, 5}, {2, 3, 4, 0}}},
+      {"propynal and its cation: the O", propynal, propynal_cation, 0, {{1, 2, 3, 5}, {2, 3, 4, 5}}},
   };
   const double h = 1e-5;
   for (const auto& c : cases) {
@@ -302,41 +376,223 @@ TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates
     const file_class::states a = paired_state(c.straight, c.bent);
     const file_class::states b = paired_state(c.bent, c.straight);
     EXPECT_EQ(rows_of(a), rows_of(b));
-    EXPECT_EQ(a.nl, c.linear_rows);
-    EXPECT_EQ(b.nl, c.linear_rows);
+    EXPECT_EQ(linear_bends(a), c.bends);
+    EXPECT_EQ(a.nl, 2 * static_cast<int>(c.bends.size()));
     EXPECT_EQ(a.nlin, b.nlin);
     if (c.alone > 0) {
       EXPECT_EQ(kvx_test::int_coord_state(c.bent).nr, c.alone) << "the bent state alone";
     }
-    for (const file_class::states* st : {&a, &b}) {
+    for (const auto& [st, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
       const kvx_test::Geometry g0 = kvx_test::angstrom_positions(*st);
+      const kvx_test::Geometry partner = kvx_test::angstrom_positions(*other);
       for (int r = 1; r <= st->nr; ++r) {
         if (st->iztype(r) != 2) continue;
         const auto atoms = kvx_test::row_atoms(*st, r);
-        // The second of the two rows of a triple is the second component.
-        const int component = r > 1 && st->iztype(r - 1) == 2 && kvx_test::row_atoms(*st, r - 1) == atoms ? 1 : 0;
-        EXPECT_NEAR(st->z(r), linear_components(g0, atoms)[static_cast<std::size_t>(component)], 1e-12);
+        const std::size_t component = static_cast<std::size_t>(component_of(*st, r));
+        const Planes planes = planes_of(g0, partner, atoms);
+        EXPECT_NEAR(st->z(r), linear_components(g0, atoms, planes)[component], 1e-12) << "row " << r;
         for (int at = 1; at <= st->natom; ++at)
           for (int k = 1; k <= 3; ++k) {
             kvx_test::Geometry plus = g0, minus = g0;
             plus[at - 1][k - 1] += h;
             minus[at - 1][k - 1] -= h;
-            const double fd = (linear_components(plus, atoms)[static_cast<std::size_t>(component)] -
-                               linear_components(minus, atoms)[static_cast<std::size_t>(component)]) /
-                              (2.0 * h);
-            // A triple straight in its own geometry (within 0.05 rad) keeps
-            // the B row of the straight chain, exact at 180 degrees and off
-            // by about the sine of its angle short of 180 degrees.
-            const double tolerance = (straight_within(g0, atoms) ? 0.04 : 1e-6) * std::fmax(1.0, std::fabs(fd));
+            const double fd =
+                (linear_components(plus, atoms, planes)[component] - linear_components(minus, atoms, planes)[component]) /
+                (2.0 * h);
+            // Only a triple bent along (1, 1, 0) and straight in its own
+            // geometry (within 0.05 rad) keeps the B row of the straight
+            // chain, exact at 180 degrees and off by about the sine of its
+            // angle short of 180 degrees.
+            const bool chain_row = atoms[3] == 0 && straight_within(g0, atoms);
+            const double tolerance = (chain_row ? 0.04 : 1e-6) * std::fmax(1.0, std::fabs(fd));
             EXPECT_NEAR(st->br(3 * (at - 1) + k, r), fd, tolerance) << "row " << r << ", atom " << at << ", " << k;
           }
       }
     }
   }
-  // The bend of the bent HCN lies wholly in the first component.
+  // The bend of the bent HCN lies wholly in the first component, in both
+  // states: the straight one takes the bent one's plane.
   const file_class::states bent = paired_state(bent_hcn(10.0), hcn);
   EXPECT_NEAR(bent.z(3), 3.141592653589793 + 10.0 * deg, 1e-12);
   EXPECT_NEAR(bent.z(4), 3.141592653589793, 1e-12);
+  const file_class::states straight = paired_state(hcn, bent_hcn(10.0));
+  const double s = std::sqrt(0.5);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(straight.br(k, 3), (k < 3 ? s : 0.0) / 1.07, 1e-12) << k;
+}
+
+TEST(GetIntCoord, AChainWithABareEndGivesTheGroupAtItsOtherEndItsOutOfPlaneAngle) {
+  // H-C#C-CHO: the chain H1...C4 has no atom off its axis at H1, so no
+  // torsion about it can hold the CHO group's bending out of its plane; the
+  // out-of-plane angle at C4 does. The chain's own atoms are no torsion
+  // atoms even where the chain is straight only within 0.05 rad (propynal
+  // and its cation at their minima), where a dihedral over C2, just off the
+  // axis H1-C4, would flip by pi between the states.
+  Molecule straight = propynal;
+  for (int a = 1; a <= 4; ++a) {
+    // The chain laid on the line through C4 along C4 -> H1.
+    kvx_test::Atom& at = straight[static_cast<std::size_t>(a - 1)];
+    const double along[] = {3.79, 2.73, 1.52, 0.0};
+    const kvx_test::P3 axis = unit({propynal[0].x - propynal[3].x, propynal[0].y - propynal[3].y, 0.0});
+    at.x = propynal[3].x + along[a - 1] * axis[0];
+    at.y = propynal[3].y + along[a - 1] * axis[1];
+  }
+  const struct {
+    const char* says;
+    file_class::states st;
+  } cases[] = {
+      {"straight H-C#C-CHO alone", kvx_test::int_coord_state(straight)},
+      {"propynal paired with its cation", paired_state(propynal, propynal_cation)},
+      {"the cation paired with propynal", paired_state(propynal_cation, propynal)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(c.st.nlin, 1);
+    EXPECT_EQ(c.st.nlt, 0) << "no torsion about the chain";
+    EXPECT_EQ(c.st.nit, 1);
+    EXPECT_EQ(rows_of(c.st).back(), (Row{5, 3, 4, 5, 6}));
+    EXPECT_EQ(c.st.nr, 13);  // five stretches, two linear bends of two rows, three bends, the angle
+  }
+  // A chain whose ends both carry atoms off its axis has its torsions, and
+  // no out-of-plane angle: 2-butyne (two methyl ends).
+  const file_class::states butyne = kvx_test::int_coord_state(kvx_test::dimethylacetylene());
+  EXPECT_EQ(butyne.nlt, 9);
+  EXPECT_EQ(butyne.nit, 0);
+}
+
+// The B row of a coordinate at atom a (from 1).
+kvx_test::P3 b_at(const file_class::states& st, int r, int a) {
+  return {st.br(3 * a - 2, r), st.br(3 * a - 1, r), st.br(3 * a, r)};
+}
+
+kvx_test::P3 times(const kvx_test::Turn& t, const kvx_test::P3& v) {
+  return {t[0][0] * v[0] + t[0][1] * v[1] + t[0][2] * v[2], t[1][0] * v[0] + t[1][1] * v[1] + t[1][2] * v[2],
+          t[2][0] * v[0] + t[2][1] * v[1] + t[2][2] * v[2]};
+}
+
+// The molecule turned by t and moved by shift (angstrom).
+Molecule turned_and_shifted(const Molecule& m, const kvx_test::Turn& t, const kvx_test::P3& shift) {
+  Molecule out = kvx_test::turned(m, t);
+  for (kvx_test::Atom& a : out) {
+    a.x += shift[0];
+    a.y += shift[1];
+    a.z += shift[2];
+  }
+  return out;
+}
+
+// The length of what is left of the row v (3N) once its parts along the rows
+// p and q are taken away.
+double outside_of(const std::vector<double>& v, std::vector<double> p, std::vector<double> q) {
+  const auto dot = [](const std::vector<double>& x, const std::vector<double>& y) {
+    double s = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n) s += x[n] * y[n];
+    return s;
+  };
+  const auto take = [&](std::vector<double>& x, const std::vector<double>& unit_y) {
+    const double c = dot(x, unit_y);
+    for (std::size_t n = 0; n < x.size(); ++n) x[n] -= c * unit_y[n];
+  };
+  const auto normalise = [&](std::vector<double>& x) {
+    const double n = std::sqrt(dot(x, x));
+    for (double& e : x) e /= n;
+  };
+  normalise(p);
+  take(q, p);
+  normalise(q);
+  std::vector<double> rest = v;
+  take(rest, p);
+  take(rest, q);
+  return std::sqrt(dot(rest, rest));
+}
+
+TEST(GetIntCoord, EveryCoordinateOfEitherStateIsUnchangedByARigidTurnAndShift) {
+  // Each pair is built as a run builds it (each state's set chosen with the
+  // other's geometry), then again with one state turned (angles no multiples
+  // of 90 degrees) and moved. The sets keep their rows, every value stays,
+  // and every B row turns with the state it belongs to (and stays where the
+  // other state turned): the coordinates are functions of the molecule
+  // alone. A linear bend straight to rounding in its state whose planes are
+  // fixed in the frame ((1, 1, 0), or the other state's bent plane) is the
+  // same pair of coordinates in any two perpendicular planes: its two rows
+  // need not turn, but they vanish on rigid motions and span the turned
+  // pair.
+  const struct {
+    const char* says;
+    Molecule one, two;
+  } cases[] = {
+      {"propynal and its cation, nearly straight in both and bent the other way", propynal, propynal_cation},
+      {"HCN straight and bent by 10 degrees", hcn, bent_hcn(10.0)},
+      {"acetylene straight and trans-bent", kvx_test::acetylene, trans_acetylene()},
+      {"2-butyne straight and bent at one C-C-C", kvx_test::dimethylacetylene(), bent_butyne()},
+      {"ethane with itself: stretches, bends and torsions", kvx_test::ethane(), kvx_test::ethane()},
+  };
+  const kvx_test::Turn turn = kvx_test::turning();
+  const kvx_test::P3 shift = {3.1, -1.7, 0.4};
+  for (const auto& c : cases) {
+    for (int which = 1; which <= 2; ++which) {
+      SCOPED_TRACE(std::string(c.says) + ", state " + std::to_string(which) + " turned");
+      const Molecule one = which == 1 ? turned_and_shifted(c.one, turn, shift) : c.one;
+      const Molecule two = which == 2 ? turned_and_shifted(c.two, turn, shift) : c.two;
+      const file_class::states before[2] = {paired_state(c.one, c.two), paired_state(c.two, c.one)};
+      const file_class::states after[2] = {paired_state(one, two), paired_state(two, one)};
+      for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE("state " + std::to_string(s + 1));
+        const file_class::states& st = before[s];
+        const file_class::states& moved = after[s];
+        ASSERT_EQ(rows_of(moved), rows_of(st));
+        const bool turned = s + 1 == which;
+        const kvx_test::Geometry g = kvx_test::angstrom_positions(st);
+        const kvx_test::Geometry gm = kvx_test::angstrom_positions(moved);
+        const kvx_test::Geometry partner = kvx_test::angstrom_positions(before[1 - s]);
+        for (int r = 1; r <= st.nr; ++r) {
+          SCOPED_TRACE("row " + std::to_string(r) + " (type " + std::to_string(st.iztype(r)) + ")");
+          // Angles near 0 or pi come from acos to about the square root of
+          // the rounding error; torsions of pi may come out as -pi.
+          const double tolerance = std::fabs(std::sin(st.z(r))) < 1e-3 ? 1e-7 : 1e-10;
+          EXPECT_NEAR(kvx_test::value_difference(st.iztype(r), moved.z(r), st.z(r)), 0.0, tolerance);
+          const auto atoms = kvx_test::row_atoms(st, r);
+          const bool fixed_planes = st.iztype(r) == 2 && !planes_of(g, partner, atoms).turns;
+          if (!fixed_planes) {
+            for (int a = 1; a <= st.natom; ++a) {
+              const kvx_test::P3 want = turned ? times(turn, b_at(st, r, a)) : b_at(st, r, a);
+              const kvx_test::P3 got = b_at(moved, r, a);
+              for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-10 * std::fmax(1.0, std::fabs(want[k]))) << a;
+            }
+            continue;
+          }
+          // Straight to rounding: the rows of the straight chain.
+          ASSERT_LT(std::sin(kvx_test::angle_between(kvx_test::sub(g[atoms[0] - 1], g[atoms[1] - 1]),
+                                                     kvx_test::sub(g[atoms[2] - 1], g[atoms[1] - 1]))),
+                    1e-7);
+          kvx_test::P3 translation{}, rotation{};
+          std::vector<double> want(static_cast<std::size_t>(st.n3)), p(want.size()), q(want.size());
+          const int first = r - component_of(st, r);
+          for (int a = 1; a <= st.natom; ++a) {
+            const kvx_test::P3 b = b_at(moved, r, a);
+            const kvx_test::P3 w = turned ? times(turn, b_at(st, r, a)) : b_at(st, r, a);
+            for (int k = 0; k < 3; ++k) {
+              translation[k] += b[k];
+              const std::size_t n = static_cast<std::size_t>(3 * (a - 1) + k);
+              want[n] = w[k];
+              p[n] = moved.br(3 * (a - 1) + k + 1, first);
+              q[n] = moved.br(3 * (a - 1) + k + 1, first + 1);
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+              kvx_test::P3 omega{};
+              omega[axis] = 1.0;
+              const kvx_test::P3 v = kvx_test::crossp(omega, gm[a - 1]);
+              rotation[axis] += kvx_test::dotp(b, v);
+            }
+          }
+          for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(translation[k], 0.0, 1e-12);
+            EXPECT_NEAR(rotation[k], 0.0, 1e-10);
+          }
+          EXPECT_LT(outside_of(want, p, q), 1e-10);
+        }
+      }
+    }
+  }
 }
 
 // Keys with added entries in text form (code and four atoms) and deleted
@@ -393,8 +649,10 @@ TEST(GetIntCoord, TakesTheUsersAdditionsAndDeletions) {
   }
   {
     SCOPED_TRACE("code l makes a bent triple linear, with its chain; L and ' l' do nothing");
+    // Its planes pass through its own third atom, the only atom off the
+    // line of the bond 2-1.
     const file_class::states st = kvx_test::int_coord_state(hoh, keys_with({{"l", {1, 2, 3, 0}}}, {}, 3));
-    EXPECT_EQ(rows_of(st), (std::vector<Row>{{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {2, 1, 2, 3, 0}, {2, 1, 2, 3, 0}}));
+    EXPECT_EQ(rows_of(st), (std::vector<Row>{{1, 1, 2, 0, 0}, {1, 2, 3, 0, 0}, {2, 1, 2, 3, 3}, {2, 1, 2, 3, 3}}));
     EXPECT_EQ(st.nlin, 1);
     EXPECT_EQ(st.nl, 2);
     // The bend of about 104.5 degrees seen in two perpendicular planes

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "int_coord_fixtures.hpp"
+#include "kvx/eckart.hpp"
 #include "kvx/int_coord_run.hpp"
 #include "kvx/int_gmatrix.hpp"
 #include "kvx/parameters.hpp"
@@ -540,6 +541,55 @@ TEST(ReformIntCoords, AStateTurnedAfterItsSetUpCarriesTheCoordinatesOfItsTurnedG
       const std::vector<double> p = basis_free_products(st), q = basis_free_products(built);
       for (std::size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i], q[i], 1e-9) << i;
     }
+}
+
+TEST(ReformIntCoords, AStraightState2TakesItsBendingPlaneFromState1InTheFrameTheEckartStepGivesBoth) {
+  // HCN bent by 10 degrees as state 1, tilted by 60 degrees about x, and
+  // HCN straight along z as state 2: state 2 bends in state 1's plane, which
+  // it takes in the frame the two share. With the Eckart step after the
+  // set-up (eckart_rot 1), state 1 is turned onto state 2 and state 2 takes
+  // the plane again in that frame: its first component bends H towards the
+  // side of state 1's H, perpendicular to its own bond.
+  const double deg = 3.141592653589793 / 180.0;
+  const kvx_test::Molecule straight = {{1, 0.0, 0.0, -1.07}, {6, 0.0, 0.0, 0.0}, {7, 0.0, 0.0, 1.15}};
+  kvx_test::Molecule bent = straight;
+  bent[0] = {1, 1.07 * std::sin(10 * deg), 0.0, -1.07 * std::cos(10 * deg)};
+  const Turn tilt = {{{1.0, 0.0, 0.0}, {0.0, std::cos(60 * deg), -std::sin(60 * deg)},
+                      {0.0, std::sin(60 * deg), std::cos(60 * deg)}}};
+  const input_data::InputData keys = kvx_test::default_keys();
+  parameters::Run run;
+  run.state(1) = kvx_test::molecule_state(turned(bent, tilt), keys);
+  run.state(2) = kvx_test::molecule_state(straight, keys);
+  run.natom = 3;
+  run.n3 = 9;
+  for (int i = 1; i <= 2; ++i) file_class::get_int_coord(run.state(i), run.state(3 - i), keys);
+  for (int i = 1; i <= 2; ++i) {
+    file_class::int_allocate(run.state(i));
+    kvx::form_non_redundant_coordinates(run.state(i), keys.gcut);
+  }
+  ASSERT_EQ(run.state(2).intdef(4, 3), 3) << "its plane through N, off the line in state 1 only";
+  test_support::ScratchDir dir;
+  rt::open_write(150, dir.file("report"), rt::WriteMode::replace);
+  kvx::do_eckart(run, keys, 150);
+  rt::close(150);
+  // State 1's H, off its own C-N line, in the new frame.
+  const auto position = [&](int s, int a) {
+    return std::array<double, 3>{run.state(s).x(1, a), run.state(s).x(2, a), run.state(s).x(3, a)};
+  };
+  const auto h = position(1, 1), c = position(1, 2), n = position(1, 3);
+  std::array<double, 3> axis{}, off{};
+  for (int k = 0; k < 3; ++k) axis[k] = n[k] - c[k];
+  const double al = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  double along = 0.0;
+  for (int k = 0; k < 3; ++k) along += (h[k] - c[k]) * axis[k] / al;
+  for (int k = 0; k < 3; ++k) off[k] = h[k] - c[k] - along * axis[k] / al;
+  // Across state 2's own bond, along z: its x and y.
+  const double length = std::hypot(off[0], off[1]);
+  ASSERT_GT(length, 0.1);
+  const file_class::states& st2 = run.state(2);
+  EXPECT_NEAR(st2.br(1, 3), off[0] / length / 1.07, 1e-9);
+  EXPECT_NEAR(st2.br(2, 3), off[1] / length / 1.07, 1e-9);
+  EXPECT_NEAR(st2.br(3, 3), 0.0, 1e-12);
 }
 
 TEST(ReformIntCoords, DoesNothingBeforeTheSetUpOrWithSetCart) {

@@ -159,14 +159,27 @@ TEST(WriteKvxInt, WithoutIfRrsOnlyTheResultAndAbsoluteFiles) {
   EXPECT_EQ(dir.read("kvx.dint.dat"), reference("older.dint.dat"));
 }
 
-TEST(WriteKvxInt, ARowTheSpectrumProgramCouldNotReadStopsBeforeAnyFile) {
+TEST(WriteKvxInt, AValueTooWideForItsColumnIsWrittenNarrowerAndARowThatCannotBeReadStopsBeforeAnyFile) {
+  {
+    // 10000 cm-1 fills F8.2: F8.1 leaves the blank before it.
+    test_support::ScratchDir dir;
+    Pair pair = older_pair();
+    pair(1).freq(10) = 10000.0 / kvx_test::cm1_per_hartree;
+    const auto [printed, status] =
+        kvx_test::printed_and_status([&] { kvx::write_kvx_int(pair, dir.file("kvx.dint"), "dint", older_keys()); });
+    EXPECT_EQ(status, -1) << printed;
+    const std::vector<kvx_test::ReadRow> rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.dint.dat"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3].freq[0], 10000.0);
+  }
+  // A label of two words splits its row.
   test_support::ScratchDir dir;
   Pair pair = older_pair();
-  pair(1).freq(10) = 10000.0 / kvx_test::cm1_per_hartree;  // fills F8.2
+  pair(1).irrep(10) = "A 1   ";
   const auto [printed, status] =
       kvx_test::printed_and_status([&] { kvx::write_kvx_int(pair, dir.file("kvx.dint"), "dint", older_keys()); });
   EXPECT_EQ(status, 1);
-  EXPECT_NE(printed.find("freq1"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sym1"), std::string::npos) << printed;
   EXPECT_TRUE(kvx_test::file_names(dir.path()).empty());
 }
 

@@ -119,6 +119,26 @@ TEST(PrintIntCoord, NumbersRowsInTheListAndInTheirTableAndPrintsAnglesInDegrees)
   EXPECT_EQ(listing([&](int unit) { kvx::print_int_coord(h.st, unit); }), want);
 }
 
+TEST(PrintIntCoord, ALinearBendWithAReferenceAtomListsItFourthWithItsBEntries) {
+  // Two linear bends of the chain A-B-C: the first along (1, 1, 0) (fourth
+  // atom 0: three atoms, nine entries), the second with its planes through
+  // D (four atoms, twelve entries, as a torsion's row but in Ang).
+  HandRecord h;
+  const double pi = 3.141592653589793;
+  h.add(2, {1, 2, 3, 0}, pi);
+  h.add(2, {1, 2, 3, 4}, pi);
+  h.st.nl = 2;
+  const std::string listed = listing([&](int unit) { kvx::print_int_coord(h.st, unit); });
+  const std::string want =
+      "  2. linear angle\n"
+      "     1     1  180.0000  Ang    A(1) -    B(2) -    C(3) |   1.0100  1.0200  1.0300  1.0400  1.0500  1.0600"
+      "  1.0700  1.0800  1.0900\n"
+      "     2     2  180.0000  Ang    A(1) -    B(2) -    C(3) -    D(4) |   2.0100  2.0200  2.0300  2.0400  2.0500"
+      "  2.0600  2.0700  2.0800  2.0900  2.1000  2.1100  2.1200\n"
+      "  3. normal angle\n";
+  EXPECT_NE(listed.find(want), std::string::npos) << listed;
+}
+
 TEST(WriteBond, ListsWithoutCountsAndBRowsAndStopsAfterTheTitleWithoutCoordinates) {
   HandRecord h;
   const double pi = 3.141592653589793;

@@ -486,43 +486,80 @@ struct OverflowCase {
   const char* sentence;
   std::function<void(Pair&)> change;
   bool stops;
-  const char* field;  // named in the message when the run stops
+  const char* field;  // named in the message when the run stops on the row
   // The message, when the run stops on a number that would not read back
   // rather than on a row the spectrum program could not split.
   const char* unreadable = nullptr;
+  // The text of the field (named by field) in row 7 of a file written with a
+  // value too wide for its column; empty when the value fits.
+  const char* written = "";
 };
 
-TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
+// The columns of field name in a row of the mode table: its first (from 0)
+// and its width.
+std::pair<std::size_t, std::size_t> columns_of(const std::string& name) {
+  const std::vector<std::pair<std::string, std::size_t>> layout = {
+      {"n", 4},     {"m", 4},      {"sym1", 5},  {"freq1", 8},  {"D1", 12},   {"delta1", 10},
+      {"HR1", 11},  {"lam1", 8},   {"sym2", 5},  {"freq2", 8},  {"D2", 12},   {"delta2", 10},
+      {"HR2", 11},  {"lam2", 8},   {"g", 5},     {"e", 5},      {"S(g,e)", 9}};
+  std::size_t at = 0;
+  for (const auto& [n, w] : layout) {
+    if (n == name) return {at, w};
+    at += w;
+  }
+  return {std::string::npos, 0};
+}
+
+TEST(WriteKvx, WritesAValueTooWideForItsColumnNarrowerAndStopsOnWhatCannotBeRead) {
+  // A number that fills its column, or overflows it, would join the field
+  // before it or be asterisks; it keeps its columns with fewer decimals, or
+  // in exponent form, and the spectrum program reads the row (the texts are
+  // what gfortran writes in the narrower descriptor named). A label that
+  // does not read as one word, and a number no form holds, still stop the
+  // run before a file is written.
   const double c = cm1_per_hartree;
   const std::vector<OverflowCase> cases = {
-      {"a frequency of 9999.99 cm-1 keeps its blank", [c](Pair& p) { p(1).freq(7) = 9999.99 / c; }, false, ""},
-      {"a frequency of 10000 cm-1 fills F8.2", [c](Pair& p) { p(1).freq(7) = 10000.0 / c; }, true, "freq1"},
-      {"a frequency of -999.99 cm-1 keeps its blank", [c](Pair& p) { p(2).freq(7) = -999.99 / c; }, false, ""},
-      {"a frequency of -1000 cm-1 fills F8.2", [c](Pair& p) { p(2).freq(7) = -1000.0 / c; }, true, "freq2"},
-      {"a frequency that rounds up to 10000.00 fills F8.2", [c](Pair& p) { p(1).freq(7) = 9999.996 / c; }, true,
-       "freq1"},
-      {"lam of 12000 cm-1 fills F8.2", [c](Pair& p) { p(1).lam(7) = 12000.0 / c; }, true, "lam1"},
-      {"HR of 10000 fills F11.5", [](Pair& p) { p(2).hr(7) = 10000.0; }, true, "HR2"},
-      {"D of 10^6 overflows F12.5", [](Pair& p) { p(1).d(7) = 1.0e6; }, true, "D1"},
-      {"delta of -1000 fills F10.5", [](Pair& p) { p(2).d0(7) = -1000.0; }, true, "delta2"},
+      {"a frequency of 9999.99 cm-1 keeps its blank", [c](Pair& p) { p(1).freq(7) = 9999.99 / c; }, false, "freq1",
+       nullptr, ""},
+      {"a frequency of 10000 cm-1 fills F8.2: F8.1", [c](Pair& p) { p(1).freq(7) = 10000.0 / c; }, false, "freq1",
+       nullptr, " 10000.0"},
+      {"a frequency of -999.99 cm-1 keeps its blank", [c](Pair& p) { p(2).freq(7) = -999.99 / c; }, false, "freq2",
+       nullptr, ""},
+      {"a frequency of -1000 cm-1 fills F8.2: F8.1", [c](Pair& p) { p(2).freq(7) = -1000.0 / c; }, false, "freq2",
+       nullptr, " -1000.0"},
+      {"a frequency that rounds up to 10000.00 fills F8.2: F8.1",
+       [c](Pair& p) { p(1).freq(7) = 9999.996 / c; }, false, "freq1", nullptr, " 10000.0"},
+      {"lam of 12000 cm-1 fills F8.2: F8.1", [c](Pair& p) { p(1).lam(7) = 12000.0 / c; }, false, "lam1", nullptr,
+       " 12000.0"},
+      {"lam of 2e6 cm-1: ES7.1", [c](Pair& p) { p(2).lam(7) = 2.0e6 / c; }, false, "lam2", nullptr, " 2.0E+06"},
+      {"HR of 10000 fills F11.5: F11.4", [](Pair& p) { p(2).hr(7) = 10000.0; }, false, "HR2", nullptr,
+       " 10000.0000"},
+      {"D of 10^6 overflows F12.5: F12.3", [](Pair& p) { p(1).d(7) = 1.0e6; }, false, "D1", nullptr, " 1000000.000"},
+      {"delta of -1000 fills F10.5: F10.3", [](Pair& p) { p(2).d0(7) = -1000.0; }, false, "delta2", nullptr,
+       " -1000.000"},
       {"a five-letter label fills A5", [](Pair& p) { p(1).irrep(7) = "Abcde "; }, true, "sym1"},
       {"a blank label leaves no word", [](Pair& p) { p(2).irrep(7) = "      "; }, true, "sym2"},
       {"a label of two words splits", [](Pair& p) { p(2).irrep(7) = "A 1   "; }, true, "sym2"},
-      // S(g,e) is not read, but a full column would join the e before it.
-      {"S(g,e) of -1000 overflows F9.4", [](Pair& p) { p(1).s(7, 7) = -1000.0; }, true, "S(g,e)"},
-      {"S(g,e) of -999.9999 fills F9.4", [](Pair& p) { p(1).s(7, 7) = -999.9999; }, true, "S(g,e)"},
-      {"S(g,e) of -9.9999 keeps its blank", [](Pair& p) { p(1).s(7, 7) = -9.9999; }, false, ""},
-      // Its deviation from the unit matrix would need more than F7.2.
+      {"lam of 1e100 cm-1 has no two-digit exponent", [c](Pair& p) { p(1).lam(7) = 1.0e100 / c; }, true, "lam1"},
+      // S(g,e) is not read, but a full column would join the e before it;
+      // Delta DUSH, its deviation from the unit matrix, would then need more
+      // than F7.2.
+      {"S(g,e) of -1000 overflows F9.4, and Delta DUSH F7.2", [](Pair& p) { p(1).s(7, 7) = -1000.0; }, true, "",
+       "Delta DUSH (%) is -1.66500000E+04, which cannot be written as a number in its f7.2 field."},
+      {"S(g,e) of -9.9999 keeps its blank", [](Pair& p) { p(1).s(7, 7) = -9.9999; }, false, "S(g,e)", nullptr, ""},
       {"S(g,e) of -99.9999 makes Delta DUSH -1650 %", [](Pair& p) { p(1).s(7, 7) = -99.9999; }, true, "",
        "Delta DUSH (%) is -1.64999833E+03, which cannot be written as a number in its f7.2 field."},
-      // Rows 1-6 the spectrum program skips: whatever they hold is written.
+      // Rows 1-6 the spectrum program skips: whatever they hold is written,
       {"a transition state's mode 1 at -1500 cm-1 (row 1, skipped)", [c](Pair& p) { p(2).freq(1) = -1500.0 / c; },
-       false, ""},
-      {"an external mode of 10000 cm-1 (row 6, skipped)", [c](Pair& p) { p(1).freq(6) = 10000.0 / c; }, false, ""},
-      {"a blank label in row 3, skipped", [](Pair& p) { p(1).irrep(3) = "      "; }, false, ""},
-      // but not asterisks.
-      {"D of 10^6 in row 5, skipped but all asterisks", [](Pair& p) { p(2).d(5) = 1.0e6; }, true, "",
-       "row 5 of the mode table: D2 is 1.00000000E+06, which cannot be written as a number in its F12.5 field."},
+       false, "", nullptr, ""},
+      {"an external mode of 10000 cm-1 (row 6, skipped)", [c](Pair& p) { p(1).freq(6) = 10000.0 / c; }, false, "",
+       nullptr, ""},
+      {"a blank label in row 3, skipped", [](Pair& p) { p(1).irrep(3) = "      "; }, false, "", nullptr, ""},
+      // asterisks in their narrower form too,
+      {"D of 10^6 in row 5, skipped but all asterisks", [](Pair& p) { p(2).d(5) = 1.0e6; }, false, "", nullptr, ""},
+      // but no number that no form holds.
+      {"D of 1e120 in row 5", [](Pair& p) { p(2).d(5) = 1.0e120; }, true, "",
+       "row 5 of the mode table: D2 is 1.00000000E+120, which cannot be written as a number in its F12.5 field."},
   };
   for (const OverflowCase& k : cases) {
     test_support::ScratchDir dir;
@@ -530,12 +567,29 @@ TEST(WriteKvx, StopsBeforeWritingWhenAFieldWouldTouchItsNeighbour) {
     Pair pair = kvx_test::result_pair(4);
     for (int p = 1; p <= 2; ++p)
       for (int i = 7; i <= 12; ++i) pair(p).freq(i) = 0.005;
+    Pair plain = pair;
     k.change(pair);
     const auto [printed, status] =
         kvx_test::printed_and_status([&] { kvx::write_kvx(pair, dir.file("kvx.cart"), "cart", all_companions()); });
     if (!k.stops) {
       EXPECT_EQ(status, -1) << k.sentence << "\n" << printed;
       EXPECT_EQ(kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat")).size(), 6u) << k.sentence;
+      if (*k.written == '\0') continue;
+      // Only the field of the wide value differs from the file of the
+      // plain pair.
+      const std::vector<std::string> lines = lines_of(dir.read("kvx.cart.dat"));
+      test_support::ScratchDir plain_dir;
+      kvx::write_kvx(plain, plain_dir.file("kvx.cart"), "cart", all_companions());
+      const std::vector<std::string> plain_lines = lines_of(plain_dir.read("kvx.cart.dat"));
+      // Row 7 stands ten lines after the table's first line (two rules
+      // and the column header, then rows 1 to 6).
+      const int row7 = kvx_test::line_index(lines, "  BEGIN_OUTPUT_1") + 10;
+      const auto [first, width] = columns_of(k.field);
+      ASSERT_NE(first, std::string::npos) << k.sentence;
+      EXPECT_EQ(lines[static_cast<std::size_t>(row7)].substr(first, width), k.written) << k.sentence;
+      std::string row = lines[static_cast<std::size_t>(row7)];
+      row.replace(first, width, plain_lines[static_cast<std::size_t>(row7)].substr(first, width));
+      EXPECT_EQ(row, plain_lines[static_cast<std::size_t>(row7)]) << k.sentence;
       continue;
     }
     EXPECT_EQ(status, rt::exit_data_error) << k.sentence;

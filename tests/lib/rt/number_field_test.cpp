@@ -52,6 +52,37 @@ TEST(NumberField, TellsTheValuesAFieldWritesAsReadableNumbers) {
   for (const Case& c : cases) EXPECT_EQ(rt::NumberField(c.edit).holds(c.value), c.holds) << c.edit << ": " << c.what;
 }
 
+TEST(NumberField, GivesAValueTooWideForItsColumnAFormThatReadsBackInTheSameColumns) {
+  // The strings are gfortran 12's, in the descriptor each case names
+  // (fortran/narrower_forms.f90 prints them); an ES form follows a blank of
+  // its own. Every text is as wide as the field, begins with a blank and
+  // holds no asterisks: a reader who splits the line at blanks takes it.
+  struct Wide {
+    const char* edit;
+    double value;
+    const char* text;  // empty: no form reads back
+    const char* what;
+  };
+  const std::vector<Wide> cases = {
+      {"f8.2", 9999.99, " 9999.99", "a value that fits keeps its form"},
+      {"f8.2", 11183.0844, " 11183.1", "a lambda of HCN's triplet: f8.2 fills the column, f8.1 leaves a blank"},
+      {"f8.2", 28314.4, " 28314.4", "the largest of the issue's lambdas"},
+      {"f8.2", 9999.995, " 10000.0", "a value that rounds up to fill the column"},
+      {"f8.2", -1234.567, " -1234.6", "a negative value that fills the column"},
+      {"f8.2", -12345.6, " -12346.", "f8.1 all asterisks: f8.0"},
+      {"f8.2", 391361.587, " 391362.", "f8.0, the point last"},
+      {"f8.2", 999999.6, " 1.0E+06", "f8.0 fills the column: es7.1"},
+      {"f8.2", -1.2345e6, " -1.E+06", "es7.1 all asterisks: es7.0"},
+      {"f8.2", 9.9e99, " 9.9E+99", "the largest two-digit exponent"},
+      {"f8.2", 9.96e99, "", "rounds to 1e100, which has no exponent letter"},
+      {"f8.2", std::nan(""), "", "NaN"},
+      {"f12.5", -123456.123456, " -123456.123", "a displacement: f12.4 fills the column, f12.3"},
+      {"f12.5", -1.2345e9, " -1.2345E+09", "f12.0 fills the column: es11.4"},
+      {"es13.6", 1.0, "", "no F field"},
+  };
+  for (const Wide& c : cases) EXPECT_EQ(rt::NumberField(c.edit).readable_text(c.value), c.text) << c.edit << ": " << c.what;
+}
+
 TEST(NumberField, RefusesADescriptorThatIsNotOneRealField) {
   for (const char* edit : {"i6", "a10", "3x", "f0.3"}) EXPECT_THROW(rt::NumberField{edit}, std::logic_error) << edit;
 }
