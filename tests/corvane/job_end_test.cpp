@@ -148,21 +148,20 @@ bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string&
   std::int64_t half = 0;
   for (const auto& f : folder.earlier->files) half += f.size;
   half /= 2;
+  // Rank 0 is looked for among all processes of the machine only until it
+  // is found; from then on its own descriptors are looked at.
+  pid_t rank0 = 0;
   while (job.running() && Clock::now() < deadline) {
-    const pid_t rank0 = ranks_in(dir, 2)[0];
-    switch (moment) {
-      case Moment::ranks_started:
-        if (rank0 != 0) return true;
-        break;
-      case Moment::files_begun:
-        if (rank0 != 0 && test_support::unnamed_files(rank0, dir).count > 0) return true;
-        break;
-      case Moment::files_half_written:
-        if (rank0 != 0 && test_support::unnamed_files(rank0, dir).bytes >= half) return true;
-        break;
-      case Moment::commit:
-        if (watch.seen()) return true;
-        continue;
+    if (moment == Moment::commit) {
+      if (watch.seen()) return true;
+      continue;
+    }
+    if (rank0 == 0) rank0 = ranks_in(dir, 2)[0];
+    if (rank0 != 0) {
+      if (moment == Moment::ranks_started) return true;
+      const test_support::UnnamedFiles open = test_support::unnamed_files(rank0, dir);
+      if (moment == Moment::files_begun && open.count > 0) return true;
+      if (moment == Moment::files_half_written && open.bytes >= half) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -202,10 +201,13 @@ TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
     // into them.
     const auto deadline = Clock::now() + std::chrono::seconds(240);
     pid_t victim = 0;
+    std::vector<pid_t> ranks(3, 0);
     while (job.running() && Clock::now() < deadline) {
-      const pid_t pid = ranks_in(folder.dir.path(), 3)[static_cast<std::size_t>(killed)];
-      if (pid != 0 && test_support::unnamed_files(ranks_in(folder.dir.path(), 3)[0], folder.dir.path()).bytes >
-                          10'000'000 && test_support::unnamed_files(pid, folder.dir.path()).count > 0) {
+      // The ranks are looked for among all processes until both are found.
+      if (ranks[0] == 0 || ranks[static_cast<std::size_t>(killed)] == 0) ranks = ranks_in(folder.dir.path(), 3);
+      const pid_t pid = ranks[static_cast<std::size_t>(killed)];
+      if (pid != 0 && ranks[0] != 0 && test_support::unnamed_files(ranks[0], folder.dir.path()).bytes > 10'000'000 &&
+          test_support::unnamed_files(pid, folder.dir.path()).count > 0) {
         victim = pid;
         break;
       }

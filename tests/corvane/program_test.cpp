@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_kind.hpp"
 #include "corvane_fixtures.hpp"
 #include "diatomic_pair.hpp"
 #include "fuse_folder.hpp"
@@ -111,6 +112,9 @@ const char* const spectrum_files[] = {"spec.sums.emi.dirac.dat", "spec.sums.emi.
                                       "spec.sums.abs.dat", "spec.sums.spec.dat"};
 
 TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
+  if (test_support::sanitized_build)
+    GTEST_SKIP() << "runs compared across ranks in the optimised build; under the sanitizers the example runs on "
+                    "three ranks with every block size";
   std::string reference;
   std::vector<std::string> reference_files;
   for (int ranks : {1, 2, 4})
@@ -158,7 +162,8 @@ TEST(CorvaneProgram, OnAFuseFileSystemThreeRanksMakeTheFilesOfAPlainFolder) {
 
 // The example's five files, as the program wrote them before its rows were
 // formatted by the ranks (one rank, the default blocksize): their SHA-256
-// digests. One case per number of ranks, each with every blocksize.
+// digests. One case per number of ranks, each with every blocksize; under the
+// sanitizers three ranks, which split the rows unevenly, stand for them all.
 class CorvaneExampleOnRanks : public testing::TestWithParam<int> {};
 
 TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
@@ -169,6 +174,7 @@ TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
       {"spec.sums.abs.dat", "a46e663b4a16cbc733a4f369be6cbd7ab4b7ba277c4c9fc08d753f6a3dba40b0"},
       {"spec.sums.spec.dat", "af3082d768045b28727a2041531702ab7cff4ee3b92d55aaaffe6d3ae95a68b3"}};
   const int ranks = GetParam();
+  if (test_support::sanitized_build && ranks != 3) GTEST_SKIP() << "three ranks stand for any number here";
   for (const char* blocksize : {"", "1", "7", "997"}) {
     // The example's keys (examples/h2co_nwchem/corvane.inp).
     std::vector<std::string> keys = {"ead = 0.393858470698", "maxvib = 6", "fwhm = 100 cm-1"};
@@ -176,11 +182,15 @@ TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
     const Job job(formaldehyde(), keys, ranks);
     const std::string where = std::to_string(ranks) + " ranks, blocksize " + (*blocksize ? blocksize : "default");
     ASSERT_EQ(job.result.status, 0) << where << "\n" << job.result.err;
-    for (const auto& [name, digest] : reference) {
-      const auto sum = test_support::run_process("/usr/bin/sha256sum", {name}, job.dir.path());
-      ASSERT_EQ(sum.status, 0) << sum.err;
-      EXPECT_EQ(sum.out.substr(0, 64), digest) << name << ": " << where;
-    }
+    // One digest line per file, in the order named.
+    std::vector<std::string> names;
+    for (const auto& [name, digest] : reference) names.push_back(name);
+    const auto sums = test_support::run_process("/usr/bin/sha256sum", names, job.dir.path());
+    ASSERT_EQ(sums.status, 0) << sums.err;
+    const auto lines = corvane_test::lines_of(sums.out);
+    ASSERT_EQ(lines.size(), names.size()) << sums.out;
+    for (std::size_t f = 0; f < names.size(); ++f)
+      EXPECT_EQ(lines[f].substr(0, 64), reference[f].second) << names[f] << ": " << where;
   }
 }
 
@@ -194,6 +204,9 @@ INSTANTIATE_TEST_SUITE_P(OneToFourRanks, CorvaneExampleOnRanks, testing::Values(
 // of 10000 states, the log and every file are the same, and the lifetime is
 // the one rank's 337.81938548409 ns.
 TEST(CorvaneProgram, TheLifetimeOfFormaldehydeToItsLastDigitOnOneTwoAndThreeRanks) {
+  if (test_support::sanitized_build)
+    GTEST_SKIP() << "runs compared across ranks in the optimised build; under the sanitizers the example runs on "
+                    "three ranks with blocks that end inside the rate's chunks";
   const std::string data = std::string(CORVANE_DATA) + "/rank_digit/";
   std::string reference;
   std::vector<std::string> reference_files;
@@ -446,6 +459,36 @@ TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
   EXPECT_EQ(largest, 1.0);
 }
 
+// Whether a field is a plain number: a sign or none, digits with a decimal
+// point or without, or a point and digits, then an exponent (E or e, a sign
+// or none, digits) or none. Matched by hand: a regular expression took most
+// of the test's time under the sanitizers, over the thousands of fields.
+bool plain_number(const std::string& f) {
+  std::size_t at = 0;
+  const auto sign = [&] {
+    if (at < f.size() && (f[at] == '+' || f[at] == '-')) ++at;
+  };
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < f.size() && f[at] >= '0' && f[at] <= '9') ++at;
+    return at - from;
+  };
+  sign();
+  const std::size_t whole = digits();
+  std::size_t fraction = 0;
+  if (at < f.size() && f[at] == '.') {
+    ++at;
+    fraction = digits();
+  }
+  if (whole == 0 && fraction == 0) return false;
+  if (at < f.size() && (f[at] == 'E' || f[at] == 'e')) {
+    ++at;
+    sign();
+    if (digits() == 0) return false;
+  }
+  return at == f.size();
+}
+
 TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   test_support::ScratchDir dir;
   for (const char* name : {"kvx.inp", "corvane.inp", "h2co_s0.out", "h2co_cation.out"})
@@ -472,7 +515,6 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   // before its exponent or without one, and finite (the "--" of a grid
   // point the shorter spectrum lacks stands for no number); in the stick
   // files the six values before the mode list.
-  const std::regex plain_number("[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([Ee][-+]?[0-9]+)?");
   for (const char* name : spectrum_files) {
     const auto lines = corvane_test::lines_of(dir.read(name));
     const bool sticks = std::string(name).find("dirac") != std::string::npos;
@@ -483,7 +525,7 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
       int count = 0;
       for (std::string f; fields >> f; ++count) {
         if (f == "--" && !sticks) continue;
-        ASSERT_TRUE(std::regex_match(f, plain_number)) << name << " line " << i + 1 << ": " << f;
+        ASSERT_TRUE(plain_number(f)) << name << " line " << i + 1 << ": " << f;
         ASSERT_TRUE(std::isfinite(std::stod(f))) << name << " line " << i + 1 << ": " << f;
       }
       ASSERT_GE(count, 7) << name << " line " << i + 1;

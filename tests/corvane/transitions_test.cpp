@@ -129,7 +129,10 @@ TEST(CorvaneTransitions, EveryRangeOfStatesEqualsThePerStateRuleToTheBit) {
       {{3, 4, 1, 5, 2, 3}, false, false},
       {{3, 4, 1, 5, 2, 3}, true, false},
       {{3, 4, 1, 5, 2, 3}, true, true},
-      {{6, 7, 8, 9, 5, 4, 3}, false, false},  // beyond the leading modes' tables
+      // Beyond the leading modes' tables: 3 x 8 x 9 = 216 combinations fit
+      // them, the fourth mode's 10 levels would not, and the last three
+      // modes step through their levels along each range.
+      {{3, 8, 9, 10, 2, 3}, false, false},
       {{1, 1, 1}, false, false},
       {{}, false, false},  // no mode: one state
   };
