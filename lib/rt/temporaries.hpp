@@ -2,7 +2,8 @@
 // a signal. Where the file system makes unnamed files, a result file has no
 // name until its commit (units.hpp, detail::Temporary), and only the hidden
 // names of a family that is being put in place (an instant, with the signals
-// held) or of the members beyond the descriptors a run keeps stand here;
+// held: the members', then the earlier files' that they changed places with)
+// or of the members beyond the descriptors a run may hold stand here;
 // elsewhere every temporary ".name.XXXXXX" does.
 //
 // Every temporary is entered in a table when it is named and taken out

@@ -542,6 +542,14 @@ bool exchanges_names(const detail::Temporary& t, const std::string& path) {
   return exchanged;
 }
 
+// The renameat2 flags that the folder's file system has refused in this
+// commit (it then gets the plain rename).
+struct RenameFlags {
+  bool exchange = true, no_replace = true;
+};
+
+bool refused_flag(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
 // A named temporary that is to replace a large earlier file, on a file
 // system that cannot exchange names (NFS, FUSE file systems), is written to
 // the disk before the renames begin: such a file system may write the new
@@ -549,12 +557,6 @@ bool exchanges_names(const detail::Temporary& t, const std::string& path) {
 // does), which would hold each rename for as long as the disk takes, between
 // two renames of one family. The signals are not held meanwhile: one that
 // comes ends the run at once, and the earlier family stays whole.
-// The renameat2 flags that the folder's file system has refused in this
-// commit (it then gets the plain rename).
-struct RenameFlags {
-  bool exchange = true, no_replace = true;
-};
-
 void write_out_before_renames(const std::vector<Member>& family, const std::vector<Step>& steps, RenameFlags& flags) {
   std::vector<std::size_t> large;
   for (std::size_t k = 0; k < family.size(); ++k)
@@ -568,8 +570,6 @@ void write_out_before_renames(const std::vector<Member>& family, const std::vect
   for (std::size_t k : large)
     if (family[k].temp->fd >= 0) ::fdatasync(family[k].temp->fd);
 }
-
-bool refused_flag(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 // Moves a member's hidden name onto its result's name: over an earlier
 // file, the two change places; where there is none, the rename refuses to
