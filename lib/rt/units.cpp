@@ -438,7 +438,6 @@ enum class Placement {
 struct Step {
   bool earlier = false;
   std::uint64_t device = 0, inode = 0;  // the earlier file's
-  std::int64_t size = 0;
   mode_t mode = 0;
   Placement placement = Placement::waiting;
 };
@@ -454,13 +453,12 @@ void look_under(const std::string& name, Step& s) {
   s.earlier = ::lstat(name.c_str(), &st) == 0;
   s.device = s.earlier ? static_cast<std::uint64_t>(st.st_dev) : 0;
   s.inode = s.earlier ? static_cast<std::uint64_t>(st.st_ino) : 0;
-  s.size = s.earlier ? static_cast<std::int64_t>(st.st_size) : 0;
   s.mode = s.earlier ? st.st_mode : 0;
 }
 
-// Files of this size or more are large: on a file system that may write a
-// file out at a rename over another, they are written out before the
-// renames.
+// Result files of this size or more are large: on a file system that may
+// write a file out at a rename over another, they are written out before
+// the renames.
 constexpr std::int64_t large_file = std::int64_t{1} << 20;
 
 // How many descriptors a group may hold (its members' and the earlier
@@ -504,8 +502,7 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
     if (fd >= 0) {
       struct stat st {};
       ::fstat(fd, &st);
-      s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-           static_cast<std::int64_t>(st.st_size), st.st_mode};
+      s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
       // A FUSE file system holds a file for a descriptor that has opened
       // it, not for one that only points at it.
       if (S_ISREG(st.st_mode) && !family[k].temp->made_unnamed)
@@ -559,16 +556,19 @@ bool refused_flag(int error) { return error == EINVAL || error == ENOSYS || erro
 // comes ends the run at once, and the earlier family stays whole.
 void write_out_before_renames(const std::vector<Member>& family, const std::vector<Step>& steps, RenameFlags& flags) {
   std::vector<std::size_t> large;
-  for (std::size_t k = 0; k < family.size(); ++k)
-    if (!family[k].temp->made_unnamed && steps[k].earlier && steps[k].size >= large_file) large.push_back(k);
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const detail::Temporary& t = *family[k].temp;
+    struct stat st {};
+    if (!t.made_unnamed && steps[k].earlier && t.fd >= 0 && ::fstat(t.fd, &st) == 0 && st.st_size >= large_file)
+      large.push_back(k);
+  }
   if (large.empty()) return;
   {
     const TerminationSignalsHeld held;
     flags.exchange = exchanges_names(*family[large.front()].temp, *family[large.front()].path);
   }
   if (flags.exchange) return;
-  for (std::size_t k : large)
-    if (family[k].temp->fd >= 0) ::fdatasync(family[k].temp->fd);
+  for (std::size_t k : large) ::fdatasync(family[k].temp->fd);
 }
 
 // Moves a member's hidden name onto its result's name: over an earlier

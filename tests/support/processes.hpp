@@ -153,6 +153,15 @@ public:
       : PreloadedStandIn(KVX_NO_UNNAMED_FILES_LIBRARY, "KVX_TEST_NO_UNNAMED_FILES", on ? "1" : nullptr) {}
 };
 
+// While it lives, the file system also looks to this process and to the
+// programs it starts as one that cannot exchange two names, nor rename
+// without replacing (no_unnamed_files.cpp): result files are renamed into
+// place as on NFS or bindfs.
+class WithoutRenameFlags : PreloadedStandIn {
+public:
+  WithoutRenameFlags() : PreloadedStandIn(KVX_NO_UNNAMED_FILES_LIBRARY, "KVX_TEST_NO_RENAME_FLAGS", "1") {}
+};
+
 // While it lives, another process seems to put something of its own under
 // one of a result file's hidden names while the programs the test starts
 // put their families in place (stranger_at_commit.cpp): what ("file",

@@ -775,6 +775,48 @@ TEST(SharedResultFile, AStrangerUnderATemporarysNameStopsTheCommit) {
   }
 }
 
+// On a file system that makes no unnamed files and cannot exchange two
+// names (NFS, bindfs; WithoutRenameFlags stands for it), a family over
+// earlier files of megabytes is written out and renamed into place, and
+// nothing else is left. A stranger under a later member's hidden name still
+// stops the commit there, and is left alone; a member renamed over its
+// earlier file before it cannot give that file back there.
+TEST(ResultFamilyWithoutTheExchange, IsRenamedIntoPlaceAndAStrangerStillStopsIt) {
+  const test_support::WithoutUnnamedFiles named;
+  const test_support::WithoutRenameFlags renamed;
+  ScratchDir dir;
+  dir.write("r.dat", std::string(std::size_t{2} << 20, 'o'));
+  dir.write("r.abs", "old r.abs\n");
+  {
+    rt::FileGroup group;
+    rt::write_text(group.open(dir.file("r.dat")), std::string(std::size_t{3} << 20, 'n'));
+    rt::write_line(group.open(dir.file("r.abs")), "new r.abs");
+    group.commit();
+  }
+  EXPECT_EQ(dir.read("r.dat"), std::string(std::size_t{3} << 20, 'n'));
+  EXPECT_EQ(dir.read("r.abs"), "new r.abs\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r.abs", "r.dat"}));
+
+  rt::FileGroup group;
+  rt::write_line(group.open(dir.file("r.dat")), "newer r.dat");
+  const int u = group.open(dir.file("r.abs"));
+  rt::write_line(u, "newer r.abs");
+  const std::string temporary = rt::share_file(u).path;
+  std::filesystem::remove(temporary);
+  dir.write(std::filesystem::path(temporary).filename(), "stranger\n");
+  try {
+    group.commit();
+    ADD_FAILURE() << "committed";
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.text(), "cannot write file '" + dir.file("r.abs") + "': its temporary '" + temporary +
+                            "' was replaced by another file");
+  }
+  EXPECT_EQ(dir.read("r.dat"), "newer r.dat\n");
+  EXPECT_EQ(dir.read("r.abs"), "new r.abs\n");
+  EXPECT_EQ(test_support::read_file(temporary), "stranger\n");
+  EXPECT_EQ(names_in(dir).size(), 3u) << "r.dat, r.abs and the stranger";
+}
+
 // A write past a file-size limit (as on a full disk) is a run-time error
 // naming the result file and the cause.
 TEST(SharedResultFile, AWriteThatFailsIsARunTimeErrorNamingTheResultFile) {
