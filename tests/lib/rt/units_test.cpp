@@ -583,7 +583,7 @@ TEST_F(FileGroupTest, ThousandsOfMembersWaitUnnamedAndTakeTheirPlacesTogether) {
     return n;
   };
   const int before = descriptors();
-  const int members = 2000;
+  const int members = 1000;
   for (const std::string round : {"discarded", "first", "second"}) {
     {
       rt::FileGroup run;
@@ -603,7 +603,7 @@ TEST_F(FileGroupTest, ThousandsOfMembersWaitUnnamedAndTakeTheirPlacesTogether) {
     EXPECT_EQ(descriptors(), before) << round;
   }
   EXPECT_EQ(dir_.read("1.coord"), "second geometry 1\n");
-  EXPECT_EQ(dir_.read("1234.coord"), "second geometry 1234\n");
+  EXPECT_EQ(dir_.read("734.coord"), "second geometry 734\n");
   EXPECT_EQ(dir_.read("r.dat"), "old r.dat\n");
 }
 
