@@ -3,7 +3,8 @@
 // files, as a large corvane run writes) in the folder (default: the
 // working directory), over an earlier family of the same size and names
 // (where "over", the default) or where no file stands (where "new": the
-// family is removed before each round). Each round writes the new family
+// family is removed before each round). Each round syncs the file systems
+// (the earlier family is then on the disk) and writes the new family
 // through the runtime's units, each file closed into a group that collects
 // them as a run's group does, then times FileGroup::commit, and then the
 // time until the earlier family's blocks are freed (the end of the commit's
@@ -82,6 +83,8 @@ void bench(const std::vector<std::string>& args) {
   for (int round = 1; round <= rounds; ++round) {
     if (!over_earlier)
       for (const std::string& name : names) std::filesystem::remove(name);
+    // The earlier family on the disk, as one written long before.
+    ::sync();
     const Clock::time_point written = Clock::now();
     Clock::time_point committed;
     double commit_ms = 0.0;

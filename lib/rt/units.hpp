@@ -99,8 +99,8 @@ struct Temporary {
 // The commit takes milliseconds whatever the files' size. A member whose
 // name holds no file is linked to that name (or renamed to it, refusing a
 // file that came meanwhile); one whose name holds an earlier file changes
-// places with it (renameat2's exchange, which no file system writes a file
-// out for, as ext4 does for a rename over a file), and the earlier files,
+// places with it (renameat2's exchange, for which ext4 does not write the
+// new file out as it does for a rename over a file), and the earlier files,
 // now under the members' hidden names, are removed once the whole family is
 // in place. The names are checked at each step, with the termination
 // signals held: a member's hidden name just before it moves and the result
@@ -136,8 +136,9 @@ public:
 
   // Opens path for writing on the first free unit and returns the unit.
   int open(const std::string& path);
-  // A member that could not be written is a run-time error (exit 2), with
-  // no member renamed.
+  // A member that could not be written, or whose temporary was replaced, is
+  // a run-time error (exit 2), with every earlier file under its name (but
+  // one that a plain rename replaced, where names cannot be exchanged).
   void commit();
   // Makes this the group that collects the run's result files, until it is
   // committed or goes out of scope.
