@@ -11,8 +11,9 @@
 // scope). Many small files stand for falmont's scan: 9614 files of 324
 // bytes are "0.003114936 9614". On a file system without unnamed files (or
 // with the tests' stand-in for one preloaded: LD_PRELOAD=<build>/tests/
-// support/kvx_no_unnamed_files.so KVX_TEST_NO_UNNAMED_FILES=1) it times the
-// named temporaries. The files are removed at the end.
+// support/libkvx_no_unnamed_files.so KVX_TEST_NO_UNNAMED_FILES=1, and
+// KVX_TEST_NO_RENAME_FLAGS=1 for one that cannot exchange names either) it
+// times the named temporaries. The files are removed at the end.
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
