@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -479,6 +480,9 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
   return room();
 }
 
+// The type of a FUSE file system, as statfs gives it.
+constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
+
 // Looks at what stands under each member's name before anything moves. An
 // earlier file is kept open (into kept) until the whole family is in place
 // and longer, as many as the descriptors allow beside the members' own: a
@@ -492,6 +496,11 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
 std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, std::vector<int>& kept) {
   std::size_t holding = 0;
   for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
+  // A FUSE file system holds a file for a descriptor that has opened it,
+  // not for one that only points at it.
+  struct statfs where {};
+  const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
+                                ::fstatfs(family.front().temp->fd, &where) == 0 && where.f_type == fuse_magic;
   const std::size_t room = descriptors_to_hold(holding + kept.size() + family.size());
   const std::size_t most_kept = room > holding ? room - holding : 0;
   for (std::size_t k = 0; k < family.size(); ++k) {
@@ -503,9 +512,7 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
       struct stat st {};
       ::fstat(fd, &st);
       s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
-      // A FUSE file system holds a file for a descriptor that has opened
-      // it, not for one that only points at it.
-      if (S_ISREG(st.st_mode) && !family[k].temp->made_unnamed)
+      if (S_ISREG(st.st_mode) && open_for_reading)
         if (const int opened = ::open(proc_path(::getpid(), fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             opened >= 0) {
           ::close(fd);
