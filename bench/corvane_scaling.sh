@@ -10,10 +10,13 @@
 # states per second, peak memory and CPU of every rank, MB written) and the
 # CPU of the whole job from /usr/bin/time (user + system, the launcher
 # included). Before every run the files of the last one are removed and the
-# file system synced, so that each run writes into a clean page cache. Then
-# cp copies one run's spec.sums.* files REPEATS times; the fastest is shown.
+# file system synced, so that each run writes into a clean page cache; with
+# EARLIER=1 in the environment they stay instead (a first run makes them),
+# so that each run puts its family in place over an earlier one. Then cp
+# copies one run's spec.sums.* files REPEATS times; the fastest is shown.
 #
-# The naphthalene case (2,361,960 product states, 880 MB of files): in DIR,
+# The naphthalene case (2,361,960 product states, 880 MB of files; with
+# seps = 0.001, 15 modes and 5,668,704 states, 2.1 GB): in DIR,
 # kvx with "&kvx ffreq = 'naph_s0.out', 'naph_cation.out' /" on the outputs
 # in tests/data/qc/naph_nwchem, then corvane.inp:
 #   &spec_sums
@@ -39,11 +42,15 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch" "$dir/cp.target"' EXIT
 
+earlier=${EARLIER:-0}
 echo "load: $(uptime)"
+if [ "$earlier" = 1 ] && ! ls "$dir"/spec.sums.* > /dev/null 2>&1; then
+  mpiexec --oversubscribe -n 1 "$bench" run "$dir" > /dev/null
+fi
 for np in "${ranks[@]}"; do
   best=""
   for ((r = 0; r < repeats; r++)); do
-    rm -f "$dir"/spec.sums.*
+    [ "$earlier" = 1 ] || rm -f "$dir"/spec.sums.*
     sync
     /usr/bin/time -f "%e %U %S" -o "$scratch/time" mpiexec --oversubscribe -n "$np" "$bench" run "$dir" > "$scratch/out" 2>&1
     read -r wall user sys < "$scratch/time"
@@ -53,7 +60,7 @@ for np in "${ranks[@]}"; do
       echo "job  wall $wall s  CPU $(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }') s (user $user, system $sys)" >> "$scratch/best"
     fi
   done
-  echo "== $np ranks, best of $repeats"
+  echo "== $np ranks, best of $repeats$([ "$earlier" = 1 ] && echo ", over an earlier family")"
   cat "$scratch/best"
 done
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace rt {
 
@@ -28,6 +29,12 @@ struct Chunk {
 };
 
 Chunk first_chunk;
+
+// Where the next entry goes: a slot given back by a forgotten one, else the
+// next slot never used (the handler never looks at these).
+std::vector<std::atomic<char*>*> free_slots;
+Chunk* last_chunk = &first_chunk;
+std::size_t slots_used = 0;
 
 // The thread that keeps the table: the one that installed the handler.
 std::atomic<pid_t> keeper{0};
@@ -81,33 +88,37 @@ void remove_temporaries_on_termination() {
   }
 }
 
-void enter_temporary(const std::string& path) {
+TemporaryEntry enter_temporary(const std::string& path) {
   char* name = ::strdup(path.c_str());
   if (name == nullptr) throw std::bad_alloc();
-  Chunk* c = &first_chunk;
-  for (;;) {
-    for (std::atomic<char*>& slot : c->name) {
-      if (slot.load() != nullptr) continue;
-      slot.store(name);
-      return;
+  std::atomic<char*>* slot = nullptr;
+  if (!free_slots.empty()) {
+    slot = free_slots.back();
+    free_slots.pop_back();
+  } else {
+    if (slots_used == slots_per_chunk) {
+      Chunk* next = new Chunk;
+      last_chunk->next.store(next);
+      last_chunk = next;
+      slots_used = 0;
     }
-    Chunk* next = c->next.load();
-    if (next == nullptr) {
-      next = new Chunk;
-      c->next.store(next);
-    }
-    c = next;
+    slot = &last_chunk->name[slots_used++];
   }
+  slot->store(name);
+  return TemporaryEntry(slot);
 }
 
-void forget_temporary(const std::string& path) {
-  for (Chunk* c = &first_chunk; c != nullptr; c = c->next.load())
-    for (std::atomic<char*>& slot : c->name) {
-      const char* name = slot.load();
-      if (name == nullptr || std::strcmp(name, path.c_str()) != 0) continue;
-      std::free(slot.exchange(nullptr));
-      return;
-    }
+void forget_temporary(TemporaryEntry& entry) {
+  if (!entry) return;
+  auto* slot = static_cast<std::atomic<char*>*>(entry.slot);
+  std::free(slot->exchange(nullptr));
+  entry.slot = nullptr;
+  // Forgetting is called from destructors too: a slot that cannot be
+  // listed as free stays empty and unused.
+  try {
+    free_slots.push_back(slot);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 TerminationSignalsHeld::TerminationSignalsHeld() {

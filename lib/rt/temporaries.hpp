@@ -2,7 +2,8 @@
 // a signal. Where the file system makes unnamed files, a result file has no
 // name until its commit (units.hpp, detail::Temporary), and only the hidden
 // names of a family that is being put in place (an instant, with the signals
-// held) or of the members beyond the descriptors a run keeps stand here;
+// held: the members', then the earlier files' that they changed places with)
+// or of the members beyond the descriptors a run may hold stand here;
 // elsewhere every temporary ".name.XXXXXX" does.
 //
 // Every temporary is entered in a table when it is named and taken out
@@ -18,6 +19,7 @@
 #include <signal.h>
 
 #include <string>
+#include <utility>
 
 namespace rt {
 
@@ -28,12 +30,32 @@ namespace rt {
 // hold the signals) is passed on to it.
 void remove_temporaries_on_termination();
 
+// A temporary's place in the table, which its removal from the table
+// needs (empty when it has none). Entering and forgetting take the same
+// time however many temporaries the table holds.
+// A moved entry leaves an empty one behind, so that only one holder can
+// forget it.
+struct TemporaryEntry {
+  void* slot = nullptr;
+  TemporaryEntry() = default;
+  explicit TemporaryEntry(void* at) : slot(at) {}
+  TemporaryEntry(TemporaryEntry&& other) noexcept : slot(std::exchange(other.slot, nullptr)) {}
+  TemporaryEntry& operator=(TemporaryEntry&& other) noexcept {
+    slot = std::exchange(other.slot, nullptr);
+    return *this;
+  }
+  TemporaryEntry(const TemporaryEntry&) = delete;
+  TemporaryEntry& operator=(const TemporaryEntry&) = delete;
+  explicit operator bool() const { return slot != nullptr; }
+};
+
 // Enters a temporary that was just created; forgets one that was renamed
-// into place or removed. Call both while the signals are held
-// (TerminationSignalsHeld), together with the creation, rename or removal,
-// so that no signal falls between the file and its entry.
-void enter_temporary(const std::string& path);
-void forget_temporary(const std::string& path);
+// into place or removed (the entry is emptied; an empty one is passed over).
+// Call both while the signals are held (TerminationSignalsHeld), together
+// with the creation, rename or removal, so that no signal falls between the
+// file and its entry.
+TemporaryEntry enter_temporary(const std::string& path);
+void forget_temporary(TemporaryEntry& entry);
 
 // Holds SIGTERM, SIGINT and SIGHUP back in the calling thread while it lives:
 // one that arrives meanwhile is handled when the guard ends. The table and

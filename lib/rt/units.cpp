@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -186,9 +187,6 @@ struct Unit {
   bool writable = false;
   WriteMode mode = WriteMode::replace;
   detail::Temporary temp;  // atomic files: where the data go until the commit
-  // Atomic files: the bytes written, and those whose write-back to the disk
-  // has been started (see start_write_back).
-  std::int64_t written = 0, written_back = 0;
 
   // Reading: the file's content and where the next read begins (a byte
   // offset, always the start of a line or the end of the content). Backspace
@@ -333,6 +331,20 @@ bool still_ours(const detail::Temporary& t) {
   return ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
 }
 
+// Removes a temporary that will not take its place: an unnamed one goes
+// with its last descriptor; a name is removed only while it is still the
+// temporary's own.
+void discard_temporary(detail::Temporary& t) {
+  const TerminationSignalsHeld held;
+  if (!t.path.empty()) {
+    if (still_ours(t)) ::unlink(t.path.c_str());
+    forget_temporary(t.entry);
+    t.path.clear();
+  }
+  if (t.fd >= 0) ::close(t.fd);
+  t.fd = -1;
+}
+
 // Makes the temporary of a result file at path: an unnamed file in its
 // folder where the file system makes one, else a hidden named one (entered
 // in the table as it is created). Returns the descriptor to write through
@@ -348,14 +360,7 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
     ::close(fd);
     fd = -1;
   }
-  if (fd >= 0) {
-    t.fd = fd;
-    fd = ::dup(t.fd);
-    if (fd < 0) {
-      ::close(t.fd);
-      t.fd = -1;
-    }
-  }
+  t.made_unnamed = fd >= 0;
   if (fd < 0) {
     std::string name = hidden_name_for(path, false);
     {
@@ -363,7 +368,7 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
       // termination signal never finds it unlisted.
       const TerminationSignalsHeld held;
       fd = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fd >= 0) enter_temporary(name);
+      if (fd >= 0) t.entry = enter_temporary(name);
     }
     if (fd < 0) return -1;
     // mkstemp creates the file private to its owner; a result file gets
@@ -375,21 +380,15 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
   ::fstat(fd, &st);
   t.device = static_cast<std::uint64_t>(st.st_dev);
   t.inode = static_cast<std::uint64_t>(st.st_ino);
-  return fd;
-}
-
-// Removes a temporary that will not take its place: an unnamed one goes
-// with its last descriptor; a name is removed only while it is still the
-// temporary's own.
-void discard_temporary(detail::Temporary& t) {
-  const TerminationSignalsHeld held;
-  if (!t.path.empty()) {
-    if (still_ours(t)) ::unlink(t.path.c_str());
-    forget_temporary(t.path);
-    t.path.clear();
+  // The temporary keeps a descriptor of its own beside the unit's.
+  t.fd = fd;
+  fd = ::dup(t.fd);
+  if (fd < 0) {
+    const int error = errno;
+    discard_temporary(t);
+    errno = error;
   }
-  if (t.fd >= 0) ::close(t.fd);
-  t.fd = -1;
+  return fd;
 }
 
 // Gives an unnamed temporary a hidden name beside path (entered in the table
@@ -401,7 +400,7 @@ bool give_hidden_name(detail::Temporary& t, const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = hidden_name_for(path, true);
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      enter_temporary(name);
+      t.entry = enter_temporary(name);
       t.path = std::move(name);
       return true;
     }
@@ -415,27 +414,6 @@ struct Member {
   detail::Temporary* temp;
   const std::string* path;
 };
-
-// The earlier results that a family replaces are kept open (into kept)
-// until the whole family is in place and longer: the blocks of a large file
-// are freed when its last link and its last descriptor go, which takes long
-// for a file of gigabytes (its pages are dropped one by one), and must not
-// fall between two renames of one family. Small files, and files beyond a
-// number that keeps the descriptors few, are left to the renames.
-void keep_earlier_results_open(const std::vector<Member>& family, std::vector<int>& kept) {
-  constexpr std::size_t most_kept = 256;
-  constexpr off_t large_file = off_t{1} << 20;
-  for (const Member& member : family) {
-    if (kept.size() >= most_kept) break;
-    const int fd = ::open(member.path->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= large_file)
-      kept.push_back(fd);
-    else
-      ::close(fd);
-  }
-}
 
 void close_all_of(std::vector<int>& fds) {
   for (int fd : fds) ::close(fd);
@@ -451,33 +429,289 @@ struct Descriptors {
   Descriptors& operator=(const Descriptors&) = delete;
 };
 
-// Puts a family of finished temporaries in place, in order: every unnamed
-// one gets its hidden name and every name is checked to be still the
-// temporary's own before the first rename, and then the renames follow one
-// another with the termination signals held (a signal that comes meanwhile
-// ends the run after the last of them), while the earlier results stay
-// open (in earlier, for the caller to close). A failure before the first
-// rename discards the whole family and changes no result; a rename that
-// fails discards the rest. Both are run-time errors naming the result file.
+// A member's way into its place: what stood under its name (an earlier
+// file, known by its identity) and how far the member came.
+enum class Placement {
+  waiting,
+  linked,     // the name held no file and is the member's now
+  exchanged,  // the member and the earlier file changed places
+  replaced,   // renamed over the earlier file, which is gone
+};
+struct Step {
+  bool earlier = false;
+  std::uint64_t device = 0, inode = 0;  // the earlier file's
+  mode_t mode = 0;
+  Placement placement = Placement::waiting;
+};
+
+bool is_ours(const std::string& name, const detail::Temporary& t) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
+}
+
+// Notes what stands under the name now: an earlier file, or nothing.
+void look_under(const std::string& name, Step& s) {
+  struct stat st {};
+  s.earlier = ::lstat(name.c_str(), &st) == 0;
+  s.device = s.earlier ? static_cast<std::uint64_t>(st.st_dev) : 0;
+  s.inode = s.earlier ? static_cast<std::uint64_t>(st.st_ino) : 0;
+  s.mode = s.earlier ? st.st_mode : 0;
+}
+
+// Result files of this size or more are large: on a file system that may
+// write a file out at a rename over another, they are written out before
+// the renames.
+constexpr std::int64_t large_file = std::int64_t{1} << 20;
+
+// How many descriptors a group may hold (its members' and the earlier
+// results that its commit keeps open) when it would hold wanted:
+// all that the process may open but a reserve for the rest of the run (its
+// inputs and reports, MPI's connections). The soft limit is raised to the
+// hard one the first time a group needs more than it leaves.
+std::size_t descriptors_to_hold(std::size_t wanted) {
+  constexpr rlim_t reserve = 512;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const auto room = [&] { return limit.rlim_cur > reserve ? static_cast<std::size_t>(limit.rlim_cur - reserve) : 0; };
+  if (room() < wanted && limit.rlim_cur < limit.rlim_max) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return room();
+}
+
+// Looks at what stands under each member's name before anything moves. An
+// earlier file is kept open (into kept) until the whole family is in place
+// and longer, as many as the descriptors allow beside the members' own: a
+// file's blocks are freed when its last link and its last descriptor go,
+// which takes long for a file of gigabytes (its pages are dropped one by
+// one) and, on a disk that is told of every freed block, for thousands of
+// small ones, and must not fall between two steps of one family. A
+// directory under a name is the one thing no member can take the place of
+// in a folder we may write: its index comes back, or the family's size when
+// there is none.
+std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, std::vector<int>& kept) {
+  std::size_t holding = 0;
+  for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
+  // A FUSE file system holds a file for a descriptor that has opened it,
+  // not for one that only points at it.
+  struct statfs where {};
+  const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
+                                ::fstatfs(family.front().temp->fd, &where) == 0 && static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
+  const std::size_t room = descriptors_to_hold(holding + kept.size() + family.size());
+  const std::size_t most_kept = room > holding ? room - holding : 0;
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const std::string& name = *family[k].path;
+    Step& s = steps[k];
+    const bool keep = kept.size() < most_kept;
+    int fd = keep ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+      struct stat st {};
+      ::fstat(fd, &st);
+      s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
+      if (S_ISREG(st.st_mode) && open_for_reading)
+        if (const int opened = ::open(proc_path(::getpid(), fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            opened >= 0) {
+          ::close(fd);
+          fd = opened;
+        }
+      if (S_ISREG(st.st_mode))
+        kept.push_back(fd);
+      else
+        ::close(fd);
+    } else if (!keep || errno != ENOENT) {
+      look_under(name, s);
+    }
+    if (s.earlier && S_ISDIR(s.mode)) return k;
+  }
+  return family.size();
+}
+
+// Whether the file system of the temporary's folder exchanges two names in
+// one step: tried on the temporary and a file made beside it for the trial,
+// which goes again. Call with the termination signals held.
+bool exchanges_names(const detail::Temporary& t, const std::string& path) {
+  std::string trial = hidden_name_for(path, false);
+  const int fd = ::mkostemp(trial.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  TemporaryEntry entry = enter_temporary(trial);
+  const bool exchanged = ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
+  if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
+  ::unlink(trial.c_str());
+  forget_temporary(entry);
+  return exchanged;
+}
+
+// The renameat2 flags that the folder's file system has refused in this
+// commit (it then gets the plain rename).
+struct RenameFlags {
+  bool exchange = true, no_replace = true;
+};
+
+bool refused_flag(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// A named temporary that is to replace a large earlier file, on a file
+// system that cannot exchange names (NFS, FUSE file systems), is written to
+// the disk before the renames begin: such a file system may write the new
+// file out at the rename over the earlier one (ext4 beneath a FUSE layer
+// does), which would hold each rename for as long as the disk takes, between
+// two renames of one family. The signals are not held meanwhile: one that
+// comes ends the run at once, and the earlier family stays whole.
+void write_out_before_renames(const std::vector<Member>& family, const std::vector<Step>& steps, RenameFlags& flags) {
+  std::vector<std::size_t> large;
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const detail::Temporary& t = *family[k].temp;
+    struct stat st {};
+    if (!t.made_unnamed && steps[k].earlier && t.fd >= 0 && ::fstat(t.fd, &st) == 0 && st.st_size >= large_file)
+      large.push_back(k);
+  }
+  if (large.empty()) return;
+  {
+    const TerminationSignalsHeld held;
+    flags.exchange = exchanges_names(*family[large.front()].temp, *family[large.front()].path);
+  }
+  if (flags.exchange) return;
+  for (std::size_t k : large) ::fdatasync(family[k].temp->fd);
+}
+
+// Moves a member's hidden name onto its result's name: over an earlier
+// file, the two change places; where there is none, the rename refuses to
+// replace one that came meanwhile. A file system without either gets the
+// plain rename. False, errno set, when the member could not move.
+bool move_into_place(const detail::Temporary& t, const std::string& name, Step& s, RenameFlags& flags) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    bool& flag = s.earlier ? flags.exchange : flags.no_replace;
+    if (!flag) break;
+    const unsigned how = s.earlier ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), how) == 0) {
+      s.placement = s.earlier ? Placement::exchanged : Placement::linked;
+      return true;
+    }
+    if (refused_flag(errno)) {
+      flag = false;
+    } else if (s.earlier && errno == ENOENT) {
+      s.earlier = false;  // the earlier file went meanwhile
+    } else if (!s.earlier && errno == EEXIST) {
+      look_under(name, s);  // a file came meanwhile
+    } else {
+      return false;
+    }
+  }
+  if (::rename(t.path.c_str(), name.c_str()) != 0) return false;
+  s.placement = s.earlier ? Placement::replaced : Placement::linked;
+  return true;
+}
+
+// Puts one member in place, with the termination signals held, checking its
+// hidden name just before it moves and the result just after. False, with
+// why, when it could not; the step says how far it came.
+bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
+  detail::Temporary& t = *m.temp;
+  const std::string& name = *m.path;
+  if (t.path.empty()) {
+    // An unnamed file, whose name held no file when the commit looked: the
+    // name is given to the file itself, unless a file came meanwhile.
+    if (::linkat(AT_FDCWD, proc_path(::getpid(), t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      s.placement = Placement::linked;
+    } else if (errno != EEXIST || !give_hidden_name(t, name)) {
+      why = std::strerror(errno);
+      return false;
+    } else {
+      look_under(name, s);
+    }
+  }
+  if (s.placement == Placement::waiting) {
+    if (!still_ours(t)) {
+      why = "its temporary '" + t.path + "' was replaced by another file";
+      return false;
+    }
+    if (!move_into_place(t, name, s, flags)) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
+  if (!is_ours(name, t)) {
+    why = t.path.empty() ? "another file took its name" : "its temporary '" + t.path + "' was replaced by another file";
+    return false;
+  }
+  return true;
+}
+
+// Takes back the members up to and including the one that failed (last),
+// last first, so that every earlier file stands under its name again: a
+// member exchanged with an earlier file changes places with it again, one
+// that took a free name leaves it. The one that failed after it moved put
+// another file in place: that file goes back where it was. A member that
+// was renamed over an earlier file (a file system without the exchange)
+// cannot give it back.
+void take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
+  for (std::size_t k = last + 1; k-- > 0;) {
+    const detail::Temporary& t = *family[k].temp;
+    const std::string& name = *family[k].path;
+    const bool failed_here = k == last;
+    switch (steps[k].placement) {
+      case Placement::exchanged:
+        if (failed_here || is_ours(name, t))
+          ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
+        break;
+      case Placement::linked:
+        if (!failed_here && is_ours(name, t))
+          ::unlink(name.c_str());
+        else if (failed_here && !t.path.empty())
+          ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE);
+        break;
+      case Placement::waiting:
+      case Placement::replaced:
+        break;
+    }
+    steps[k].placement = Placement::waiting;
+  }
+}
+
+// The earlier file that an exchange left under a member's hidden name goes
+// (its blocks are freed when the last descriptor goes, see look_at_names),
+// and the member's own descriptor and entry with it.
+void clear_after_placing(detail::Temporary& t, const Step& s) {
+  if (s.placement == Placement::exchanged) {
+    struct stat st {};
+    if (::lstat(t.path.c_str(), &st) == 0 && same_file(st, s.device, s.inode)) ::unlink(t.path.c_str());
+  }
+  forget_temporary(t.entry);
+  t.path.clear();
+  if (t.fd >= 0) ::close(t.fd);
+  t.fd = -1;
+}
+
+// Puts a family of finished temporaries in place, in order (see FileGroup),
+// while the earlier results stay open (in earlier, for the caller to close).
+// A failure before the first member moves discards the whole family and
+// changes no result; one after it takes back the members that moved and
+// discards the family. Both are run-time errors naming the result file.
 void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier) {
-  keep_earlier_results_open(family, earlier);
-  const TerminationSignalsHeld held;
-  const auto fail = [&](std::size_t from, const std::string& path, const std::string& why) {
-    for (std::size_t k = from; k < family.size(); ++k) discard_temporary(*family[k].temp);
+  const auto fail = [&](const std::string& path, const std::string& why) {
+    for (const Member& m : family) discard_temporary(*m.temp);
     runtime_error("cannot write file '" + path + "': " + why);
   };
-  for (const Member& m : family)
-    if (!give_hidden_name(*m.temp, *m.path)) fail(0, *m.path, std::strerror(errno));
-  for (const Member& m : family)
-    if (!still_ours(*m.temp)) fail(0, *m.path, "its temporary '" + m.temp->path + "' was replaced by another file");
+  std::vector<Step> steps(family.size());
+  if (const std::size_t k = look_at_names(family, steps, earlier); k < family.size())
+    fail(*family[k].path, "it is a directory");
+  RenameFlags flags;
+  write_out_before_renames(family, steps, flags);
+  const TerminationSignalsHeld held;
+  // The hidden names of the members that will change places with an
+  // earlier file (a named temporary has its own already).
+  for (std::size_t k = 0; k < family.size(); ++k)
+    if (steps[k].earlier && !give_hidden_name(*family[k].temp, *family[k].path))
+      fail(*family[k].path, std::strerror(errno));
   for (std::size_t k = 0; k < family.size(); ++k) {
-    detail::Temporary& t = *family[k].temp;
-    if (::rename(t.path.c_str(), family[k].path->c_str()) != 0) fail(k, *family[k].path, std::strerror(errno));
-    forget_temporary(t.path);
-    t.path.clear();
-    if (t.fd >= 0) ::close(t.fd);
-    t.fd = -1;
+    std::string why;
+    if (place(family[k], steps[k], flags, why)) continue;
+    take_back(family, steps, k);
+    fail(*family[k].path, why);
   }
+  for (std::size_t k = 0; k < family.size(); ++k) clear_after_placing(*family[k].temp, steps[k]);
 }
 
 }  // namespace
@@ -674,24 +908,28 @@ int FileGroup::open(const std::string& path) {
 void FileGroup::collect_run_results() { collecting_group = this; }
 
 void FileGroup::add_finished(Finished f) {
-  // Each unnamed member keeps a descriptor until the commit; beyond a
-  // number that keeps them few (a run may write thousands of small files)
-  // a member gets its hidden name now, as a named temporary has.
-  if (f.temp.unnamed() && unnamed_held_ >= most_unnamed_held) {
-    const TerminationSignalsHeld held;
-    if (give_hidden_name(f.temp, f.path)) {
-      ::close(f.temp.fd);
-      f.temp.fd = -1;
+  // Each member keeps its descriptor until the commit; only beyond the
+  // descriptors the process may hold does a member let it go, an unnamed one
+  // once it has its hidden name, as a named temporary has. (Its identity is
+  // then all that tells it from a file put under its name.)
+  if (f.temp.fd >= 0 && held_ >= most_held_) {
+    most_held_ = descriptors_to_hold(held_ + 1);
+    if (held_ >= most_held_) {
+      const TerminationSignalsHeld held;
+      if (give_hidden_name(f.temp, f.path)) {
+        ::close(f.temp.fd);
+        f.temp.fd = -1;
+      }
     }
   }
-  if (f.temp.unnamed()) ++unnamed_held_;
+  if (f.temp.fd >= 0) ++held_;
   const auto [at, added] = finished_at_.try_emplace(f.path, finished_.size());
   if (added) {
     finished_.push_back(std::move(f));
     return;
   }
   detail::Temporary& earlier = finished_[at->second].temp;
-  if (earlier.unnamed()) --unnamed_held_;
+  if (earlier.fd >= 0) --held_;
   discard_temporary(earlier);
   finished_[at->second] = std::move(f);
 }
@@ -700,7 +938,7 @@ void FileGroup::discard_finished() {
   for (Finished& f : finished_) discard_temporary(f.temp);
   finished_.clear();
   finished_at_.clear();
-  unnamed_held_ = 0;
+  held_ = 0;
 }
 
 void FileGroup::commit() {
@@ -735,18 +973,8 @@ void FileGroup::commit() {
     for (Finished& f : finished_) collecting_group->add_finished(std::move(f));
     finished_.clear();
     finished_at_.clear();
-    unnamed_held_ = 0;
+    held_ = 0;
     return;
-  }
-  // A directory in a member's place is the one target a rename is refused
-  // for in a directory we may write; it is found before anything moves.
-  for (const Finished& f : finished_) {
-    std::error_code ec;
-    if (!failed.empty()) break;
-    if (std::filesystem::is_directory(f.path, ec)) {
-      failed = f.path;
-      why = ": it is a directory";
-    }
   }
   if (!failed.empty()) {
     discard_finished();
@@ -763,7 +991,7 @@ void FileGroup::commit() {
   }
   finished_.clear();
   finished_at_.clear();
-  unnamed_held_ = 0;
+  held_ = 0;
 }
 
 FileGroup::~FileGroup() {
@@ -960,43 +1188,18 @@ void check_written(const Unit& u, bool ok) {
   if (!ok && !u.standard_stream) runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
 }
 
-// A result file's data go to the disk while it is written, a few megabytes
-// at a time, not all at its commit: a file system that writes a file out
-// when it is renamed over an earlier one (ext4) would otherwise hold the
-// rename for as long as a gigabyte takes to write, between two renames of
-// one family. Only the start of the write-back is asked for; the run does
-// not wait for the disk.
-constexpr std::int64_t write_back_chunk = std::int64_t{8} << 20;
-
-void start_write_back(int fd, std::int64_t from, std::int64_t bytes) {
-  ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
-}
-
-void note_written(Unit& u, std::size_t bytes) {
-  if (u.mode != WriteMode::atomic) return;
-  u.written += static_cast<std::int64_t>(bytes);
-  if (u.written - u.written_back < write_back_chunk) return;
-  // What the stream still buffers goes with the next chunk: the range runs
-  // from a little before the last one's end to the end of the file.
-  constexpr std::int64_t buffered = std::int64_t{1} << 20;
-  start_write_back(::fileno(u.fp), std::max<std::int64_t>(0, u.written_back - buffered), 0);
-  u.written_back = u.written;
-}
-
 }  // namespace
 
 void write_text(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);
   if (text.empty()) return;
   check_written(u, std::fwrite(text.data(), 1, text.size(), u.fp) == text.size());
-  note_written(u, text.size());
 }
 
 void write_line(int unit, std::string_view text) {
   Unit& u = writable_unit(unit);
   if (!text.empty()) check_written(u, std::fwrite(text.data(), 1, text.size(), u.fp) == text.size());
   check_written(u, std::fputc('\n', u.fp) != EOF);
-  note_written(u, text.size() + 1);
 }
 
 void flush(int unit) {
@@ -1037,7 +1240,7 @@ SharedFile share_file(int unit) {
   // it; a named one (or a file written in place under its own name) by its
   // name.
   std::string data;
-  if (u.mode == WriteMode::atomic && u.temp.unnamed())
+  if (u.mode == WriteMode::atomic && u.temp.made_unnamed && u.temp.path.empty())
     data = proc_path(::getpid(), u.temp.fd);
   else
     data = std::filesystem::absolute(u.mode == WriteMode::atomic ? u.temp.path : u.path).string();
@@ -1084,7 +1287,6 @@ void FileInPlace::write_at(std::int64_t offset, std::string_view bytes) {
     left -= static_cast<std::size_t>(n);
     offset += n;
   }
-  start_write_back(fd_, offset - static_cast<std::int64_t>(bytes.size()), static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace rt

@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rt/temporaries.hpp"
+
 namespace rt {
 
 inline constexpr int stdin_unit = 5;
@@ -69,17 +71,20 @@ struct GroupAccess;
 // Where a result file's data wait until the file takes its place. Where the
 // file system makes unnamed files (O_TMPFILE: ext4, xfs, btrfs, tmpfs) the
 // data go into one in the result's folder, which only the commit gives a
-// name, so that no end of the run leaves it behind; the name it gets there
-// is a hidden one for the instant before the rename over the result's name.
-// Elsewhere it is a hidden file ".name.XXXXXX" from the start, entered in
-// the table that the signal handler clears (rt/temporaries.hpp). Either way
-// the file is known by its identity, and nothing else under its name is
-// ever renamed into place or removed.
+// name, so that no end of the run leaves it behind: the result's own name
+// where none stood, else a hidden one for the instant before it changes
+// places with the earlier file. Elsewhere it is a hidden file ".name.XXXXXX"
+// from the start, entered in the table that the signal handler clears
+// (rt/temporaries.hpp). Either way the file is known by its identity, and
+// nothing else under its name is ever put in place or removed.
+// The file is held open until it takes its place or goes, so that no other
+// file can get its inode meanwhile and pass for it.
 struct Temporary {
-  int fd = -1;       // the unnamed file, open until it is committed or discarded
-  std::string path;  // the hidden name, once there is one
+  int fd = -1;           // held open until the commit or the discard
+  std::string path;      // the hidden name, once there is one
+  TemporaryEntry entry;  // the hidden name in the table of temporaries
   std::uint64_t device = 0, inode = 0;
-  bool unnamed() const { return fd >= 0; }
+  bool made_unnamed = false;  // an O_TMPFILE file: no name but the commit's
 };
 }  // namespace detail
 
@@ -91,20 +96,37 @@ struct Temporary {
 // it was, and a group that goes out of scope uncommitted (a run that stops)
 // discards its members.
 //
-// The commit takes milliseconds whatever the files' size: every unnamed
-// member first gets a hidden name, then the renames follow one another with
-// the termination signals held, and the earlier results stay open until the
-// last rename, so that the freeing of their blocks falls after the family is
-// in place, not between two renames (they are freed when the group goes). A
-// signal that comes meanwhile ends the run after the last rename: the family
+// The commit takes milliseconds whatever the files' size. A member whose
+// name holds no file is linked to that name (or renamed to it, refusing a
+// file that came meanwhile); one whose name holds an earlier file changes
+// places with it (renameat2's exchange, for which ext4 does not write the
+// new file out as it does for a rename over a file), and the earlier files,
+// now under the members' hidden names, are removed once the whole family is
+// in place. The names are checked at each step, with the termination
+// signals held: a member's hidden name just before it moves and the result
+// just after, so that a temporary replaced by another file (or link, or
+// FIFO) meanwhile is never what takes a result's place: the members already
+// in place go back, the earlier files with them, and the commit is a
+// run-time error (exit 2). The earlier results stay open until the group
+// goes, so that the freeing of their blocks falls after the commit. A
+// signal that comes meanwhile ends the run after the last step: the family
 // is replaced whole or not at all.
+//
+// Where there are no unnamed files and no exchange (NFS, FUSE file systems)
+// a member of a megabyte or more that replaces a file is written to the
+// disk before the renames begin, while a signal still ends the run at once,
+// so that no rename waits for the disk.
 //
 // rt::run_main keeps one group for the whole run and makes it collect: from
 // then on until it is committed, every result file the run closes (by
 // rt::close, or as a member of a group of its own that is committed) waits
 // in it in its temporary. Its commit at the end of the run closes every
 // result file still open and puts all of them in place together, so that a
-// run that fails anywhere leaves every earlier result as it was.
+// run that fails anywhere leaves every earlier result as it was. Its
+// members keep their descriptors until then, however many there are (the
+// soft limit on descriptors is raised to the hard one when they need it);
+// only a member beyond what the hard limit leaves gets its hidden name as
+// soon as it is finished.
 class FileGroup {
 public:
   FileGroup() = default;
@@ -114,8 +136,9 @@ public:
 
   // Opens path for writing on the first free unit and returns the unit.
   int open(const std::string& path);
-  // A member that could not be written is a run-time error (exit 2), with
-  // no member renamed.
+  // A member that could not be written, or whose temporary was replaced, is
+  // a run-time error (exit 2), with every earlier file under its name (but
+  // one that a plain rename replaced, where names cannot be exchanged).
   void commit();
   // Makes this the group that collects the run's result files, until it is
   // committed or goes out of scope.
@@ -137,9 +160,9 @@ private:
   std::vector<int> units_;
   std::vector<Finished> finished_;
   std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
-  // Finished members that are still unnamed files, each with a descriptor.
-  std::size_t unnamed_held_ = 0;
-  static constexpr std::size_t most_unnamed_held = 256;
+  // Finished members that hold their descriptors, and how many may (see
+  // descriptors_to_hold in units.cpp).
+  std::size_t held_ = 0, most_held_ = 0;
   // The earlier results that the commit replaced, open until the group goes,
   // so that their blocks are freed then.
   std::vector<int> earlier_;

@@ -1,11 +1,14 @@
 // A stand-in, for tests, for a file system that cannot make unnamed files
-// (vfat, older NFS, ...): while the environment holds
+// (vfat, NFS, FUSE file systems such as bindfs): while the environment holds
 // KVX_TEST_NO_UNNAMED_FILES=1, every open with O_TMPFILE fails with
 // EOPNOTSUPP, as on such a file system, and every other open is passed on to
-// the C library. Preloaded into a program (LD_PRELOAD) it stands between the
-// program and the C library; linked into a test, between the test's own code
-// and the C library. The runtime then writes its result files under hidden
-// names, the way it does on such a file system.
+// the C library; while it holds KVX_TEST_NO_RENAME_FLAGS=1, so does every
+// renameat2 with flags (the exchange of two names, the rename that replaces
+// nothing) with EINVAL, as on NFS or bindfs. Preloaded into a program
+// (LD_PRELOAD) it stands between the program and the C library; linked into a
+// test, between the test's own code and the C library. The runtime then
+// writes its result files under hidden names and renames them into place,
+// the way it does on such a file system.
 //
 // Built without the sanitizers: it is preloaded into the MPI launcher too.
 #include <dlfcn.h>
@@ -17,11 +20,12 @@
 
 namespace {
 
-bool refused(int flags) {
-  if ((flags & O_TMPFILE) != O_TMPFILE) return false;
-  const char* on = std::getenv("KVX_TEST_NO_UNNAMED_FILES");
+bool switched_on(const char* key) {
+  const char* on = std::getenv(key);
   return on != nullptr && on[0] == '1' && on[1] == '\0';
 }
+
+bool refused(int flags) { return (flags & O_TMPFILE) == O_TMPFILE && switched_on("KVX_TEST_NO_UNNAMED_FILES"); }
 
 // The mode argument, which the caller passes only with O_CREAT or O_TMPFILE.
 bool takes_mode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
@@ -79,6 +83,15 @@ int openat(int dir, const char* path, int flags, ...) {
 int openat64(int dir, const char* path, int flags, ...) {
   KVX_MODE_OF(flags)
   return pass_on_at("openat64", dir, path, flags, mode);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  if (flags != 0 && switched_on("KVX_TEST_NO_RENAME_FLAGS")) {
+    errno = EINVAL;
+    return -1;
+  }
+  using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+  return reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "renameat2"))(from_dir, from, to_dir, to, flags);
 }
 
 }  // extern "C"

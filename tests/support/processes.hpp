@@ -4,6 +4,7 @@
 // (deleted)".
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -118,29 +119,68 @@ private:
   bool had_ = false;
 };
 
-// While it lives, the file system looks to this process and to the programs
-// it starts as one that cannot make unnamed files (no_unnamed_files.cpp):
-// result files are written under hidden names, as on vfat or older NFS, so
-// that both ways of a run are tested on one file system. The programs get
-// the stand-in preloaded (with the sanitizers' check that their runtime
-// comes first switched off, which the stand-in, built without them, would
-// fail); a test that looks at its own process links the stand-in. Off, it
-// changes nothing.
-class WithoutUnnamedFiles {
+// A stand-in library (tests/support) preloaded into the programs a test
+// starts while it lives, switched on by the environment variable key, beside
+// any other stand-in preloaded meanwhile; with the sanitizers' check that
+// their runtime comes first switched off, which a stand-in, built without
+// them, would fail. Off (value null), it changes nothing.
+class PreloadedStandIn {
 public:
-  explicit WithoutUnnamedFiles(bool on = true)
-      : switch_("KVX_TEST_NO_UNNAMED_FILES", on ? "1" : current("KVX_TEST_NO_UNNAMED_FILES")),
-        preload_("LD_PRELOAD", on ? KVX_NO_UNNAMED_FILES_LIBRARY : current("LD_PRELOAD")),
-        sanitizer_("ASAN_OPTIONS", on ? with_link_order_unchecked().c_str() : current("ASAN_OPTIONS")) {}
+  PreloadedStandIn(const char* library, const char* key, const char* value)
+      : switch_(key, value != nullptr ? value : current(key)),
+        preload_("LD_PRELOAD", value != nullptr ? joined(current("LD_PRELOAD"), ":", library).c_str()
+                                                : current("LD_PRELOAD")),
+        sanitizer_("ASAN_OPTIONS", value != nullptr
+                                       ? joined(current("ASAN_OPTIONS"), ":", "verify_asan_link_order=0").c_str()
+                                       : current("ASAN_OPTIONS")) {}
 
 private:
   static const char* current(const char* key) { return std::getenv(key); }
-  static std::string with_link_order_unchecked() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return (options != nullptr && options[0] != '\0' ? std::string(options) + ":" : std::string()) +
-           "verify_asan_link_order=0";
+  static std::string joined(const char* before, const char* separator, const char* added) {
+    return (before != nullptr && before[0] != '\0' ? std::string(before) + separator : std::string()) + added;
   }
   ScopedEnvironment switch_, preload_, sanitizer_;
 };
+
+// While it lives, the file system looks to this process and to the programs
+// it starts as one that cannot make unnamed files (no_unnamed_files.cpp):
+// result files are written under hidden names, as on vfat or older NFS, so
+// that both ways of a run are tested on one file system. A test that looks
+// at its own process links the stand-in.
+class WithoutUnnamedFiles : PreloadedStandIn {
+public:
+  explicit WithoutUnnamedFiles(bool on = true)
+      : PreloadedStandIn(KVX_NO_UNNAMED_FILES_LIBRARY, "KVX_TEST_NO_UNNAMED_FILES", on ? "1" : nullptr) {}
+};
+
+// While it lives, the file system also looks to this process and to the
+// programs it starts as one that cannot exchange two names, nor rename
+// without replacing (no_unnamed_files.cpp): result files are renamed into
+// place as on NFS or bindfs.
+class WithoutRenameFlags : PreloadedStandIn {
+public:
+  WithoutRenameFlags() : PreloadedStandIn(KVX_NO_UNNAMED_FILES_LIBRARY, "KVX_TEST_NO_RENAME_FLAGS", "1") {}
+};
+
+// While it lives, another process seems to put something of its own under
+// one of a result file's hidden names while the programs the test starts
+// put their families in place (stranger_at_commit.cpp): what ("file",
+// "symlink", "fifo" or "hardlink", the links to the foreign file) and when
+// ("between" two renames, or "at" a rename, after the program checked it).
+class StrangerAtCommit : PreloadedStandIn {
+public:
+  StrangerAtCommit(const std::string& what, const std::string& when, const std::string& foreign)
+      : PreloadedStandIn(KVX_STRANGER_AT_COMMIT_LIBRARY, "KVX_TEST_STRANGER",
+                         (what + " " + when + " " + foreign).c_str()) {}
+};
+
+// Whether the folder's file system makes unnamed files (O_TMPFILE), as the
+// runtime's result files are made where it can.
+inline bool makes_unnamed_files(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 }  // namespace test_support

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -571,35 +572,88 @@ std::vector<std::string> names_in(const ScratchDir& dir) {
 }
 
 // A run may write thousands of small result files (falmont's displaced
-// geometries): the run's group holds a bounded number of descriptors while
-// they wait for its commit (the rest wait under hidden names), and they take
-// their places, or go, together all the same.
-TEST_F(FileGroupTest, ThousandsOfMembersHoldFewDescriptorsAndTakeTheirPlacesTogether) {
+// geometries): they wait for the run's commit as unnamed files, each with
+// its descriptor (the soft limit is raised when they need it), so that no
+// name of the run stands in the folder until then; the commit puts them in
+// place, over an earlier family or where there was none, or they go
+// together.
+TEST_F(FileGroupTest, ThousandsOfMembersWaitUnnamedAndTakeTheirPlacesTogether) {
+  if (!test_support::makes_unnamed_files(dir_.path())) GTEST_SKIP() << dir_.path() << " makes no unnamed files";
   const auto descriptors = [] {
     int n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
   };
   const int before = descriptors();
-  for (const bool commit : {false, true}) {
+  const int members = 1000;
+  for (const std::string round : {"discarded", "first", "second"}) {
     {
       rt::FileGroup run;
       run.collect_run_results();
-      for (int k = 1; k <= 2000; ++k) {
+      for (int k = 1; k <= members; ++k) {
         const int u = rt::get_free_fid();
         rt::open_write(u, dir_.file(std::to_string(k) + ".coord"));
-        rt::write_line(u, "new geometry");
+        rt::write_line(u, round + " geometry " + std::to_string(k));
         rt::close(u);
       }
-      EXPECT_LT(descriptors(), before + 300);
-      if (commit) run.commit();
+      EXPECT_EQ(test_support::hidden_names(dir_.path()), std::vector<std::string>{}) << round;
+      EXPECT_EQ(test_support::unnamed_files_open(::getpid(), dir_.path()), members) << round;
+      if (round != "discarded") run.commit();
     }
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
-    EXPECT_EQ(files, commit ? 2003 : 3) << "commit " << commit;
+    EXPECT_EQ(test_support::hidden_names(dir_.path()), std::vector<std::string>{}) << round;
+    EXPECT_EQ(names_in(dir_).size(), round == "discarded" ? 3u : 3u + members) << round;
+    EXPECT_EQ(descriptors(), before) << round;
   }
-  EXPECT_EQ(dir_.read("1234.coord"), "new geometry\n");
-  EXPECT_EQ(descriptors(), before);
+  EXPECT_EQ(dir_.read("1.coord"), "second geometry 1\n");
+  EXPECT_EQ(dir_.read("734.coord"), "second geometry 734\n");
+  EXPECT_EQ(dir_.read("r.dat"), "old r.dat\n");
+}
+
+// Beyond the descriptors the hard limit leaves, a member gets its hidden
+// name as soon as it is finished: the run's end by a termination signal
+// removes those, a complete run puts every member in place. A run that
+// holds every member unnamed leaves nothing when it is killed with SIGKILL
+// (the probe writes its result files and waits for the signal).
+TEST(ManyResultFiles, WaitUnnamedWithinTheDescriptorLimitAndHiddenBeyondItAndLeaveNothingWhenTheRunEnds) {
+  struct Row {
+    const char* sentence;
+    const char* descriptor_limit;  // the probe's hard limit, 0 for its own
+    int signal;                    // 0: the run completes
+    bool hidden_while_waiting;
+  };
+  const Row rows[] = {
+      {"every member unnamed, the run killed", "0", SIGKILL, false},
+      {"beyond 88 descriptors, the run ended by SIGTERM", "600", SIGTERM, true},
+      {"beyond 88 descriptors, the run complete", "600", 0, false},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
+    dir.write("r1.dat", "old r1.dat\n");
+    dir.write("r300.dat", "old r300.dat\n");
+    test_support::ChildProcess probe(RT_PROBE, {"many", "300", row.descriptor_limit, row.signal != 0 ? "wait" : "end"},
+                                     dir.path());
+    if (row.signal != 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!std::filesystem::exists(dir.file("written")) && probe.running() &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(probe.running()) << row.sentence << ": the probe ended first";
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden_while_waiting ? 212u : 0u) << row.sentence;
+      probe.send(row.signal);
+    }
+    const auto r = probe.wait(120);
+    EXPECT_EQ(r.signal, row.signal) << row.sentence << r.err;
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
+    if (row.signal != 0) {
+      EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r1.dat", "r300.dat", "written"})) << row.sentence;
+      EXPECT_EQ(dir.read("r300.dat"), "old r300.dat\n") << row.sentence;
+    } else {
+      EXPECT_EQ(r.status, 0) << row.sentence << r.err;
+      EXPECT_EQ(names_in(dir).size(), 300u) << row.sentence;
+      EXPECT_EQ(dir.read("r300.dat"), "new r300.dat\n") << row.sentence;
+    }
+  }
 }
 
 // A result file whose rows other processes write in place behind the header
@@ -780,6 +834,48 @@ TEST(SharedResultFile, AStrangerUnderATemporarysNameStopsTheCommit) {
     }
     EXPECT_EQ(names_in(dir).size(), 4u) << stranger << ": r.dat, r.abs, kept and the stranger";
   }
+}
+
+// On a file system that makes no unnamed files and cannot exchange two
+// names (NFS, bindfs; WithoutRenameFlags stands for it), a family over
+// earlier files of megabytes is written out and renamed into place, and
+// nothing else is left. A stranger under a later member's hidden name still
+// stops the commit there, and is left alone; a member renamed over its
+// earlier file before it cannot give that file back there.
+TEST(ResultFamilyWithoutTheExchange, IsRenamedIntoPlaceAndAStrangerStillStopsIt) {
+  const test_support::WithoutUnnamedFiles named;
+  const test_support::WithoutRenameFlags renamed;
+  ScratchDir dir;
+  dir.write("r.dat", std::string(std::size_t{2} << 20, 'o'));
+  dir.write("r.abs", "old r.abs\n");
+  {
+    rt::FileGroup group;
+    rt::write_text(group.open(dir.file("r.dat")), std::string(std::size_t{3} << 20, 'n'));
+    rt::write_line(group.open(dir.file("r.abs")), "new r.abs");
+    group.commit();
+  }
+  EXPECT_EQ(dir.read("r.dat"), std::string(std::size_t{3} << 20, 'n'));
+  EXPECT_EQ(dir.read("r.abs"), "new r.abs\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r.abs", "r.dat"}));
+
+  rt::FileGroup group;
+  rt::write_line(group.open(dir.file("r.dat")), "newer r.dat");
+  const int u = group.open(dir.file("r.abs"));
+  rt::write_line(u, "newer r.abs");
+  const std::string temporary = rt::share_file(u).path;
+  std::filesystem::remove(temporary);
+  dir.write(std::filesystem::path(temporary).filename(), "stranger\n");
+  try {
+    group.commit();
+    ADD_FAILURE() << "committed";
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.text(), "cannot write file '" + dir.file("r.abs") + "': its temporary '" + temporary +
+                            "' was replaced by another file");
+  }
+  EXPECT_EQ(dir.read("r.dat"), "newer r.dat\n");
+  EXPECT_EQ(dir.read("r.abs"), "new r.abs\n");
+  EXPECT_EQ(test_support::read_file(temporary), "stranger\n");
+  EXPECT_EQ(names_in(dir).size(), 3u) << "r.dat, r.abs and the stranger";
 }
 
 // A write past a file-size limit (as on a full disk) is a run-time error

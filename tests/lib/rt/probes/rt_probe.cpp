@@ -1,6 +1,8 @@
 // A small program that ends in the way its first argument names, so that the
 // tests can see exit statuses, printed text and files as a user would.
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -115,14 +117,38 @@ void signal_to_another_thread_while_held() {
   rt::write_line(unit, "after the signal");
 }
 
+// Many result files of one run, "r1.dat" to "r<count>.dat", each closed
+// as soon as it is written, with the hard limit on descriptors lowered to
+// limit first (0: as it is); then, with how "wait", the file "written" and
+// a wait for a signal, else the end of the run.
+void many_results(int count, rlim_t limit, const std::string& how) {
+  if (limit > 0) {
+    const struct rlimit lowered = {limit, limit};
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) rt::stop("cannot lower the descriptor limit", 1);
+  }
+  for (int k = 1; k <= count; ++k) {
+    std::string name = "r";
+    name.append(std::to_string(k)).append(".dat");
+    const int unit = rt::get_free_fid();
+    rt::open_write(unit, name);
+    rt::write_line(unit, "new " + name);
+    rt::close(unit);
+  }
+  if (how != "wait") return;
+  std::ofstream("written") << "every result file written\n";
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return rt::run_main(argc, argv, [](const std::vector<std::string>& args) {
-    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end|results|signal CASE", 1);
+    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end|results|signal|many CASE", 1);
     if (args[0] == "bounds") out_of_bounds(args[1]);
     if (args[0] == "end") end_after_writing(args[1]);
     if (args[0] == "results") results_then_end(args[1]);
     if (args[0] == "signal" && args[1] == "held") signal_to_another_thread_while_held();
+    if (args[0] == "many" && args.size() == 4)
+      many_results(std::stoi(args[1]), static_cast<rlim_t>(std::stoul(args[2])), args[3]);
   });
 }

@@ -3,19 +3,26 @@
 // example), and the input it refuses.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/elements.hpp"
 #include "lapack_oracle.hpp"
 #include "process.hpp"
+#include "processes.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
 #include "rt/text.hpp"
@@ -372,7 +379,8 @@ TEST(Falmont, AFailedRunLeavesEveryEarlierGeometry) {
   write_h2co_turbomole_files(dir);
   std::vector<std::string> geometries = {"orig.coord"};
   for (int m = 1; m <= 6; ++m)
-    for (const char* sign : {"p", "m"}) geometries.push_back(sign + ("0" + std::to_string(m)) + "_0.05.coord");
+    for (const char* sign : {"p", "m"})
+      geometries.push_back(std::string(sign) + "0" + std::to_string(m) + "_0.05.coord");
   for (const std::string& name : geometries) dir.write(name, "earlier " + name + "\n");
   const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(),
                              input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05",
@@ -488,6 +496,94 @@ TEST(Falmont, RefusesAScanTheFolderCannotHold) {
     EXPECT_NE(r.out.find("Give fewer modes (bmode, emode) or steps (bdelta, edelta). Stop!"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.file("orig.coord")));
     EXPECT_FALSE(fs::exists(dir.file("pelvark.out")));
+  }
+}
+
+// The inode and size of every file in the folder but the hidden ones, by
+// name: the earlier geometries as they stand (a result file is never
+// written in place).
+std::map<std::string, std::pair<std::uintmax_t, std::uintmax_t>> visible_files(const ScratchDir& dir) {
+  std::map<std::string, std::pair<std::uintmax_t, std::uintmax_t>> files;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename();
+    struct stat st {};
+    if (name[0] == '.' || ::lstat(e.path().c_str(), &st) != 0) continue;
+    files[name] = {st.st_ino, static_cast<std::uintmax_t>(st.st_size)};
+  }
+  return files;
+}
+
+// A scan of 3,613 geometries killed with SIGKILL while it writes them, past
+// the 300th: every geometry written so far waits unnamed for the end of the
+// run, so nothing of the run is left in the folder, and the earlier
+// geometries stand as they were.
+TEST(Falmont, AScanOfThousandsOfGeometriesKilledWhileItWritesLeavesNothing) {
+  ScratchDir dir;
+  if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
+  write_h2co_turbomole_files(dir);
+  for (const char* name : {"orig.coord", "p01_0.05.coord", "m06_-5..coord"}) dir.write(name, "earlier\n");
+  const auto before = visible_files(dir);
+  test_support::ChildProcess run(FALMONT_PROGRAM, {}, dir.path(),
+                                 input("workdir = ' ', fcal = 'tm', bdelta = -150, edelta = 150, delta = 0.05",
+                                       "allmodes = .true.", turbomole_files));
+  int written = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (run.running() && written <= 300 && std::chrono::steady_clock::now() < deadline)
+    written = test_support::unnamed_files(run.pid(), dir.path()).count;
+  ASSERT_GT(written, 300) << "the run ended before it had written 300 geometries";
+  run.send(SIGKILL);
+  EXPECT_EQ(run.wait(60).signal, SIGKILL);
+  EXPECT_EQ(visible_files(dir), before);
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+}
+
+// Something of another process's (a file, a symbolic link or a hard link to
+// a foreign file, a FIFO) put under a geometry's hidden name while the run
+// puts its files in place, after the first of them has moved or just as one
+// moves: the run ends with exit 2, naming the geometry, the geometries that
+// had moved go back, so that every earlier one stands under its name as it
+// was, and the stranger is left where it was put, untouched; the same on a
+// file system without unnamed files.
+TEST(Falmont, ATemporaryReplacedDuringTheCommitEndsTheRunAndLeavesEveryEarlierGeometry) {
+  struct Row {
+    bool named;
+    const char* when;
+    const char* what;
+  };
+  const Row rows[] = {{false, "between", "file"}, {false, "between", "symlink"}, {false, "between", "hardlink"},
+                      {false, "between", "fifo"}, {false, "at", "file"},         {false, "at", "symlink"},
+                      {false, "at", "hardlink"},  {false, "at", "fifo"},         {true, "between", "symlink"},
+                      {true, "at", "file"}};
+  const std::string scan = input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 2, delta = 0.05",
+                                 "allmodes = .true.", turbomole_files);
+  for (const bool named : {false, true}) {
+    const test_support::WithoutUnnamedFiles temporaries(named);
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    ASSERT_EQ(run_process(FALMONT_PROGRAM, {}, dir.path(), scan).status, 0);
+    const std::string foreign = dir.write("foreign", "foreign\n");
+    const auto earlier = visible_files(dir);
+    for (const Row& row : rows) {
+      if (row.named != named) continue;
+      const std::string kind = row.what;
+      const std::string sentence = kind + " " + row.when + (named ? ", named temporaries" : "");
+      const test_support::StrangerAtCommit stranger(kind, row.when, foreign);
+      const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), scan);
+      EXPECT_EQ(r.status, 2) << sentence << "\n" << r.out << r.err;
+      EXPECT_NE(r.err.find("cannot write file './"), std::string::npos) << sentence << "\n" << r.err;
+      EXPECT_NE(r.err.find("was replaced by another file"), std::string::npos) << sentence << "\n" << r.err;
+      EXPECT_EQ(visible_files(dir), earlier) << sentence;
+      const std::vector<std::string> hidden = test_support::hidden_names(dir.path());
+      ASSERT_EQ(hidden.size(), 1u) << sentence << ": the stranger alone";
+      struct stat st {};
+      ASSERT_EQ(::lstat(dir.file(hidden[0]).c_str(), &st), 0) << sentence;
+      EXPECT_EQ(S_ISFIFO(st.st_mode), kind == "fifo") << sentence;
+      EXPECT_EQ(S_ISLNK(st.st_mode), kind == "symlink") << sentence;
+      if (kind == "file") {
+        EXPECT_EQ(dir.read(hidden[0]), "stranger\n") << sentence;
+      }
+      fs::remove(dir.file(hidden[0]));
+    }
   }
 }
 

@@ -1,0 +1,105 @@
+// A stand-in, for tests, for another process that puts something of its own
+// under a result file's hidden name while a run puts its family of result
+// files in place. While the environment holds
+//
+//   KVX_TEST_STRANGER="<what> <when> <foreign file>"
+//
+// one hidden name is replaced, once per process, by <what>: "file" (a new
+// file of its own), "symlink" (a symbolic link to the foreign file),
+// "fifo" or "hardlink" (a hard link to the foreign file). <when> is
+// "between" (after the first renameat2 of the process has moved a member,
+// the first other hidden name in the folder, a later member's, is replaced)
+// or "at" (the second renameat2's own source is replaced just before the
+// call goes on, after the run has checked it). Every renameat2 is passed on
+// to the C library; preloaded (LD_PRELOAD) into a program it stands between
+// the program and the C library.
+//
+// Built without the sanitizers, as the stand-in for file systems without
+// unnamed files beside it.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Plan {
+  std::string what, when, foreign;
+};
+
+bool planned(Plan& plan) {
+  const char* text = std::getenv("KVX_TEST_STRANGER");
+  if (text == nullptr) return false;
+  std::istringstream in(text);
+  return static_cast<bool>(in >> plan.what >> plan.when >> plan.foreign);
+}
+
+void put_stranger(const Plan& plan, const std::string& at) {
+  ::unlink(at.c_str());
+  if (plan.what == "file") {
+    const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const char text[] = "stranger\n";
+      if (::write(fd, text, sizeof text - 1) < 0) ::perror(at.c_str());
+      ::close(fd);
+    }
+  } else if (plan.what == "symlink") {
+    if (::symlink(plan.foreign.c_str(), at.c_str()) != 0) ::perror(at.c_str());
+  } else if (plan.what == "fifo") {
+    if (::mkfifo(at.c_str(), 0600) != 0) ::perror(at.c_str());
+  } else if (plan.what == "hardlink") {
+    if (::link(plan.foreign.c_str(), at.c_str()) != 0) ::perror(at.c_str());
+  }
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The first hidden name of the folder, in name order, but the one given.
+std::string other_hidden_name(const std::string& folder, const std::string& but) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 2 && name[0] == '.' && name != ".." && name != but) names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  if (names.empty()) return {};
+  return folder + "/" + *std::min_element(names.begin(), names.end());
+}
+
+int calls = 0;
+
+}  // namespace
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+  const auto next = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "renameat2"));
+  Plan plan;
+  const bool acting = planned(plan);
+  ++calls;
+  if (acting && plan.when == "at" && calls == 2) put_stranger(plan, from);
+  const int result = next(from_dir, from, to_dir, to, flags);
+  if (acting && plan.when == "between" && calls == 1 && result == 0) {
+    const std::string later = other_hidden_name(folder_of(to), name_of(from));
+    if (!later.empty()) put_stranger(plan, later);
+  }
+  return result;
+}
