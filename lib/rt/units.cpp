@@ -498,7 +498,8 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
   // not for one that only points at it.
   struct statfs where {};
   const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
-                                ::fstatfs(family.front().temp->fd, &where) == 0 && static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
+                                ::fstatfs(family.front().temp->fd, &where) == 0 &&
+                                static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
   const std::size_t room = descriptors_to_hold(holding + kept.size() + family.size());
   const std::size_t most_kept = room > holding ? room - holding : 0;
   for (std::size_t k = 0; k < family.size(); ++k) {
