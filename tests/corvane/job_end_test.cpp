@@ -80,12 +80,16 @@ struct LargeRunFolder {
     EXPECT_EQ(names.size(), 8u) << what << ": the input, the result file, the log and the five spectrum files";
     const Family now(dir);
     int kept = 0;
+    std::string earlier_ones;
     for (std::size_t k = 0; k < now.files.size(); ++k) {
-      if (now.files[k].inode == earlier->files[k].inode) ++kept;
+      if (now.files[k].inode == earlier->files[k].inode) {
+        ++kept;
+        earlier_ones += std::string(" ") + spectrum_files[k];
+      }
       EXPECT_EQ(now.files[k].size, earlier->files[k].size) << what << ": " << spectrum_files[k];
     }
     EXPECT_TRUE(kept == 0 || kept == static_cast<int>(now.files.size()))
-        << what << ": " << kept << " of the five spectrum files are the earlier ones";
+        << what << ": " << kept << " of the five spectrum files are the earlier ones:" << earlier_ones;
   }
 };
 
