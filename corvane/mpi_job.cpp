@@ -81,6 +81,9 @@ MpiJob::MpiJob(int& argc, char**& argv) {
   // ending the rank without a word.
   rt::fail_writes_past_file_size_limit();
   require_room_for_start_up_files();
+  // mpirun ends a job with SIGCONT, then a second later SIGTERM and SIGKILL:
+  // rank 0 puts no family in place within two seconds of a SIGCONT.
+  rt::wait_before_commit_after_continue(std::chrono::seconds(2));
   {
     // The library's own threads start with the termination signals held and
     // keep them so: a signal reaches the rank's main thread, whose handler

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -73,7 +75,48 @@ extern "C" void unlink_temporaries(int sig) {
   errno = saved_errno;
 }
 
+// The monotonic time of the last SIGCONT in nanoseconds (-1: none), and the
+// wait after it (0: SIGCONT not noted).
+std::atomic<std::int64_t> last_continue_ns{-1};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the SIGCONT handler stores the time");
+std::int64_t continue_wait_ns = 0;
+
+std::int64_t monotonic_ns() {
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+extern "C" void note_continue(int) {
+  const int saved_errno = errno;
+  last_continue_ns.store(monotonic_ns());
+  errno = saved_errno;
+}
+
 }  // namespace
+
+void wait_before_commit_after_continue(std::chrono::milliseconds wait) {
+  continue_wait_ns = std::chrono::nanoseconds(wait).count();
+  struct sigaction action {};
+  action.sa_handler = note_continue;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGCONT, &action, nullptr);
+}
+
+void wait_out_continue_signal() {
+  if (continue_wait_ns == 0) return;
+  // A SIGCONT during the sleep ends it early; the loop then waits again
+  // from that one.
+  for (;;) {
+    const std::int64_t last = last_continue_ns.load();
+    if (last < 0) return;
+    const std::int64_t left = last + continue_wait_ns - monotonic_ns();
+    if (left <= 0) return;
+    const timespec pause{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 void remove_temporaries_on_termination() {
   keeper.store(this_thread_id());

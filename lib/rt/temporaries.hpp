@@ -18,6 +18,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,21 @@ namespace rt {
 // that another thread takes (a numerical library's worker, which does not
 // hold the signals) is passed on to it.
 void remove_temporaries_on_termination();
+
+// An MPI launcher ends a job it got a signal for by sending each rank
+// SIGCONT at once and, a second later, SIGTERM followed within milliseconds
+// by SIGKILL (Open MPI's mpirun): a rank that is putting a family in place
+// when the SIGTERM comes, and holds it back until the family is whole, is
+// killed midway. After this call a SIGCONT is noted, and a family that is
+// to be put in place within `wait` of the last one waits until `wait` has
+// passed, with the termination signals free, so that the launcher's
+// SIGTERM ends the run before its first rename instead. A run that gets no
+// SIGCONT never waits.
+void wait_before_commit_after_continue(std::chrono::milliseconds wait);
+
+// Sleeps, the termination signals free, until the wait after the last
+// SIGCONT has passed; returns at once when none was noted.
+void wait_out_continue_signal();
 
 // A temporary's place in the table, which its removal from the table
 // needs (empty when it has none). Entering and forgetting take the same

@@ -695,6 +695,7 @@ void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier)
     for (const Member& m : family) discard_temporary(*m.temp);
     runtime_error("cannot write file '" + path + "': " + why);
   };
+  wait_out_continue_signal();
   std::vector<Step> steps(family.size());
   if (const std::size_t k = look_at_names(family, steps, earlier); k < family.size())
     fail(*family[k].path, "it is a directory");

@@ -1,8 +1,8 @@
 // How a corvane job ends when it is cut short, on files of some hundreds of
 // megabytes: a signal to the MPI launcher with its own default timeouts (it
-// passes SIGTERM to the ranks a second after it got the signal, and SIGKILL
-// a second later) at any moment of the run, the commit of the result files
-// included; kill -9 of a rank. However it ends, the job ends without
+// passes SIGCONT to the ranks at once, and a second later SIGTERM followed
+// within milliseconds by SIGKILL) at any moment of the run, the commit of
+// the result files included; kill -9 of a rank. However it ends, the job ends without
 // success, no hidden file is left in the folder, and the spectrum files are
 // the earlier family whole or the new family complete, never some of each.
 #include <gtest/gtest.h>

@@ -738,10 +738,10 @@ TEST(CorvaneProgram, AFileSizeLimitBelowTheMpiStartUpFilesEndsTheJobWithExit2And
 // while the stick files are written, on a file system without unnamed files
 // (WithoutUnnamedFiles): each rank removes its temporaries,
 // the job ends without success and the earlier results stay as they were.
-// The launcher passes the signal on a second after it came and follows with
-// SIGKILL a second later, which a named temporary does not outlive: a rank
-// held up on a busy machine may not run its handler that soon, so the
-// launcher is given two seconds for each here
+// The launcher passes the signal on as SIGCONT at once and as SIGTERM a
+// second later, with SIGKILL within milliseconds, which a named temporary
+// does not outlive: a rank held up on a busy machine may not run its
+// handler that soon, so the launcher is given two seconds here
 // (tests/corvane/job_end_test.cpp has the unnamed files of other file
 // systems, under the default timeouts, at every moment of a run).
 TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEveryEarlierResult) {

@@ -2,6 +2,7 @@
 // and what its files hold afterwards.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -136,6 +137,32 @@ TEST(RunResults, ASignalThatAnotherThreadTakesWaitsForTheHoldToEnd) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
   EXPECT_EQ(files.size(), 2u) << "no temporary is left";
+}
+
+// A SIGCONT, which mpirun sends each rank of a job it ends a second before
+// its SIGTERM and SIGKILL, makes the run put its results in place only once
+// the wait after it has passed: a SIGTERM in that time ends the run with
+// every earlier result; without one the results take their places after
+// the wait.
+TEST(RunResults, AfterASigcontTheResultsWaitSoThatASigtermThatFollowsComesFirst) {
+  for (const bool term : {true, false}) {
+    ScratchDir dir;
+    dir.write("result.dat", "earlier\n");
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = run_process(RT_PROBE, {"continue", term ? "term" : "end"}, dir.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (term) {
+      EXPECT_EQ(r.signal, SIGTERM) << r.out << r.err;
+      EXPECT_EQ(dir.read("result.dat"), "earlier\n");
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(dir.read("result.dat"), "new result\n");
+      EXPECT_GE(seconds, 0.5) << "the results took their places before the wait had passed";
+    }
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"result.dat"}) << "no temporary is left";
+  }
 }
 
 TEST(Termination, RoutinesThrowInsteadOfExiting) {

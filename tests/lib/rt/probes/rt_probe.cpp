@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -117,6 +118,23 @@ void signal_to_another_thread_while_held() {
   rt::write_line(unit, "after the signal");
 }
 
+// A run that gets SIGCONT just before its end, as each rank of a job that
+// mpirun ends gets it a second before SIGTERM, and puts its results in
+// place no sooner than half a second after it; with how "term" SIGTERM
+// follows the SIGCONT by a fifth of a second.
+void continue_then(const std::string& how) {
+  rt::wait_before_commit_after_continue(std::chrono::milliseconds(500));
+  const int unit = rt::get_free_fid();
+  rt::open_write(unit, "result.dat", rt::WriteMode::atomic);
+  rt::write_line(unit, "new result");
+  std::raise(SIGCONT);
+  if (how == "term")
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+}
+
 // Many result files of one run, "r1.dat" to "r<count>.dat", each closed
 // as soon as it is written, with the hard limit on descriptors lowered to
 // limit first (0: as it is); then, with how "wait", the file "written" and
@@ -148,6 +166,7 @@ int main(int argc, char** argv) {
     if (args[0] == "end") end_after_writing(args[1]);
     if (args[0] == "results") results_then_end(args[1]);
     if (args[0] == "signal" && args[1] == "held") signal_to_another_thread_while_held();
+    if (args[0] == "continue") continue_then(args[1]);
     if (args[0] == "many" && args.size() == 4)
       many_results(std::stoi(args[1]), static_cast<rlim_t>(std::stoul(args[2])), args[3]);
   });
