@@ -2,8 +2,7 @@
 # writes SUITES_FILE, which gives CTest one test per test suite, named
 # "<executable>:<suite>", that runs the suite's tests in one process.
 #
-# Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_NAME_PREFIX, SUITES_FILE,
-# TEST_COST (the COST of every suite: CTest starts the costlier tests first).
+# Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_NAME_PREFIX, SUITES_FILE.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -26,7 +25,7 @@ foreach(line IN LISTS suite_lines)
   set(name "${TEST_NAME_PREFIX}${suite}")
   string(APPEND script
     "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] COST ${TEST_COST})\n")
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==])\n")
 endforeach()
 if(script STREQUAL "")
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test:\n${listing}")
