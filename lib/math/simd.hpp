@@ -24,7 +24,9 @@ typedef double v8_unaligned __attribute__((vector_size(64), aligned(8)));
 inline constexpr int lanes = 8;
 
 [[gnu::always_inline]] inline v8 load(const double* p) { return *reinterpret_cast<const v8_unaligned*>(p); }
-[[gnu::always_inline]] inline void store(double* p, v8 x) { *reinterpret_cast<v8_unaligned*>(p) = x; }
+// The vector by reference: GCC notes the calling convention of a 64-byte
+// vector parameter even where the pragma above holds.
+[[gnu::always_inline]] inline void store(double* p, const v8& x) { *reinterpret_cast<v8_unaligned*>(p) = x; }
 // x in every lane (one broadcast, not eight inserts).
 [[gnu::always_inline]] inline v8 splat(double x) {
   typedef long long index8 __attribute__((vector_size(64)));
