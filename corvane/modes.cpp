@@ -39,7 +39,8 @@ constexpr const char* field_name[row_values] = {"n",    "m",  "sym1",   "freq1",
 // The longest part of a refused line shown in its message.
 constexpr std::size_t shown_line_len = 136;
 
-const rt::Format zero_frequency_line("(2X,'ERROR : The frequency of mode ',I6,1X,'is',F9.2,1X,'cm-1')");
+const rt::Format zero_frequency_line("(2X,'ERROR : The frequency of mode ',I6,1X,'is',F9.2,1X,'cm-1')",
+                                     rt::Format::WideValues::readable);
 
 [[noreturn]] void missing_line(int unit, std::string_view what) {
   rt::runtime_error("end of file on unit " + std::to_string(unit) + " (file '" + rt::unit_path(unit) +
@@ -148,8 +149,8 @@ void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies
   require_row_numbers(unit, i, n3, rigid, number, line, w);
   if (i <= rigid) {
     std::array<double, 2> f = {0.0, 0.0};
-    for (int s = 0; s < 2 && w.size() >= static_cast<std::size_t>(row_values); ++s)
-      if (!read_finite(w[static_cast<std::size_t>(s == 0 ? 3 : 9)], f[static_cast<std::size_t>(s)])) f[static_cast<std::size_t>(s)] = 0.0;
+    for (std::size_t s = 0; s < 2 && w.size() >= static_cast<std::size_t>(row_values); ++s)
+      if (!read_finite(w[s == 0 ? 3 : 9], f[s])) f[s] = 0.0;
     rigid_freq.push_back(f);
     return;
   }
