@@ -64,8 +64,6 @@ const rt::Format dush_end("('END_DUSH_',i1)");
 const rt::Format rrs_mode_record("(3(2x,f12.6))");
 const rt::Format rrs_matrix_row("(5(2x,d15.8))");
 
-// Shown in messages, where a value may be too wide for its own column.
-const rt::Format message_real("(es16.8)");
 
 // The picture of the two potential curves with their displacements and the
 // relations it stands for; the legend of the mode table is shared with the
@@ -306,10 +304,7 @@ std::string value_text(const rt::Item& item) {
     case rt::Item::Type::text: return rt::quoted(item.text(0));
     case rt::Item::Type::int32:
     case rt::Item::Type::int64: return std::to_string(item.integer(0));
-    default: {
-      const std::string written = rt::adjustl(rt::format_to_string(message_real, item.real(0)));
-      return std::string(rt::trim(written));
-    }
+    default: return rt::number_text(item.real(0));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "math/math.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 
 namespace lib {
 
@@ -197,9 +198,14 @@ void require_rotation(const math::Mat3& t, int number) {
     rows.push_back('\n');
     rows.append(rt::format_to_string(row, t(i, 1), t(i, 2), t(i, 3)));
   }
-  rt::stop("Eckart rotation " + std::to_string(number) + " is no rotation: its rows are not orthonormal with " +
-               "determinant +1 to 1e-10 (largest deviation " + rt::format_to_string(shown, deviation) +
-               "), so turning state 1 by it would deform the molecule. Its rows:" + rows,
+  const std::string why =
+      std::isnan(deviation)
+          ? "its elements are not all numbers (a coordinate or weight of either state that is not finite, or too "
+            "large to square)"
+          : "its rows are not orthonormal with determinant +1 to 1e-10 (largest deviation " +
+                std::string(rt::trim(rt::format_to_string(shown, deviation))) + ")";
+  rt::stop("Eckart rotation " + std::to_string(number) + " is no rotation: " + why +
+               ", so turning state 1 by it would deform the molecule. Its rows:" + rows,
            rt::exit_data_error);
 }
 
