@@ -38,7 +38,7 @@ const rt::Format begin_line("(2X,'node : ',I2,'   Begin:',2X,I4,'-',I2.2,'-',I2.
 const rt::Format memory_stop("(2X,'insufficient virtual memory, myid = ',I4,', ierr = ',I2,' . STOP!')");
 const rt::Format rate_au("(2X,'Emission rate is: ',E20.7,1X,'au')");
 const rt::Format rate_per_s("(2X,'Emission rate is: ',E20.7,1X,'s-1')");
-const rt::Format total_time("('  Total time is',F12.3,1X,A)");
+const rt::Format total_time("('  Total time is',F12.3,1X,A)", rt::Format::WideValues::readable);
 const rt::Format one_error("(2X,'There is ',I8,1X,'ERROR')");
 const rt::Format errors("(2X,'There are',I8,1X,'ERRORs')");
 

@@ -10,6 +10,7 @@
 #include "corvane/input.hpp"
 #include "corvane/run_checks.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/units.hpp"
 
 namespace corvane {
@@ -45,13 +46,24 @@ constexpr const char* threshold_key[] = {"", "fc_eps_emi", "fc_eps_abs", "fc_eps
 const rt::Format row_head("(2X,I4,I4,I15,1X,'|')");
 const rt::Format table_header("(2X,A4,A4,A15,1X,'|',A60)");
 const rt::Format quantum_number("(I9)");
-const rt::Format factor("(F9.5)");
-const rt::Format level_energy("(F9.2)");
-const rt::Format threshold_line("(2X,A,1X,F15.6)");
-const rt::Format product_line("(26X,'|',2X,'FCs0 =',F9.5,20X,'FCsmax = ',F9.5)");
+// A factor or an energy of a table row follows the field before it: one
+// that would fill its column takes the narrower form that keeps a blank
+// before it.
+const rt::NumberField factor("f9.5");
+const rt::NumberField level_energy("f9.2");
+const rt::Format threshold_line("(2X,A,1X,F15.6)", rt::Format::WideValues::readable);
+const rt::Format product_line("(26X,'|',2X,'FCs0 =',F9.5,20X,'FCsmax = ',F9.5)", rt::Format::WideValues::readable);
 const rt::Format total_line("(2X,A8,I15,1X,'|')");
 
 enum class Column { quantum_number, factor, scaled_factor, energy };
+
+// v in field's columns as a field after another; as the field writes it
+// where no form reads back (the run has stopped on such values before).
+std::string table_field(const rt::NumberField& field, double v) {
+  std::string text = field.readable_text(v);
+  if (text.empty()) text = rt::format_to_string(rt::Format("(" + field.edit() + ")"), v);
+  return text;
+}
 
 // One table of a section: its header and one row per reported mode.
 void fc_table(const InputFile& keys, const CalVibData& cal, const FcData& fc, int k, std::string_view title,
@@ -65,11 +77,9 @@ void fc_table(const InputFile& keys, const CalVibData& cal, const FcData& fc, in
     for (int j = 0; j < fc.nj(i, k); ++j) {
       switch (column) {
         case Column::quantum_number: row += rt::format_to_string(quantum_number, fc.vj(j, i, k)); break;
-        case Column::factor: row += rt::format_to_string(factor, fc.cal_fc2(j, i, k)); break;
-        case Column::scaled_factor: row += rt::format_to_string(factor, fc.cal_fc2r(j, i, k)); break;
-        case Column::energy:
-          row += rt::format_to_string(level_energy, fc.cal_ene(j, i, k) * hartree_to_wavenumber);
-          break;
+        case Column::factor: row += table_field(factor, fc.cal_fc2(j, i, k)); break;
+        case Column::scaled_factor: row += table_field(factor, fc.cal_fc2r(j, i, k)); break;
+        case Column::energy: row += table_field(level_energy, fc.cal_ene(j, i, k) * hartree_to_wavenumber); break;
       }
     }
     rt::write_line(u, row);

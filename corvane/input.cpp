@@ -45,7 +45,7 @@ const UnitFactor* find_unit(std::string_view unit) {
 // The entry keeps a value below 1e-99 in the three-digit exponent form
 // (0.1-120), which the group reads back, instead of writing it as 0.
 const rt::Format entry_with_unit("(2X,A,1X,'=',1X,E25.15)", rt::Format::TinyValues::gfortran);
-const rt::Format echo_with_unit("(2X,A,1X,'=',1X,E25.15,1X,'au',1X,'=',F17.8,1X,A)");
+const rt::Format echo_with_unit("(2X,A,1X,'=',1X,E25.15,1X,'au',1X,'=',F17.8,1X,A)", rt::Format::WideValues::readable);
 const rt::Format echo_plain("(2X,A,1X,'=',1X,A)");
 // How check_input shows a value it refuses.
 const rt::Format integer_entry("(2X,A,' = ',I0)");

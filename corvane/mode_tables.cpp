@@ -12,12 +12,12 @@ namespace corvane {
 namespace {
 
 const rt::Format all_modes_header("(2X,A10,2A5,2(A9,A11,2A9,1X),3A11)");
-const rt::Format all_modes_row("(2X,I10,2I5,2(F9.2,F11.4,F9.4,F9.2,1X),3F11.4)");
+const rt::Format all_modes_row("(2X,I10,2I5,2(F9.2,F11.4,F9.4,F9.2,1X),3F11.4)", rt::Format::WideValues::readable);
 const rt::Format selected_header("(2X,2A10,2A5,2(A9,A11,2A9,1X),3A11)");
-const rt::Format selected_row("(2X,2I10,2I5,2(F9.2,F11.4,F9.4,F9.2,1X),3F11.4)");
-const rt::Format total_row("(2X,A10,29X,F9.5,F9.2,20X,F9.5,F9.2)");
-const rt::Format energy_row("(2X,A,F9.2,1X,'cm-1 =',F9.5,1X,'eV')");
-const rt::Format threshold_row("(2X,A,F15.6)");
+const rt::Format selected_row("(2X,2I10,2I5,2(F9.2,F11.4,F9.4,F9.2,1X),3F11.4)", rt::Format::WideValues::readable);
+const rt::Format total_row("(2X,A10,29X,F9.5,F9.2,20X,F9.5,F9.2)", rt::Format::WideValues::readable);
+const rt::Format energy_row("(2X,A,F9.2,1X,'cm-1 =',F9.5,1X,'eV')", rt::Format::WideValues::readable);
+const rt::Format threshold_row("(2X,A,F15.6)", rt::Format::WideValues::readable);
 const rt::Format count_row("(2X,A,I8)");
 
 // The labels of the energy rows, 41 characters each.

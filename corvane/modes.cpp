@@ -1,6 +1,7 @@
 #include "corvane/modes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -38,7 +39,8 @@ constexpr const char* field_name[row_values] = {"n",    "m",  "sym1",   "freq1",
 // The longest part of a refused line shown in its message.
 constexpr std::size_t shown_line_len = 136;
 
-const rt::Format zero_frequency_line("(2X,'ERROR : The frequency of mode ',I6,1X,'is',F9.2,1X,'cm-1')");
+const rt::Format zero_frequency_line("(2X,'ERROR : The frequency of mode ',I6,1X,'is',F9.2,1X,'cm-1')",
+                                     rt::Format::WideValues::readable);
 
 [[noreturn]] void missing_line(int unit, std::string_view what) {
   rt::runtime_error("end of file on unit " + std::to_string(unit) + " (file '" + rt::unit_path(unit) +
@@ -131,16 +133,27 @@ void require_row_numbers(int unit, int i, int n3, int rigid, std::size_t number,
                  line);
 }
 
+// The frequencies (cm-1) of both states on the rows of the rigid motions,
+// 0 where a row does not give them as numbers.
+using RigidFrequencies = std::vector<std::array<double, 2>>;
+
 // Reads row i of the mode table (n3 rows, the first rigid of them the
 // external modes), checking that it is that row: its numbers n = i and m (0
 // for an external mode, else i - rigid), and for a vibration sixteen values
-// with every number finite. Fills mode i - rigid of vib for a vibration.
-void read_row(int unit, int i, int n3, int rigid, VibData& vib) {
+// with every number finite. Fills mode i - rigid of vib for a vibration, and
+// for an external row its two frequencies in rigid_freq where it has them.
+void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies& rigid_freq) {
   std::size_t number = 0;
   const std::string line = next_line(unit, number, "in the mode table");
   const std::vector<std::string_view> w = words_of(line);
   require_row_numbers(unit, i, n3, rigid, number, line, w);
-  if (i <= rigid) return;
+  if (i <= rigid) {
+    std::array<double, 2> f = {0.0, 0.0};
+    for (std::size_t s = 0; s < 2 && w.size() >= static_cast<std::size_t>(row_values); ++s)
+      if (!read_finite(w[s == 0 ? 3 : 9], f[s])) f[s] = 0.0;
+    rigid_freq.push_back(f);
+    return;
+  }
   if (w.size() < static_cast<std::size_t>(row_values))
     damaged_line(unit, number,
                  "row " + std::to_string(i) + " holds " + std::to_string(w.size()) + " values, not the " +
@@ -194,6 +207,46 @@ int count_external_rows(int iunit, int n3) {
     require_row_numbers(iunit, i, n3, external_rows, number, line, w);
   }
   return external_rows;
+}
+
+// The zero-point energies (cm-1) that the description of the result file
+// states ("    ZPE1 (Ground ) : " and "    ZPE2 (Excited) : ", before
+// "BEGIN_OUTPUT_1"), NaN for one it does not state. The unit is rewound.
+std::array<double, 2> stated_zero_point_energies(int iunit) {
+  static constexpr std::array<std::string_view, 2> labels = {"    ZPE1 (Ground ) :", "    ZPE2 (Excited) :"};
+  std::array<double, 2> zpe = {std::nan(""), std::nan("")};
+  rt::rewind(iunit);
+  std::string line;
+  while (rt::read_record(iunit, line)) {
+    if (line.size() >= 16 && line.compare(2, 14, "BEGIN_OUTPUT_1") == 0) break;
+    for (std::size_t k = 0; k < labels.size(); ++k)
+      if (line.starts_with(labels[k])) {
+        const std::vector<std::string_view> w = words_of(std::string_view(line).substr(labels[k].size()));
+        if (w.empty() || !read_finite(w[0], zpe[k])) zpe[k] = std::nan("");
+      }
+  }
+  rt::rewind(iunit);
+  return zpe;
+}
+
+// A molecule straight in one state and bent in the other has one vibration
+// of its straight state on a row of the rigid motions (row 6, or with
+// sort_mode another of rows 1 to 6): the bend component that the bent state
+// turns into its rotation about the axis. The result file's description
+// states each state's zero-point energy from all its vibrations, that row's
+// too. For state k the rigid row with the largest positive frequency is
+// counted as a vibration when its half frequency brings the sum over the
+// vibration rows closer to the stated energy: the rows of rigid motions,
+// written as 0.00 or as small noise when the Hessian was not projected (or
+// the low modes of an ONIOM part, which the stated energy leaves out), add
+// nothing. Returns the frequency (cm-1) to count, 0 for none.
+double straight_state_row(const RigidFrequencies& rigid_freq, const VibData& vib, int k, double stated) {
+  double largest = 0.0;
+  for (const std::array<double, 2>& f : rigid_freq) largest = std::fmax(largest, f[static_cast<std::size_t>(k - 1)]);
+  if (!(largest > 0.0) || !std::isfinite(stated)) return 0.0;
+  double sum = 0.0;
+  for (int i = 1; i <= vib.nmode; ++i) sum += std::fabs(vib.freq(i, k)) / 2.0;
+  return std::fabs(stated - (sum + largest / 2.0)) < std::fabs(stated - sum) ? largest : 0.0;
 }
 
 }  // namespace
@@ -261,10 +314,12 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
     rt::runtime_error("read_dush: " + std::to_string(nmode) + " vibrations for " + std::to_string(vib.natom) +
                       " atoms (3 natom - 6 or 3 natom - 5)");
   rt::open_read(iunit, std::string(rt::trim(keys.dsfile)));
+  const std::array<double, 2> stated_zpe = stated_zero_point_energies(iunit);
   find_mode_table(iunit);
 
   // Row by row, each the row it must be; after the last one the table ends.
-  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, rigid, vib);
+  RigidFrequencies rigid_freq;
+  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, rigid, vib, rigid_freq);
   std::string after;
   if (rt::read_record(iunit, after)) {
     const std::vector<std::string_view> w = words_of(after);
@@ -276,6 +331,8 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
                    after);
   }
   rt::close(iunit);
+  const std::array<double, 2> extra = {straight_state_row(rigid_freq, vib, 1, stated_zpe[0]),
+                                       straight_state_row(rigid_freq, vib, 2, stated_zpe[1])};
 
   // Only the frequencies and displacements of the file are used; the rest is
   // formed again from them.
@@ -314,6 +371,11 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
       vib.zeroe(k) += vib.freq(i, k) / 2.0;
     }
   }
+  // Each state's zero-point energy from all its vibrations, a straight
+  // state's row among the rigid ones too.
+  for (int k = 1; k <= 2; ++k)
+    if (extra[static_cast<std::size_t>(k - 1)] > 0.0)
+      vib.zeroe(k) += extra[static_cast<std::size_t>(k - 1)] / hartree_to_wavenumber * keys.freqscale / 2.0;
   vib.zeroeg = vib.zeroe(2) - vib.zeroe(1);
   vib.e00 = vib.zeroeg + keys.ead;
 

@@ -43,7 +43,12 @@ void allocate_before_dush(Run& run);
 // vibration's row finite, and the line after the last row no row of the
 // table; otherwise the run ends (exit 1) with a message naming the file and
 // the line. Frequencies become positive hartree times freqscale; g, s, lam,
-// frho, feps, avd, the sums and e00 are formed; the modes are selected
+// frho, feps, avd, the sums and e00 are formed; the zero-point energy of a
+// state counts, beside its vibration rows, the one row of the rigid motions
+// that holds a vibration of its own (a straight state paired with a bent
+// one): the row of largest positive frequency, where the zero-point energy
+// that the file's description states ("ZPE1 (Ground ) :", "ZPE2 (Excited)
+// :") is nearer with it than without it; the modes are selected
 // (iscal, cal_nmode, freqp), and a selected mode with a frequency that is
 // not above 0 is dropped with an ERROR line in the log and counted in
 // keys.nerr. A missing line or too few rows before the end of the file is a

@@ -18,9 +18,9 @@ namespace corvane {
 namespace {
 
 const rt::Format count_line("(2X,A,I20)");
-const rt::Format cost_line("('  Test',1X,I9,1X,'point cost',1X,F12.6,1X,'ms')");
+const rt::Format cost_line("('  Test',1X,I9,1X,'point cost',1X,F12.6,1X,'ms')", rt::Format::WideValues::readable);
 const rt::Format count_unit_line("(A,I20,1X,A)");
-const rt::Format estimate_line("(A,F21.3,1X,A)");
+const rt::Format estimate_line("(A,F21.3,1X,A)", rt::Format::WideValues::readable);
 const rt::Format value_shown("(ES11.4)");
 const rt::Format wide_value_shown("(ES12.4E3)");
 

@@ -19,7 +19,7 @@ const rt::Format header("(A8,12A18)");
 const rt::Format both("(I8,12ES18.9)");
 const rt::Format absorption_only("(I8,6ES18.9,6A18)");
 const rt::Format emission_only("(I8,6A18,6ES18.9)");
-const rt::Format width_line("(2X,A,F15.4,1X,'cm-1')");
+const rt::Format width_line("(2X,A,F15.4,1X,'cm-1')", rt::Format::WideValues::readable);
 
 constexpr std::string_view labels[] = {"abs_ene(au)", "abs_ene(eV)", "abs_ene(cm-1)", "abs_ene(nm)",
                                        "abs_spec",    "abs_spec_norm", "emi_ene(au)", "emi_ene(eV)",

@@ -28,6 +28,13 @@ const rt::Format select_line("('Select rotation',i4)");
 // Deviations from this size on (angstrom) are written in exponent form.
 constexpr double widest_fixed_deviation = 1.0e6;
 
+// A reflection fits better than the proper rotation only when its
+// mass-weighted squared deviation is smaller by more than this fraction of
+// the geometries' own mass-weighted size: the two sums agree to rounding
+// where the reflection leaves state 1 as it was (the plane of a planar
+// molecule).
+constexpr double reflection_gain = 1e-12;
+
 void write_rule(int fout) { rt::write_line(fout, std::string(80, '_')); }
 
 math::Mat3 diagonal(double a, double b, double c) {
@@ -90,6 +97,41 @@ double get_rot_x(int n, const math::Mat3& rot, lib::ConstArrayRef<double, 2> x1,
   return std::sqrt(dis / n / 3) * constants::bohr_to_angstrom;
 }
 
+namespace {
+
+// The sum over atoms of m |x2 - rot x1|^2 (rot any matrix).
+double mass_weighted_deviation(int n, const math::Mat3& rot, lib::ConstArrayRef<double, 2> x1,
+                               lib::ConstArrayRef<double, 2> x2, lib::ConstArrayRef<double, 1> mass) {
+  lib::require_size(x1, 3, n);
+  lib::require_size(x2, 3, n);
+  lib::require_size(mass, n);
+  const auto at = [](const lib::ConstArrayRef<double, 2>& x, int c, int i) {
+    return x.unchecked(x.lbound(1) + c - 1, x.lbound(2) + i - 1);
+  };
+  double sum = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double atom = 0.0;
+    for (int c = 1; c <= 3; ++c) {
+      double turned = 0.0;
+      for (int k = 1; k <= 3; ++k) turned += at(x1, k, i) * rot(c, k);
+      const double d = at(x2, c, i) - turned;
+      atom += d * d;
+    }
+    sum += mass.unchecked(mass.lbound(1) + i - 1) * atom;
+  }
+  return sum;
+}
+
+// The sum over atoms of m (|x1|^2 + |x2|^2): the scale of the mass-weighted
+// deviations of two centred geometries.
+double mass_weighted_size(int n, lib::ConstArrayRef<double, 2> x1, lib::ConstArrayRef<double, 2> x2,
+                          lib::ConstArrayRef<double, 1> mass) {
+  const math::Mat3 none;  // the zero matrix: x2 - 0 x1
+  return mass_weighted_deviation(n, none, x1, x1, mass) + mass_weighted_deviation(n, none, x2, x2, mass);
+}
+
+}  // namespace
+
 void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout) {
   file_class::states& g = run.state(1);
   const file_class::states& e = run.state(2);
@@ -113,11 +155,22 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
   rt::write(fout, select_line, chosen);
 
   if (keys.eckart_mirror) {
+    // A reflection is a candidate only where it satisfies the Eckart
+    // condition better than the rotation: where state 1 reflected lies
+    // closer to state 2 in the mass-weighted sense, as the two frames of an
+    // enantiomeric pair do. Of the candidates the one of least deviation is
+    // taken, as among the rotations. A reflection that the plain deviation
+    // alone prefers (a light atom pulled closer at the cost of heavier ones,
+    // or a straight state turned off its best axis) is no Eckart frame.
+    const double proper = mass_weighted_deviation(natom, rot, g.x, e.x, g.mass);
+    const double size = mass_weighted_size(natom, g.x, e.x, g.mass);
     std::array<math::Mat3, 5> trials;
     for (int m = 1; m <= 5; ++m) {
       const std::size_t k = static_cast<std::size_t>(m - 1);
       trials[k] = math::product(mirror_operations[k].matrix, rot);
-      dis[m - 1] = get_rot_x(natom, trials[k], g.x, e.x);
+      const bool fits = m == 1 || mass_weighted_deviation(natom, trials[k], g.x, e.x, g.mass) <
+                                      proper - reflection_gain * size;
+      dis[m - 1] = fits ? get_rot_x(natom, trials[k], g.x, e.x) : HUGE_VAL;
     }
     const int m = smallest(dis, 5);
     rot = trials[static_cast<std::size_t>(m - 1)];

@@ -40,7 +40,11 @@ extern const std::array<MirrorOperation, 5> mirror_operations;
 // key set_eckart_order (1..4) picks one, any other value the one of smallest
 // deviation (the lowest index among equal ones). With keys.eckart_mirror the
 // chosen rotation is then followed by the one of mirror_operations that fits
-// best (the identity wins ties), which may make it improper. The report
+// best (the identity wins ties), which may make it improper: a reflection
+// competes only where it satisfies the Eckart condition better than the
+// rotation, its mass-weighted squared deviation from state 2 smaller by more
+// than 1e-12 of the two geometries' mass-weighted size, and then by its
+// deviation as the candidates are. The report
 // (unit fout) gets the block:
 //   80 underscores, "Do Eckart rotation", an empty line,
 //   "Set Eckart rotation matrix manually" or "...automatically",

@@ -82,8 +82,13 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
   static const rt::Format atom_line("(i4,a8)");
   static const rt::Format heading("(a6,a6,2x,' |',a16,' |',a9,' |',a33,' |',a33,' ||',a13)");
   static const rt::Format sub_heading("(14x,' |',16x,' |',9x,' |',3a11,' |',3a11,' ||')");
-  static const rt::Format sum_line("(a6,8x,' |',16x,' |',9x,' |',3f11.4,' |',3f11.4,' ||',f13.4)");
-  static const rt::Format row("(2i6,2x,' |',4i4,' |',f9.4,' |',3f11.4,' |',3f11.4,' ||',f13.4)");
+  // Readers split the records at blanks: a value that would fill its column
+  // (a sum of 37074.2384 beside -22617.1660) or overflow it takes the
+  // narrower form that keeps a blank before it.
+  static const rt::Format sum_line("(a6,8x,' |',16x,' |',9x,' |',3f11.4,' |',3f11.4,' ||',f13.4)",
+                                   rt::Format::WideValues::readable);
+  static const rt::Format row("(2i6,2x,' |',4i4,' |',f9.4,' |',3f11.4,' |',3f11.4,' ||',f13.4)",
+                              rt::Format::WideValues::readable);
   // Every number must read back, checked before the file is opened.
   using Described = std::pair<std::string, std::string>;
   static const rt::NumberField change_field("f9.4"), part_field("f11.4"), total_field("f13.4");
@@ -95,20 +100,20 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
   };
   for (const int k : order) {
     const std::size_t c = static_cast<std::size_t>(k - 1);
-    rt::require_number(proj_reorg_file, st1.zd(k), change_field, [&] {
+    rt::require_readable_number(proj_reorg_file, st1.zd(k), change_field, [&] {
       return Described{"the change of internal coordinate " + std::to_string(k), "It is z2 - z1 of the two states."};
     });
     for (const Parts* p : {&p1, &p2})
       for (const double v : {p->diagonal[c], p->off_diagonal[c], p->sum[c]})
-        rt::require_number(proj_reorg_file, v, part_field, energy(k, "a reorganization energy"));
-    rt::require_number(proj_reorg_file, total[c], total_field, energy(k, "the total reorganization energy"));
+        rt::require_readable_number(proj_reorg_file, v, part_field, energy(k, "a reorganization energy"));
+    rt::require_readable_number(proj_reorg_file, total[c], total_field, energy(k, "the total reorganization energy"));
   }
   for (const Parts* p : {&p1, &p2})
     for (const double v : {p->diagonal_total, p->off_diagonal_total, p->total})
-      rt::require_number(proj_reorg_file, v, part_field, [&] {
+      rt::require_readable_number(proj_reorg_file, v, part_field, [&] {
         return Described{"a sum of the reorganization energies (cm-1)", "It adds those of every coordinate."};
       });
-  rt::require_number(proj_reorg_file, p1.total + p2.total, total_field, [&] {
+  rt::require_readable_number(proj_reorg_file, p1.total + p2.total, total_field, [&] {
     return Described{"the sum of both states' reorganization energies (cm-1)", "It adds those of every coordinate."};
   });
 

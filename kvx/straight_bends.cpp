@@ -66,8 +66,29 @@ double share_along(const states& st, int i, const math::Vec3& direction) {
   return sum;
 }
 
+// The share of mode i turned a quarter turn about the axis that lies along
+// mode j: each atom's displacement a x d, the displacement across the axis
+// turned by 90 degrees about it. The two components of one bend of a
+// straight molecule are each other so turned (overlap 1 but for its sign);
+// modes of different bends, and stretches, have none of it.
+double quarter_turn_overlap(const states& st, int i, int j, const math::Vec3& axis) {
+  double sum = 0.0;
+  for (int a = 1; a <= st.natom; ++a) sum += dot3(math::v3_cross(axis, atom_block(st, i, a)), atom_block(st, j, a));
+  return std::fabs(sum);
+}
+
+// A signed squared frequency (an imaginary one negative) and back.
+double signed_square(double f) { return f * std::fabs(f); }
+double signed_root(double q) { return std::copysign(std::sqrt(std::fabs(q)), q); }
+
 // Turns modes i and j within their plane so that mode i moves the atoms
-// along v alone and mode j not at all along v.
+// along v alone and mode j not at all along v. Each turned mode gets the
+// frequency of its own curvature, c^T H c: cos^2 of its own eigenvalue and
+// sin^2 of the other's (the two modes are eigenvectors, whose cross term is
+// zero). A degenerate pair keeps its frequencies; a split one (a Hessian
+// from finite differences or a run without symmetry) so carries into each
+// turned mode the curvature along it, and the reorganization energy of the
+// mode that carries the whole bend is that of the displacement itself.
 void turn_pair_across(states& st, int i, int j, const math::Vec3& v) {
   double wii = 0.0, wjj = 0.0, wij = 0.0;
   for (int a = 1; a <= st.natom; ++a) {
@@ -84,6 +105,11 @@ void turn_pair_across(states& st, int i, int j, const math::Vec3& v) {
     const double ci = st.cm(k, i), cj = st.cm(k, j);
     st.cm(k, i) = c * ci + s * cj;
     st.cm(k, j) = -s * ci + c * cj;
+  }
+  if (st.freq(i) != st.freq(j)) {
+    const double qi = signed_square(st.freq(i)), qj = signed_square(st.freq(j));
+    st.freq(i) = signed_root(c * c * qi + s * s * qj);
+    st.freq(j) = signed_root(s * s * qi + c * c * qj);
   }
   lib::sort_vec_large(st.n3, 1, &st.cm(1, i), st.n3);
   lib::sort_vec_large(st.n3, 1, &st.cm(1, j), st.n3);
@@ -128,16 +154,33 @@ void orient_straight_bends(rt::Array<states, 1>& this_) {
   if (!bending_direction(straight, p, axis, u)) return;
   const math::Vec3 v = math::v3_normlize(math::v3_cross(axis, u));
 
-  // The bends, in mode order, taken two by two.
+  // The bends, in mode order; each is paired with the later bend that is
+  // most nearly it turned a quarter turn about the axis, when that bend is
+  // more than half so. The pairs are found by what they are, the two
+  // components of one bend, not by their frequencies, which a Hessian from
+  // finite differences or a run without symmetry splits by a few per cent.
   std::vector<int> bends;
   for (int i = first; i <= n3; ++i)
     if (share_along(straight, i, axis) < 0.5) bends.push_back(i);
+  std::vector<bool> paired(bends.size(), false);
   std::vector<int> across;
-  for (std::size_t b = 0; b + 1 < bends.size(); b += 2) {
-    const int i = bends[b], j = bends[b + 1];
-    const double fi = std::fabs(straight.freq(i)), fj = std::fabs(straight.freq(j));
-    if (std::fabs(fi - fj) > degenerate_bend_tolerance * std::fmax(fi, fj)) continue;
+  for (std::size_t b = 0; b < bends.size(); ++b) {
+    if (paired[b]) continue;
+    const int i = bends[b];
+    std::size_t partner = b;
+    double best = bend_partner_overlap;
+    for (std::size_t c = b + 1; c < bends.size(); ++c) {
+      if (paired[c]) continue;
+      const double overlap = quarter_turn_overlap(straight, i, bends[c], axis);
+      if (overlap > best) {
+        best = overlap;
+        partner = c;
+      }
+    }
+    if (partner == b) continue;
+    const int j = bends[partner];
     if (straight.irrep(i) != straight.irrep(j)) continue;
+    paired[b] = paired[partner] = true;
     turn_pair_across(straight, i, j, v);
     across.push_back(i);
   }

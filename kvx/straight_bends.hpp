@@ -21,12 +21,17 @@ namespace file_class {
 //     (largest eigenvalue of the sum over atoms of m p p^T, p the atom's
 //     offset across a); v = a x u is normal to it;
 //   the bends are S's vibrations (modes 6 to n3) that move the atoms across
-//     a more than along it, taken two by two in mode order; each such pair
-//     whose frequencies agree within degenerate_bend_tolerance and whose
+//     a more than along it; in mode order, each bend not yet paired is
+//     paired with the later unpaired bend that has the largest overlap with
+//     it turned a quarter turn about a (each atom's a x d), when that overlap
+//     is above bend_partner_overlap: the two components of one bend, however
+//     far apart a split Hessian puts their frequencies. Each pair whose
 //     symmetry labels are the same is turned within itself so that its
 //     first mode moves the atoms along v alone (across the plane) and its
 //     second one within the plane, each with the sign rule of the
-//     eigensolver (sort_vec_large); the frequencies stay in place;
+//     eigensolver (sort_vec_large); a degenerate pair keeps its
+//     frequencies, the modes of a split one take the curvature along them
+//     (cos^2 t f_i^2 + sin^2 t f_j^2 for a turn by t, signed squares);
 //   of the bends' components across the plane, the one nearest (largest
 //     |overlap|) to B's rotation about a, the mass-weighted vector of
 //     a x (x_B - centre), becomes mode 6, with its frequency and label; the
@@ -35,8 +40,9 @@ namespace file_class {
 // When B lies along a (no plane) nothing changes. B is not changed.
 void orient_straight_bends(rt::Array<states, 1>& this_);
 
-// Two modes of a bend pair are degenerate when their frequencies differ by
-// at most this fraction of the larger.
-inline constexpr double degenerate_bend_tolerance = 1e-3;
+// Two bends are the components of one bend when the one turned a quarter
+// turn about the axis has more than this overlap with the other (1 for a
+// straight molecule, 0 between different bends).
+inline constexpr double bend_partner_overlap = 0.5;
 
 }  // namespace file_class

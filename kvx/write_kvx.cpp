@@ -64,8 +64,6 @@ const rt::Format dush_end("('END_DUSH_',i1)");
 const rt::Format rrs_mode_record("(3(2x,f12.6))");
 const rt::Format rrs_matrix_row("(5(2x,d15.8))");
 
-// Shown in messages, where a value may be too wide for its own column.
-const rt::Format message_real("(es16.8)");
 
 // The picture of the two potential curves with their displacements and the
 // relations it stands for; the legend of the mode table is shared with the
@@ -306,10 +304,7 @@ std::string value_text(const rt::Item& item) {
     case rt::Item::Type::text: return rt::quoted(item.text(0));
     case rt::Item::Type::int32:
     case rt::Item::Type::int64: return std::to_string(item.integer(0));
-    default: {
-      const std::string written = rt::adjustl(rt::format_to_string(message_real, item.real(0)));
-      return std::string(rt::trim(written));
-    }
+    default: return rt::number_text(item.real(0));
   }
 }
 
@@ -325,14 +320,17 @@ std::array<std::optional<rt::NumberField>, 17> row_number_fields(const Records& 
 // A value too wide for its column (a lambda of 28314 cm-1 fills F8.2 to its
 // first column, one of 1e5 is all asterisks) keeps the column: it is written
 // there with fewer decimals, or in exponent form, as NumberField's
-// readable_text gives it, so that the spectrum program still reads the row.
-// Only what could not be read back changes: a vibration's field without a
-// blank before it, and any field of asterisks; every value that fits keeps
-// its bytes. NaN and Infinity stay as written, for require_numbers to name.
+// readable_text gives it, so that the spectrum program, and any reader that
+// splits the rows at blanks, still reads the row: the rows of the rigid
+// motions too (a transition state's imaginary mode of -1043.77 cm-1 beside
+// its label, a displacement beside a wide Huang-Rhys factor). Only what
+// could not be read back changes: a field without a blank before it, and
+// any field of asterisks; every value that fits keeps its bytes. NaN and
+// Infinity stay as written, for require_numbers to name.
 // Returns the first value so written, as a line that names it (empty when
 // none).
 std::string fit_wide_values(std::vector<std::string>& texts, const std::vector<ModeRow>& rows, const Records& records,
-                            const std::array<std::optional<rt::NumberField>, 17>& fields, int rigid,
+                            const std::array<std::optional<rt::NumberField>, 17>& fields,
                             const std::string& dat_name) {
   std::string first;
   for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -345,7 +343,7 @@ std::string fit_wide_values(std::vector<std::string>& texts, const std::vector<M
       if (!fields[k] || start + width > texts[row].size()) continue;
       const std::string_view field = std::string_view(texts[row]).substr(start, width);
       const bool asterisks = field.find('*') != std::string_view::npos;
-      const bool joined = static_cast<int>(row) >= rigid && field.front() != ' ';
+      const bool joined = field.front() != ' ';
       if (!asterisks && !joined) continue;
       const std::string fitted = fields[k]->readable_text(items[k].real(0));
       if (fitted.empty()) continue;
@@ -372,24 +370,23 @@ void warn_unaligned(const std::string& wide_value, int eckart_rot) {
                                       "displacement; eckart_rot = 2 aligns them.");
 }
 
-// The spectrum program skips the rows of the rigid motions (the first six,
-// or five for a linear molecule) and reads each vibration's row in free
-// form, its first 16 fields. So each
-// field must hold one word with at least one blank before it (the first
-// field starts the line). A number too wide for its field is all asterisks,
+// The spectrum program reads each vibration's row in free form, its first
+// 16 fields, and the frequencies of the rows of the rigid motions (the
+// first six, or five for a linear molecule); other readers split every row
+// at blanks. So each field must hold one word with at least one blank
+// before it (the first field starts the line). A number too wide for its field is all asterisks,
 // and one that fills it exactly runs into its neighbour; either way the row
 // would not read back, so fit_wide_values has given it a narrower form, and
 // what still does not read back (a value beyond the two-digit exponent)
 // stops the run before a file is written. S(g,e)
 // is not read, but it must still begin with a blank, or its digits would
-// join the value of e. What the reader never looks at (an imaginary mode
-// among the rigid rows, say) is written as it stands. Without the Eckart alignment
+// join the value of e. Without the Eckart alignment
 // (eckart_rot neither 1 nor 2) the usual cause is two states in different
 // orientations, whose turn shows as a huge displacement, and the message
 // says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
-                           const Records& records, const std::string& dat_name, int eckart_rot, int rigid) {
-  for (std::size_t row = static_cast<std::size_t>(rigid); row < rows.size(); ++row) {
+                           const Records& records, const std::string& dat_name, int eckart_rot) {
+  for (std::size_t row = 0; row < rows.size(); ++row) {
     const ModeRow& r = rows[row];
     const int k = lib::first_unreadable_field(texts[row], records.widths);
     if (k < 0) continue;
@@ -743,8 +740,8 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
   texts.reserve(rows.size());
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
   const std::array<std::optional<rt::NumberField>, 17> row_fields = row_number_fields(records);
-  warn_unaligned(fit_wide_values(texts, rows, records, row_fields, w.rigid, dat_name), keys.eckart_rot);
-  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot, w.rigid);
+  warn_unaligned(fit_wide_values(texts, rows, records, row_fields, dat_name), keys.eckart_rot);
+  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot);
   require_numbers(layout, keys, w, rows, texts, records, row_fields, pair, dat_name, name(".abs"), name(".mth"));
 
   // The family is one unit: every member is written in full before any of

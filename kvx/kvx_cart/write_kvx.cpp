@@ -69,8 +69,9 @@ Side side(std::string_view label, double f, double d) {
   return x;
 }
 
-// The spectrum program reads rows 7..n3 field by field; the run stops before
-// any file is written when one of them would not read back.
+// The spectrum program reads rows 7..n3 field by field and the frequencies
+// of rows 1 to 6; other readers split every row at blanks. The run stops
+// before any file is written when one of them would not read back.
 void require_readable(const std::vector<Row>& rows, int n, std::string_view dus_name) {
   const std::string count = rt::format_to_string(rt::Format("(i4)"), n);
   const std::array<std::size_t, 1> count_width = {4};
@@ -81,7 +82,6 @@ void require_readable(const std::vector<Row>& rows, int n, std::string_view dus_
     rt::error_exit(rt::exit_data_error);
   }
   for (const Row& r : rows) {
-    if (r.n <= external_modes) continue;
     const int k = lib::first_unreadable_field(r.text, mode_widths);
     if (k < 0) continue;
     std::size_t at = 0;

@@ -67,9 +67,24 @@ using EckartCandidates = std::array<math::Mat3, 4>;
 // once, after the eigen-decompositions. The eigensolver's status is passed on
 // in the trace and not acted on: for 3 x 3 matrices it does not fail in
 // practice, and a degenerate geometry (linear, planar, all weights zero)
-// still yields four rotations.
+// still yields four rotations. Where either geometry is linear by the one
+// linear decision (lib::linearity), the cross moment counts as rank one: only
+// the direction along the axis has a partner, whatever noise the atoms'
+// positions carry across it. Every candidate is checked before it is
+// returned (require_rotation); one that is not a rotation ends the run.
 EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArrayRef<double, 2> x2,
                                    ConstArrayRef<double, 1> mass,
                                    const std::function<void(const EckartTrace&)>& trace = {});
+
+// The largest deviation of t from a proper rotation: of the elements of
+// t t^T from the identity's, and of its determinant from +1 (NaN when t holds
+// one).
+double rotation_deviation(const math::Mat3& t);
+
+// Ends the run (exit 1, "STOP text") when t deviates from a proper rotation
+// by more than 1e-10: the message names Eckart rotation `number` and shows
+// its rows. Every candidate of both alignment programs passes here before it
+// turns a state.
+void require_rotation(const math::Mat3& t, int number);
 
 }  // namespace lib

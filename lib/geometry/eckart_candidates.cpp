@@ -1,17 +1,30 @@
 #include "geometry/eckart.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "geometry/projection.hpp"
 #include "math/ddiag.hpp"
 #include "math/math.hpp"
+#include "rt/format.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
 
 namespace lib {
 
 namespace {
 
 // Below this fraction of the largest singular value of the cross moment a
-// direction has no partner (all atoms on a line, all weights zero): any
+// direction has no partner (a planar pair's normal, all weights zero): any
 // direction perpendicular to the others serves, and the eigenvector of
-// A^T A is kept.
+// A^T A is kept. A linear state has no partner for two directions whatever
+// this fraction says (see rank_one below).
 constexpr double null_singular_value = 1e-10;
+
+// A candidate is a rotation when R R^T is the identity and its determinant
+// 1 to this tolerance: built from unit vectors of the eigensolver, a sound
+// one is so to a few units of rounding.
+constexpr double rotation_tolerance = 1e-10;
 
 // An eigenvector z of A^T A is the partner of g when the part of A^T g
 // perpendicular to z is below this fraction of the largest singular value:
@@ -99,10 +112,26 @@ EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArra
   // A A^T and another for A^T A, which no choice of signs turns into each
   // other: such a column is replaced by the partner itself, kept
   // perpendicular to the other column. h3 is formed from h1 and h2 below.
+  //
+  // A state that the one linear decision calls linear (its smallest
+  // principal moment at most linear_moment_ratio of its largest) makes the
+  // cross moment rank one: its atoms lie on the axis but for print noise, so
+  // the two directions across the axis have singular values of that noise
+  // alone. Their partners would be directions of rounding noise, two of them
+  // nearly parallel: neither is taken, and the eigenvectors of A^T A, an
+  // orthonormal pair across the axis's partner, stand for them, as any turn
+  // about a straight state's axis fits alike. The singular values cannot
+  // tell this themselves: an atom a distance r off the axis gives singular
+  // values of r over the molecule's length against a moment ratio of its
+  // square, so that the noise the linear decision allows (ratio 1e-7) reaches
+  // 3e-4 of the largest singular value, as much as a slightly bent symmetric
+  // top's equal pair that has partners.
+  const bool rank_one = linearity(n, mass, x1).linear || linearity(n, mass, x2).linear;
   math::Mat3 h = w.z2;
   const double largest = math::v3_norm(partner(w.a, column(g, 3)));
   bool replaced[2] = {false, false};
   for (int k = 1; k <= 2; ++k) {
+    if (rank_one) continue;
     const math::Vec3 p = partner(w.a, column(g, k));
     const double s = math::v3_norm(p);
     if (!(s > null_singular_value * largest)) continue;
@@ -140,7 +169,44 @@ EckartCandidates eckart_candidates(int n, ConstArrayRef<double, 2> x1, ConstArra
     for (std::size_t e = 0; e < 9; ++e)
       t[static_cast<std::size_t>(c)].m[e] =
           signs[c][0] * p[0].m[e] + signs[c][1] * p[1].m[e] + signs[c][2] * p[2].m[e];
+  for (int c = 0; c < 4; ++c) require_rotation(t[static_cast<std::size_t>(c)], c + 1);
   return t;
+}
+
+double rotation_deviation(const math::Mat3& t) {
+  double worst = 0.0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double s = 0.0;
+      for (int k = 1; k <= 3; ++k) s += t(i, k) * t(j, k);
+      worst = std::fmax(worst, std::fabs(s - (i == j ? 1.0 : 0.0)));
+    }
+  const double det = t(1, 1) * (t(2, 2) * t(3, 3) - t(2, 3) * t(3, 2)) -
+                     t(1, 2) * (t(2, 1) * t(3, 3) - t(2, 3) * t(3, 1)) +
+                     t(1, 3) * (t(2, 1) * t(3, 2) - t(2, 2) * t(3, 1));
+  // NaN in any element makes the deviation NaN, which is no rotation either.
+  if (std::isnan(det)) return det;
+  return std::fmax(worst, std::fabs(det - 1.0));
+}
+
+void require_rotation(const math::Mat3& t, int number) {
+  const double deviation = rotation_deviation(t);
+  if (deviation <= rotation_tolerance) return;
+  static const rt::Format row("(3es16.8)"), shown("(es10.3)");
+  std::string rows;
+  for (int i = 1; i <= 3; ++i) {
+    rows.push_back('\n');
+    rows.append(rt::format_to_string(row, t(i, 1), t(i, 2), t(i, 3)));
+  }
+  const std::string why =
+      std::isnan(deviation)
+          ? "its elements are not all numbers (a coordinate or weight of either state that is not finite, or too "
+            "large to square)"
+          : "its rows are not orthonormal with determinant +1 to 1e-10 (largest deviation " +
+                std::string(rt::trim(rt::format_to_string(shown, deviation))) + ")";
+  rt::stop("Eckart rotation " + std::to_string(number) + " is no rotation: " + why +
+               ", so turning state 1 by it would deform the molecule. Its rows:" + rows,
+           rt::exit_data_error);
 }
 
 }  // namespace lib

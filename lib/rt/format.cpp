@@ -341,6 +341,8 @@ Format::Format(std::string_view text, TinyValues tiny) : text_(text), tiny_(tiny
   FormatParser(*this, text_).run();
 }
 
+Format::Format(std::string_view text, WideValues wide) : Format(text) { wide_ = wide; }
+
 Format Format::repeat(int n, std::string_view body) {
   if (n < 1) throw std::logic_error("rt::Format::repeat: the count must be at least 1");
   return Format(std::to_string(n) + "(" + std::string(body) + ")");
@@ -413,6 +415,12 @@ public:
     std::memset(p, ' ', f.lead);
     std::memcpy(p + f.lead, f.body, f.len);
     std::memset(p + f.lead + f.len, ' ', f.trail);
+  }
+  // Whether the next field follows a non-blank character of the record (a
+  // position beyond what is written stands after blanks).
+  bool after_non_blank() const {
+    const std::size_t len = out_.size() - start_;
+    return pos_ > 0 && pos_ <= len && out_[start_ + pos_ - 1] != ' ';
   }
   void move_right(std::size_t n) { pos_ += n; }
   void move_left(std::size_t n) { pos_ = n > pos_ ? 0 : pos_ - n; }
@@ -840,6 +848,49 @@ void real_field(Field& f, double x, float x32, bool single, const RealEdit& s) {
   }
 }
 
+// Fw.d of m (its sign neg) in a form that reads back as its own word: the
+// field as F writes it when it has no asterisks and, where need_blank, a
+// blank before its first character; else Fw.(d-1) .. Fw.0; else ES(w-1).k,
+// k from w-7 down to 0, after a blank, as long as its exponent keeps its
+// letter. False, with f as Fw.d writes it, when none does.
+bool readable_fixed_field(Field& f, bool neg, double m, int w, int d, bool need_blank) {
+  const auto reads_back = [need_blank](const Field& g) { return !g.stars && (!need_blank || g.lead > 0); };
+  fixed_field(f, neg, m, w, d, 0, 0);
+  if (reads_back(f)) return true;
+  Field g;
+  for (int k = d - 1; k >= 0; --k) {
+    g = Field();
+    fixed_field(g, neg, m, w, k, 0, 0);
+    if (reads_back(g)) {
+      f = g;
+      return true;
+    }
+  }
+  for (int k = w - 7; k >= 0; --k) {
+    g = Field();
+    scientific_field(g, neg, m, RealEdit{Edit::ES, w - 1, k, -1, 0, 0, false, 0, true});
+    if (g.stars || std::string_view(g.body, g.len).find('E') == std::string_view::npos) continue;
+    ++g.lead;
+    f = g;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string readable_fixed_text(double v, int w, int d) {
+  if (!std::isfinite(v) || w <= 0 || d < 0) return {};
+  Field f;
+  if (!readable_fixed_field(f, std::signbit(v), std::fabs(v), w, d, true)) return {};
+  std::string out;
+  Record rec(out);
+  rec.put(f);
+  return out;
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // The engine
 
@@ -894,7 +945,7 @@ const char* type_name(Item::Type t) {
 bool is_integer(Item::Type t) { return t == Item::Type::int32 || t == Item::Type::int64; }
 bool is_real(Item::Type t) { return t == Item::Type::real32 || t == Item::Type::real64; }
 
-void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool tiny_as_zero) {
+void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool tiny_as_zero, bool readable) {
   const Item& it = cur.item();
   const std::size_t k = cur.element();
   const Item::Type t = it.type();
@@ -935,7 +986,15 @@ void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool 
                        tiny_as_zero};
       const bool single = t == Item::Type::real32;
       const float x32 = single ? it.real32(k) : 0.0f;
-      real_field(f, single ? static_cast<double>(x32) : it.real(k), x32, single, s);
+      const double x = single ? static_cast<double>(x32) : it.real(k);
+      real_field(f, x, x32, single, s);
+      // A readable format's F field that would not read back as its own
+      // word takes its narrower form.
+      if (readable && n.edit == Edit::F && scale == 0 && n.w > 0 && std::isfinite(x)) {
+        const bool need_blank = rec.after_non_blank();
+        if (f.stars || (need_blank && f.lead == 0))
+          readable_fixed_field(f, std::signbit(x), std::fabs(x), n.w, n.d, need_blank);
+      }
       break;
     }
   }
@@ -959,6 +1018,7 @@ bool format_items(std::string& out, const Format& fmt, std::span<const Item> ite
   bool dollar = false;    // $ seen: no record of this statement ends
   bool consumed = false;  // an item was written since the last reversion
   const bool tiny_zero = fmt.tiny_values() == Format::TinyValues::zero;
+  const bool readable = fmt.wide_values() == Format::WideValues::readable;
   const auto& nodes = fmt.nodes();
   std::size_t pc = 0;
   for (;;) {
@@ -989,7 +1049,7 @@ bool format_items(std::string& out, const Format& fmt, std::span<const Item> ite
       case Op::data:
         for (int r = 0; r < n.repeat; ++r) {
           if (!cur.more()) goto done;
-          edit_item(rec, n, cur, scale, tiny_zero);
+          edit_item(rec, n, cur, scale, tiny_zero, readable);
           consumed = true;
         }
         ++pc;

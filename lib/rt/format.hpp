@@ -182,7 +182,17 @@ public:
   // gfortran writes them.
   enum class TinyValues : std::uint8_t { zero, gfortran };
 
+  // How an F field is written whose value fills it to its first column
+  // right after a non-blank character of its record, or does not fit it at
+  // all (asterisks): as gfortran writes it, or, for the records of the
+  // suite's tables that readers split at blanks, in the narrower form that
+  // reads back as its own word (readable_fixed_text). A value that fits
+  // with a blank before it, or fills a field that starts its record or
+  // follows a blank, is written as gfortran writes it in either case.
+  enum class WideValues : std::uint8_t { gfortran, readable };
+
   explicit Format(std::string_view text, TinyValues tiny = TinyValues::zero);
+  Format(std::string_view text, WideValues wide);
 
   // "n(body)": a format whose count comes from the data, e.g.
   // Format::repeat(ncol, "ES13.6,1X"). n must be at least 1.
@@ -190,6 +200,7 @@ public:
 
   const std::string& text() const { return text_; }
   TinyValues tiny_values() const { return tiny_; }
+  WideValues wide_values() const { return wide_; }
 
   // The parsed form, read by the output engine.
   enum class Op : std::uint8_t {
@@ -223,7 +234,19 @@ private:
   std::string literals_;
   int reversion_ = 0;
   TinyValues tiny_ = TinyValues::zero;
+  WideValues wide_ = WideValues::gfortran;
 };
+
+// v in the columns of an Fw.d field that follows another field on its line,
+// so that a reader who splits the line at blanks takes it back as the
+// number: with a blank before it and without asterisks. The field's own form
+// when that does; else the same width with fewer decimals, down to none;
+// else exponent form, ES(w-1) with as many digits as fit (down to none),
+// after a blank of its own, as long as it keeps its exponent letter. Empty
+// when v is not finite or no form reads back (beyond the two-digit
+// exponent). This is the one narrower form of the suite: the readable
+// formats (WideValues::readable) write it, and rt::NumberField gives it.
+std::string readable_fixed_text(double v, int w, int d);
 
 // Appends the records the items make through fmt to out, each ended by '\n'
 // except that a format that reached $ leaves its last record open. Returns

@@ -44,11 +44,8 @@ NumberField::NumberField(std::string_view edit) : edit_(edit), format_(parenthes
       // columns; a tenth below that bound no rounding carries a digit more.
       const int integer_digits = data->w - data->d - 2;
       plain_limit_ = integer_digits >= 0 ? 0.9 * std::pow(10.0, integer_digits) : 0.0;
-      const std::string w = std::to_string(data->w), room = std::to_string(data->w - 1);
-      for (int d = data->d - 1; d >= 0; --d) narrower_.emplace_back("(f" + w + "." + std::to_string(d) + ")");
-      narrower_fixed_ = narrower_.size();
-      // "d.E+xx" takes six columns before any further digit, a sign one more.
-      for (int d = data->w - 7; d >= 0; --d) narrower_.emplace_back("(es" + room + "." + std::to_string(d) + ")");
+      width_ = data->w;
+      decimals_ = data->d;
       break;
     }
     case Format::Edit::E:
@@ -71,29 +68,9 @@ bool NumberField::holds(double v) const {
   return fixed_ || written.find_first_of("ED") != std::string::npos;
 }
 
-namespace {
-
-// Whether text, a field after another on its line, reads back as one number
-// there: a blank before it, no asterisks, and an exponent letter where it has
-// an exponent ("1.0+100" has none).
-bool reads_back(std::string_view text, bool exponent) {
-  if (text.empty() || text.front() != ' ' || text.find('*') != std::string_view::npos) return false;
-  return !exponent || text.find('E') != std::string_view::npos;
-}
-
-}  // namespace
-
 std::string NumberField::readable_text(double v) const {
-  if (!fixed_ || !std::isfinite(v)) return {};
-  std::string text = format_to_string(format_, v);
-  if (reads_back(text, false)) return text;
-  for (std::size_t k = 0; k < narrower_.size(); ++k) {
-    const bool exponent = k >= narrower_fixed_;
-    text = format_to_string(narrower_[k], v);
-    if (exponent) text.insert(text.begin(), ' ');
-    if (reads_back(text, exponent)) return text;
-  }
-  return {};
+  if (!fixed_) return {};
+  return readable_fixed_text(v, width_, decimals_);
 }
 
 std::string number_text(double v) {

@@ -24,15 +24,18 @@ public:
 
   // True when v, written in this field, reads back as a number.
   bool holds(double v) const;
+  // True when v has a form in this field that reads back as its own word on
+  // a line split at blanks: for an F field its readable_text, which a
+  // readable format (rt::Format::WideValues::readable) writes; for any other
+  // field holds(v).
+  bool holds_readable(double v) const { return fixed_ ? !readable_text(v).empty() : holds(v); }
   const std::string& edit() const { return edit_; }
 
   // v in this F field's columns as a field after another on its line, so
   // that a reader who splits the line at blanks takes it back as the number:
-  // with a blank before it and without asterisks. The field's own form when
-  // that does; else the same width with fewer decimals, down to none; else
-  // exponent form (ES) in the width less one, with as many digits as fit.
-  // Empty when v is not finite, too large for a two-digit exponent, or the
-  // field is no F field.
+  // rt::readable_fixed_text with the field's width and decimals. Empty when
+  // v is not finite, too large for a two-digit exponent, or the field is no
+  // F field.
   std::string readable_text(double v) const;
 
 private:
@@ -42,10 +45,8 @@ private:
   // Every value of smaller magnitude holds; larger ones are written once to
   // see.
   double plain_limit_ = 0.0;
-  // An F field's narrower forms, in the order tried: Fw.(d-1) .. Fw.0, then
-  // ES(w-1).(w-7) .. ES(w-1).0.
-  std::vector<Format> narrower_;
-  std::size_t narrower_fixed_ = 0;  // how many of them are F forms
+  int width_ = 0;     // an F field's w and d
+  int decimals_ = 0;
 };
 
 // A value as a message shows it: "NaN", "Infinity", "-Infinity", or the
@@ -65,6 +66,14 @@ std::string number_text(double v);
 template <class Describe>
 void require_number(std::string_view file, double value, const NumberField& field, Describe&& describe) {
   if (field.holds(value)) return;
+  const auto [quantity, cause] = describe();
+  refuse_result(file, quantity, value, field, cause);
+}
+
+// The same check for a field that a readable format writes (holds_readable).
+template <class Describe>
+void require_readable_number(std::string_view file, double value, const NumberField& field, Describe&& describe) {
+  if (field.holds_readable(value)) return;
   const auto [quantity, cause] = describe();
   refuse_result(file, quantity, value, field, cause);
 }

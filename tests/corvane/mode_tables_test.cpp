@@ -180,11 +180,20 @@ TEST(CorvaneModeTables, NoSelectedModeGivesAnEmptyTableAndZeroSums) {
   EXPECT_EQ(lines[lines.size() - 5], "  ZeroE - ZeroG                         is      0.00 cm-1 =  0.00000 eV");
 }
 
-TEST(CorvaneModeTables, AFrequencyTooWideForItsFieldFillsItWithAsterisks) {
+// Every number of the table stands in its column with a blank before it: a
+// frequency or a reorganization energy of 1e6 cm-1, which F9.2 would write
+// as asterisks, and a Huang-Rhys factor that fills F9.4 after a
+// displacement, take the narrower form (gfortran's F9.0 and F9.3, see
+// tests/lib/rt/fortran/narrower_forms.f90).
+TEST(CorvaneModeTables, AValueTooWideForItsColumnTakesTheNarrowerFormThatReadsBack) {
   Tables t;
   t.vib.freq(2, 1) = 1.0e6 / cm;
+  t.vib.d(2, 1) = -691.1450;
+  t.vib.s(2, 1) = 2654.4089;
+  t.vib.lam(2, 1) = 1.0e6 / cm;
   corvane::output_dush(t.keys, t.vib);
-  EXPECT_NE(t.log().find("           2    8    7*********     0.0000"), std::string::npos) << t.log();
+  EXPECT_NE(t.log().find("           2    8    7 1000000.  -691.1450 2654.409 1000000.   2900.00"), std::string::npos)
+      << t.log();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -264,6 +265,67 @@ TEST(CorvaneProgram, ADiatomicsOneVibrationGivesItsSpectrum) {
       << job.log;
   EXPECT_NE(job.log.find("           1         1    6    6  2150.57"), std::string::npos) << job.log;
   for (const char* name : spectrum_files) EXPECT_TRUE(corvane_test::exists(job.dir, name)) << name;
+}
+
+// A word of the log that begins as a number does (a digit, or a sign or a
+// point before a digit) is not two numbers joined, as a value that fills its
+// column makes it ("-691.14502654.4089": two points, or a sign after a
+// digit), and no word holds the asterisks of a value too wide for it.
+bool reads_as_one_number(const std::string& word) {
+  if (word.find('*') != std::string::npos) return false;
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool number = digit(word[0]) || ((word[0] == '-' || word[0] == '+' || word[0] == '.') && word.size() > 1 &&
+                                          (digit(word[1]) || word[1] == '.'));
+  if (!number) return true;
+  if (std::count(word.begin(), word.end(), '.') > 1) return false;
+  for (std::size_t k = 1; k + 1 < word.size(); ++k)
+    if ((word[k] == '-' || word[k] == '+') && digit(word[k - 1])) return false;
+  return true;
+}
+
+// N2O straight against its bent anion (NWChem 7.0.2,
+// tests/data/qc/linear_copies_nwchem) through kvx and corvane: the straight
+// state's zero-point energy counts its bend component on the rigid row of
+// the pair (row 6, or row 5 with sort_mode 1 and the straight state second),
+// so ZeroG and ZeroE are half the sums of each state's own frequencies,
+// 2540.11 cm-1 (624.77 x 2, 1391.51, 2439.18) and 1763.93, as kvx's ZPE1
+// and ZPE2 say, and the 0-0 position is ead plus their difference. Every
+// number of the log is a word of its own.
+TEST(CorvaneProgram, AStraightStatesZeroPointEnergyCountsItsBendOnTheRigidRow) {
+  const std::string folder = std::string(KVX_QC_DATA) + "/linear_copies_nwchem/";
+  const struct {
+    const char* state1;
+    const char* state2;
+    const char* keys;
+    const char* zero_g;
+    const char* zero_e;
+  } cases[] = {
+      {"n2o_s0.out", "n2o_an.out", "", "2540.11", "1763.93"},
+      {"n2o_an.out", "n2o_s0.out", "  sort_mode = 1\n", "1763.93", "2540.11"},
+      {"n2o_s0_off1e-7.out", "n2o_an.out", "", "2540.11", "1763.93"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.state1) + " + " + c.state2 + " " + c.keys);
+    test_support::ScratchDir analysis;
+    analysis.write("a.out", corvane_test::read_file(folder + c.state1));
+    analysis.write("b.out", corvane_test::read_file(folder + c.state2));
+    analysis.write("kvx.inp", std::string("&kvx\n  ffreq = 'a.out', 'b.out'\n  set_cart = .true.\n") + c.keys + "/\n");
+    const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, analysis.path());
+    ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+    const Job job(analysis.read("kvx.cart.dat"), {"ead = 3 eV", "maxvib = 3"}, 0);
+    ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+    const std::string zero_e = "  Excited state zero point energy ZeroE is   " + std::string(c.zero_e) + " cm-1";
+    const std::string zero_g = "  Ground  state zero point energy ZeroG is   " + std::string(c.zero_g) + " cm-1";
+    EXPECT_NE(job.log.find(zero_e), std::string::npos) << job.log;
+    EXPECT_NE(job.log.find(zero_g), std::string::npos) << job.log;
+    // 3 eV = 24196.62 cm-1, plus ZeroE - ZeroG.
+    const double e00 = 24196.6231 + std::stod(c.zero_e) - std::stod(c.zero_g);
+    EXPECT_NEAR(value_after(job.log, "  Frequency(0-0)                        is"), e00, 0.011) << job.log;
+    for (const std::string& line : corvane_test::lines_of(job.log)) {
+      std::istringstream in(line);
+      for (std::string word; in >> word;) EXPECT_TRUE(reads_as_one_number(word)) << "'" << word << "' in\n" << line;
+    }
+  }
 }
 
 TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {

@@ -490,9 +490,11 @@ struct OverflowCase {
   // The message, when the run stops on a number that would not read back
   // rather than on a row the spectrum program could not split.
   const char* unreadable = nullptr;
-  // The text of the field (named by field) in row 7 of a file written with a
-  // value too wide for its column; empty when the value fits.
+  // The text of the field (named by field) in the row of a file written with
+  // a value too wide for its column; empty when the value fits.
   const char* written = "";
+  // The row of the mode table that the case changes.
+  int row = 7;
 };
 
 // The columns of field name in a row of the mode table: its first (from 0)
@@ -549,17 +551,19 @@ TEST(WriteKvx, WritesAValueTooWideForItsColumnNarrowerAndStopsOnWhatCannotBeRead
       {"S(g,e) of -9.9999 keeps its blank", [](Pair& p) { p(1).s(7, 7) = -9.9999; }, false, "S(g,e)", nullptr, ""},
       {"S(g,e) of -99.9999 makes Delta DUSH -1650 %", [](Pair& p) { p(1).s(7, 7) = -99.9999; }, true, "",
        "Delta DUSH (%) is -1.64999833E+03, which cannot be written as a number in its f7.2 field."},
-      // Rows 1-6 the spectrum program skips: whatever they hold is written,
-      {"a transition state's mode 1 at -1500 cm-1 (row 1, skipped)", [c](Pair& p) { p(2).freq(1) = -1500.0 / c; },
-       false, "", nullptr, ""},
-      {"an external mode of 10000 cm-1 (row 6, skipped)", [c](Pair& p) { p(1).freq(6) = 10000.0 / c; }, false, "",
-       nullptr, ""},
-      {"a blank label in row 3, skipped", [](Pair& p) { p(1).irrep(3) = "      "; }, false, "", nullptr, ""},
-      // asterisks in their narrower form too,
-      {"D of 10^6 in row 5, skipped but all asterisks", [](Pair& p) { p(2).d(5) = 1.0e6; }, false, "", nullptr, ""},
-      // but no number that no form holds.
-      {"D of 1e120 in row 5", [](Pair& p) { p(2).d(5) = 1.0e120; }, true, "",
-       "row 5 of the mode table: D2 is 1.00000000E+120, which cannot be written as a number in its F12.5 field."},
+      // The rows of the rigid motions (1 to 6) alike: every value in its
+      // column with a blank before it (a transition state's imaginary mode
+      // beside its label),
+      {"a transition state's mode 1 at -1500 cm-1 fills F8.2 beside its label: F8.1",
+       [c](Pair& p) { p(2).freq(1) = -1500.0 / c; }, false, "freq2", nullptr, " -1500.0", 1},
+      {"an external mode of 10000 cm-1 in row 6: F8.1", [c](Pair& p) { p(1).freq(6) = 10000.0 / c; }, false, "freq1",
+       nullptr, " 10000.0", 6},
+      {"D of 10^6 in row 5 overflows F12.5: F12.3", [](Pair& p) { p(2).d(5) = 1.0e6; }, false, "D2", nullptr,
+       " 1000000.000", 5},
+      // and a label that leaves no word, or a number that no form holds,
+      // stops the run there too.
+      {"a blank label in row 3", [](Pair& p) { p(1).irrep(3) = "      "; }, true, "sym1", nullptr, "", 3},
+      {"D of 1e120 in row 5", [](Pair& p) { p(2).d(5) = 1.0e120; }, true, "D2", nullptr, "", 5},
   };
   for (const OverflowCase& k : cases) {
     test_support::ScratchDir dir;
@@ -581,22 +585,23 @@ TEST(WriteKvx, WritesAValueTooWideForItsColumnNarrowerAndStopsOnWhatCannotBeRead
       test_support::ScratchDir plain_dir;
       kvx::write_kvx(plain, plain_dir.file("kvx.cart"), "cart", all_companions());
       const std::vector<std::string> plain_lines = lines_of(plain_dir.read("kvx.cart.dat"));
-      // Row 7 stands ten lines after the table's first line (two rules
-      // and the column header, then rows 1 to 6).
-      const int row7 = kvx_test::line_index(lines, "  BEGIN_OUTPUT_1") + 10;
+      // Row r stands r + 3 lines after the table's first line (two rules
+      // and the column header before row 1).
+      const std::size_t at = static_cast<std::size_t>(kvx_test::line_index(lines, "  BEGIN_OUTPUT_1") + 3 + k.row);
       const auto [first, width] = columns_of(k.field);
       ASSERT_NE(first, std::string::npos) << k.sentence;
-      EXPECT_EQ(lines[static_cast<std::size_t>(row7)].substr(first, width), k.written) << k.sentence;
-      std::string row = lines[static_cast<std::size_t>(row7)];
-      row.replace(first, width, plain_lines[static_cast<std::size_t>(row7)].substr(first, width));
-      EXPECT_EQ(row, plain_lines[static_cast<std::size_t>(row7)]) << k.sentence;
+      EXPECT_EQ(lines[at].substr(first, width), k.written) << k.sentence;
+      std::string row = lines[at];
+      row.replace(first, width, plain_lines[at].substr(first, width));
+      EXPECT_EQ(row, plain_lines[at]) << k.sentence;
       continue;
     }
     EXPECT_EQ(status, rt::exit_data_error) << k.sentence;
     const std::string message =
         k.unreadable != nullptr
             ? dir.file("kvx.cart.dat") + ": " + k.unreadable
-            : "row 7 of the mode table (mode 7 of state 1, mode 7 of state 2): " + std::string(k.field) + " = ";
+            : "row " + std::to_string(k.row) + " of the mode table (mode " + std::to_string(k.row) + " of state 1, mode " +
+                  std::to_string(k.row) + " of state 2): " + std::string(k.field) + " = ";
     EXPECT_NE(printed.find(message), std::string::npos) << k.sentence << "\n" << printed;
     EXPECT_EQ(dir.read("kvx.cart.dat"), "an earlier result\n") << k.sentence;
     EXPECT_EQ(kvx_test::file_names(dir.path()), std::vector<std::string>{"kvx.cart.dat"}) << k.sentence;

@@ -684,10 +684,10 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
        " Error! The files do not describe the same molecule: 'coord-2' holds 20 atoms, the normal-mode file 'modes-2' "
        "708 lines of mode rows, which fit no atom count, the vibrational analysis 'force-es' 20 (under ATOMIC "
        "WEIGHTS). Stop!"},
+      // Its square overflows: the Eckart candidates are no rotations.
       {"a coordinate of 1e308 bohr", "coord-2", x1, "  1.0e308",
-       "Error! kvx.com: the x coordinate of atom 1 of state 1 (angstrom) is NaN, which cannot be written as a number "
-       "in its f19.13 field.\nThe largest coordinate read is 1.00000000E+308 bohr (x of atom 1 in 'coord-2'), the "
-       "largest mass 1.20111500E+01 amu (atom 1 in 'force-gs').\nStop!\n"},
+       "STOP Eckart rotation 1 is no rotation: its elements are not all numbers (a coordinate or weight of either "
+       "state that is not finite, or too large to square), so turning state 1 by it would deform the molecule."},
       {"a coordinate of 2^63 bohr", "coord-2", x1, " 9223372036854775808.",
        "The largest coordinate read is 9.22337204E+18 bohr (x of atom 1 in 'coord-2')"},
       {"a coordinate with a decimal comma", "coord-2", x1, " 7,8 ",
@@ -708,7 +708,7 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
     r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
                                          "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
     EXPECT_EQ(r.result.status, 1) << r.result.out << r.result.err;
-    EXPECT_NE(r.result.out.find(c.printed), std::string::npos) << r.result.out;
+    EXPECT_NE((r.result.out + r.result.err).find(c.printed), std::string::npos) << r.result.out << r.result.err;
     for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
   }
 }

@@ -224,6 +224,8 @@ TEST(WriteKvx, ARowTheSpectrumProgramCouldNotReadStopsBeforeAnyFile) {
       {"a frequency of 10000 cm-1 fills freq1", 8, 1, 10000.0, 0.0, "freq1"},
       {"a frequency of -1000 cm-1 fills freq2", 7, 2, -1000.0, 0.0, "freq2"},
       {"a reorganization energy of 10000 cm-1 or more fills lam1", 9, 1, 2000.0, 52.4, "lam1"},
+      // The rows of the rigid motions alike: other readers split them too.
+      {"a frequency of 10000 cm-1 in row 5 fills freq1", 5, 1, 10000.0, 0.0, "freq1"},
   };
   for (const Case& c : cases) {
     Data x = data(3);
@@ -238,12 +240,6 @@ TEST(WriteKvx, ARowTheSpectrumProgramCouldNotReadStopsBeforeAnyFile) {
     EXPECT_EQ(dir.read("kvx.dus"), "an earlier result\n") << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.mth"))) << c.what;
   }
-  // The same values in rows 1 to 6, which the reader passes over, are written.
-  Data x = data(3);
-  x.freq(5, 1) = 10000.0;
-  ScratchDir dir;
-  write(x, dir);
-  EXPECT_NE(dir.read("kvx.dus").find("\n   5   0  A  10000.00"), std::string::npos);
 }
 
 // A number of the family that would not read back as itself (NaN,

@@ -11,6 +11,7 @@
 #include "geometry/eckart.hpp"
 #include "geometry_fixtures.hpp"
 #include "lapack_oracle.hpp"
+#include "rt/stop.hpp"
 
 extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
                         const int* lda, double* s, double* u, const int* ldu, double* vt,
@@ -368,6 +369,70 @@ TEST(EckartCandidates, TraceShowsTheCrossMomentAndDecompositionsOfTheFirstNAtoms
       EXPECT_NEAR(w.a1(i, j), a1(i, j), 1e-12 * e1.first[2]);
       EXPECT_NEAR(w.a2(i, j), a2(i, j), 1e-12 * e1.first[2]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// N2O straight along z with atom 1 a distance off the axis (print noise of
+// a file written in a general orientation), turned and paired with the bent
+// anion (133.2 degrees): the cross moment is rank one whatever the noise,
+// so every candidate is a rotation to rounding and the closest one is the
+// least-squares rotation's turn of the axis (LAPACK's SVD on the noise-free
+// pair). Without the linear decision's rank, the partner of a noise
+// direction of 6e-9 of the largest singular value was a direction of
+// rounding noise, and the candidates shrank the molecule.
+TEST(EckartCandidates, AStraightStateWithPrintNoiseGivesRotationsThatTurnItsAxisOntoTheBentOne) {
+  const double angstrom = 1.0 / 0.529177249;
+  const Molecule bent = make_molecule("N2O-", {"N", "N", "O"},
+                                      {{-1.0825 * angstrom, 0.2465 * angstrom, 0.0},
+                                       {0.0, -0.2913 * angstrom, 0.0},
+                                       {1.1231 * angstrom, 0.2126 * angstrom, 0.0}});
+  const Matrix x2 = centred(bent);
+  for (const double noise : {0.0, 1e-9, 1e-7, 1e-5, 1e-4}) {
+    const Molecule straight =
+        make_molecule("N2O", {"N", "N", "O"},
+                      {{noise * angstrom, 0.0, -1.20087302 * angstrom},
+                       {0.0, 0.0, -0.07109448 * angstrom},
+                       {0.0, 0.0, 1.11242204 * angstrom}});
+    const Matrix x1 = turned(centred(straight), random_rotation(5));
+    const std::string what = "atom 1 " + std::to_string(noise) + " angstrom off the axis";
+    const lib::EckartCandidates t = lib::eckart_candidates(straight.n(), x1, x2, straight.mass);
+    for (const Mat3& c : t) EXPECT_LT(lib::rotation_deviation(c), 1e-12) << what;
+    // The axis of state 1 (atom 3 - atom 1) goes where the least-squares
+    // rotation sends it.
+    const Mat3 best = t[static_cast<std::size_t>(closest_candidate(t, straight.mass, x1, x2))];
+    const Mat3 svd = svd_rotation(straight.mass, x1, x2);
+    double axis[3], a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+    for (int i = 1; i <= 3; ++i) axis[i - 1] = x1(i, 3) - x1(i, 1);
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= 3; ++k) {
+        a[i - 1] += best(i, k) * axis[k - 1];
+        b[i - 1] += svd(i, k) * axis[k - 1];
+      }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-6) << what;
+  }
+}
+
+// A matrix that is no proper rotation stops the run (status 1) naming the
+// candidate; a rotation passes.
+TEST(EckartCandidates, ACandidateThatIsNoRotationStopsTheRunNamingIt) {
+  EXPECT_NO_THROW(lib::require_rotation(random_rotation(2), 3));
+  Mat3 shrunk = random_rotation(2);
+  for (double& e : shrunk.m) e *= 0.17;
+  const Mat3 reflection = diag(1, 1, -1);
+  Mat3 not_a_number = random_rotation(2);
+  not_a_number(2, 2) = std::nan("");
+  for (const Mat3& m : {shrunk, reflection, not_a_number}) {
+    try {
+      lib::require_rotation(m, 2);
+      ADD_FAILURE() << "no stop";
+    } catch (const rt::Termination& stop) {
+      EXPECT_EQ(stop.status(), 1);
+      EXPECT_EQ(stop.text().rfind("Eckart rotation 2 is no rotation: ", 0), 0u) << stop.text();
+    }
+  }
 }
 
 }  // namespace

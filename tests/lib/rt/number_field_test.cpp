@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rt/format.hpp"
 #include "rt/number_field.hpp"
 #include "termination.hpp"
 
@@ -81,6 +82,37 @@ TEST(NumberField, GivesAValueTooWideForItsColumnAFormThatReadsBackInTheSameColum
       {"es13.6", 1.0, "", "no F field"},
   };
   for (const Wide& c : cases) EXPECT_EQ(rt::NumberField(c.edit).readable_text(c.value), c.text) << c.edit << ": " << c.what;
+}
+
+// A readable format writes each F field that would not read back as its own
+// word (filled to its first column right after a non-blank character, or
+// asterisks) in the narrower form, and every other field as gfortran does:
+// the records are those of fortran/narrower_forms.f90, written there with
+// the narrower descriptors.
+TEST(NumberField, AReadableFormatWritesEachFieldThatWouldNotReadBackInItsNarrowerForm) {
+  using W = rt::Format::WideValues;
+  const rt::Format sum_line("(a6,8x,' |',16x,' |',9x,' |',3f11.4,' |',3f11.4,' ||',f13.4)", W::readable);
+  EXPECT_EQ(rt::format_to_string(sum_line, "  sum:", 37074.2384, -22617.1660, 14457.0724, 1234567.5, -0.5, 1234567.0,
+                                 1.0e9),
+            "  sum:         |                 |          | 37074.2384 -22617.166 14457.0724 | 1234567.50    -0.5000 "
+            "1234567.00 || 1000000000.0")
+      << "proj_reorg.dat's sum line";
+  const rt::Format all_modes_row("(2X,I10,2I5,2(F9.2,F11.4,F9.4,F9.2,1X),3F11.4)", W::readable);
+  EXPECT_EQ(rt::format_to_string(all_modes_row, 2, 8, 7, 1.0e6, -691.1450, 2654.4089, 1.0e6, 1200.0, -0.25, 0.0123,
+                                 14.76, 0.125, 1000.0 / 1200.0, 0.2 / 2.2),
+            "           2    8    7 1000000.  -691.1450 2654.409 1000000.   1200.00    -0.2500   0.0123    14.76      "
+            "0.1250     0.8333     0.0909")
+      << "corvane's table of all modes";
+  EXPECT_EQ(rt::format_to_string(rt::Format("(2F8.2)", W::readable), 12345.67, 12345.67), "12345.67 12345.7")
+      << "a full field that starts its record keeps its form, the one after it does not";
+  EXPECT_EQ(rt::format_to_string(rt::Format("(A,F8.2)", W::readable), "x ", 12345.67), "x 12345.67")
+      << "a full field after a blank keeps its form";
+  EXPECT_EQ(rt::format_to_string(rt::Format("(I3,F8.2)", W::readable), 1, 1.23e7), "  1 1.2E+07")
+      << "no F form fits: exponent form after a blank of its own";
+  // The same records as gfortran writes them, with the fields joined or
+  // asterisks, in a format that is not readable.
+  EXPECT_EQ(rt::format_to_string(rt::Format("(2F8.2)"), 12345.67, 12345.67), "12345.6712345.67");
+  EXPECT_EQ(rt::format_to_string(rt::Format("(I3,F8.2)"), 1, 1.23e7), "  1********");
 }
 
 TEST(NumberField, RefusesADescriptorThatIsNotOneRealField) {

@@ -1,0 +1,173 @@
+// Linear molecules however real files hold them: N2O and FCN straight in
+// their ground states against the bent anion and triplet (NWChem 7.0.2,
+// tests/data/qc/linear_copies_nwchem), and copies of the straight state made
+// by make_copies.py there: atom 1 moved across the axis by 1e-9 to 1e-3
+// angstrom (print noise), the state turned rigidly about random axes and
+// written to 8 decimals, the noisy state turned, and the bend pair split by
+// 0.4, 2 and 5 per cent. Every run ends with status 0, every Eckart
+// candidate it lists is a rotation, and the total reorganization energies
+// are those of an independent numpy computation (reference.py there: the
+// mass-weighted least-squares rotation and 1/2 dq^T H dq of each state's
+// re-projected Hessian), the copies within print noise of the clean pair.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+#include "text_files.hpp"
+
+namespace {
+
+const std::string data = std::string(KVX_TEST_DATA) + "/qc/linear_copies_nwchem/";
+
+// The clean pair's totals (the numpy computation, and reference.py).
+constexpr double n2o_clean[2] = {14449.770990, 31006.536713};
+constexpr double fcn_clean[2] = {17819.798159, 52957.807686};
+
+struct Copy {
+  const char* what;
+  const char* straight;  // the straight state's file
+  const char* bent;      // its partner
+  double reference[2];   // reference.py: straight state, bent state (cm-1)
+  bool print_noise;      // within print noise of the clean pair: equal to it to 1e-4
+  bool split;            // a bend pair split by its Hessian
+};
+
+const Copy copies[] = {
+    {"N2O, clean", "n2o_s0.out", "n2o_an.out", {14449.770973, 31006.536685}, true, false},
+    {"atom 1 1e-9 angstrom off the axis", "n2o_s0_off1e-9.out", "n2o_an.out", {14449.770973, 31006.536685}, true,
+     false},
+    {"1e-8 angstrom off", "n2o_s0_off1e-8.out", "n2o_an.out", {14449.770796, 31006.536016}, true, false},
+    {"1e-7 angstrom off (the issue's file)", "n2o_s0_off1e-7.out", "n2o_an.out", {14449.769216, 31006.529994}, true,
+     false},
+    {"1e-6 angstrom off", "n2o_s0_off1e-6.out", "n2o_an.out", {14449.753419, 31006.469774}, true, false},
+    {"1e-5 angstrom off", "n2o_s0_off1e-5.out", "n2o_an.out", {14449.595453, 31005.867577}, true, false},
+    // The atom's own move changes the displacement to first order: 1.2e-4
+    // and 1.2e-3 of lambda (at 1e-3 angstrom the molecule is bent by the
+    // linear decision, its moment ratio 2.4e-7).
+    {"1e-4 angstrom off", "n2o_s0_off1e-4.out", "n2o_an.out", {14448.016236, 30999.845713}, false, false},
+    {"1e-3 angstrom off", "n2o_s0_off1e-3.out", "n2o_an.out", {14432.268132, 30939.636987}, false, false},
+    {"turned about a random axis, 8 decimals", "n2o_s0_turned1.out", "n2o_an.out", {14449.771227, 31006.536281}, true,
+     false},
+    {"turned about another axis", "n2o_s0_turned2.out", "n2o_an.out", {14449.770644, 31006.535683}, true, false},
+    {"turned about a third axis", "n2o_s0_turned3.out", "n2o_an.out", {14449.771005, 31006.535648}, true, false},
+    {"1e-7 off and turned", "n2o_s0_off1e-7_turned1.out", "n2o_an.out", {14449.769624, 31006.530188}, true, false},
+    {"1e-7 off and turned about another axis", "n2o_s0_off1e-7_turned2.out", "n2o_an.out",
+     {14449.769573, 31006.530433}, true, false},
+    {"bends split by 0.4 per cent (the issue's file)", "n2o_s0_bends_split_0.4pct.out", "n2o_an.out",
+     {14449.770973, 31006.536685}, true, true},
+    {"bends split by 2 per cent", "n2o_s0_split2pct.out", "n2o_an.out", {14449.770973, 31006.536685}, true, true},
+    {"bends split by 5 per cent", "n2o_s0_split5pct.out", "n2o_an.out", {14449.770973, 31006.536685}, true, true},
+    {"FCN against its bent triplet", "fcn_s0.out", "fcn_t1.out", {17819.798143, 52957.807668}, true, false},
+    {"FCN turned", "fcn_s0_turned.out", "fcn_t1.out", {17819.798013, 52957.806617}, true, false},
+};
+
+std::vector<std::string> words_in(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The two totals of the mode table.
+std::array<double, 2> table_totals(const std::string& text) {
+  const std::string label = "  Total reorganization energy      (cm-1):";
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return {std::nan(""), std::nan("")};
+  const std::vector<std::string> w = words_in(text.substr(at + label.size(), 40));
+  return {std::stod(w.at(0)), std::stod(w.at(1))};
+}
+
+// The words of row r (1-based) of the mode table.
+std::vector<std::string> mode_row_words(const std::string& text, int r) {
+  const std::vector<std::string> lines = test_support::lines_of(text);
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k] != "  BEGIN_OUTPUT_1") ++k;
+  return words_in(lines.at(k + 3 + static_cast<std::size_t>(r)));
+}
+
+// The Eckart candidates that kvx.out lists (3F15.7 per row).
+std::vector<std::array<double, 9>> listed_candidates(const std::string& report) {
+  std::vector<std::array<double, 9>> found;
+  const std::vector<std::string> lines = test_support::lines_of(report);
+  for (std::size_t k = 0; k + 3 < lines.size(); ++k) {
+    if (lines[k].rfind("Eckart rotation", 0) != 0) continue;
+    std::array<double, 9> m{};
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<std::string> w = words_in(lines[k + 1 + static_cast<std::size_t>(i)]);
+      for (int j = 0; j < 3; ++j) m[static_cast<std::size_t>(3 * i + j)] = std::stod(w.at(static_cast<std::size_t>(j)));
+    }
+    found.push_back(m);
+  }
+  return found;
+}
+
+// Orthonormal with determinant +1 to the seven decimals of the report.
+void expect_rotation(const std::array<double, 9>& m, const std::string& what) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double s = 0;
+      for (int k = 0; k < 3; ++k) s += m[static_cast<std::size_t>(3 * i + k)] * m[static_cast<std::size_t>(3 * j + k)];
+      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-6) << what << " row " << i << " . row " << j;
+    }
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  EXPECT_NEAR(det, 1.0, 1e-6) << what;
+}
+
+TEST(LinearCopies, EveryCopyRunsWithRotationsAndTheReorganizationEnergiesOfTheReference) {
+  for (const Copy& c : copies) {
+    for (const int straight : {1, 2}) {
+      for (const bool cartesian : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + ", straight state " + std::to_string(straight) +
+                     (cartesian ? ", set_cart" : ", internal coordinates"));
+        test_support::ScratchDir dir;
+        const std::string a = straight == 1 ? c.straight : c.bent, b = straight == 1 ? c.bent : c.straight;
+        kvx_test::copy_into(dir, data + a, "s1_" + a);
+        kvx_test::copy_into(dir, data + b, "s2_" + b);
+        dir.write("kvx.inp", "&kvx\n  ffreq = 's1_" + a + "', 's2_" + b + "'\n" +
+                                 (cartesian ? "  set_cart = .true.\n" : "") + "/\n");
+        const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<std::array<double, 9>> found = listed_candidates(dir.read("kvx.out"));
+        ASSERT_EQ(found.size(), 4u);
+        for (std::size_t k = 0; k < found.size(); ++k) expect_rotation(found[k], "candidate " + std::to_string(k + 1));
+
+        const std::string text = dir.read("kvx.cart.dat");
+        const std::array<double, 2> t = table_totals(text);
+        const int s = straight - 1, bent = 1 - s;
+        for (int p = 0; p < 2; ++p) {
+          const double ref = c.reference[p == s ? 0 : 1];
+          EXPECT_NEAR(t[static_cast<std::size_t>(p)], ref, 1e-6 * ref) << "state " << p + 1;
+          if (c.print_noise) {
+            const double clean = (std::string(c.straight).rfind("fcn", 0) == 0 ? fcn_clean : n2o_clean)[p == s ? 0 : 1];
+            EXPECT_NEAR(t[static_cast<std::size_t>(p)], clean, 1e-4 * clean) << "state " << p + 1 << " (clean pair)";
+          }
+        }
+        if (c.split) {
+          // Row 6 is the straight state's component across the bent plane,
+          // with no displacement; row 7 carries the whole bend (N2O's D of
+          // 123.2582 and lambda of 13510.0 cm-1 in the clean pair).
+          const std::vector<std::string> row6 = mode_row_words(text, 6), row7 = mode_row_words(text, 7);
+          const std::size_t f = 3 + 6 * static_cast<std::size_t>(s);
+          EXPECT_EQ(row6.at(1), "0");
+          EXPECT_GT(std::stod(row6.at(f)), 600.0);
+          EXPECT_NEAR(std::stod(row6.at(f + 1)), 0.0, 1e-5);
+          EXPECT_NEAR(std::stod(row6.at(f + 4)), 0.0, 0.005);
+          EXPECT_EQ(row7.at(1), "1");
+          EXPECT_NEAR(std::fabs(std::stod(row7.at(f + 1))), 123.2582, 1e-3);
+          EXPECT_NEAR(std::stod(row7.at(f + 4)), 13510.0, 0.1);
+          EXPECT_GT(std::fabs(std::stod(row7.at(3 + 6 * static_cast<std::size_t>(bent)))), 600.0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
