@@ -133,24 +133,53 @@ void require_row_numbers(int unit, int i, int n3, int rigid, std::size_t number,
                  line);
 }
 
+// Half a unit of the last digit that a number written in a fixed or
+// exponent form shows ("624.77": 0.005; "11183.1": 0.05; "1.0E+06": 5e4):
+// the most by which the value it was written from can differ from it.
+double half_unit_of_last_digit(std::string_view word) {
+  const std::size_t e = word.find_first_of("EeDd");
+  const std::string_view mantissa = word.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  int exponent = 0;
+  if (e != std::string_view::npos) {
+    double x = 0.0;
+    if (read_finite(word.substr(e + 1), x)) exponent = static_cast<int>(x);
+  }
+  return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
 // The frequencies (cm-1) of both states on the rows of the rigid motions,
 // 0 where a row does not give them as numbers.
-using RigidFrequencies = std::vector<std::array<double, 2>>;
+// The frequencies (cm-1) of both states on a row of the rigid motions, 0
+// where the row does not give them as numbers, with half a unit of their
+// last printed digits.
+struct RigidRow {
+  std::array<double, 2> freq = {0.0, 0.0};
+  std::array<double, 2> rounding = {0.0, 0.0};
+};
+using RigidFrequencies = std::vector<RigidRow>;
 
 // Reads row i of the mode table (n3 rows, the first rigid of them the
 // external modes), checking that it is that row: its numbers n = i and m (0
 // for an external mode, else i - rigid), and for a vibration sixteen values
 // with every number finite. Fills mode i - rigid of vib for a vibration, and
-// for an external row its two frequencies in rigid_freq where it has them.
-void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies& rigid_freq) {
+// for an external row its two frequencies in rigid_freq where it has them;
+// adds to rounding, per state, the rounding of the vibration's frequency as
+// the row prints it.
+void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies& rigid_freq,
+              std::array<double, 2>& rounding) {
   std::size_t number = 0;
   const std::string line = next_line(unit, number, "in the mode table");
   const std::vector<std::string_view> w = words_of(line);
   require_row_numbers(unit, i, n3, rigid, number, line, w);
   if (i <= rigid) {
-    std::array<double, 2> f = {0.0, 0.0};
-    for (std::size_t s = 0; s < 2 && w.size() >= static_cast<std::size_t>(row_values); ++s)
-      if (!read_finite(w[s == 0 ? 3 : 9], f[s])) f[s] = 0.0;
+    RigidRow f;
+    for (std::size_t s = 0; s < 2 && w.size() >= static_cast<std::size_t>(row_values); ++s) {
+      const std::string_view word = w[s == 0 ? 3 : 9];
+      if (read_finite(word, f.freq[s])) f.rounding[s] = half_unit_of_last_digit(word);
+      else f.freq[s] = 0.0;
+    }
     rigid_freq.push_back(f);
     return;
   }
@@ -164,6 +193,7 @@ void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies
   for (int f = 2; f < row_values; ++f) {
     if (f == 2 || f == 8) continue;  // sym1 and sym2, the irreducible representations: any word
     const std::string_view word = w[static_cast<std::size_t>(f)];
+    if (f == 3 || f == 9) rounding[f == 3 ? 0 : 1] += half_unit_of_last_digit(word);
     const bool integer = f >= 14;
     const bool ok = integer ? read_integer(word, f == 14 ? vib.idx_g(k) : vib.idx_e(k))
                             : read_finite(word, state_value(vib, k, f));
@@ -209,20 +239,32 @@ int count_external_rows(int iunit, int n3) {
   return external_rows;
 }
 
-// The zero-point energies (cm-1) that the description of the result file
-// states ("    ZPE1 (Ground ) : " and "    ZPE2 (Excited) : ", before
-// "BEGIN_OUTPUT_1"), NaN for one it does not state. The unit is rewound.
-std::array<double, 2> stated_zero_point_energies(int iunit) {
+// A zero-point energy (cm-1) that the description of the result file states,
+// with half a unit of its last printed digit; NaN where it states none.
+struct StatedEnergy {
+  double value = std::nan("");
+  double rounding = 0.0;
+};
+
+// The zero-point energies that the description states ("    ZPE1 (Ground )
+// : " and "    ZPE2 (Excited) : ", before "BEGIN_OUTPUT_1"), read from the
+// start of the file; the unit is left on the line "BEGIN_OUTPUT_1" (or
+// rewound where there is none), where the search for the mode table starts.
+std::array<StatedEnergy, 2> stated_zero_point_energies(int iunit) {
   static constexpr std::array<std::string_view, 2> labels = {"    ZPE1 (Ground ) :", "    ZPE2 (Excited) :"};
-  std::array<double, 2> zpe = {std::nan(""), std::nan("")};
+  std::array<StatedEnergy, 2> zpe;
   rt::rewind(iunit);
   std::string line;
   while (rt::read_record(iunit, line)) {
-    if (line.size() >= 16 && line.compare(2, 14, "BEGIN_OUTPUT_1") == 0) break;
+    if (line.size() >= 16 && line.compare(2, 14, "BEGIN_OUTPUT_1") == 0) {
+      rt::backspace(iunit);
+      return zpe;
+    }
     for (std::size_t k = 0; k < labels.size(); ++k)
       if (line.starts_with(labels[k])) {
         const std::vector<std::string_view> w = words_of(std::string_view(line).substr(labels[k].size()));
-        if (w.empty() || !read_finite(w[0], zpe[k])) zpe[k] = std::nan("");
+        if (w.empty() || !read_finite(w[0], zpe[k].value)) zpe[k] = StatedEnergy{};
+        else zpe[k].rounding = half_unit_of_last_digit(w[0]);
       }
   }
   rt::rewind(iunit);
@@ -235,18 +277,28 @@ std::array<double, 2> stated_zero_point_energies(int iunit) {
 // turns into its rotation about the axis. The result file's description
 // states each state's zero-point energy from all its vibrations, that row's
 // too. For state k the rigid row with the largest positive frequency is
-// counted as a vibration when its half frequency brings the sum over the
-// vibration rows closer to the stated energy: the rows of rigid motions,
+// counted as a vibration when the sum over the vibration rows misses the
+// stated energy by more than the rows' print precision (half the rounding of
+// each printed frequency, and that of the stated value) and meets it within
+// that precision with the row's half frequency: the rows of rigid motions,
 // written as 0.00 or as small noise when the Hessian was not projected (or
 // the low modes of an ONIOM part, which the stated energy leaves out), add
 // nothing. Returns the frequency (cm-1) to count, 0 for none.
-double straight_state_row(const RigidFrequencies& rigid_freq, const VibData& vib, int k, double stated) {
-  double largest = 0.0;
-  for (const std::array<double, 2>& f : rigid_freq) largest = std::fmax(largest, f[static_cast<std::size_t>(k - 1)]);
+double straight_state_row(const RigidFrequencies& rigid_freq, const VibData& vib, int k, double stated,
+                          double rounding, double stated_rounding) {
+  double largest = 0.0, largest_rounding = 0.0;
+  for (const RigidRow& f : rigid_freq)
+    if (f.freq[static_cast<std::size_t>(k - 1)] > largest) {
+      largest = f.freq[static_cast<std::size_t>(k - 1)];
+      largest_rounding = f.rounding[static_cast<std::size_t>(k - 1)];
+    }
   if (!(largest > 0.0) || !std::isfinite(stated)) return 0.0;
   double sum = 0.0;
   for (int i = 1; i <= vib.nmode; ++i) sum += std::fabs(vib.freq(i, k)) / 2.0;
-  return std::fabs(stated - (sum + largest / 2.0)) < std::fabs(stated - sum) ? largest : 0.0;
+  const double precision = rounding / 2.0 + stated_rounding;
+  const bool missed = std::fabs(stated - sum) > precision;
+  const bool met = std::fabs(stated - (sum + largest / 2.0)) <= precision + largest_rounding / 2.0;
+  return missed && met ? largest : 0.0;
 }
 
 }  // namespace
@@ -314,12 +366,13 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
     rt::runtime_error("read_dush: " + std::to_string(nmode) + " vibrations for " + std::to_string(vib.natom) +
                       " atoms (3 natom - 6 or 3 natom - 5)");
   rt::open_read(iunit, std::string(rt::trim(keys.dsfile)));
-  const std::array<double, 2> stated_zpe = stated_zero_point_energies(iunit);
+  const std::array<StatedEnergy, 2> stated_zpe = stated_zero_point_energies(iunit);
   find_mode_table(iunit);
 
   // Row by row, each the row it must be; after the last one the table ends.
   RigidFrequencies rigid_freq;
-  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, rigid, vib, rigid_freq);
+  std::array<double, 2> rounding = {0.0, 0.0};
+  for (int i = 1; i <= n3; ++i) read_row(iunit, i, n3, rigid, vib, rigid_freq, rounding);
   std::string after;
   if (rt::read_record(iunit, after)) {
     const std::vector<std::string_view> w = words_of(after);
@@ -331,8 +384,9 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
                    after);
   }
   rt::close(iunit);
-  const std::array<double, 2> extra = {straight_state_row(rigid_freq, vib, 1, stated_zpe[0]),
-                                       straight_state_row(rigid_freq, vib, 2, stated_zpe[1])};
+  const std::array<double, 2> extra = {
+      straight_state_row(rigid_freq, vib, 1, stated_zpe[0].value, rounding[0], stated_zpe[0].rounding),
+      straight_state_row(rigid_freq, vib, 2, stated_zpe[1].value, rounding[1], stated_zpe[1].rounding)};
 
   // Only the frequencies and displacements of the file are used; the rest is
   // formed again from them.
