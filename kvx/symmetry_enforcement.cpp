@@ -20,6 +20,11 @@ namespace {
 // frequency file states: the finest prints (eight decimals of an angstrom)
 // round a position by up to 1e-8 bohr.
 constexpr double printed_position = 1e-8;
+// The frame stands off the symmetry elements when a turn removes at least
+// three quarters of the geometry's asymmetry (halves its root mean square);
+// a geometry that is itself a little off its symmetry is symmetrised in its
+// own frame.
+constexpr double turned_away_asymmetry = 0.25;
 
 // The symmetrisation copies each atom's position from the representative
 // of its class through the operations found, which are reflections in the
@@ -30,7 +35,9 @@ constexpr double printed_position = 1e-8;
 // coupling data alike.
 void align_with_symmetry_elements(states& this_) {
   const int n = this_.natom;
-  const math::Mat3 r = lib::symmetry_element_turn(n, this_.x, this_.nat, this_.mass, this_.symm_tol);
+  const lib::ElementTurn fit = lib::symmetry_element_turn(n, this_.x, this_.nat, this_.mass, this_.symm_tol);
+  if (!(fit.after <= turned_away_asymmetry * fit.before)) return;
+  const math::Mat3& r = fit.turn;
   double moved = 0.0;
   for (int a = 1; a <= n; ++a) {
     double d2 = 0.0;

@@ -15,11 +15,12 @@ namespace file_class {
 // basis belongs to. This happens in every run.
 //
 // With enforce_symm, and a group other than "C1", the state is then made
-// symmetric. First it is turned onto the symmetry elements of the operations
-// found (lib::symmetry_element_turn: x, fc and, for coupling data accepted
-// for this state, x_nac and nacme_x), where that turn moves an atom by more
-// than 1e-8 bohr, so that the symmetric geometry stays within the rounding
-// of the input; then set_mirror on x and fc, x and fc replaced by their symmetry
+// symmetric. First, where its frame stands off the symmetry elements of the
+// operations found (lib::symmetry_element_turn removes at least three
+// quarters of the asymmetry and moves an atom by more than 1e-8 bohr), it
+// is turned onto them (x, fc and, for coupling data accepted for this
+// state, x_nac and nacme_x), so that the symmetric geometry stays within the
+// rounding of the input; then set_mirror on x and fc, x and fc replaced by their symmetry
 // images (get_array3, get_array9), and, for coupling data accepted for this
 // state (ifnac), x_nac and nacme_x likewise (get_array3, get_array3s); fcm is
 // rebuilt from the symmetric fc, x_pgrp becomes the symmetric geometry, and

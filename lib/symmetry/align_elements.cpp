@@ -47,13 +47,33 @@ math::Mat3 turn_about(const math::Vec3& w) {
   return r;
 }
 
+// The sum over the operations found (the identity aside) and the atoms a of
+// mass(a) |D_g y_a - y_b|^2, b the image of a.
+double asymmetry(int n, const rt::Array<double, 2>& y, const rt::View<const double, 1>& mass,
+                 const rt::Array<int, 2>& jreln, const symmetry1::RunState& found) {
+  double sum = 0.0;
+  for (int g = 1; g <= symmetry1::n_search_ops; ++g) {
+    if (g == symmetry1::op_e || !found.op[static_cast<std::size_t>(g - 1)]) continue;
+    const math::Mat3& d = symmetry1::symm_op(g);
+    for (int a = 1; a <= n; ++a) {
+      const int b = jreln(a, g);
+      for (int i = 1; i <= 3; ++i) {
+        const double r = d(i, i) * y(i, a) - y(i, b);
+        sum += mass(a) * r * r;
+      }
+    }
+  }
+  return sum;
+}
+
 }  // namespace
 
-math::Mat3 symmetry_element_turn(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> nat,
-                                 ConstArrayRef<double, 1> mass_arg, double tol) {
-  math::Mat3 total;
+ElementTurn symmetry_element_turn(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> nat,
+                                  ConstArrayRef<double, 1> mass_arg, double tol) {
+  ElementTurn result;
+  math::Mat3& total = result.turn;
   for (int i = 1; i <= 3; ++i) total(i, i) = 1.0;
-  if (n < 2) return total;
+  if (n < 2) return result;
   const auto x = counted_view(x_arg, {3, n});
   const auto mass = counted_view(mass_arg, {n});
   rt::Array<int, 2> jreln("jreln", n, 8);
@@ -64,6 +84,7 @@ math::Mat3 symmetry_element_turn(int n, ConstArrayRef<double, 2> x_arg, ConstArr
   rt::Array<double, 2> y("turned geometry", 3, n);
   for (int a = 1; a <= n; ++a)
     for (int k = 1; k <= 3; ++k) y(k, a) = x(k, a);
+  result.before = asymmetry(n, y, mass, jreln, found);
   for (int step = 0; step < fit_steps; ++step) {
     // Residual of operation g at atom a: D y_a - y_b, b the image of a; a
     // small turn w changes it by J w, J = [y_b]x - D [y_a]x.
@@ -106,7 +127,8 @@ math::Mat3 symmetry_element_turn(int n, ConstArrayRef<double, 2> x_arg, ConstArr
     rotn(n, r, y);
     total = math::product(r, total);
   }
-  return total;
+  result.after = asymmetry(n, y, mass, jreln, found);
+  return result;
 }
 
 }  // namespace lib
