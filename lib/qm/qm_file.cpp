@@ -120,7 +120,8 @@ void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, i
   const rt::View<double, 1> masses = leading(mass, natom);
   run_reader(detected, fname, "qm_file_mass", "atomic masses", Opening::required, &FormatReaders::mass, info,
              natom, masses);
-  if (info != 0) return;
+  const FormatReaders* format = format_named(detected.file_type);
+  if (info != 0 || format == nullptr || format->hessian_masses == nullptr) return;
   rt::Array<double, 1> of_hessian("masses of the Hessian", natom);
   int found = -1;
   run_reader(detected, fname, "qm_file_mass", "masses of the Hessian", Opening::required,
