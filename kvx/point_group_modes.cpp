@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
+#include "kvx/normal_modes.hpp"
 #include "math/diag_symm.hpp"
 #include "math/index_sort.hpp"
 #include "math/math.hpp"
-#include "kvx/normal_modes.hpp"
 #include "rt/text.hpp"
 
 namespace kvx {
