@@ -149,8 +149,6 @@ double half_unit_of_last_digit(std::string_view word) {
   return 0.5 * std::pow(10.0, exponent - decimals);
 }
 
-// The frequencies (cm-1) of both states on the rows of the rigid motions,
-// 0 where a row does not give them as numbers.
 // The frequencies (cm-1) of both states on a row of the rigid motions, 0
 // where the row does not give them as numbers, with half a unit of their
 // last printed digits.
@@ -159,6 +157,24 @@ struct RigidRow {
   std::array<double, 2> rounding = {0.0, 0.0};
 };
 using RigidFrequencies = std::vector<RigidRow>;
+
+// A vibration has a frequency above zero in both states: an imaginary one
+// (written negative) or a zero one has no vibrational levels, and a mode
+// dropped for it would leave the spectrum and the rate without it. w are the
+// words of the row, freq1 and freq2 its fields 3 and 9.
+void require_real_frequencies(int unit, std::size_t number, int i, int k, const VibData& vib,
+                              const std::vector<std::string_view>& w) {
+  for (int s = 1; s <= 2; ++s) {
+    const double f = vib.freq(k, s);
+    if (f > 0.0) continue;
+    stop_on_data({"  ERROR : vibration " + std::to_string(k) + " (row " + std::to_string(i) + ") of state " +
+                      std::to_string(s) + " has the frequency " + std::string(w[s == 1 ? 3 : 9]) +
+                      " cm-1, line " + std::to_string(number) + " of " + rt::unit_path(unit) + ".",
+                  std::string("  ") + (f < 0.0 ? "An imaginary" : "A zero") +
+                      " frequency has no vibrational levels: the state is no minimum there. The spectrum needs "
+                      "the frequencies of both states at their minima."});
+  }
+}
 
 // Reads row i of the mode table (n3 rows, the first rigid of them the
 // external modes), checking that it is that row: its numbers n = i and m (0
@@ -203,6 +219,7 @@ void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies
                        "\", not " + (integer ? "an integer" : "a finite number"),
                    line);
   }
+  require_real_frequencies(unit, number, i, k, vib, w);
 }
 
 // Moves the unit to the first row of the mode table: past the first line

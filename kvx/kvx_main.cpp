@@ -16,6 +16,7 @@
 #include "kvx/frequency_file.hpp"
 #include "kvx/get_nacme_n3.hpp"
 #include "kvx/get_tdipd.hpp"
+#include "kvx/imaginary_modes.hpp"
 #include "kvx/inertial_frame.hpp"
 #include "kvx/int_coord_run.hpp"
 #include "kvx/isotope.hpp"
@@ -132,6 +133,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
     print_point_group(run.state(1), parameters::fout);
     print_point_group(run.state(2), parameters::fout);
   }
+  // The modes are final here: a state that is no minimum is named.
+  for (int i = 1; i <= 2; ++i) report_imaginary_modes(run.state(i), i, parameters::fout);
 
   // Bonds and internal coordinates.
   phase("internal coordinates");

@@ -5,6 +5,8 @@
 // imaginary mode. Modes are numbered in ascending order of eigenvalue.
 #pragma once
 
+#include <vector>
+
 #include "kvx/states.hpp"
 #include "math/array_ref.hpp"
 #include "rt/workspace.hpp"
@@ -32,9 +34,25 @@ void get_proj_hessian(states& this_, int proj_hessian);
 void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work);
 
 // freq and cm: the frequencies and mass-weighted modes (one per column) of
-// fcm, which is left as it is.
+// fcm, which is left as it is; the rigid modes first (place_rigid_modes).
 void get_freq(states& this_);
 void get_freq(states& this_, rt::Workspace& work);
+
+// The rigid modes of a state are its modes that lie in the space of its
+// rigid motions at its geometry x (lib::rigid_motion_basis): the
+// first_vibration - 1 modes (six, five for a linear state) of largest share
+// in it, wherever their eigenvalues put them. They take modes 1 to 6 (1 to
+// 5), in their order; the vibrations follow in ascending order, an
+// imaginary one (negative frequency) first. The modes of a minimum already
+// stand so and are not touched; an ONIOM state has no rigid motions of its
+// own and keeps its order. cm, freq, and where allocated irrep and the
+// mode numbers in ir_idx follow the modes; with with_projected_frequencies,
+// freq1, the frequencies of the same Hessian in ascending order, takes the
+// same places.
+void place_rigid_modes(states& this_, bool with_projected_frequencies);
+// The mode order that place_rigid_modes sets (mode p is the old mode
+// order[p - 1]), empty where the modes already stand so.
+std::vector<int> rigid_first_order(const states& this_);
 
 // eval and vector: the eigenvalues and eigenvectors of the symmetric
 // n3 x n3 matrix (diag_symm, ascending, signs fixed), each eigenvalue then

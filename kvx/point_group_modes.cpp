@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
+#include "kvx/normal_modes.hpp"
 #include "math/diag_symm.hpp"
 #include "math/index_sort.hpp"
 #include "math/math.hpp"
@@ -316,6 +317,8 @@ void get_point_group(states& this_) {
   int info = 0;
   lib::fc_to_fcm(n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
   for (int p = 1; p <= n3; ++p) this_.freq(p) = std::copysign(std::sqrt(std::fabs(eigenvalues(p))), eigenvalues(p));
+  // The rigid modes go first, as the plain modes have them.
+  place_rigid_modes(this_, false);
 }
 
 }  // namespace file_class

@@ -18,7 +18,8 @@ namespace file_class {
 //
 // Afterwards:
 //   freq: the signed square roots of all block eigenvalues, ascending, in the
-//     order dorder gives (equal eigenvalues included);
+//     order dorder gives (equal eigenvalues included), then the rigid modes
+//     put first (place_rigid_modes);
 //   cm: the block eigenvectors carried back to mass-weighted Cartesian
 //     coordinates, in the same order, with the sign rule of sort_vec_large;
 //   irrep(p): the label of the irrep mode p belongs to; ns(i) the number of

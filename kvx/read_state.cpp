@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "geometry/bonds.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
 #include "geometry/mass_weighting.hpp"
 #include "kvx/normal_modes.hpp"
+#include "kvx/parameters.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
+#include "rt/format.hpp"
 #include "rt/list_output.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -31,6 +34,8 @@ struct FileData {
   rt::Array<double, 1> mass;
   rt::Array<double, 2> x;
   rt::Array<double, 2> fc;
+  // The atoms whose masses the file states for its Hessian.
+  std::vector<lib::StatedMass> stated;
 
   explicit FileData(int n1)
       : nat("nat", n1), mass("mass", n1), x("x", 3, n1), fc("fc", 3 * n1, 3 * n1) {}
@@ -58,7 +63,7 @@ void read_files(const states& this_, int n1, FileData& file) {
   // info -1 and leaves its output as it was (zero here).
   int info = 0;
   lib::qm_file_nat(ffreq, n1, file.nat, info);
-  lib::qm_file_mass(ffreq, n1, file.mass, info);
+  lib::qm_file_mass(ffreq, n1, file.mass, info, &file.stated);
   if (info != 0) stop_without(this_, "atomic masses", lib::qm_file_mass_source(this_.ffreq_type));
   lib::qm_file_coord(ffreq, n1, file.x, info);
   if (info != 0) stop_without(this_, "geometry", lib::qm_file_coord_source(this_.ffreq_type));
@@ -190,6 +195,27 @@ void require_usable_geometry(const states& this_, const FileData& file) {
                               position(x(1, j) * a, x(2, j) * a, x(3, j) * a) + " angstrom,");
 }
 
+// A file that states the masses its Hessian was computed with (other
+// isotopes) is analysed with them: the report and standard output say so,
+// atom by atom as the file numbers them.
+void report_stated_masses(const states& this_, const FileData& file) {
+  if (file.stated.empty()) return;
+  static const rt::Format atom_line("(2x,'atom',i6,2x,a2,f14.7,' amu (the element:',f14.7,' amu)')");
+  const std::string heading = "The frequency file " + std::string(rt::trim(this_.ffreq)) + " (" +
+                              std::string(rt::trim(this_.ffreq_type)) +
+                              ") states the masses its Hessian was computed with; these differ from the "
+                              "elements' and are used:";
+  for (const int unit : {parameters::fout, rt::stdout_unit}) {
+    rt::write_line(unit, heading);
+    for (const lib::StatedMass& m : file.stated) {
+      const int z = file.nat(m.atom);
+      const std::string symbol =
+          z >= 0 && z <= lib::max_atomic_number ? std::string(lib::element_symbols[static_cast<std::size_t>(z)]) : "";
+      rt::write(unit, atom_line, m.atom, symbol, m.mass, m.element_mass);
+    }
+  }
+}
+
 // The work arrays have the state's own shapes here, so they are handed
 // over rather than copied.
 void take_all(states& this_, FileData& file) {
@@ -220,6 +246,7 @@ void get_hess(states& this_, rt::Workspace& work) {
     FileData file(n1);
     read_files(this_, n1, file);
     require_usable_geometry(this_, file);
+    report_stated_masses(this_, file);
     if (rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log) require_checkpoint_of_the_log(this_, n1, file);
     if (this_.ifoniom) {
       take_high_layer(this_, file);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
 #include "kvx/inertial_frame.hpp"
+#include "math/rotn.hpp"
 #include "rt/format.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -11,6 +13,51 @@
 #include "symmetry/point_group.hpp"
 
 namespace file_class {
+
+namespace {
+
+// A turn that moves no atom by more than this (bohr) changes nothing that a
+// frequency file states: the finest prints (eight decimals of an angstrom)
+// round a position by up to 1e-8 bohr.
+constexpr double printed_position = 1e-8;
+// The frame stands off the symmetry elements when a turn removes at least
+// three quarters of the geometry's asymmetry (halves its root mean square);
+// a geometry that is itself a little off its symmetry is symmetrised in its
+// own frame.
+constexpr double turned_away_asymmetry = 0.25;
+
+// The symmetrisation copies each atom's position from the representative
+// of its class through the operations found, which are reflections in the
+// coordinate planes and half turns about the axes. A frame that stands a
+// little off the symmetry elements (the axes of a nearly symmetric top that
+// the rounding of its coordinates chooses) would move the atoms by as much:
+// the state is turned onto the elements first, its geometry, Hessian and
+// coupling data alike.
+void align_with_symmetry_elements(states& this_) {
+  const int n = this_.natom;
+  const lib::ElementTurn fit = lib::symmetry_element_turn(n, this_.x, this_.nat, this_.mass, this_.symm_tol);
+  if (!(fit.after <= turned_away_asymmetry * fit.before)) return;
+  const math::Mat3& r = fit.turn;
+  double moved = 0.0;
+  for (int a = 1; a <= n; ++a) {
+    double d2 = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+      double turned = 0.0;
+      for (int j = 1; j <= 3; ++j) turned += r(i, j) * this_.x(j, a);
+      d2 += (turned - this_.x(i, a)) * (turned - this_.x(i, a));
+    }
+    moved = std::fmax(moved, std::sqrt(d2));
+  }
+  if (!(moved > printed_position)) return;
+  lib::rotn(n, r, this_.x);
+  lib::rot_fc(n, r, this_.fc);
+  if (this_.ifnac) {
+    lib::rotn(n, r, this_.x_nac);
+    lib::rotn(n, r, this_.nacme_x);
+  }
+}
+
+}  // namespace
 
 void get_enforce_symm(states& this_, bool enforce_symm) {
   const int n = this_.natom;
@@ -27,6 +74,7 @@ void get_enforce_symm(states& this_, bool enforce_symm) {
   // Every operation was accepted with each atom's image within symm_tol, so
   // the geometry's own deviation from its symmetric form is below symm_tol;
   // get_array3 measures it again as it replaces the geometry.
+  align_with_symmetry_elements(this_);
   int info = 0;
   kvx::set_mirror(n, this_.x, this_.fc, this_.mirror, this_.symm_tol);
   lib::get_array3(n, this_.id3, this_.x, this_.symm_tol, info);

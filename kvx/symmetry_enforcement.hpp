@@ -15,13 +15,19 @@ namespace file_class {
 // basis belongs to. This happens in every run.
 //
 // With enforce_symm, and a group other than "C1", the state is then made
-// symmetric: set_mirror on x and fc, x and fc replaced by their symmetry
-// images (get_array3, get_array9), and, for coupling data accepted for this
-// state (ifnac), x_nac and nacme_x likewise (get_array3, get_array3s); fcm is
-// rebuilt from the symmetric fc, x_pgrp becomes the symmetric geometry, and
-// get_inertial puts the state back into its principal-axis frame. A geometry
-// or Hessian whose images deviate by more than symm_tol RMS stops the run in
-// the averaging routines (exit 1), with their messages.
+// symmetric. First, where its frame stands off the symmetry elements of the
+// operations found (lib::symmetry_element_turn removes at least three
+// quarters of the asymmetry and moves an atom by more than 1e-8 bohr), it
+// is turned onto them (x, fc and, for coupling data accepted for this
+// state, x_nac and nacme_x), so that the symmetric geometry stays within the
+// rounding of the input. Then set_mirror on x and fc, x and fc replaced by
+// their symmetry images (get_array3, get_array9), and, for coupling data
+// accepted for this state (ifnac), x_nac and nacme_x likewise (get_array3,
+// get_array3s); fcm is rebuilt from the symmetric fc, x_pgrp becomes the
+// symmetric geometry, and get_inertial puts the state back into its
+// principal-axis frame. A geometry or Hessian whose images deviate by more
+// than symm_tol RMS stops the run in the averaging routines (exit 1), with
+// their messages.
 void get_enforce_symm(states& this_, bool enforce_symm);
 
 }  // namespace file_class

@@ -11,9 +11,9 @@ namespace kvx {
 
 // Below this |S(g,e)| a row pairs modes that are mostly different motions.
 inline constexpr double weak_pair_overlap = 0.5;
-// Below this (cm-1) a mode is a translation or rotation, whatever its number
-// (an imaginary mode moves them up by one), and the overlaps among those are
-// arbitrary.
+// Below this (cm-1) a mode moves nothing that its frequency could tell
+// apart from a translation or rotation, and its overlaps with the modes of
+// the other state are arbitrary.
 inline constexpr double rigid_mode_wavenumber = 1.0;
 
 // The vibrational rows are the rows i = 7..n3 (6..n3 when both states are

@@ -13,11 +13,16 @@ namespace lib::detail {
 
 namespace {
 
-// Two moments whose difference is below this fraction of the largest are
-// equal: a top whose symmetry is exact in its coordinates (a three-fold axis
-// along a coordinate diagonal, or atoms on the corners of a cube) splits
-// them by rounding alone, far below any geometry printed to ten decimals.
-constexpr double equal_moments = 1e-12;
+// Two moments whose difference is at most this fraction of the largest are
+// equal. The coordinates a file prints are rounded (half a unit of the sixth
+// decimal of an angstrom in the coarsest prints, 5e-7 angstrom), which
+// splits the equal moments of a top by up to about 4 delta / r over the
+// moments, r the molecule's radius of gyration: 6e-6 for NH3 (r = 0.32
+// angstrom), the smallest of tops, 2e-8 for NH3 printed to eight decimals,
+// parts in 1e5 for a top printed to five. A molecule whose moments differ
+// by less is a top as far as its file can tell, and its axes within the
+// plane of those moments are the rounding's choice; its atoms fix them.
+constexpr double equal_moments = 1e-4;
 
 // An atom closer than this to the top's axis (bohr), or to the centre of a
 // spherical top, lies on it.

@@ -10,6 +10,7 @@
 
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
+#include "rt/array.hpp"
 #include "rt/workspace.hpp"
 
 namespace lib {
@@ -88,6 +89,19 @@ void project_mhessian_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<doubl
 // n < 0 (nothing written); n = 0 writes nothing.
 void get_trans_rot_vec(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x,
                        ArrayRef<double, 2> v, int& info);
+
+// An orthonormal basis of the rigid motions of n atoms at x (3 x n) with
+// their masses, in mass-weighted coordinates: 3n x 6 (translations, then
+// rotations about the centre of mass), 3n x 5 for a linear molecule
+// (linearity), whose rotation about its axis is left out as the projections
+// leave it out, 3 x 3 for a single atom. The space is the one the
+// projections make rigid, whatever the frame of x.
+rt::Array<double, 2> rigid_motion_basis(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x);
+
+// share(j) = the squared length of the part of unit column j of modes
+// (n3 x n3) that lies in the span of basis (n3 x k, orthonormal columns):
+// 1 for a rigid motion, 0 for a vibration of a projected Hessian.
+rt::Array<double, 1> rigid_shares(int n3, const rt::Array<double, 2>& basis, ConstArrayRef<double, 2> modes);
 
 // m (n x n) = a a^T.
 void get_proj_matrix(int n, ConstArrayRef<double, 1> a, ArrayRef<double, 2> m);

@@ -59,6 +59,9 @@ struct FormatReaders {
   void (*nat)(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) = nullptr;
   void (*coord)(OutputFile& file, int natom, rt::View<double, 2> x, int& info) = nullptr;
   void (*mass)(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) = nullptr;
+  // The masses the file's program computed its Hessian with, where the file
+  // states them apart from the masses of its atoms; info 0 where it does.
+  void (*hessian_masses)(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) = nullptr;
   void (*natom_oniom_qm)(OutputFile& file, int& nqm, int& nqmmm, int& info) = nullptr;
   void (*oniom_index)(OutputFile& file, int nqm, int nqmmm, rt::View<int, 1> idx, int& info) = nullptr;
   // fc is n3 x n3; sqtmass(3(a-1)+k) is the square root of atom a's mass in

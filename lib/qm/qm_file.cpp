@@ -113,9 +113,26 @@ void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int
   run_reader(fname, "qm_file_coord", "coordinates", &FormatReaders::coord, info, natom, atom_columns(x, natom));
 }
 
-void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, int& info) {
+void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, int& info,
+                  std::vector<StatedMass>* stated) {
   check_atom_count(natom);
-  run_reader(fname, "qm_file_mass", "atomic masses", &FormatReaders::mass, info, natom, leading(mass, natom));
+  const Detected detected = detect(fname);
+  const rt::View<double, 1> masses = leading(mass, natom);
+  run_reader(detected, fname, "qm_file_mass", "atomic masses", Opening::required, &FormatReaders::mass, info,
+             natom, masses);
+  const FormatReaders* format = format_named(detected.file_type);
+  if (info != 0 || format == nullptr || format->hessian_masses == nullptr) return;
+  rt::Array<double, 1> of_hessian("masses of the Hessian", natom);
+  int found = -1;
+  run_reader(detected, fname, "qm_file_mass", "masses of the Hessian", Opening::required,
+             &FormatReaders::hessian_masses, found, natom, of_hessian.view());
+  if (found != 0) return;
+  for (int a = 1; a <= natom; ++a) {
+    const double m = of_hessian(a);
+    if (!(std::fabs(m - masses(a)) > other_isotope_fraction * std::fabs(m))) continue;
+    if (stated != nullptr) stated->push_back({a, masses(a), m});
+    masses(a) = m;
+  }
 }
 
 void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& info) {

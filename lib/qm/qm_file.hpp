@@ -24,6 +24,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "math/array_ref.hpp"
 
@@ -77,9 +78,29 @@ void qm_file_nat(std::string_view fname, int natom, ArrayRef<int, 1> nat, int& i
 // rows) is refused, naming the file and line (exit 1).
 void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int& info);
 
+// An atom whose mass the file states for its Hessian (qm_file_mass), with
+// the mass its element would have given.
+struct StatedMass {
+  int atom = 0;
+  double element_mass = 0.0;
+  double mass = 0.0;
+};
+
+// A mass the file states for its Hessian replaces the element's where the two
+// differ by more than this fraction of it. Another isotope differs by a
+// neutron's mass, a part in 300 of the heaviest atoms' at least, while the
+// programs' tables of the elements' masses and their print (NWChem: O
+// 15.994910 against 15.99491464) differ by parts in a million.
+inline constexpr double other_isotope_fraction = 1e-4;
+
 // Atomic masses in atomic mass units, mass(1..natom): the masses the file
-// prints, or, layout by layout, the standard masses of its elements.
-void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, int& info);
+// prints, or, layout by layout, the standard masses of its elements. Where a
+// file states apart from its atoms the masses its Hessian was computed with
+// (NWChem's vibrational analysis, after "mass" lines in its input), those
+// are the masses, atom by atom where they differ from the element's by more
+// than other_isotope_fraction; stated, when given, receives those atoms.
+void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, int& info,
+                  std::vector<StatedMass>* stated = nullptr);
 
 // The Cartesian force constants fc(1..3natom, 1..3natom), taken as hartree
 // per bohr squared, from the Hessian layouts of ChemShell, Gaussian formatted

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "math/array_ref.hpp"
+#include "math/vec3.hpp"
 
 namespace lib {
 
@@ -52,6 +53,27 @@ void point_group1(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
                   ArrayRef<int, 1> ir_lw, ArrayRef<int, 1> ir_hi, ArrayRef<std::string, 1> ir_name_out,
                   std::string& pgrp, ArrayRef<bool, 1> mirror, ArrayRef<int, 3> id3,
                   ArrayRef<int, 5> id9, double tol);
+
+// The proper rotation R (about the origin) that turns n atoms at x (3, n)
+// so that the operations of D2h that carry them onto themselves within tol
+// (search_op1) hold best: R minimises the asymmetry, the sum over those
+// operations g (the identity aside) and the atoms a of
+// mass(a) |D_g R x_a - R x_b|^2, b the image of atom a under g. A geometry
+// whose symmetry elements lie along the axes gives the unit matrix (to its
+// rounding); one whose frame stands a little off them (a nearly symmetric
+// top, whose axes within the plane of its nearly equal moments the rounding
+// of its coordinates chooses) gives the turn onto them, which removes nearly
+// all of its asymmetry, while a geometry that is itself a little off its
+// symmetry keeps most of it. A turn that no operation found fixes (about the
+// axis of a group's only element) is left out. Sets run_state as search_op1
+// does.
+struct ElementTurn {
+  math::Mat3 turn;
+  double before = 0.0;  // the asymmetry of x
+  double after = 0.0;   // the asymmetry of R x
+};
+ElementTurn symmetry_element_turn(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
+                                  ConstArrayRef<double, 1> mass, double tol);
 
 // Atoms closer than this (bohr) stand at one place for the point-group
 // search.

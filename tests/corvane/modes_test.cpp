@@ -167,7 +167,7 @@ TEST(CorvaneModes, AValueWrittenNarrowerThanItsColumnIsReadAsTheNumberItIs) {
             "    6.75224 11183.1    7    7   1.0000\n"
             "   8   2    A 391362. -123456.123   0.33008    0.05448 1.0E+06    A  430.03     7.45689   0.33008"
             "    0.05448 -1.E+06    8    8   1.0000\n"
-            "   9   3    A  626.97 -1.2345E+09   0.84728    0.35894  225.05    A -1000.0 1.0000E+100   0.84728"
+            "   9   3    A  626.97 -1.2345E+09   0.84728    0.35894  225.05    A  1000.0 1.0000E+100   0.84728"
             "    0.35894  225.05    9    9   1.0000\n";
     text += std::string(136, '-') + "\n  END_OUTPUT_1\n";
     Reading r;
@@ -319,7 +319,7 @@ std::vector<ModeRow> threshold_modes() {
       {1000.0, d_large, 1000.00, 0.0},      // s(1) 0.02
       {1000.0, 0.0, 1000.00, d_large},      // s(2) 0.02
       {1000.0, 0.0, 1000.00, 0.0},          // nothing
-      {-900.0, d_large, 1000.00, 0.0},      // an imaginary mode taken as real
+      {900.0, d_large, 1000.00, 0.0},       // s(1) 0.018, feps 0.0526: both
   };
 }
 
@@ -355,27 +355,65 @@ TEST(CorvaneModes, ThePromotingModeIsLeftOutOnlyForInternalConversion) {
   EXPECT_EQ(no_ic.run.cal.freqp, 1105.30 / cm);
 }
 
-TEST(CorvaneModes, ACandidateWithAZeroFrequencyIsDroppedWithOneErrorLine) {
-  Reading r;
-  std::vector<ModeRow> modes(6, ModeRow{1000.0, 0.1, 900.0, 0.1});
-  modes[1].freq1 = 0.0;  // mode 2: state 1
-  modes[3].freq1 = 0.0;  // mode 4: both states, counted once
-  modes[3].freq2 = 0.0;
-  modes[4].freq2 = 0.0;  // mode 5: state 2
-  r.read_text(corvane_test::result_file(4, modes));
-  EXPECT_EQ(r.selected(), (std::vector<bool>{true, false, true, false, false, true}));
-  EXPECT_EQ(r.run.keys.nerr, 3);
-  EXPECT_EQ(r.log(),
-            "  ERROR : The frequency of mode      2 is     0.00 cm-1\n"
-            "  ERROR : The frequency of mode      4 is     0.00 cm-1\n"
-            "  ERROR : The frequency of mode      5 is     0.00 cm-1\n");
+TEST(CorvaneModes, AVibrationWithAnImaginaryOrZeroFrequencyStopsTheRunNamingStateVibrationAndFrequency) {
+  // Whether or not the thresholds would select it: such a mode has no
+  // levels, and a spectrum without it would lack a mode of the molecule.
+  const struct {
+    const char* says;
+    int vibration, state;
+    double freq;
+    const char* shown;
+    const char* kind;
+  } cases[] = {
+      {"a zero frequency of state 1", 2, 1, 0.0, "0.00", "A zero"},
+      {"a zero frequency of state 2", 5, 2, 0.0, "0.00", "A zero"},
+      {"an imaginary mode of state 1, the first vibration", 1, 1, -825.17, "-825.17", "An imaginary"},
+      {"an imaginary mode of state 2 that no threshold selects", 6, 2, -999.0, "-999.00", "An imaginary"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<ModeRow> modes(6, ModeRow{1000.0, 0.1, 900.0, 0.1});
+    modes[5] = ModeRow{1000.0, 0.0, 1000.0, 0.0};
+    (c.state == 1 ? modes[c.vibration - 1].freq1 : modes[c.vibration - 1].freq2) = c.freq;
+    Reading r;
+    r.run.keys.seps = 0.01;
+    r.run.keys.freqeps = 0.05;
+    const auto [out, status] = test_support::printed_and_status([&] { r.read_text(corvane_test::result_file(4, modes)); });
+    rt::close_all(false);
+    EXPECT_EQ(status, 1) << out;
+    const int row = c.vibration + 6;
+    // Row 1 of the table stands on line 11 of the file.
+    const std::string named = "  ERROR : vibration " + std::to_string(c.vibration) + " (row " + std::to_string(row) +
+                              ") of state " + std::to_string(c.state) + " has the frequency " + c.shown +
+                              " cm-1, line " + std::to_string(row + 10) + " of " + r.dir.file("modes.dat") + ".\n" +
+                              "  " + c.kind + " frequency has no vibrational levels: the state is no minimum there.";
+    EXPECT_NE(out.find(named), std::string::npos) << out;
+  }
 
-  // A zero freqscale makes every frequency zero.
+  // The rigid rows (m = 0) carry no vibration: whatever frequency stands
+  // there is not read, as the sixth row of a straight state paired with a
+  // bent one, which holds the frequency of a bend across the bent plane.
+  std::string text = corvane_test::result_file(4, std::vector<ModeRow>(6));
+  for (const char* rigid : {"   1   0    A    0.00", "   6   0    A    0.00"}) {
+    const std::size_t at = text.find(rigid);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 13, 8, " -325.40");
+  }
+  const std::string zero_row = "   6   0    A -325.40     0.00000   0.00000    0.00000    0.00    A    0.00";
+  ASSERT_NE(text.find(zero_row), std::string::npos) << text;
+  Reading rigid;
+  rigid.read_text(text);
+  EXPECT_EQ(rigid.run.vib.nmode, 6);
+  EXPECT_EQ(rigid.run.keys.nerr, 0);
+}
+
+TEST(CorvaneModes, AZeroFrequencyScaleDropsEveryModeWithAnErrorLine) {
   Reading zero;
   zero.run.keys.freqscale = 0.0;
   zero.read_text(corvane_test::result_file(4, std::vector<ModeRow>(6)));
   EXPECT_EQ(zero.run.cal.cal_nmode, 0);
   EXPECT_EQ(zero.run.keys.nerr, 6);
+  EXPECT_EQ(zero.log().find("  ERROR : The frequency of mode      1 is     0.00 cm-1\n"), 0u) << zero.log();
 }
 
 TEST(CorvaneModes, FrequencyScaleAndTheMeansOfBothStates) {
@@ -587,10 +625,22 @@ TEST(CorvaneModes, ADamagedResultFileStopsTheRunWithTheFileAndTheLine) {
 TEST(CorvaneModes, TheOlderLayoutAndTheWidenedFieldsOfALargeMoleculeAreRead) {
   // The older layout of the analysis program: state-2 modes in another
   // order, labels of up to three letters.
+  // Its first vibration is imaginary in state 2 (-460.90 cm-1), which stops
+  // the run; read with that frequency real, the layout is read whole.
   const std::string older = std::string(CORVANE_DATA) + "/../../kvx/data/other_result_layouts/older.dint.dat";
+  Reading imaginary;
+  const auto [out, status] = test_support::printed_and_status([&] { imaginary.read(older); });
+  rt::close_all(false);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("  ERROR : vibration 1 (row 7) of state 2 has the frequency -460.90 cm-1, line 35 of " + older),
+            std::string::npos)
+      << out;
+  std::string real = corvane_test::read_file(older);
+  ASSERT_NE(real.find("-460.90"), std::string::npos);
+  real.replace(real.find("-460.90"), 7, " 460.90");
   Reading r;
-  r.read(older);
-  const auto printed = printed_vibrations(older);
+  r.read_text(real);
+  const auto printed = printed_vibrations(r.dir.file("modes.dat"));
   ASSERT_EQ(r.run.vib.nmode, 6);
   ASSERT_EQ(printed.size(), 6u);
   for (int i = 1; i <= 6; ++i) {

@@ -364,26 +364,55 @@ TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
   EXPECT_EQ(job.log.find("Data for absorption"), std::string::npos);
 }
 
-TEST(CorvaneProgram, TheErrorCountAndTheTimingLinesCloseTheLog) {
-  std::vector<ModeRow> modes(6, ModeRow{1000.0, 0.3, 1100.0, 0.3});
-  modes[1].freq1 = 0.0;
+TEST(CorvaneProgram, TheTimingLinesCloseTheLog) {
+  const std::vector<ModeRow> modes(6, ModeRow{1000.0, 0.3, 1100.0, 0.3});
   const Job one(corvane_test::result_file(4, modes), {"ead = 2 eV", "print_time = .true."}, 0);
   ASSERT_EQ(one.result.status, 0) << one.result.err;
-  const std::string rule(136, '=');
-  EXPECT_NE(one.log.find("\n" + rule + "\n  There is        1 ERROR\n  Please find the key word ERROR in the log file!\n" +
-                         rule + "\n"),
-            std::string::npos)
-      << one.log;
+  EXPECT_EQ(one.log.find("ERROR"), std::string::npos) << one.log;
   EXPECT_TRUE(std::regex_search(one.log, std::regex("\n  Total time is +[0-9]+\\.[0-9]{3} m?s\n"))) << one.log;
   EXPECT_TRUE(std::regex_search(one.log, std::regex("\n  node :  0   Begin:  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12}\n")));
 
-  modes[2].freq2 = 0.0;
-  modes[3].freq1 = 0.0;
-  const Job three(corvane_test::result_file(4, modes), {"ead = 2 eV"}, 0);
-  EXPECT_NE(three.log.find("  There are       3 ERRORs\n  Please find the key word ERROR in the log file!\n"),
-            std::string::npos)
-      << three.log;
-  EXPECT_EQ(three.log.find("Total time"), std::string::npos);
+  const Job plain(corvane_test::result_file(4, modes), {"ead = 2 eV"}, 0);
+  ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+  EXPECT_EQ(plain.log.find("Total time"), std::string::npos);
+}
+
+TEST(CorvaneProgram, AResultWithAnImaginaryOrZeroVibrationStopsTheJobWithStatusOneNamingIt) {
+  // kvx on the GAMESS transition state of ammonia as both states: its
+  // imaginary mode (GAMESS printed -825.18 cm-1) is vibration 1 of each.
+  test_support::ScratchDir dir;
+  dir.write("ts.out", corvane_test::read_file(std::string(KVX_REAL_DATA) + "/gamess/nh3_ts_ir.out"));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'ts.out', 'ts.out'\n  set_cart = .true.\n/\n");
+  const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+  const std::string result = dir.read("kvx.cart.dat");
+  ASSERT_NE(result.find("\n   7   1    A -825.17"), std::string::npos) << result;
+
+  std::vector<ModeRow> zero(6, ModeRow{1000.0, 0.3, 1100.0, 0.3});
+  zero[2].freq2 = 0.0;
+  const struct {
+    const char* says;
+    std::string file;
+    int ranks;
+    std::string message;
+  } cases[] = {
+      {"the transition state, on two ranks", result, 2,
+       "  ERROR : vibration 1 (row 7) of state 1 has the frequency -825.17 cm-1, line 48 of kvx.cart.dat.\n"
+       "  An imaginary frequency has no vibrational levels: the state is no minimum there. The spectrum needs the "
+       "frequencies of both states at their minima.\n"},
+      {"a zero frequency of state 2", corvane_test::result_file(4, zero), 0,
+       "  ERROR : vibration 3 (row 9) of state 2 has the frequency 0.00 cm-1, line 19 of kvx.cart.dat.\n"
+       "  A zero frequency has no vibrational levels: the state is no minimum there. The spectrum needs the "
+       "frequencies of both states at their minima.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Job job(c.file, {"ead = 2 eV"}, c.ranks);
+    EXPECT_EQ(job.result.status, 1) << job.result.out << job.result.err;
+    EXPECT_NE(job.result.out.find(c.message), std::string::npos) << job.result.out;
+    EXPECT_NE(job.log.find(c.message), std::string::npos) << job.log;
+    for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << name;
+  }
 }
 
 TEST(CorvaneProgram, ARunWhoseLifetimeWouldBeInfiniteStopsBeforeItsEnumeration) {

@@ -178,6 +178,181 @@ TEST(PointGroupProgram, ATopAndATurnedCopyOfItGetTheSameGroupAndSpecies) {
     }
 }
 
+// NWChem's ammonia (C3v: vibrations A1 twice and E twice), its cation (D3h:
+// A1', A2" and E' twice) and boron trifluoride at two levels (D3h), with
+// rigidly turned copies, 8 decimals (data/symtop_nwchem; the Gaussian-style
+// log is the issue's turned copy). The D2h subgroup a frame along the atoms
+// finds is Cs(y) for the pyramid, whose first hydrogen's mirror plane is xz
+// (A1 -> A', E -> A' + A"), and C2v(x) for the planar tops in the xy plane,
+// their first atom off the axis on x (A1' -> A1, E' -> A1 + B1, A2" -> B2 by
+// the characters of E, C2x, sigma(xy), sigma(xz)): the same in any
+// orientation and in both states.
+std::string symtop_nwchem(const std::string& name) { return std::string(KVX_SYMTOP_NWCHEM_DATA) + "/" + name; }
+
+struct TopPair {
+  const char* one;
+  const char* two;
+  const char* group1;
+  const char* group2;
+};
+
+const std::map<std::string, int> pyramid_species = {{"A'", 4}, {"A\"", 2}};
+const std::map<std::string, int> planar_species = {{"A1", 3}, {"B1", 2}, {"B2", 1}};
+
+// The files of a pair in a directory of their own (a Gaussian log with its
+// checkpoint), and kvx run there with the keys.
+test_support::ProcessResult run_top_pair(const test_support::ScratchDir& dir, const TopPair& p,
+                                         const std::string& keys) {
+  for (const char* f : {p.one, p.two}) {
+    kvx_test::copy_into(dir, symtop_nwchem(f), f);
+    const std::string name(f);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".log") {
+      const std::string fchk = name.substr(0, name.size() - 4) + ".fchk";
+      kvx_test::copy_into(dir, symtop_nwchem(fchk), fchk);
+    }
+  }
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + p.one + "', '" + p.two + "'\n  set_cart = .true.\n" +
+                           keys + "/\n");
+  return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+}
+
+// The rows of the mode table from row 7 on: the two labels, the two
+// frequencies and the mode numbers g and e, as printed.
+std::vector<std::string> pairing_rows(const std::string& result) {
+  std::istringstream in(result.substr(result.find("  BEGIN_OUTPUT_1")));
+  std::string line;
+  std::vector<std::string> rows;
+  for (int i = 0; i < 4; ++i) std::getline(in, line);
+  while (std::getline(in, line) && line.find("---") == std::string::npos) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string t; words >> t;) w.push_back(t);
+    if (w.size() >= 16 && w[1] != "0") rows.push_back(w[2] + " " + w[3] + " " + w[8] + " " + w[9] + " " + w[14] + " " + w[15]);
+  }
+  return rows;
+}
+
+TEST(PointGroupProgram, NWChemTopsAndTurnedCopiesGetOneGroupAndOneSetOfSpeciesInBothStates) {
+  const TopPair pairs[] = {
+      {"nh3_s0.out", "nh3_s0_turned.log", "CS(y) ", "CS(y) "},
+      {"nh3_s0.out", "nh3_s0_turned_a.out", "CS(y) ", "CS(y) "},
+      {"nh3_s0.out", "nh3_cation.out", "CS(y) ", "C2V(x)"},
+      {"nh3_s0_turned.log", "nh3_cation_turned_a.out", "CS(y) ", "C2V(x)"},
+      {"bf3_b3lyp.out", "bf3_pbe0.out", "C2V(x)", "C2V(x)"},
+      {"bf3_b3lyp.out", "bf3_pbe0_turned12.out", "C2V(x)", "C2V(x)"},
+      {"bf3_b3lyp_turned_b.out", "bf3_pbe0_turned_a.out", "C2V(x)", "C2V(x)"},
+  };
+  for (const TopPair& p : pairs)
+    for (const char* enforce : {".false.", ".true."}) {
+      SCOPED_TRACE(std::string(p.one) + " and " + p.two + ", enforce_symm = " + enforce);
+      test_support::ScratchDir dir;
+      const auto r = run_top_pair(dir, p, std::string("  point_group = .true.\n  enforce_symm = ") + enforce + "\n");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const std::vector<Section> sections = point_group_sections(dir.read("kvx.out"));
+      ASSERT_EQ(sections.size(), 2u);
+      EXPECT_EQ(sections[0].group, p.group1);
+      EXPECT_EQ(sections[1].group, p.group2);
+      for (int s = 0; s < 2; ++s)
+        EXPECT_EQ(label_counts(sections[s]), sections[s].group == "CS(y) " ? pyramid_species : planar_species)
+            << "state " << s + 1;
+    }
+
+  // Paired by their species and overlaps, the modes of a pair and of its
+  // turned copies stand in the same rows with the same labels.
+  const struct {
+    TopPair plain, turned;
+  } copies[] = {
+      {{"nh3_s0.out", "nh3_cation.out", "", ""}, {"nh3_s0_turned_a.out", "nh3_cation_turned_a.out", "", ""}},
+      {{"bf3_b3lyp.out", "bf3_pbe0.out", "", ""}, {"bf3_b3lyp_turned_b.out", "bf3_pbe0_turned_a.out", "", ""}},
+  };
+  for (const auto& c : copies) {
+    SCOPED_TRACE(std::string(c.turned.one) + " and " + c.turned.two);
+    test_support::ScratchDir plain_dir, turned_dir;
+    const std::string keys = "  point_group = .true.\n  if_symm = .true.\n  sort_mode = 1\n";
+    ASSERT_EQ(run_top_pair(plain_dir, c.plain, keys).status, 0);
+    ASSERT_EQ(run_top_pair(turned_dir, c.turned, keys).status, 0);
+    const std::vector<std::string> plain = pairing_rows(plain_dir.read("kvx.cart.dat"));
+    EXPECT_EQ(plain.size(), 6u);
+    EXPECT_EQ(pairing_rows(turned_dir.read("kvx.cart.dat")), plain);
+  }
+}
+
+// The atoms' positions of a state as the report prints them after a title.
+std::vector<double> printed_coordinates(const std::string& report, const std::string& title, int natom) {
+  std::istringstream in(report.substr(report.find(title)));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::vector<double> x;
+  for (int a = 0; a < natom; ++a) {
+    std::getline(in, line);
+    std::istringstream words(line);
+    std::string n, symbol;
+    double mass = 0, c[3] = {0, 0, 0};
+    words >> n >> symbol >> mass >> c[0] >> c[1] >> c[2];
+    x.insert(x.end(), c, c + 3);
+  }
+  return x;
+}
+
+// Boron trifluoride, state 2 turned: the frame along the atoms and the
+// symmetry elements found make the enforced symmetry change nothing beyond
+// the files' rounding: the symmetric geometry is the printed one, and the
+// frequencies and reorganization energies are those of the run without
+// enforce_symm (once 8.690 and 8.854 cm-1 where 8.6416 and 8.8066 are
+// right). symm_tol 0.05 bohr accepts a frame that stands 0.01 rad off.
+TEST(PointGroupProgram, EnforcedSymmetryLeavesBoronTrifluorideAsTheRunWithoutIt) {
+  for (const char* two : {"bf3_pbe0.out", "bf3_pbe0_turned12.out", "bf3_pbe0_turned_a.out"})
+    for (const char* tol : {"0.01", "0.05"}) {
+      SCOPED_TRACE(std::string(two) + ", symm_tol " + tol);
+      const TopPair p{"bf3_b3lyp.out", two, "", ""};
+      test_support::ScratchDir plain_dir, enforced_dir;
+      const std::string keys = std::string("  point_group = .true.\n  symm_tol = ") + tol + "\n";
+      ASSERT_EQ(run_top_pair(plain_dir, p, keys).status, 0);
+      const auto r = run_top_pair(enforced_dir, p, keys + "  enforce_symm = .true.\n");
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::string plain = plain_dir.read("kvx.cart.dat"), enforced = enforced_dir.read("kvx.cart.dat");
+      std::istringstream plain_totals(plain.substr(plain.find("Total reorganization energy      (cm-1):") + 41));
+      std::istringstream enforced_totals(enforced.substr(enforced.find("Total reorganization energy      (cm-1):") + 41));
+      double p1 = 0, p2 = 0, e1 = 0, e2 = 0;
+      plain_totals >> p1 >> p2;
+      enforced_totals >> e1 >> e2;
+      EXPECT_NEAR(p1, 8.6416, 5e-5);
+      EXPECT_NEAR(p2, 8.8066, 5e-5);
+      // NWChem prints its Hessian to six digits, which the symmetrisation
+      // evens out: a few parts in 1e6 of the totals, well inside the four
+      // decimals at which the distorted runs differed.
+      EXPECT_NEAR(e1, p1, 5e-5);
+      EXPECT_NEAR(e2, p2, 5e-5);
+      const std::vector<Section> plain_sections = point_group_sections(plain_dir.read("kvx.out"));
+      const std::vector<Section> enforced_sections = point_group_sections(enforced_dir.read("kvx.out"));
+      ASSERT_EQ(enforced_sections.size(), 2u);
+      for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(enforced_sections[s].group, "C2V(x)");
+        ASSERT_EQ(enforced_sections[s].rows.size(), 6u);
+        for (int i = 0; i < 6; ++i) {
+          EXPECT_EQ(enforced_sections[s].rows[i].irrep, plain_sections[s].rows[i].irrep);
+          EXPECT_NEAR(enforced_sections[s].rows[i].symm, plain_sections[s].rows[i].symm, 0.0101);
+        }
+      }
+      // State 2, which the Eckart step does not turn: the symmetric
+      // geometry is the one read, to the report's seven decimals and the
+      // file's eight. The frame is the atoms' up to the directions of its
+      // axes (each the eigensolver's), which the symmetric geometry's frame
+      // step may choose anew.
+      const std::string title = "Inertial Coordinate (Angstrom) for state 2";
+      const std::vector<double> x = printed_coordinates(plain_dir.read("kvx.out"), title, 4);
+      const std::vector<double> xs = printed_coordinates(enforced_dir.read("kvx.out"), title, 4);
+      for (int axis = 0; axis < 3; ++axis) {
+        double overlap = 0.0;
+        for (int a = 0; a < 4; ++a) overlap += x[3 * a + axis] * xs[3 * a + axis];
+        for (int a = 0; a < 4; ++a)
+          EXPECT_NEAR(overlap < 0.0 ? -xs[3 * a + axis] : xs[3 * a + axis], x[3 * a + axis], 2e-7)
+              << "atom " << a + 1 << ", axis " << axis + 1;
+      }
+    }
+}
+
 TEST(PointGroupProgram, WithoutThePointGroupKeyTheReportHasNoSection) {
   test_support::ScratchDir dir;
   const auto r = run_kvx(dir, "enforce_symm = .false.");

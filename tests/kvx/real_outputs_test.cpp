@@ -116,7 +116,6 @@ TEST_P(KvxOnRealOutput, RunsWithTheFileAsBothStatesAndGivesTheFrequenciesTheProg
   dir.write("kvx.inp", std::string("&kvx\n  ffreq = '") + c.ffreq + "', '" + c.ffreq + "'\n/\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
 
   const std::string report = dir.read("kvx.out");
@@ -124,6 +123,21 @@ TEST_P(KvxOnRealOutput, RunsWithTheFileAsBothStatesAndGivesTheFrequenciesTheProg
   const double tolerance = c.recheck + 0.01;
   const auto imaginary = static_cast<std::size_t>(
       std::count_if(c.printed.begin(), c.printed.end(), [](double f) { return f < 0.0; }));
+  // A minimum runs without a word; a transition state's imaginary mode is
+  // named for each state, as vibration 1 (mode 7), on standard output and in
+  // the report.
+  if (imaginary == 0) {
+    EXPECT_EQ(r.out, "");
+  } else {
+    for (int mol = 1; mol <= 2; ++mol) {
+      const std::string named = "Warning! State " + std::to_string(mol) + " (" + c.ffreq +
+                                ") has an imaginary mode: mode 7 (vibration 1), ";
+      const std::size_t at = r.out.find(named);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_NEAR(std::stod(r.out.substr(at + named.size())), c.printed[0], tolerance) << r.out;
+      EXPECT_NE(report.find(named), std::string::npos) << "state " << mol;
+    }
+  }
   for (int mol = 1; mol <= 2; ++mol) {
     const std::vector<double> projected = frequency_block(report, "Projected freq", mol);
     ASSERT_EQ(projected.size(), n3) << "state " << mol << "\n" << report;
@@ -133,28 +147,27 @@ TEST_P(KvxOnRealOutput, RunsWithTheFileAsBothStatesAndGivesTheFrequenciesTheProg
     for (std::size_t m = 0; m < vib.size(); ++m)
       EXPECT_NEAR(vib[m], c.printed[m], tolerance) << "state " << mol << ", vibration " << m + 1;
 
-    // An imaginary mode is the lowest, as a negative number, before the
-    // projection as well as after it.
+    // The projected modes put the rigid ones first, an imaginary mode the
+    // first vibration (mode 7), as a negative number; before the projection
+    // it is the lowest of all.
+    for (std::size_t m = 0; m < 6; ++m) EXPECT_LE(std::fabs(projected[m]), 0.005) << "state " << mol;
     const std::vector<double> original = frequency_block(report, "Original freq", mol);
     ASSERT_EQ(original.size(), n3) << "state " << mol;
     for (std::size_t m = 0; m < imaginary; ++m) {
-      EXPECT_NEAR(projected[m], c.printed[m], tolerance) << "state " << mol << ", mode " << m + 1;
+      EXPECT_NEAR(projected[6 + m], c.printed[m], tolerance) << "state " << mol << ", mode " << m + 7;
       EXPECT_NEAR(original[m], c.printed[m], 1.0) << "state " << mol << ", mode " << m + 1;
     }
   }
 
-  // The result file, read as the spectrum program reads it: the same
-  // vibrations in both states and no displacement between identical states.
-  // (Its rows start at mode 7; at a transition state the imaginary mode is
-  // mode 1, so the rows are not the printed vibrations there.)
+  // The result file, read as the spectrum program reads it: the printed
+  // vibrations, the same in both states, from row 7 on, and no displacement
+  // between identical states.
   int atoms = 0;
   const auto rows = kvx_test::read_like_the_spectrum_program(dir.file("kvx.cart.dat"), &atoms);
   EXPECT_EQ(atoms, atom_count(c));
   ASSERT_EQ(rows.size(), n3 - 6);
   for (std::size_t m = 0; m < rows.size(); ++m) {
-    if (imaginary == 0) {
-      EXPECT_NEAR(rows[m].freq[0], c.printed[m], tolerance) << "vibration " << m + 1;
-    }
+    EXPECT_NEAR(rows[m].freq[0], c.printed[m], tolerance) << "vibration " << m + 1;
     EXPECT_EQ(rows[m].freq[0], rows[m].freq[1]) << "vibration " << m + 1;
     EXPECT_EQ(std::fabs(rows[m].d[0]), 0.0) << "vibration " << m + 1;
     EXPECT_EQ(std::fabs(rows[m].d[1]), 0.0) << "vibration " << m + 1;

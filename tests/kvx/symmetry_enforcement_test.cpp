@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kvx/inertial_frame.hpp"
+#include "kvx/normal_modes.hpp"
 #include "point_group_fixtures.hpp"
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
@@ -176,6 +177,61 @@ TEST(EnforceSymm, EnforcementMakesTheStateExactlySymmetricAndAgainChangesNothing
   EXPECT_LT(max_difference(st.fc, once.fc), 1e-12);
   EXPECT_LT(max_difference(st.fcm, once.fcm), 1e-12);
   EXPECT_LT(max_difference(st.nacme_x, once.nacme_x), 1e-12);
+}
+
+// A planar XY3 with one bond longer (C2v, its twofold axis along x, the
+// mirror planes xy and xz), centred: a nearly symmetric top, whose in-plane
+// moments differ by 0.3 per cent. (Boron and oxygen: the model states know
+// the symbols up to oxygen.)
+kvx_test::ModelMolecule stretched_trifluoride() {
+  constexpr double m_b = 11.0093053, r = 2.48, c = -0.5, s = 0.8660254037844386;
+  kvx_test::ModelMolecule m = {{5, m_b, {0.0, 0.0, 0.0}},
+                               {8, kvx_test::m_o, {r + 0.02, 0.0, 0.0}},
+                               {8, kvx_test::m_o, {r * c, r * s, 0.0}},
+                               {8, kvx_test::m_o, {r * c, -r * s, 0.0}}};
+  double shift = 0.0, total = 0.0;
+  for (const auto& a : m) {
+    shift += a.mass * a.r[0];
+    total += a.mass;
+  }
+  for (auto& a : m) a.r[0] -= shift / total;
+  return m;
+}
+
+std::vector<double> distances(const file_class::states& st) {
+  std::vector<double> d;
+  for (int a = 1; a <= st.natom; ++a)
+    for (int b = a + 1; b <= st.natom; ++b) {
+      double r2 = 0.0;
+      for (int k = 1; k <= 3; ++k) r2 += (st.x(k, a) - st.x(k, b)) * (st.x(k, a) - st.x(k, b));
+      d.push_back(std::sqrt(r2));
+    }
+  return d;
+}
+
+// A frame that stands off the symmetry elements (here turned by 2e-4 rad
+// about the axis across the plane, as the eigensolver may leave the axes of
+// nearly equal moments) still finds the group within symm_tol. The
+// symmetrisation copies each atom from its class's representative through
+// the operations along the axes, so it must run in a frame turned onto the
+// elements: then the symmetric geometry is the molecule itself, every
+// distance and the spectrum of the Hessian kept; in the frame as it stood,
+// the copies would move the atoms by 1e-3 bohr.
+TEST(EnforceSymm, AStateWhoseFrameStandsOffItsSymmetryElementsIsSymmetrisedOnThem) {
+  const file_class::states exact = model_state(stretched_trifluoride());
+  file_class::states st = exact;
+  kvx_test::turn_state(st, kvx_test::turn({0.0, 0.0, 1.0}, 2e-4));
+  const auto [out, status] = printed_and_status([&] { file_class::get_enforce_symm(st, true); });
+  EXPECT_EQ(status, -1) << out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(st.new_pgrp, "C2V(x)");
+  const std::vector<double> d = distances(st), d0 = distances(exact);
+  for (std::size_t k = 0; k < d.size(); ++k) EXPECT_NEAR(d[k], d0[k], 1e-10) << "distance " << k;
+  rt::Array<double, 1> f("f", exact.n3), f0("f0", exact.n3);
+  rt::Array<double, 2> v("v", exact.n3, exact.n3);
+  file_class::diagonalise_frequencies(exact.n3, st.fcm, f, v);
+  file_class::diagonalise_frequencies(exact.n3, exact.fcm, f0, v);
+  for (int i = 1; i <= exact.n3; ++i) EXPECT_NEAR(f(i), f0(i), 1e-10) << "mode " << i;
 }
 
 TEST(EnforceSymm, CouplingDataNotAcceptedForTheStateStayAsRead) {

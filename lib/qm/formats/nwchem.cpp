@@ -16,6 +16,7 @@ constexpr std::string_view table_heading = "No.";
 constexpr std::string_view coordinates = "Output coordinates in angstroms";
 constexpr std::string_view projected_hessian = "MASS-WEIGHTED PROJECTED HESSIAN";
 constexpr std::string_view first_root = "Root   1";
+constexpr std::string_view atom_table = "Atom information";
 constexpr std::string_view field_table = "Electrostatic Properties (Atomic Units)";
 
 // The Hessian is printed as a lower triangle, ten columns to a block under
@@ -63,18 +64,31 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   info = 0;
 }
 
-// NWChem's frequencies use the standard masses of the elements, which the
-// tags name.
+// The masses of the elements that the tags name; a frequency task run with
+// masses of its own states them in its atom table (hessian_masses), and
+// qm_file_mass takes them from there.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   find_coordinate_rows(file, false);
   read_masses_from_symbol_rows(file, natom, 1, mass);
   info = 0;
 }
 
+// The vibrational analysis lists the atoms with the masses it weights the
+// Hessian with, those of "mass" lines in the input included: under the
+// heading a column header and a rule, then per atom its tag, number, x, y, z
+// and mass (eight significant digits, D exponents). The last table is the
+// frequency task's, as the last Hessian is.
+void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
+  if (!file.find_last(atom_table)) return;
+  file.skip_lines(2);
+  read_real_rows(file, natom, 5, mass);
+  info = 0;
+}
+
 // The frequency task prints only the mass-weighted, projected Hessian
 // (hartree/bohr^2/kamu); the last one printed is the frequency task's. It is
-// turned back into Cartesian force constants with the standard masses of the
-// atoms; the projection stays in it.
+// turned back into Cartesian force constants with the masses of the atoms
+// that weighted it (qm_file_mass); the projection stays in it.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<double, 2> fc, int& info) {
   file.require(file.find_last(projected_hessian), projected_hessian);
   file.skip_lines(1);
@@ -122,6 +136,7 @@ const FormatReaders readers{.type = "NWCHEM",
                             .nat = nat,
                             .coord = coord,
                             .mass = mass,
+                            .hessian_masses = hessian_masses,
                             .fc = fc,
                             .nacme = nacme};
 

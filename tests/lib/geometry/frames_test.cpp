@@ -192,6 +192,50 @@ TEST(PrincipalFrame, ATopInAnyOrientationComesToTheSameFrame) {
   }
 }
 
+// A file prints the coordinates of a top rounded, which splits its equal
+// moments by parts in 1e6 (six decimals of an angstrom, the coarsest print)
+// to 1e8 (eight): still a top, whose axes within the plane of those moments
+// its atoms fix. Every orientation, rounded as printed, comes to the frame of
+// the exact top to within the rounding, so that the point-group search
+// along the axes finds the same group; an eigensolver's axes in that plane
+// would stand anywhere.
+TEST(PrincipalFrame, ATopPrintedToSixOrEightDecimalsComesToTheFrameOfTheExactTop) {
+  constexpr double bohr = 0.529177249;
+  const struct {
+    Molecule m;
+    double decimals;
+  } cases[] = {{chloromethane(), 6}, {chloromethane(), 8}, {boron_trifluoride(), 6},
+               {boron_trifluoride(), 8}, {methane(), 6}, {methane(), 8}};
+  for (const auto& c : cases) {
+    Matrix reference = c.m.x;
+    lib::inertm(c.m.n(), c.m.mass, reference);
+    const double step = std::pow(10.0, -c.decimals);
+    for (unsigned seed = 11; seed <= 16; ++seed) {
+      const std::string what = c.m.name + ", " + std::to_string(static_cast<int>(c.decimals)) + " decimals, turn " +
+                               std::to_string(seed);
+      Matrix x = c.m.x;
+      move_rigidly(x, random_rotation(seed), {0.4, -1.1, 2.0});
+      for (int i = 1; i <= c.m.n(); ++i)
+        for (int k = 1; k <= 3; ++k) x(k, i) = std::round(x(k, i) * bohr / step) * step / bohr;
+      Matrix fc("fc", 3 * c.m.n(), 3 * c.m.n());
+      math::Mat3 r;
+      lib::inertm_fc(c.m.n(), c.m.mass, x, fc, r);
+      // Rounding moves an atom by up to sqrt(3)/2 units of the last decimal;
+      // the frame that the atoms fix turns with them by as much over their
+      // distance from the axis.
+      const double moved = 10.0 * step / bohr;
+      for (int k = 1; k <= 3; ++k) {
+        const int n = c.m.n();
+        double overlap = 0.0;
+        for (int i = 1; i <= n; ++i) overlap += x(k, i) * reference(k, i);
+        for (int i = 1; i <= n; ++i)
+          EXPECT_NEAR(x(k, i), overlap < 0.0 ? -reference(k, i) : reference(k, i), moved)
+              << what << ", axis " << k << ", atom " << i;
+      }
+    }
+  }
+}
+
 TEST(PrincipalFrame, SingleAtomEndsAtTheOrigin) {
   Matrix x("x", 3, 1);
   x(1, 1) = 1.0;

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         MassCase{"Molpro without them: standard masses of the table's symbols", fixture("molpro_eof.out"),
                  {c, h, h, h, h}, 0},
         MassCase{"NWChem: standard masses of the tags", nwchem_log("h2co_s0.out"), {c, o, h, h}, 0},
+        MassCase{"NWChem run with masses of its own: those of its vibrational analysis' atom table where they "
+                 "are another isotope's",
+                 std::string(QC_DATA_DIR) + "/modes_nwchem/ch2o_s0_d.out", {c, o, 2.0141018, 2.0141018}, 0},
         MassCase{"NUMFORCE: word 3 of the coordinate rows", fixture("numforce.out"),
                  {15.99491464, 2.01410178, 1.00782503}, 0},
         MassCase{"ORCA: word 2 of the atom rows", fixture("orca.hess"), {15.999, 2.014, 1.008}, 0},
@@ -91,6 +94,34 @@ INSTANTIATE_TEST_SUITE_P(
         MassCase{"PWscf has no layout for masses", fixture("pwscf.out"), {preset, preset}, -1},
         MassCase{"nor has VASP", fixture("vasp.out"), {preset, preset, preset}, -1}),
     [](const testing::TestParamInfo<MassCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(QmFileMass, TheAtomsWhoseMassesAFileStatesForItsHessianAreNamed) {
+  // ch2o_s0_d.out ran its frequencies with "mass 3 2.014101778" and
+  // "mass 4 2.014101778"; its atom table prints 2.0141018D+00 for both, and
+  // 1.5994910D+01 for the oxygen, which is NWChem's own table of the
+  // element (the suite's: 15.99491464), no other isotope.
+  const struct {
+    std::string file;
+    std::vector<int> atoms;
+  } cases[] = {
+      {std::string(QC_DATA_DIR) + "/modes_nwchem/ch2o_s0_d.out", {3, 4}},
+      {std::string(QC_DATA_DIR) + "/modes_nwchem/ch2o_cat_d.out", {3, 4}},
+      {nwchem_log("h2co_s0.out"), {}},
+  };
+  for (const auto& k : cases) {
+    rt::Array<double, 1> mass("mass", 4);
+    std::vector<lib::StatedMass> stated;
+    int info = 99;
+    lib::qm_file_mass(k.file, 4, mass, info, &stated);
+    EXPECT_EQ(info, 0) << k.file;
+    ASSERT_EQ(stated.size(), k.atoms.size()) << k.file;
+    for (std::size_t i = 0; i < stated.size(); ++i) {
+      EXPECT_EQ(stated[i].atom, k.atoms[i]) << k.file;
+      EXPECT_EQ(stated[i].element_mass, h) << k.file;
+      EXPECT_EQ(stated[i].mass, 2.0141018) << k.file;
+    }
+  }
+}
 
 TEST(QmFileMass, LayoutsWhoseMassesAreMissingKeepTheCallersMasses) {
   test_support::ScratchDir dir;
