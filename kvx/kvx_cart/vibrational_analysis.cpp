@@ -91,7 +91,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   // below (not for the first block), and the reduced masses n3 + 12 records
   // below.
   turbomole::for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
-    rt::read_formatted(line, frequency_format, entries<double>(freq, ib, ie));
+    rt::FixedReader::of_last_line(iforce).read_row(frequency_format, entries<double>(freq, ib, ie));
     const std::size_t frequency_line = rt::line_position(iforce);
     next_record(iforce, line);
     next_record(iforce, line);

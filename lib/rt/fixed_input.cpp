@@ -224,16 +224,29 @@ public:
     }
     // Fields past the end of a line read as blanks, which is right for a
     // line that ends early but not for a last line that the end of the file
-    // cut: the fields it lost would read as zeros.
+    // cut: the fields it lost would read as zeros. A row of a table must
+    // hold its fields wherever it stands.
     if (status_ == iostat_ok && reach_ > record_.size()) {
-      const std::string cut = source_.cut_inside_last_line(reach_);
-      if (!cut.empty()) fail_with(iostat_error, cut);
+      if (rows_) {
+        row_holds_fields();
+      } else {
+        const std::string cut = source_.cut_inside_last_line(reach_);
+        if (!cut.empty()) fail_with(iostat_error, cut);
+      }
     }
     return status_;
   }
 
   const std::string& message() const { return message_; }
   std::size_t reach() const { return reach_; }
+  // The last record's text after the position the read ended at.
+  std::string_view text_beyond() const {
+    if (pos_ >= record_.size()) return {};
+    const std::string_view rest = std::string_view(record_).substr(pos_);
+    const std::size_t first = rest.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return rest.substr(first, rest.find_last_not_of(" \t") - first + 1);
+  }
 
 private:
   enum class Flow { go_on, done, failed };
@@ -247,11 +260,21 @@ private:
     if (stop_on_error_) runtime_error(message_);
   }
 
+  // Whether the row just read holds every field read from it; a row that
+  // ends before them fails the read.
+  bool row_holds_fields() {
+    const std::string short_row = source_.short_row(record_.size(), reach_);
+    if (short_row.empty()) return true;
+    fail_with(iostat_error, short_row);
+    return false;
+  }
+
   bool next_record() {
+    if (rows_ && records_ > 0 && !row_holds_fields()) return false;
     pos_ = 0;
     reach_ = 0;
     row_checked_ = false;
-    if (source_.next(record_)) {
+    if (rows_ ? source_.next_in_columns(record_) : source_.next(record_)) {
       ++records_;
       return true;
     }
@@ -406,7 +429,7 @@ private:
       return true;
     }
     if (rows_ && !row_checked_) {
-      if (record_.find_first_not_of(" \t") == std::string::npos) {
+      if (source_.first_column() == 0 && record_.find_first_not_of(" \t") == std::string::npos) {
         // Blanks that end a file without a line end are what a cut left.
         const std::string cut = source_.cut_inside_last_line(past_line_end);
         fail_with(iostat_error, !cut.empty() ? cut
@@ -417,10 +440,36 @@ private:
       }
       row_checked_ = true;
     }
+    const std::size_t start = pos_;
     const std::string_view raw = take(static_cast<std::size_t>(n.w), true);
+    if (rows_ && letter != 'L' && !whole_number(raw, start)) return false;
     if (letter == 'L') return logical(n, raw, *static_cast<bool*>(target));
     if (letter == 'I') return integer(n, raw, r, target);
     return real(n, raw, *static_cast<double*>(target));
+  }
+
+  // A numeric field of a row inside its line holds one number, with blanks
+  // before or after it: a field of blanks has lost its number, and a blank
+  // between two of its characters means that the field cuts through the
+  // numbers of a shifted row. (A field that runs past the end of the line
+  // is the short row's, found when the row is done.)
+  bool whole_number(std::string_view raw, std::size_t start) {
+    const std::size_t column = source_.first_column() + start + 1;
+    const auto refuse = [&](const std::string& what) {
+      fail_with(iostat_error, source_.where() + ", columns " + std::to_string(column) + " to " +
+                                  std::to_string(column + raw.size() - 1) + ": " + what);
+      return false;
+    };
+    const std::size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+      if (start + raw.size() < pos_ || pos_ > record_.size()) return true;
+      return refuse("no number stands in this field of the row; it is not read as zero");
+    }
+    const std::size_t last = raw.find_last_not_of(" \t");
+    if (raw.substr(first, last - first + 1).find_first_of(" \t") == std::string_view::npos) return true;
+    return refuse("the field " + rt::quoted(raw) +
+                  " holds a blank inside its number: the row is shifted against its columns (a character put in "
+                  "or lost, a tab typed for blanks?); it is not read");
   }
 
   bool logical(const Node& n, std::string_view raw, bool& out) {
@@ -535,6 +584,8 @@ ReadFormat::ReadFormat(std::string_view text) : text_(text) {
   has_data_ = contains_data(nodes_);
 }
 
+FixedReader FixedReader::of_last_line(int unit) { return FixedReader(unit, last_line_in_columns(unit), 0); }
+
 int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers,
                      Lines lines) {
   source_.restart();
@@ -542,6 +593,7 @@ int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initiali
   const int status = statement.run();
   message_ = statement.message();
   reach_ = statement.reach();
+  beyond_.assign(statement.text_beyond());
   return status;
 }
 

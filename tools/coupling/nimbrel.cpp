@@ -126,14 +126,14 @@ void readacharge(Modes& m, int nfile) {
   for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read_row(charge_format, m.acha(i));
 }
 
-// The next record, which must hold label in columns b to e: otherwise a line
-// inserted or missing in the block (or another atom count) has moved the
-// records, and the program stops naming the file and the line.
-std::string labelled_record(int unit, int b, int e, std::string_view label, int first, int last) {
+// Reads the next record, which must hold label in columns b to e: otherwise
+// a line inserted or missing in the block (or another atom count) has moved
+// the records, and the program stops naming the file and the line.
+void labelled_record(int unit, int b, int e, std::string_view label, int first, int last) {
   const std::string line = next_record(unit);
   if (rt::same_text(std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)),
                     label))
-    return line;
+    return;
   rt::write_line(rt::stdout_unit, " Error! " + rt::unit_path(unit) + ", line " + std::to_string(rt::line_position(unit)) +
                                       ": the " + std::string(label) + " record of modes " + std::to_string(first) +
                                       " to " + std::to_string(last) + " should stand here, but the line reads " +
@@ -149,16 +149,15 @@ void readnormmode(Modes& m, int nfile) {
   for (int first = 1; first <= m.nmode; first += turbomole_block) {
     const int last = std::min(first + turbomole_block - 1, m.nmode);
     skip_records(nfile, 4);
-    rt::FixedReader(labelled_record(nfile, 6, 14, "frequency", first, last))
-        .read(tm_frequency_format, entries(m.freq, first, last));
+    labelled_record(nfile, 6, 14, "frequency", first, last);
+    rt::FixedReader::of_last_line(nfile).read_row(tm_frequency_format, entries(m.freq, first, last));
     skip_records(nfile, 10);
-    // A blank line among these rows moves the reduced-mass record, which
-    // labelled_record refuses.
-    for (int r = 1; r <= ncart; ++r) rt::FixedReader(nfile).read(tm_mode_format, row_entries(m.lcarti, r, first, last));
+    for (int r = 1; r <= ncart; ++r)
+      rt::FixedReader(nfile).read_row(tm_mode_format, row_entries(m.lcarti, r, first, last));
     skip_records(nfile, 1);
-    rt::FixedReader reduced_masses(labelled_record(nfile, 1, 12, "reduced mass", first, last));
-    reduced_masses.read(tm_reduced_mass_format, entries(m.aredm, first, last));
-    rt::require_uncut_last_line(nfile, reduced_masses.columns_read());
+    labelled_record(nfile, 1, 12, "reduced mass", first, last);
+    rt::FixedReader::of_last_line(nfile).read_row(tm_reduced_mass_format, entries(m.aredm, first, last));
+    rt::require_uncut_last_line(nfile);
   }
 }
 
@@ -299,8 +298,7 @@ void ask(std::string_view prompt) {
 std::string answer(std::size_t len) {
   std::string a(len, ' ');
   for (std::string line; std::getline(std::cin, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rt::ListReader reader(line);
+    rt::ListReader reader(rt::without_carriage_returns(line));
     const int status = reader.read_status(rt::chars(a, len));
     if (status == rt::iostat_ok) return a;
     if (status == rt::iostat_error) rt::runtime_error(reader.message());

@@ -405,17 +405,19 @@ TEST(Nimbrel, RefusesABlankLineInTheAtomTableAndAFileCutAfterABlank) {
 
 // Damaged inputs: a line inserted in a mode block, a reduced mass of zero,
 // an absurd field. Each stops with exit 1 and a message naming the file and
-// the line, or the quantity and its inputs, and the earlier log stays.
+// the line, or the quantity and its inputs (a blank line among the rows of
+// the modes, which no row may be, with exit 2 as an unreadable row), and the
+// earlier log stays.
 TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
   struct Case {
     std::string what;
     std::string file, from, to;
     std::string printed;
+    int status = 1;
   };
   const std::vector<Case> cases = {
       {"a blank line inside the first mode block", "aoforce.out", "     symmetry\n", "\n     symmetry\n",
-       " Error! aoforce.out, line 56: the reduced mass record of modes 1 to 6 should stand here, but the line reads "
-       "''. A line inserted or missing in the mode block? Stop!\n"},
+       "Error: 'aoforce.out', line 40: a blank line stands where a row of numbers must", 2},
       {"a blank line before the frequencies", "aoforce.out", "       mode    \n", "       mode    \n\n",
        " Error! aoforce.out, line 29: the frequency record of modes 1 to 6 should stand here, but the line reads ''."},
       {"a reduced mass of zero", "aoforce.out", "reduced mass(g/mol)     4.000    4.000    4.000",
@@ -439,8 +441,11 @@ TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
     dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
     dir.write("nimbrel.log", "earlier\n");
     const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find(prompts + c.printed), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 1)
+      EXPECT_NE(r.out.find(prompts + c.printed), std::string::npos) << r.out;
+    else
+      EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
   }
 }

@@ -204,23 +204,40 @@ TEST(Ruvolt, SixAtomsReadTwoCouplingBlocksAndANewerReferenceFile) { expect_resul
 TEST(Ruvolt, OneAtomReadsABlockOfOneAndAnOlderReferenceFile) { expect_results("one_atom"); }
 
 TEST(Ruvolt, AGroundStateOutputWithTabsForBlanksGivesTheResultsOfTheOutputWithBlanks) {
-  // The readers take a tab for a blank: the banner (its marker "TURBOMOLE V"
-  // included) and every table of gs-for.out written with tabs between the
-  // words.
+  // The readers of words take a tab for a blank: the banner (its marker
+  // "TURBOMOLE V" included) and every table of gs-for.out read as words,
+  // written with tabs between the words. The rows of the force-constant
+  // matrix are read by their columns, where a tab stands at the columns it
+  // shows: a tab there for the blanks of a row moves its numbers, and the
+  // row is refused, naming the file and the line.
   RuvoltRun plain;
   run_ruvolt(plain, "one_atom");
   ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  const auto tabs_for_blanks = [](std::string text, bool in_matrix_rows) {
+    const std::size_t rows = text.find("   1 n     dx");
+    const std::size_t rows_end = text.find("\n\n", rows);
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1))
+      if (in_matrix_rows || at < rows || at > rows_end) text[at] = '\t';
+    return text;
+  };
   RuvoltRun tabbed;
-  run_ruvolt(tabbed, "one_atom", [](const std::string& dir) {
-    std::string text = read_file(dir + "/gs-for.out");
+  run_ruvolt(tabbed, "one_atom", [&](const std::string& dir) {
+    const std::string text = read_file(dir + "/gs-for.out");
     ASSERT_NE(text.find(" force (node01) : TURBOMOLE V7.2"), std::string::npos);
-    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) text[at] = '\t';
-    write_text(dir + "/gs-for.out", text);
+    write_text(dir + "/gs-for.out", tabs_for_blanks(text, false));
   });
   ASSERT_EQ(tabbed.result.status, 0) << tabbed.result.out << tabbed.result.err;
   EXPECT_EQ(tabbed.result.out, "");
   for (const char* name : result_names)
     EXPECT_EQ(read_file(tabbed.scan() + "/" + name), read_file(plain.scan() + "/" + name)) << name;
+
+  RuvoltRun rows_tabbed;
+  run_ruvolt(rows_tabbed, "one_atom", [&](const std::string& dir) {
+    write_text(dir + "/gs-for.out", tabs_for_blanks(read_file(dir + "/gs-for.out"), true));
+  });
+  EXPECT_EQ(rows_tabbed.result.status, 2);
+  EXPECT_NE(rows_tabbed.result.err.find("'../gs-for.out', line 19"), std::string::npos) << rows_tabbed.result.err;
+  for (const char* name : result_names) EXPECT_FALSE(std::filesystem::exists(rows_tabbed.scan() + "/" + name));
 }
 
 TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {

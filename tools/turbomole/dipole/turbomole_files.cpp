@@ -165,7 +165,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   // The current record holds the block's frequencies; the reduced masses
   // stand n3 + 12 records below it.
   for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
-    rt::FixedReader(line).read(frequency_format, entries(freq, ib, ie));
+    rt::FixedReader::of_last_line(iforce).read_row(frequency_format, entries(freq, ib, ie));
     const std::size_t frequency_line = rt::line_position(iforce);
     for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
     read_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line, entries(redmas, ib, ie));
@@ -176,11 +176,10 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 void read_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                               std::size_t frequency_line, const rt::View<double, 1>& redmas) {
   if (columns_hold(line, 1, 12, "reduced mass")) {
-    rt::FixedReader reader(line);
-    reader.read(reduced_mass_format, redmas);
     // The record may end a cut output: its last reduced mass cut short, or
     // the masses after a blank lost.
-    rt::require_uncut_last_line(iforce, reader.columns_read());
+    rt::FixedReader::of_last_line(iforce).read_row(reduced_mass_format, redmas);
+    rt::require_uncut_last_line(iforce);
     return;
   }
   stop_with_message("Error! " + rt::unit_path(iforce) + ", line " + std::to_string(rt::line_position(iforce)) +
@@ -329,13 +328,13 @@ ListHeader readlisthead(int ifn, std::string_view fn) {
   const std::string path(rt::trim(fn));
   rt::open_read(ifn, path);
   ListHeader h;
-  for (int* value : {&h.bmode, &h.emode, &h.bdelta, &h.edelta}) rt::FixedReader(ifn).read(header_integer, *value);
+  for (int* value : {&h.bmode, &h.emode, &h.bdelta, &h.edelta}) rt::FixedReader(ifn).read_row(header_integer, *value);
   std::string step_record;
   if (!rt::read_record(ifn, step_record)) rt::runtime_error("end of file in '" + path + "' before the step record");
-  rt::FixedReader(step_record).read(header_step, h.delta);
+  rt::FixedReader::of_last_line(ifn).read_row(header_step, h.delta);
   if (step_record.size() > header_columns && !rt::is_blank(std::string_view(step_record).substr(header_columns)))
     rt::ListReader(std::string_view(step_record).substr(header_columns)).read(h.delta);
-  for (int* value : {&h.natom, &h.nmode, &h.nfiles, &h.ndipl}) rt::FixedReader(ifn).read(header_integer, *value);
+  for (int* value : {&h.natom, &h.nmode, &h.nfiles, &h.ndipl}) rt::FixedReader(ifn).read_row(header_integer, *value);
   rt::close(ifn);
   return h;
 }
