@@ -1,6 +1,7 @@
 #include "kvx/kvx_cart/vibrational_analysis.hpp"
 
 #include "geometry/elements.hpp"
+#include "geometry/usable_values.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/list_input.hpp"
 #include "rt/stop.hpp"
@@ -83,6 +84,8 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   for (int a = 1; a <= natom; ++a) {
     next_record(iforce, line);
     rt::read_list(line, rt::chars(word, record_length), rt::chars(word, record_length), mass(a));
+    lib::require_usable(lib::AtomValue::mass, mass(a), turbomole::where_read(iforce, 0),
+                        "the mass of atom " + std::to_string(a) + ", in amu");
   }
 
   for (int i = 1; i <= n3; ++i) symm(i) = "   ";

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "file/line_search.hpp"
+#include "geometry/usable_values.hpp"
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
@@ -120,6 +121,14 @@ rt::View<double, 1> row_entries(rt::Array<double, 2>& a, int row, int first, int
   return rt::View<double, 1>(&a(row, first), {rt::Bounds{1, last - first + 1}}, {whole.stride(2)}, a.name());
 }
 
+// Coefficient r of mode k, just read from the line the unit read last.
+void require_usable_coefficient(const Modes& m, int unit, int r, int k) {
+  lib::require_usable_as(lib::AtomValue::mode_coefficient, m.lcarti(r, k), [&] {
+    return std::pair{rt::quoted(rt::unit_path(unit)) + ", line " + std::to_string(rt::line_position(unit)),
+                     "coefficient " + std::to_string(r) + " of mode " + std::to_string(k)};
+  });
+}
+
 // One row per atom; a blank line among them is refused (read_row), since
 // every charge after it would be read one row off.
 void readacharge(Modes& m, int nfile) {
@@ -152,8 +161,10 @@ void readnormmode(Modes& m, int nfile) {
     labelled_record(nfile, 6, 14, "frequency", first, last);
     rt::FixedReader::of_last_line(nfile).read_row(tm_frequency_format, entries(m.freq, first, last));
     skip_records(nfile, 10);
-    for (int r = 1; r <= ncart; ++r)
+    for (int r = 1; r <= ncart; ++r) {
       rt::FixedReader(nfile).read_row(tm_mode_format, row_entries(m.lcarti, r, first, last));
+      for (int k = first; k <= last; ++k) require_usable_coefficient(m, nfile, r, k);
+    }
     skip_records(nfile, 1);
     labelled_record(nfile, 1, 12, "reduced mass", first, last);
     rt::FixedReader::of_last_line(nfile).read_row(tm_reduced_mass_format, entries(m.aredm, first, last));
@@ -203,6 +214,8 @@ void readnormmode_gaussian(Modes& m, int nfile) {
         for (int x = 1; x <= 3; ++x) statement >> m.lcarti(3 * (i - 1) + x, k);
       statement.finish();
       rt::require_uncut_last_line(nfile);
+      for (int k = first; k < first + gaussian_block; ++k)
+        for (int x = 1; x <= 3; ++x) require_usable_coefficient(m, nfile, 3 * (i - 1) + x, k);
     }
   }
 }
@@ -250,9 +263,10 @@ rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
   return wif;
 }
 
-// Each mode is divided by the square root of its reduced mass.
+// Each mode is divided by the square root of its reduced mass, a mass a file
+// can mean (lib/geometry/usable_values.hpp).
 void require_reduced_masses(const Modes& m, const std::string& ffreq) {
-  for (int k = 1; k <= m.nmode; ++k)
+  for (int k = 1; k <= m.nmode; ++k) {
     if (!(m.aredm(k) > 0.0 && std::isfinite(m.aredm(k)))) {
       rt::write_line(rt::stdout_unit, " Error! Mode " + std::to_string(k) + " has the reduced mass " +
                                           rt::number_text(m.aredm(k)) + " amu in " + rt::quoted(ffreq) +
@@ -260,6 +274,9 @@ void require_reduced_masses(const Modes& m, const std::string& ffreq) {
                                           "Stop!");
       rt::error_exit(rt::exit_data_error);
     }
+    lib::require_usable(lib::AtomValue::mass, m.aredm(k), rt::quoted(ffreq),
+                        "the reduced mass of mode " + std::to_string(k) + ", in amu");
+  }
 }
 
 // Every number of nimbrel.log, and the norm, must read back: checked before

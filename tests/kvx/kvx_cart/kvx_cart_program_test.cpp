@@ -685,11 +685,10 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
        "708 lines of mode rows, which fit no atom count, the vibrational analysis 'force-es' 20 (under ATOMIC "
        "WEIGHTS). Stop!"},
       {"a coordinate of 1e308 bohr", "coord-2", x1, "  1.0e308",
-       "Error! kvx.com: the x coordinate of atom 1 of state 1 (angstrom) is NaN, which cannot be written as a number "
-       "in its f19.13 field.\nThe largest coordinate read is 1.00000000E+308 bohr (x of atom 1 in 'coord-2'), the "
-       "largest mass 1.20111500E+01 amu (atom 1 in 'force-gs').\nStop!\n"},
+       " Error! 'coord-2', line 2: the x coordinate of atom 1, in bohr reads 1.00000000E+308; a coordinate is a "
+       "number within 1e+10 in size (no molecule spans a metre). Stop!\n"},
       {"a coordinate of 2^63 bohr", "coord-2", x1, " 9223372036854775808.",
-       "The largest coordinate read is 9.22337204E+18 bohr (x of atom 1 in 'coord-2')"},
+       " Error! 'coord-2', line 2: the x coordinate of atom 1, in bohr reads 9.22337204E+18;"},
       {"a coordinate with a decimal comma", "coord-2", x1, " 7,8 ",
        " Error! coord-2, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "
        "symbol reads '-0'. Stop!"},

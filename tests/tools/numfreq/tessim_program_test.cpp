@@ -192,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "does not name the coordinate file (fcoord)"},
         Refused{"a coordinate of 1e308 bohr", "&control fcoord='coord' /\n",
                 "$coord\n 0.0 0.0 0.0 o\n 1.0e308 0.0 0.9 h\n$end\n", "turbomole",
-                "Error! coord-0.com: the x coordinate of atom 2 is 1.00000000E+308, which cannot be written as a "
-                "number in its f20.14 field.\nIt is 1.00000000E+308 bohr in 'coord'.\nStop!\n"},
+                " Error! 'coord', line 3: the x coordinate of atom 2, in bohr reads 1.00000000E+308; a coordinate "
+                "is a number within 1e+10 in size (no molecule spans a metre). Stop!\n"},
         Refused{"a coordinate of 2^63 bohr", "&control fcoord='coord' /\n",
                 "$coord\n 0.0 0.0 0.0 o\n 0.0 9223372036854775808. 0.9 h\n$end\n", "turbomole",
-                "Error! coord-0.com: the y coordinate of atom 2 is 9.22337204E+18"},
+                " Error! 'coord', line 3: the y coordinate of atom 2, in bohr reads 9.22337204E+18;"},
         Refused{"a coordinate that fits, but not one step further", "&control fcoord='coord', dx=0.5 /\n",
                 "$coord\n 0.0 0.0 0.0 o\n 0.0 0.0 99999.6 h\n$end\n", "turbomole",
                 "Error! PES-0/coord-002-z+000.500.com: the z coordinate of atom 2 is 1.00000100E+05, which cannot "

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "file/line_search.hpp"
 #include "geometry/elements.hpp"
+#include "geometry/usable_values.hpp"
 #include "qm/formats/turbomole_sections.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
@@ -29,6 +31,7 @@ constexpr int modes_per_block = 6;
 constexpr int records_to_reduced_masses = 12;
 
 const rt::ReadFormat mode_row_format("(5x,5f15.10)");
+constexpr int modes_per_row = 5;
 const rt::ReadFormat frequency_format("(20x,6f9.2)");
 const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
 const rt::Format coordinate_row("(3(f20.14,2x),a6)");
@@ -66,6 +69,10 @@ rt::View<double, 1> entries(const rt::View<double, 1>& v, int first, int last) {
 std::string syml(int z) { return rt::to_lower(rt::fit(lib::element_symbols[static_cast<std::size_t>(z)], 2)); }
 
 }  // namespace
+
+std::string where_read(int unit, std::size_t line) {
+  return rt::quoted(rt::unit_path(unit)) + ", line " + std::to_string(line > 0 ? line : rt::line_position(unit));
+}
 
 void skip_records(int unit, int count) {
   std::string discarded(record_length, ' ');
@@ -124,6 +131,11 @@ void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<doub
   skip_records(icoord, 1);
   for (int a = 1; a <= natom; ++a) {
     rt::ListReader(icoord).read(x(1, a), x(2, a), x(3, a), rt::chars(symbol(a), 2));
+    for (int k = 1; k <= 3; ++k)
+      lib::require_usable_as(lib::AtomValue::coordinate, x(k, a), [&] {
+        return std::pair{where_read(icoord, 0),
+                         std::string("the ") + "xyz"[k - 1] + " coordinate of atom " + std::to_string(a) + ", in bohr"};
+      });
     // A decimal comma ("7,8") reads as two numbers and puts the third
     // coordinate where the symbol belongs.
     if (!std::isalpha(static_cast<unsigned char>(symbol(a)[0])))
@@ -144,8 +156,15 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
       if (n3 > 0) disp(n3, c, a);
       const rt::View<double, 1> row(n3 > 0 ? &disp(1, c, a) : disp.data(), {rt::Bounds{1, n3}}, {disp.stride(1)},
                                     disp.name());
+      const std::size_t before = rt::line_position(imodes);
       rt::FixedReader(imodes).read_row(mode_row_format, row);
       rt::require_uncut_last_line(imodes);
+      for (int j = 1; j <= n3; ++j)
+        lib::require_usable_as(lib::AtomValue::mode_coefficient, row(j), [&] {
+          return std::pair{where_read(imodes, before + 1 + static_cast<std::size_t>((j - 1) / modes_per_row)),
+                           "the coefficient of mode " + std::to_string(j) + " on atom " + std::to_string(a) + ", " +
+                               "xyz"[c - 1]};
+        });
     }
   rt::close(imodes);
 }
@@ -159,8 +178,11 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   skip_records(iforce, 2);
   std::string number(record_length, ' ');
   std::string element(record_length, ' ');
-  for (int a = 1; a <= natom; ++a)
+  for (int a = 1; a <= natom; ++a) {
     rt::ListReader(iforce).read(rt::chars(number, record_length), rt::chars(element, record_length), mass(a));
+    lib::require_usable(lib::AtomValue::mass, mass(a), where_read(iforce, 0),
+                        "the mass of atom " + std::to_string(a) + ", in amu");
+  }
 
   // The current record holds the block's frequencies; the reduced masses
   // stand n3 + 12 records below it.

@@ -23,9 +23,13 @@
 //
 // A missing input file prints "Sorry, there is no file '<name>'! Stop!"
 // between two empty lines and ends the program with status 1. A file that
-// ends too early, a number that cannot be read, or a number on a last line
-// that ends the file without a line end (a cut file), is a run-time error
-// (status 2) naming the file.
+// ends too early, a number that cannot be read, a row read by fixed columns
+// that does not hold its fields (rt::FixedReader::read_row), or a number on
+// a last line that ends the file without a line end (a cut file), is a
+// run-time error (status 2) naming the file and the line. A coordinate, mass
+// or mode coefficient that is no number or lies beyond its bound
+// (lib/geometry/usable_values.hpp) ends the program with status 1, naming
+// the file, the line and the quantity.
 #pragma once
 
 #include <functional>
@@ -48,6 +52,10 @@ void open_existing(int unit, std::string_view name);
 // Passes over count records of the open unit; the end of the file is a
 // run-time error naming the file.
 void skip_records(int unit, int count);
+
+// "'<file of unit>', line <line>" for messages; line 0: the line the unit
+// read last.
+std::string where_read(int unit, std::size_t line);
 
 // The tools' stop for unusable input: " " and message on standard output,
 // then exit status 1.
@@ -179,12 +187,19 @@ struct ListHeader {
   int ndipl = 0;  // the excited state whose transition dipoles are taken
 };
 
+// The lines of the list's header that hold the values, for messages.
+namespace list_header_line {
+inline constexpr int bmode = 1, emode = 2, bdelta = 3, edelta = 4, delta = 5, natom = 6, nmode = 7, nfiles = 8,
+                     ndipl = 9;
+}
+
 // Reads the header of the displacement list fn: nine records of a 16-column
-// label and a value in columns 17 to 26, read with "(16x,i10)" and, for the
-// step, "(16x,f10.5)". When the step record goes on after column 26 with the
-// step at full precision, as falmont writes it, that value is taken instead
-// of the five-decimal one. A missing list, too few records or a field that is
-// not a number is a run-time error (exit 2) naming the list.
+// label and a value in columns 17 to 26, read as rows of a table with
+// "(16x,i10)" and, for the step, "(16x,f10.5)". When the step record goes on
+// after column 26 with the step at full precision, as falmont writes it,
+// that value is taken instead of the five-decimal one. A missing list, too
+// few records, a record that ends before its value or a field that is not a
+// number is a run-time error (exit 2) naming the list and the line.
 ListHeader readlisthead(int ifn, std::string_view fn);
 
 // The names of the list: f0 from record 10, then for each step multiple i =

@@ -150,10 +150,10 @@ TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
   const std::vector<std::string> files = {"dushin.out", "falquinr.dat"};
   const std::vector<Case> cases = {
       {"a zero frequency", files, zero, "Dushin Matrix S", 1,
-       " Error! Mode 3 in dushin.out has the frequency 0.0 cm-1; only positive frequencies can scale its "
+       " Error! Mode 3 in dushin.out (line 16) has the frequency 0.0 cm-1; only positive frequencies can scale its "
        "displacement. Stop!\n"},
       {"a negative frequency", files, negative, "Dushin Matrix S", 1,
-       " Error! Mode 5 in dushin.out has the frequency -100.0 cm-1; only positive frequencies can scale its "
+       " Error! Mode 5 in dushin.out (line 18) has the frequency -100.0 cm-1; only positive frequencies can scale its "
        "displacement. Stop!\n"},
       {"a missing Duschinsky output", {"nothere.out", "falquinr.dat"}, freq_fields, "Dushin Matrix S", 1,
        " Can not open file nothere.out! Stop!\n"},

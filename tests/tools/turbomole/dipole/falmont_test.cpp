@@ -423,11 +423,11 @@ TEST(Falmont, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAnything) {
        "Error! Mode 8 has the reduced mass 0.00000000E+00 amu in 'aoforce.out'"},
       {"a coordinate of 1e308 bohr",
        [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "  1.0e308"); },
-       "Error! orig.coord: the x coordinate of atom 1 (bohr) is 1.00000000E+308, which cannot be written as a number "
-       "in its f20.14 field.\nIt is read from 'coord'.\nStop!"},
+       " Error! 'coord', line 2: the x coordinate of atom 1, in bohr reads 1.00000000E+308; a coordinate is a number "
+       "within 1e+10 in size (no molecule spans a metre). Stop!\n"},
       {"a coordinate of 2^63 bohr",
        [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "9223372036854775808."); },
-       "the x coordinate of atom 1 (bohr) is 9.22337204E+18"},
+       " Error! 'coord', line 2: the x coordinate of atom 1, in bohr reads 9.22337204E+18;"},
       {"a coordinate with a decimal comma",
        [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "  7,8 "); },
        "Error! coord, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "

@@ -159,9 +159,9 @@ TEST(Falquin, RefusesUnusableListsAndKeepsEarlierResults) {
   };
   const std::vector<Case> cases = {
       {"a list without step 1", list_text(1, 2, 2, 3, step_005, 1, list_names(1, 2, 2, 3)), true, 1,
-       " Error! The list 'pelvark.out' holds the steps 2 to 3; the derivatives need step 1. Stop!\n"},
+       " Error! 'pelvark.out', lines 3 and 4: the list holds the steps 2 to 3; the derivatives need step 1. Stop!\n"},
       {"an excited state below 1", list_text(1, 2, 1, 1, step_005, 0, list_names(1, 2, 1, 1)), true, 1,
-       " Error! The excited state in 'pelvark.out' is 0; it counts from 1. Stop!\n"},
+       " Error! 'pelvark.out', line 9: the excited state is 0; it counts from 1. Stop!\n"},
       {"a missing output", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)), false, 2, "m2_s1.log"},
       {"an output with too few excited states", list_text(1, 2, 1, 1, step_005, 3, list_names(1, 2, 1, 1)), true, 2,
        "orig.log"},
