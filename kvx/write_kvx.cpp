@@ -65,7 +65,6 @@ const rt::Format rrs_mode_record("(3(2x,f12.6))");
 const rt::Format rrs_matrix_row("(5(2x,d15.8))");
 
 // Shown in messages, where a value may be too wide for its own column.
-const rt::Format message_real("(es16.8)");
 
 // The picture of the two potential curves with their displacements and the
 // relations it stands for; the legend of the mode table is shared with the
@@ -306,10 +305,9 @@ std::string value_text(const rt::Item& item) {
     case rt::Item::Type::text: return rt::quoted(item.text(0));
     case rt::Item::Type::int32:
     case rt::Item::Type::int64: return std::to_string(item.integer(0));
-    default: {
-      const std::string written = rt::adjustl(rt::format_to_string(message_real, item.real(0)));
-      return std::string(rt::trim(written));
-    }
+    // As messages show every number: an exponent of three digits keeps its
+    // letter (9.08777631E+104).
+    default: return rt::number_text(item.real(0));
   }
 }
 
@@ -372,6 +370,13 @@ void warn_unaligned(const std::string& wide_value, int eckart_rot) {
                                       "displacement; eckart_rot = 2 aligns them.");
 }
 
+// ", read from '<frequency file of state 1>' and '<of state 2>'", where the
+// states are at hand.
+std::string read_from(const rt::Array<states, 1>* pair) {
+  if (pair == nullptr) return {};
+  return ", read from " + rt::quoted(rt::trim((*pair)(1).ffreq)) + " and " + rt::quoted(rt::trim((*pair)(2).ffreq));
+}
+
 // The spectrum program skips the rows of the rigid motions (the first six,
 // or five for a linear molecule) and reads each vibration's row in free
 // form, its first 16 fields. So each
@@ -388,7 +393,8 @@ void warn_unaligned(const std::string& wide_value, int eckart_rot) {
 // orientations, whose turn shows as a huge displacement, and the message
 // says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
-                           const Records& records, const std::string& dat_name, int eckart_rot, int rigid) {
+                           const Records& records, const std::string& dat_name, int eckart_rot, int rigid,
+                           const rt::Array<states, 1>* pair) {
   for (std::size_t row = static_cast<std::size_t>(rigid); row < rows.size(); ++row) {
     const ModeRow& r = rows[row];
     const int k = lib::first_unreadable_field(texts[row], records.widths);
@@ -399,6 +405,10 @@ void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<s
                        std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
                        std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
                        " does not fit its " + col.edit + " column as one word with a blank before it.");
+    rt::write_line(rt::stdout_unit, "It comes from mode " + std::to_string(r.g) + " of state 1 (" +
+                                        rt::number_text(r.freq1) + " cm-1) and mode " + std::to_string(r.e) +
+                                        " of state 2 (" + rt::number_text(r.freq2) + " cm-1)" + read_from(pair) +
+                                        ".");
     if (eckart_rot != 1 && eckart_rot != 2)
       rt::write_line(rt::stdout_unit, "The states were not aligned (eckart_rot = " + std::to_string(eckart_rot) +
                                           "): if they lie in different orientations, the turn between them shows as "
@@ -744,7 +754,7 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
   const std::array<std::optional<rt::NumberField>, 17> row_fields = row_number_fields(records);
   warn_unaligned(fit_wide_values(texts, rows, records, row_fields, w.rigid, dat_name), keys.eckart_rot);
-  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot, w.rigid);
+  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot, w.rigid, pair);
   require_numbers(layout, keys, w, rows, texts, records, row_fields, pair, dat_name, name(".abs"), name(".mth"));
 
   // The family is one unit: every member is written in full before any of

@@ -204,11 +204,15 @@ void checkpoint_geometry(OutputFile& file, int natom, rt::View<int, 1> nat, rt::
 }  // namespace
 
 // A checkpoint file prints no version. The type is set without ending the
-// detection, so that a later marker still decides.
+// detection, so that a later marker still decides. Its line "Number of
+// atoms   I   <count>" is a section heading with the type letter I after the
+// name; other programs' outputs print "Number of atoms" too (ORCA's
+// "Number of atoms   ...   3"), which makes no checkpoint file.
 bool detect(OutputFile& file, const Detection& result) {
   if (!file.read_line()) file.fail("the file is empty");
   file.step_back();
   if (!file.find_in_columns(1, 15, atom_count)) return false;
+  if (rt::trim(first_word(std::string_view(file.line()).substr(atom_count.size()))) != "I") return false;
   result.set_type("GAUSSIAN FCHK");
   result.set_version("UNKNOWN");
   return false;
