@@ -93,7 +93,7 @@ void OutputFile::require_uncut_line(std::size_t columns) const { rt::require_unc
 
 std::string OutputFile::line_in_columns() const { return rt::last_line_in_columns(unit_); }
 
-void OutputFile::check_fields(int status, const std::string& message) const {
+void OutputFile::check_fields(int status, const std::string& message, std::string_view note) const {
   if (status == rt::iostat_ok) {
     // No number from a last line that ends the file on a character that is
     // not a blank, without a line end: the file may be cut in that number.
@@ -105,7 +105,7 @@ void OutputFile::check_fields(int status, const std::string& message) const {
     rt::require_uncut_last_line(unit_, rt::past_line_end);
     fail("the file ends early");
   }
-  fail(message);
+  fail(note.empty() ? message : message + " (" + std::string(note) + ")");
 }
 
 void OutputFile::read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what) {

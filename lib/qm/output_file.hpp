@@ -112,9 +112,16 @@ public:
   // Returns what the line holds after the fields read (without its blanks).
   template <class... Items>
   std::string read_fields(const rt::ReadFormat& format, Items&&... receivers) {
+    return read_fields_noted("", format, std::forward<Items>(receivers)...);
+  }
+  // The same, note added to the message of a row that is refused: what the
+  // layout knows beyond the row (the line that set how many values a row
+  // holds, say).
+  template <class... Items>
+  std::string read_fields_noted(std::string_view note, const rt::ReadFormat& format, Items&&... receivers) {
     rt::FixedReader reader(unit_);
     const int status = reader.read_row_status(format, std::forward<Items>(receivers)...);
-    check_fields(status, reader.message());
+    check_fields(status, reader.message(), note);
     return reader.text_beyond_fields();
   }
   // The line in the buffer as its columns show: as the file holds it, each
@@ -128,7 +135,7 @@ public:
                            Items&&... receivers) {
     rt::FixedReader reader(unit_, columns, first_column);
     const int status = reader.read_row_status(format, std::forward<Items>(receivers)...);
-    check_fields(status, reader.message());
+    check_fields(status, reader.message(), "");
   }
 
   // A file that its program always ends with a closing line (Turbomole's
@@ -151,8 +158,9 @@ private:
   // text is (a piece of) the line last read from the file.
   void read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers,
                   bool from_file);
-  // Ends the program unless a formatted read of a row succeeded.
-  void check_fields(int status, const std::string& message) const;
+  // Ends the program unless a formatted read of a row succeeded; the note
+  // follows the read's message.
+  void check_fields(int status, const std::string& message, std::string_view note) const;
   // Whether text lies in the line buffer.
   bool in_buffer(std::string_view text) const {
     return text.data() >= line_.data() && text.data() <= line_.data() + line_.size();

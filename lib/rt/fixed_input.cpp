@@ -466,10 +466,19 @@ private:
       return refuse("no number stands in this field of the row; it is not read as zero");
     }
     const std::size_t last = raw.find_last_not_of(" \t");
-    if (raw.substr(first, last - first + 1).find_first_of(" \t") == std::string_view::npos) return true;
-    return refuse("the field " + rt::quoted(raw) +
-                  " holds a blank inside its number: the row is shifted against its columns (a character put in "
-                  "or lost, a tab typed for blanks?); it is not read");
+    if (raw.substr(first, last - first + 1).find_first_of(" \t") != std::string_view::npos)
+      return refuse("the field " + rt::quoted(raw) +
+                    " holds a blank inside its number: the row is shifted against its columns (a character put in "
+                    "or lost, a tab typed for blanks?); it is not read");
+    // A number ends with its field: a digit right after a field that ends
+    // in a digit or a point is the rest of the number, which the field cut.
+    const bool inside = start + raw.size() == pos_ && pos_ < record_.size();
+    if (inside && last == raw.size() - 1 && (is_digit(raw[last]) || raw[last] == '.') && is_digit(record_[pos_]))
+      return refuse("the number " + rt::quoted(rt::trim(std::string_view(raw).substr(first))) +
+                    " runs on into column " + std::to_string(column + raw.size()) +
+                    ": the row is shifted against its columns (a character put in or lost, a tab typed for "
+                    "blanks?); it is not read");
+    return true;
   }
 
   bool logical(const Node& n, std::string_view raw, bool& out) {

@@ -66,21 +66,27 @@ void read_section_values(OutputFile& file, std::string_view section, long count,
   // The values on each line, from the first line as its columns show.
   if (!file.read_line()) file.fail("the file ends after the heading of \"" + std::string(section) + "\"");
   const std::string first = file.line_in_columns();
+  const int first_line = file.line_number();
   file.step_back();
   const long per_line = std::max<long>(1, static_cast<long>((rt::len_trim(first) + width - 1) / width));
   const rt::ReadFormat full_line = line_format<T>(std::min(per_line, count));
   const rt::ReadFormat last_line = line_format<T>(count % per_line == 0 ? per_line : count % per_line);
+  // A line after the first that breaks the layout may be whole, and the
+  // first line the damaged one: both are named.
+  const std::string layout = "the section \"" + std::string(section) + "\" of " + std::to_string(count) +
+                             " values is laid out " + std::to_string(per_line) + " to a line by its first line, line " +
+                             std::to_string(first_line);
   std::vector<T> values(static_cast<std::size_t>(std::min(per_line, count)));
   for (long done = 0; done < wanted;) {
     const long on_line = std::min(per_line, count - done);
     const std::span<T> row(values.data(), static_cast<std::size_t>(on_line));
-    const std::string beyond = file.read_fields(on_line < per_line ? last_line : full_line, row);
+    const rt::ReadFormat& format = on_line < per_line ? last_line : full_line;
+    const std::string beyond = done == 0 ? file.read_fields(format, row) : file.read_fields_noted(layout, format, row);
     const int line = file.line_number();
     if (!beyond.empty())
-      file.fail("line " + std::to_string(line) + " of \"" + std::string(section) + "\" holds \"" + beyond +
-                "\" after its " + std::to_string(on_line) + " values in fields of " + std::to_string(width) +
-                " characters, which the section's first line lays out " + std::to_string(per_line) +
-                " to a line: a value too many, or a line moved by a character; it is not read");
+      file.fail("line " + std::to_string(line) + " holds \"" + beyond + "\" after its " + std::to_string(on_line) +
+                " values in fields of " + std::to_string(width) + " characters, but " + layout +
+                ": a line that lost a value, a value too many, or a line moved by a character; it is not read");
     for (long k = 0; k < on_line && done < wanted; ++k, ++done) take(done, values[static_cast<std::size_t>(k)], line);
   }
 }

@@ -281,11 +281,13 @@ TEST(FixedInput, ARowOfATableGivesItsOwnNumbersOrNone) {
       {"a field of blanks where a number must stand", "row2    3.000        \n", {},
        "line 2, columns 14 to 21: no number stands in this field"},
       {"a row shifted by a blank put before it", " row2    3.000   4.000\n", {},
-       "line 2, columns 14 to 21: the field '0   4.00' holds a blank inside its number"},
+       "line 2, columns 6 to 13: the number '3.00' runs on into column 14"},
       {"a row shifted by a character lost", "row2   3.000   4.000\n", {},
        "line 2: the row ends after 20 characters, but the fields read from it reach column 21"},
       {"a tab typed for two blanks, which moves the numbers", "row2\t  3.000   4.000\n", {},
-       "line 2, columns 14 to 21: the field '00   4.0' holds a blank inside its number"},
+       "line 2, columns 6 to 13: the number '3.0' runs on into column 14"},
+      {"a number with a blank typed inside it", "row2    3.0 0   4.000\n", {},
+       "line 2, columns 6 to 13: the field '   3.0 0' holds a blank inside its number"},
   };
   const rt::ReadFormat format("(5X,2F8.3)");
   for (const Row& row : rows) {
