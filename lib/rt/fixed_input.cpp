@@ -470,14 +470,20 @@ private:
       return refuse("the field " + rt::quoted(raw) +
                     " holds a blank inside its number: the row is shifted against its columns (a character put in "
                     "or lost, a tab typed for blanks?); it is not read");
-    // A number ends with its field: a digit right after a field that ends
-    // in a digit or a point is the rest of the number, which the field cut.
-    const bool inside = start + raw.size() == pos_ && pos_ < record_.size();
-    if (inside && last == raw.size() - 1 && (is_digit(raw[last]) || raw[last] == '.') && is_digit(record_[pos_]))
-      return refuse("the number " + rt::quoted(rt::trim(std::string_view(raw).substr(first))) +
-                    " runs on into column " + std::to_string(column + raw.size()) +
-                    ": the row is shifted against its columns (a character put in or lost, a tab typed for "
-                    "blanks?); it is not read");
+    // A number ends with its field, as programs write them: one that ends
+    // before its field's last column, or runs on past it (a digit right
+    // after a field that ends in a digit or a point is the rest of its
+    // number), stands off its columns.
+    const bool whole_field = start + raw.size() == pos_;
+    const std::string number(rt::trim(raw.substr(first)));
+    const std::string shifted =
+        ": the row is shifted against its columns (a character put in or lost, a tab typed for blanks?); it is not "
+        "read";
+    if (whole_field && last + 1 < raw.size())
+      return refuse("the number " + rt::quoted(number) + " ends before its field does" + shifted);
+    if (whole_field && pos_ < record_.size() && (is_digit(raw[last]) || raw[last] == '.') && is_digit(record_[pos_]))
+      return refuse("the number " + rt::quoted(number) + " runs on into column " + std::to_string(column + raw.size()) +
+                    shifted);
     return true;
   }
 

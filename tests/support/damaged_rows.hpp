@@ -135,4 +135,28 @@ inline Damaged damaged(const std::string& text, int n, Damage d) {
   return {joined(lines), shown(line) == undamaged};
 }
 
+// Whether a message names the file and its line n ("line 7", not "line 70").
+inline bool names_line(const std::string& message, const std::string& file, int n) {
+  if (message.find(file) == std::string::npos) return false;
+  const std::string line = "line " + std::to_string(n);
+  for (std::size_t at = message.find(line); at != std::string::npos; at = message.find(line, at + 1)) {
+    const std::size_t after = at + line.size();
+    if (after == message.size() || message[after] < '0' || message[after] > '9') return true;
+  }
+  return false;
+}
+
+// The first, an inner and the last of the lines first to last: where a
+// damage is tried in a table.
+inline std::vector<int> table_places(int first, int last) { return {first, (first + last) / 2, last}; }
+
+// The damages tried on each row of a table (the line ends on the whole
+// text).
+inline const std::vector<Damage>& row_damages() {
+  static const std::vector<Damage> all = {Damage::last_number_lost, Damage::cut_after_blank,
+                                          Damage::blank_put_before, Damage::tab_put_before,
+                                          Damage::tab_at_a_stop,    Damage::tab_for_two_blanks};
+  return all;
+}
+
 }  // namespace test_support

@@ -100,7 +100,8 @@ void skip_records(int unit, int count) {
 std::string find_columns(int unit, int b, int e, std::string_view word) {
   std::string line(record_length, ' ');
   if (!lib::search_word(unit, b, e, word, line))
-    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "' while searching for \"" + std::string(word) + "\"");
+    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "' (after its line " +
+                      std::to_string(rt::line_position(unit)) + ") while searching for \"" + std::string(word) + "\"");
   return line;
 }
 

@@ -87,18 +87,6 @@ struct Table {
 
 class DamagedRows : public testing::TestWithParam<Table> {};
 
-// Whether the message names the file and its line n (a number that does not
-// go on in more digits).
-bool names_line(const std::string& message, const std::string& path, int n) {
-  if (message.find(path) == std::string::npos) return false;
-  const std::string line = "line " + std::to_string(n);
-  for (std::size_t at = message.find(line); at != std::string::npos; at = message.find(line, at + 1)) {
-    const std::size_t after = at + line.size();
-    if (after == message.size() || message[after] < '0' || message[after] > '9') return true;
-  }
-  return false;
-}
-
 TEST_P(DamagedRows, AreReadAsTheWholeFileOrRefusedNamingTheLine) {
   const Table& t = GetParam();
   const std::string text = test_support::read_file(t.file);
@@ -140,7 +128,7 @@ TEST_P(DamagedRows, AreReadAsTheWholeFileOrRefusedNamingTheLine) {
       ++refused;
       EXPECT_FALSE(copy.same) << end.message;
       EXPECT_EQ(end.status, rt::exit_runtime_error) << end.message;
-      EXPECT_TRUE(names_line(end.message, path, p.line)) << end.message;
+      EXPECT_TRUE(test_support::names_line(end.message, path, p.line)) << end.message;
     }
   EXPECT_GE(tried, 15);
   EXPECT_GE(refused, 6);  // at least each short row and each cut

@@ -283,6 +283,8 @@ TEST(FixedInput, ARowOfATableGivesItsOwnNumbersOrNone) {
       {"a row shifted by a blank put before it", " row2    3.000   4.000\n", {},
        "line 2, columns 6 to 13: the number '3.00' runs on into column 14"},
       {"a row shifted by a character lost", "row2   3.000   4.000\n", {},
+       "line 2, columns 6 to 13: the number '3.000' ends before its field does"},
+      {"a row whose last field lost its last column", "row2    3.000   4.00\n", {},
        "line 2: the row ends after 20 characters, but the fields read from it reach column 21"},
       {"a tab typed for two blanks, which moves the numbers", "row2\t  3.000   4.000\n", {},
        "line 2, columns 6 to 13: the number '3.0' runs on into column 14"},

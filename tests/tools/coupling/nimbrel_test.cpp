@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -446,6 +447,107 @@ TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
       EXPECT_NE(r.out.find(prompts + c.printed), std::string::npos) << r.out;
     else
       EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
+  }
+}
+
+// The tables nimbrel reads by fixed columns, damaged as hand edits, copies
+// and transfers damage files, at their first, an inner and their last row
+// (the charges of the atom table, the frequencies, the rows of a mode block
+// and its reduced masses of the Turbomole output; the field of the Gaussian
+// output), and every file with CRLF line ends: each copy gives the log and
+// the norm of the whole files, or is refused naming the file and the
+// damaged line, the earlier log kept.
+TEST(Nimbrel, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+  const std::string aoforce = turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                             std::vector<double>(9, 4.0), five_atom_coefficient);
+  const std::string field = field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0.25, 0, 0}});
+  const auto run = [](const std::string& aoforce_text, const std::string& field_text_) {
+    ScratchDir dir;
+    dir.write("aoforce.out", aoforce_text);
+    dir.write("field.log", field_text_);
+    dir.write("nimbrel.log", "earlier\n");
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
+    return std::make_pair(r, dir.read("nimbrel.log"));
+  };
+  const auto [whole, whole_log] = run(aoforce, field);
+  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+
+  using test_support::line_holding;
+  const int atoms = line_holding(aoforce, "atomic coordinates") + 1;
+  const int frequencies = line_holding(aoforce, "     frequency", line_holding(aoforce, "     frequency") + 1);
+  const int modes = line_holding(aoforce, "RAMAN", frequencies) + 2;
+  const int masses = line_holding(aoforce, "reduced mass(g/mol)", frequencies);
+  struct Table {
+    const char* file;
+    std::vector<int> lines;
+  };
+  std::vector<int> aoforce_lines = test_support::table_places(atoms, atoms + 4);
+  aoforce_lines.push_back(frequencies);
+  for (const int line : test_support::table_places(modes, modes + 14)) aoforce_lines.push_back(line);
+  aoforce_lines.push_back(masses);
+  const int fields = line_holding(field, "Potential") + 2;
+  const Table tables[] = {{"aoforce.out", aoforce_lines}, {"field.log", test_support::table_places(fields, fields + 4)}};
+  int refused = 0;
+  for (const Table& t : tables)
+    for (const test_support::Damage d : test_support::row_damages())
+      for (const int line : t.lines) {
+        const bool in_aoforce = std::string(t.file) == "aoforce.out";
+        const test_support::Damaged copy = test_support::damaged(in_aoforce ? aoforce : field, line, d);
+        if (copy.text.empty()) continue;
+        SCOPED_TRACE(std::string(t.file) + ": " + test_support::damage_name(d) + ", line " + std::to_string(line));
+        const auto [r, log] = run(in_aoforce ? copy.text : aoforce, in_aoforce ? field : copy.text);
+        if (r.status == 0) {
+          EXPECT_EQ(log, whole_log);
+          EXPECT_EQ(r.out, whole.out);
+          continue;
+        }
+        ++refused;
+        EXPECT_FALSE(copy.same);
+        EXPECT_TRUE(test_support::names_line(r.out + r.err, t.file, line)) << r.out << r.err;
+        EXPECT_EQ(log, "earlier\n");
+      }
+  EXPECT_GE(refused, 30);
+  for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+    SCOPED_TRACE(test_support::damage_name(d));
+    const auto [r, log] =
+        run(test_support::damaged(aoforce, 1, d).text, test_support::damaged(field, 1, d).text);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(log, whole_log);
+    EXPECT_EQ(r.out, whole.out);
+  }
+}
+
+// A mode coefficient or a reduced mass that no file can mean stops the run
+// (exit 1) naming the file, the line or the mode, and the value.
+TEST(Nimbrel, RefusesAModeCoefficientOrReducedMassOfInfinityOr1e308) {
+  const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+  struct Case {
+    const char* what;
+    std::string from, to, printed;
+  };
+  const Case cases[] = {
+      {"a coefficient of Infinity", "  0.10000  0.20000", "  0.10000 Infinity",
+       " Error! 'aoforce.out', line 40: coefficient 1 of mode 2 reads Infinity; a coefficient of a normal mode is a "
+       "number within 10000 in size (normalised ones are at most 1). Stop!\n"},
+      {"a coefficient of 1e308", "  0.10000  0.20000", "  0.10000 1.0E+308",
+       " Error! 'aoforce.out', line 40: coefficient 1 of mode 2 reads 1.00000000E+308;"},
+      {"a reduced mass of 1e308", "reduced mass(g/mol)     4.000", "reduced mass(g/mol)  1.0E+308",
+       " Error! 'aoforce.out': the reduced mass of mode 1, in amu reads 1.00000000E+308; an atomic mass is a number "
+       "above 0 and at most 1e+10 amu. Stop!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string aoforce = turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                               std::vector<double>(9, 4.0), five_atom_coefficient);
+    dir.write("aoforce.out", test_support::replaced(aoforce, c.from, c.to));
+    dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    dir.write("nimbrel.log", "earlier\n");
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
   }
 }

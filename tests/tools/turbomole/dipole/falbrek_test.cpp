@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
@@ -385,6 +386,52 @@ TEST(Falbrek, ADuschinskyOutputCutAfterABlankOfItsLastRowIsRefused) {
       << r.err;
   EXPECT_FALSE(fs::exists(dir.file("mu.out")));
   EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
+}
+
+// The Duschinsky output damaged in its two tables read by fixed columns (the
+// mode lines and the rows of the matrix) as hand edits, copies and
+// transfers damage files, at the first, an inner and the last row, and with
+// CRLF line ends: each copy gives the results of the whole file, or is
+// refused naming the file and the damaged line, writing nothing.
+TEST(Falbrek, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  const std::string text = duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({1, 2, 0, 4, 5, 3}));
+  const int heading = test_support::line_holding(text, "Dushin Matrix S");
+  // The mode lines stand from record 14 on; each vibrational row of the
+  // matrix follows a passed record, 13 records after the heading.
+  std::vector<int> places = test_support::table_places(14, 19);
+  for (const int row : test_support::table_places(heading + 15, heading + 25)) places.push_back(row);
+  const auto run = [&](const std::string& dushin) {
+    ScratchDir dir;
+    dir.write("dushin.out", dushin);
+    dir.write("falquinr.dat", dipole_file());
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    return std::make_pair(r, fs::exists(dir.file("mu.out")) ? dir.read("mu.out") + dir.read("muabs.out") : "");
+  };
+  const auto [whole, whole_files] = run(text);
+  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  int refused = 0;
+  for (const test_support::Damage d : test_support::row_damages())
+    for (const int line : places) {
+      const test_support::Damaged copy = test_support::damaged(text, line, d);
+      if (copy.text.empty()) continue;
+      SCOPED_TRACE(std::string(test_support::damage_name(d)) + ", line " + std::to_string(line));
+      const auto [r, files] = run(copy.text);
+      if (r.status == 0) {
+        EXPECT_EQ(files, whole_files);
+        continue;
+      }
+      ++refused;
+      EXPECT_FALSE(copy.same);
+      EXPECT_TRUE(test_support::names_line(r.out + r.err, "dushin.out", line)) << r.out << r.err;
+      EXPECT_EQ(files, "");
+    }
+  EXPECT_GE(refused, 12);
+  for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+    SCOPED_TRACE(test_support::damage_name(d));
+    const auto [r, files] = run(test_support::damaged(text, 1, d).text);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(files, whole_files);
+  }
 }
 
 }  // namespace
