@@ -21,6 +21,7 @@
 #include "corvane/input.hpp"
 #include "corvane/modes.hpp"
 #include "kvx/kvx_cart/inertm.hpp"
+#include "damaged_rows.hpp"
 #include "process.hpp"
 #include "result_rows.hpp"
 #include "rt/text.hpp"
@@ -729,6 +730,121 @@ TEST(KvxCartProgram, AModeFileCutAfterABlankOfItsLastRowIsRefused) {
             std::string::npos)
       << r.err;
   for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
+}
+
+// The tables kvx_cart reads by fixed columns, damaged as hand edits, copies
+// and transfers damage files at their first, an inner and their last row
+// (the rows of the normal-mode file; the frequency and reduced-mass records
+// of a mode block of the vibrational analysis), and every input, the input
+// group too, with CRLF line ends: each copy gives the results of the whole
+// files, or is refused naming the file (and the damaged line, where the
+// record is no labelled one moved off its label) and writes no result.
+TEST(KvxCartProgram, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  const std::string group = "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n";
+  const char* const results[] = {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs", "log"};
+  const auto place = [&](const ScratchDir& d) {
+    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
+    fs::copy_file(aoforce, d.file("force-gs"));
+    fs::copy_file(aoforce, d.file("force-es"));
+  };
+  const auto run_with = [&](const std::string& file, const std::string& text, const std::string& input) {
+    ScratchDir d;
+    place(d);
+    if (!file.empty()) d.write(file, text);
+    const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), input);
+    std::string written;
+    for (const char* name : results)
+      if (fs::exists(d.file(name))) written += std::string(name) + ":\n" + d.read(name);
+    return std::make_pair(r, written);
+  };
+  const auto [whole, whole_results] = run_with("", "", group);
+  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  const std::string force = test_support::read_file(aoforce);
+  const int second_block = test_support::line_holding(force, "     frequency", test_support::line_holding(force, "     frequency") + 1);
+  struct Table {
+    std::string file, text;
+    std::vector<int> lines;
+    bool labelled;
+  };
+  const Table tables[] = {
+      {"modes-2", test_support::read_file(dvb + "modes-gs"), test_support::table_places(2, 721), false},
+      {"force-es", force, {second_block, test_support::line_holding(force, "reduced mass", second_block)}, true},
+  };
+  int refused = 0;
+  for (const Table& t : tables)
+    for (const test_support::Damage damage : test_support::row_damages())
+      for (const int line : t.lines) {
+        const test_support::Damaged copy = test_support::damaged(t.text, line, damage);
+        if (copy.text.empty()) continue;
+        SCOPED_TRACE(t.file + ": " + test_support::damage_name(damage) + ", line " + std::to_string(line));
+        const auto [r, written] = run_with(t.file, copy.text, group);
+        if (r.status == 0) {
+          EXPECT_EQ(written, whole_results);
+          continue;
+        }
+        ++refused;
+        EXPECT_FALSE(copy.same);
+        const std::string said = r.out + r.err;
+        if (t.labelled || damage == test_support::Damage::cut_after_blank)
+          EXPECT_NE(said.find(t.file), std::string::npos) << said;
+        else
+          EXPECT_TRUE(test_support::names_line(said, t.file, line)) << said;
+        EXPECT_EQ(written.find("kvx.dus"), std::string::npos);
+      }
+  EXPECT_GE(refused, 12);
+  for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+    SCOPED_TRACE(test_support::damage_name(damage));
+    ScratchDir d;
+    place(d);
+    for (const char* name : {"coord-gs", "modes-gs", "coord-2", "modes-2", "force-gs", "force-es"})
+      d.write(name, test_support::damaged(d.read(name), 1, damage).text);
+    const auto r =
+        test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), test_support::damaged(group, 1, damage).text);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string written;
+    for (const char* name : results) written += std::string(name) + ":\n" + d.read(name);
+    EXPECT_EQ(written, whole_results);
+  }
+}
+
+// A mass or a mode coefficient that no file can mean stops the run (exit 1)
+// naming the file, the line and the quantity, before any result.
+TEST(KvxCartProgram, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine) {
+  struct Case {
+    const char* what;
+    std::string file, from, to, printed;
+  };
+  const Case cases[] = {
+      {"a mass of Infinity", "force-es", "              1     c                12.01115",
+       "              1     c                Infinity",
+       " Error! 'force-es', line 428: the mass of atom 1, in amu reads Infinity; an atomic mass is a number above 0 "
+       "and at most 1e+10 amu. Stop!\n"},
+      {"a mass of 1e308", "force-es", "              2     c                12.01115",
+       "              2     c                 1.0e308", " Error! 'force-es', line 429: the mass of atom 2, in amu reads "
+                                                       "1.00000000E+308;"},
+      {"a mode coefficient of 1e308", "modes-2", "  1 1  -0.0120100000", "  1 1  1.000000e+308",
+       " Error! 'modes-2', line 2: the coefficient of mode 1 on atom 1, x reads 1.00000000E+308; a coefficient of a "
+       "normal mode is a number within 10000 in size (normalised ones are at most 1). Stop!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir d;
+    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
+    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
+    fs::copy_file(aoforce, d.file("force-gs"));
+    fs::copy_file(aoforce, d.file("force-es"));
+    d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
+    const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
+                                             "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(d.file("kvx.dus")));
+  }
 }
 
 }  // namespace

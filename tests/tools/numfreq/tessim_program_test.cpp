@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -117,6 +118,34 @@ TEST(Tessim, ANegativeStepWritesThePlusNameFirstWithTheMatchingDisplacement) {
   EXPECT_EQ(list[3], "coord-001-x-000.050");
   EXPECT_EQ(lines_of(run.dir.read("PES-0/coord-001-x+000.050.com"))[1].substr(0, 20), "    0.05000000000000");
   EXPECT_EQ(lines_of(run.dir.read("PES-0/coord-001-x-000.050.com"))[1].substr(0, 20), "   -0.05000000000000");
+}
+
+// The coordinate file and the input with CRLF (or CR CR LF) line ends, and
+// with tabs between the coordinate file's words: the files of the files as
+// they are.
+TEST(Tessim, InputsWithCrlfLineEndsOrTabsBetweenWordsWriteTheSameFiles) {
+  const std::string group = "&control fcoord='coord', dx=0.02 /\n";
+  TessimRun plain;
+  run_tessim(plain, group);
+  ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  std::string tabbed = water;
+  for (std::size_t at = tabbed.find("  "); at != std::string::npos; at = tabbed.find("  ", at + 1))
+    tabbed.replace(at, 2, "\t");
+  const std::vector<std::pair<std::string, std::string>> variants = {
+      {test_support::damaged(group, 1, test_support::Damage::crlf).text,
+       test_support::damaged(water, 1, test_support::Damage::crlf).text},
+      {test_support::damaged(group, 1, test_support::Damage::cr_cr_lf).text,
+       test_support::damaged(water, 1, test_support::Damage::cr_cr_lf).text},
+      {group, tabbed},
+  };
+  for (const auto& [input, coord] : variants) {
+    TessimRun changed;
+    run_tessim(changed, input, coord);
+    ASSERT_EQ(changed.result.status, 0) << changed.result.out << changed.result.err;
+    for (const std::string& name : entries(plain.dir.file("PES-0")))
+      EXPECT_EQ(changed.dir.read("PES-0/" + name), plain.dir.read("PES-0/" + name)) << name;
+    EXPECT_EQ(changed.dir.read("coord-0.com"), plain.dir.read("coord-0.com"));
+  }
 }
 
 TEST(Tessim, NoAtomsGiveTheBareReferenceAndACountOfOne) {

@@ -264,6 +264,14 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
   const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
   const int nline = n3 / modes_per_block;
   int iline = 0;
+  const int blocks = nline + (n3 % modes_per_block == 0 ? 0 : 1);
+  const auto require_every_block = [&] {
+    if (iline >= blocks) return;
+    stop_with_message("Error! " + where_read(iforce, 0) + ": the mode blocks end (\"force : all done\") before the "
+                      "block of modes " + std::to_string(modes_per_block * iline + 1) + " to " +
+                      std::to_string(std::min(modes_per_block * (iline + 1), n3)) + ", whose \"frequency\" record "
+                      "(columns 6 to 14) was not found: a record missing, or moved off its columns? Stop!");
+  };
   next_record(iforce, line);
   if (n3 % modes_per_block == 0) {
     // The scan ends with the last block, without waiting for the end marker.
@@ -275,6 +283,7 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
       }
       next_record(iforce, line);
     }
+    require_every_block();
   } else {
     // The last block holds the three modes n3 - 2 to n3.
     while (!all_done()) {
@@ -288,6 +297,7 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
       }
       next_record(iforce, line);
     }
+    require_every_block();
   }
 }
 

@@ -128,9 +128,11 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 // read_block(ib, ie) whenever line holds "frequency" in columns 6-14, for
 // modes ib..ie (six to a block; with n3 = 6k + 3 the last block holds the
 // three modes n3 - 2..n3). read_block starts on that record and reads on
-// through line as far as it needs. The walk ends after the last block, or at
-// "force : all done" in columns 10-25; the end of the file before either is
-// a run-time error naming the file.
+// through line as far as it needs. The walk ends after the last block; the
+// end of the file before it is a run-time error naming the file, and
+// "force : all done" in columns 10-25 before it (a block whose "frequency"
+// record is missing or moved off its columns) stops the program (status 1)
+// naming the file, the line and the modes not found.
 void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block);
 
 // Reads the reduced masses of modes ib..ie into redmas(1..ie-ib+1) from

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "geometry/elements.hpp"
 #include "lapack_oracle.hpp"
 #include "process.hpp"
@@ -584,6 +585,152 @@ TEST(Falmont, ATemporaryReplacedDuringTheCommitEndsTheRunAndLeavesEveryEarlierGe
       }
       fs::remove(dir.file(hidden[0]));
     }
+  }
+}
+
+// The tables falmont reads by fixed columns, damaged as hand edits, copies
+// and transfers damage files at their first, an inner and their last row:
+// the rows of the normal-mode file, the frequency and reduced-mass records of
+// the vibrational analysis (Turbomole path), the rows of the DUSH file's mode
+// matrix (DUSH path); and every input, the input groups too, with CRLF line
+// ends. Each copy writes the geometries and the list of the whole files, or
+// is refused naming the file and the damaged line, writing nothing.
+TEST(Falmont, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  struct Path {
+    const char* what;
+    std::string groups;
+    std::function<void(const ScratchDir&)> write;
+  };
+  const Dush d = h2co_dush();
+  const Path paths[] = {
+      {"Turbomole", input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+                          turbomole_files),
+       [](const ScratchDir& dir) { write_h2co_turbomole_files(dir); }},
+      {"DUSH", input("workdir = ' ', fcal = 'DUSH', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+                     "fdush = 'h2co.dush'"),
+       [&](const ScratchDir& dir) { dir.write("h2co.dush", d.text); }},
+  };
+  // What a run leaves beside its inputs.
+  const auto run = [](const Path& p, const std::string& file, const std::string& text, const std::string& groups) {
+    ScratchDir dir;
+    p.write(dir);
+    const auto inputs = test_support::directory_snapshot(dir.path());
+    if (!file.empty()) dir.write(file, text);
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), groups);
+    std::map<std::string, std::string> written = test_support::directory_snapshot(dir.path());
+    for (const auto& [name, content] : inputs) written.erase(name);
+    return std::make_pair(r, written);
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.what);
+    const auto [whole, whole_files] = run(p, "", "", p.groups);
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    ASSERT_GT(whole_files.size(), 10u);
+    ScratchDir originals;
+    p.write(originals);
+    // A labelled record moved off its label's columns is not found: the
+    // refusal names the file and where the search for it ended. A cut mode
+    // file is refused by its count of rows.
+    struct Table {
+      std::string file;
+      std::vector<int> lines;
+      bool labelled = false;
+    };
+    std::vector<Table> tables;
+    if (std::string(p.what) == "DUSH") {
+      tables.push_back({"h2co.dush", test_support::table_places(7, 18)});
+    } else {
+      tables.push_back({"modes", test_support::table_places(2, 37)});
+      const std::string aoforce = originals.read("aoforce.out");
+      const int frequencies = test_support::line_holding(aoforce, "     frequency",
+                                                         test_support::line_holding(aoforce, "     frequency") + 1);
+      tables.push_back(
+          {"aoforce.out", {frequencies, test_support::line_holding(aoforce, "reduced mass", frequencies)}, true});
+    }
+    int refused = 0;
+    for (const Table& t : tables) {
+      const std::string text = originals.read(t.file);
+      for (const test_support::Damage damage : test_support::row_damages())
+        for (const int line : t.lines) {
+          const test_support::Damaged copy = test_support::damaged(text, line, damage);
+          if (copy.text.empty()) continue;
+          SCOPED_TRACE(t.file + ": " + test_support::damage_name(damage) + ", line " + std::to_string(line));
+          const auto [r, written] = run(p, t.file, copy.text, p.groups);
+          if (r.status == 0) {
+            EXPECT_EQ(written, whole_files);
+            continue;
+          }
+          ++refused;
+          EXPECT_FALSE(copy.same);
+          const std::string said = r.out + r.err;
+          if (t.labelled || damage == test_support::Damage::cut_after_blank)
+            EXPECT_NE(said.find(t.file), std::string::npos) << said;
+          else
+            EXPECT_TRUE(test_support::names_line(said, t.file, line)) << said;
+          EXPECT_TRUE(written.empty());
+        }
+    }
+    EXPECT_GE(refused, 10);
+    for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+      SCOPED_TRACE(test_support::damage_name(damage));
+      ScratchDir dir;
+      p.write(dir);
+      for (const auto& [name, content] : test_support::directory_snapshot(dir.path()))
+        dir.write(name, test_support::damaged(content, 1, damage).text);
+      const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), test_support::damaged(p.groups, 1, damage).text);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      std::map<std::string, std::string> written = test_support::directory_snapshot(dir.path());
+      for (const auto& [name, content] : test_support::directory_snapshot(originals.path())) written.erase(name);
+      EXPECT_EQ(written, whole_files);
+    }
+  }
+}
+
+// A coordinate, mass or mode coefficient that no file can mean stops the run
+// (exit 1) naming the file, the line and the quantity, before anything is
+// written.
+TEST(Falmont, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine) {
+  const Dush d = h2co_dush();
+  struct Case {
+    const char* what;
+    bool dush;
+    std::string file, from, to, printed;
+  };
+  char first_mass[32];
+  std::snprintf(first_mass, sizeof first_mass, " %12.6f\n", d.mass(1));
+  char first_coefficient[32];
+  std::snprintf(first_coefficient, sizeof first_coefficient, "\n%16.10f  ", d.c(1, 1));
+  const Case cases[] = {
+      {"a mass of Infinity in the vibrational analysis", false, "aoforce.out", "         12.01115",
+       "         Infinity",
+       " Error! 'aoforce.out', line 7: the mass of atom 1, in amu reads Infinity; an atomic mass is a number above 0 "
+       "and at most 1e+10 amu. Stop!\n"},
+      {"a mass of 1e308 in the vibrational analysis", false, "aoforce.out", "         12.01115",
+       "           1e308", " Error! 'aoforce.out', line 7: the mass of atom 1, in amu reads 1.00000000E+308;"},
+      {"a mode coefficient of 1e308", false, "modes",
+       "  1 1" + turbomole_fixtures::printf_real("%15.10f", mode_coefficient(1, 1)), "  1 1       1.0e+308",
+       " Error! 'modes', line 2: the coefficient of mode 1 on atom 1, x reads 1.00000000E+308"},
+      {"a mass of 1e308 in the DUSH file", true, "h2co.dush", first_mass, "      1.0e308\n",
+       " Error! 'h2co.dush', line 2: the mass of atom 1, in amu reads 1.00000000E+308;"},
+      {"a mode coefficient of Infinity in the DUSH file", true, "h2co.dush", first_coefficient,
+       "\n        Infinity  ", " Error! 'h2co.dush', line 7: coefficient 1 of mode 1 reads Infinity;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (c.dush)
+      dir.write("h2co.dush", d.text);
+    else
+      write_h2co_turbomole_files(dir);
+    dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
+    const auto r =
+        run_process(FALMONT_PROGRAM, {}, dir.path(),
+                    input(std::string("workdir = ' ', fcal = '") + (c.dush ? "DUSH" : "tm") +
+                              "', bdelta = 1, edelta = 1, delta = 0.05",
+                          "allmodes = .true.", c.dush ? "fdush = 'h2co.dush'" : turbomole_files));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("pelvark.out")));
   }
 }
 

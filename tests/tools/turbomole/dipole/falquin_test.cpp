@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
@@ -346,6 +348,61 @@ TEST(Falquin, AnOutputWrittenWithTabsForBlanksGivesTheResultsOfTheOneWithBlanks)
   EXPECT_NE(expected, "");
   EXPECT_EQ(run(tabbed_closing), expected);
   EXPECT_EQ(run(tabs), expected);
+}
+
+// The header of the list, read by fixed columns, damaged in its first, an
+// inner and its last record as hand edits, copies and transfers damage
+// files; and the list and every output with CRLF line ends, with tabs for
+// the blanks of the outputs' rows (read as words): the results of the whole
+// files, or a refusal naming the list and the damaged line, the earlier
+// results kept.
+TEST(Falquin, ADamagedListHeaderIsReadAsTheWholeListOrRefusedNamingItsLine) {
+  const std::string list = list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1));
+  const auto run = [](const std::string& list_text_, const std::function<std::string(const std::string&)>& output) {
+    ScratchDir dir;
+    dir.write("pelvark.out", list_text_);
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1", "m2_s1"})
+      dir.write(name + ".log", output(escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}})));
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"}) dir.write(name, "earlier\n");
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    return std::make_pair(r, dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat"));
+  };
+  const auto as_is = [](const std::string& text) { return text; };
+  const auto [whole, whole_results] = run(list, as_is);
+  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  int refused = 0;
+  for (const test_support::Damage damage : test_support::row_damages())
+    for (const int line : test_support::table_places(1, 9)) {
+      const test_support::Damaged copy = test_support::damaged(list, line, damage);
+      if (copy.text.empty()) continue;
+      SCOPED_TRACE(std::string(test_support::damage_name(damage)) + ", line " + std::to_string(line));
+      const auto [r, results] = run(copy.text, as_is);
+      if (r.status == 0) {
+        EXPECT_EQ(results, whole_results);
+        continue;
+      }
+      ++refused;
+      EXPECT_FALSE(copy.same);
+      EXPECT_TRUE(test_support::names_line(r.out + r.err, "pelvark.out", line)) << r.out << r.err;
+      EXPECT_EQ(results, "earlier\nearlier\nearlier\n");
+    }
+  EXPECT_GE(refused, 9);
+  const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
+      {"CRLF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::crlf).text; }},
+      {"CR CR LF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::cr_cr_lf).text; }},
+      {"tabs between the words of the outputs",
+       [](std::string t) {
+         for (std::size_t at = t.find("  "); at != std::string::npos; at = t.find("  ", at + 1)) t.replace(at, 2, "\t");
+         return t;
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    const bool line_ends = std::string(what).find("CR") != std::string::npos;
+    const auto [r, results] = run(line_ends ? change(list) : list, change);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(results, whole_results);
+  }
 }
 
 }  // namespace
