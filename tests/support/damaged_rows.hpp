@@ -8,6 +8,8 @@
 // refuse it, naming the file and that line.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -157,6 +159,52 @@ inline const std::vector<Damage>& row_damages() {
                                           Damage::blank_put_before, Damage::tab_put_before,
                                           Damage::tab_at_a_stop,    Damage::tab_for_two_blanks};
   return all;
+}
+
+// What a program run on a damaged copy gave: its exit status, all it said
+// (standard output and error), and what it wrote that a test compares.
+struct Outcome {
+  int status = -1;
+  std::string said;
+  std::string results;
+};
+
+// Every damage of row_damages() at each of the lines of file's text, run by
+// run(damaged text): each copy must give whole (the outcome of the whole
+// text) or be refused (a non-zero status, nothing written) with a message
+// naming file and the damaged line; where a copy shows nothing a row holds
+// (copy.same) it must give whole. A damage the reader cannot place on its
+// line (a labelled record moved off its label, a file cut short) may be
+// refused naming the file alone: then names_only_file is true for it.
+// Returns how many copies were refused.
+template <class Run, class NamesOnlyFile>
+int expect_read_whole_or_refused(const std::string& text, const std::string& file, const std::vector<int>& lines,
+                                 const Outcome& whole, Run run, NamesOnlyFile names_only_file) {
+  int refused = 0;
+  for (const Damage d : row_damages())
+    for (const int line : lines) {
+      const Damaged copy = damaged(text, line, d);
+      if (copy.text.empty()) continue;
+      SCOPED_TRACE(file + ": " + damage_name(d) + ", line " + std::to_string(line));
+      const Outcome o = run(copy.text);
+      if (o.status == 0) {
+        EXPECT_EQ(o.results, whole.results);
+        continue;
+      }
+      ++refused;
+      EXPECT_FALSE(copy.same) << o.said;
+      if (names_only_file(d))
+        EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
+      else
+        EXPECT_TRUE(names_line(o.said, file, line)) << o.said;
+      EXPECT_EQ(o.results, "") << o.said;
+    }
+  return refused;
+}
+template <class Run>
+int expect_read_whole_or_refused(const std::string& text, const std::string& file, const std::vector<int>& lines,
+                                 const Outcome& whole, Run run) {
+  return expect_read_whole_or_refused(text, file, lines, whole, run, [](Damage) { return false; });
 }
 
 }  // namespace test_support

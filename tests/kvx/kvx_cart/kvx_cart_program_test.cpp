@@ -664,6 +664,18 @@ TEST(KvxCartProgram, ALogThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResul
 // Damaged files and absurd numbers in state 2's files: each stops with exit
 // 1 and a message naming the file and line, or the quantity and the input
 // value that led there, before any result file is written.
+// State 1 from coord-gs and modes-gs, state 2 the displaced geometry with
+// the same modes, both with the printed vibrational analysis, under the
+// names of the group below.
+void place_displaced_pair(const ScratchDir& d) {
+  fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+  fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+  fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
+  fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
+  fs::copy_file(aoforce, d.file("force-gs"));
+  fs::copy_file(aoforce, d.file("force-es"));
+}
+
 TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
   struct Case {
     std::string what;
@@ -698,12 +710,7 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
     SCOPED_TRACE(c.what);
     CartRun r;
     ScratchDir& d = r.dir;
-    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
-    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
-    fs::copy_file(aoforce, d.file("force-gs"));
-    fs::copy_file(aoforce, d.file("force-es"));
+    place_displaced_pair(d);
     d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
     r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
                                          "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
@@ -742,63 +749,40 @@ TEST(KvxCartProgram, AModeFileCutAfterABlankOfItsLastRowIsRefused) {
 TEST(KvxCartProgram, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
   const std::string group = "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n";
   const char* const results[] = {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs", "log"};
-  const auto place = [&](const ScratchDir& d) {
-    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
-    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
-    fs::copy_file(aoforce, d.file("force-gs"));
-    fs::copy_file(aoforce, d.file("force-es"));
-  };
+  // The result files (and the log of a run that wrote them).
   const auto run_with = [&](const std::string& file, const std::string& text, const std::string& input) {
     ScratchDir d;
-    place(d);
+    place_displaced_pair(d);
     if (!file.empty()) d.write(file, text);
     const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), input);
     std::string written;
     for (const char* name : results)
-      if (fs::exists(d.file(name))) written += std::string(name) + ":\n" + d.read(name);
-    return std::make_pair(r, written);
+      if (fs::exists(d.file(name)) && (r.status == 0 || std::string(name) != "log"))
+        written += std::string(name) + ":\n" + d.read(name);
+    return test_support::Outcome{r.status, r.out + r.err, written};
   };
-  const auto [whole, whole_results] = run_with("", "", group);
-  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  const test_support::Outcome whole = run_with("", "", group);
+  ASSERT_EQ(whole.status, 0) << whole.said;
   const std::string force = test_support::read_file(aoforce);
-  const int second_block = test_support::line_holding(force, "     frequency", test_support::line_holding(force, "     frequency") + 1);
-  struct Table {
-    std::string file, text;
-    std::vector<int> lines;
-    bool labelled;
+  const int second_block =
+      test_support::line_holding(force, "     frequency", test_support::line_holding(force, "     frequency") + 1);
+  const auto damaged_in = [&](const std::string& file) {
+    return [&, file](const std::string& copy) { return run_with(file, copy, group); };
   };
-  const Table tables[] = {
-      {"modes-2", test_support::read_file(dvb + "modes-gs"), test_support::table_places(2, 721), false},
-      {"force-es", force, {second_block, test_support::line_holding(force, "reduced mass", second_block)}, true},
-  };
-  int refused = 0;
-  for (const Table& t : tables)
-    for (const test_support::Damage damage : test_support::row_damages())
-      for (const int line : t.lines) {
-        const test_support::Damaged copy = test_support::damaged(t.text, line, damage);
-        if (copy.text.empty()) continue;
-        SCOPED_TRACE(t.file + ": " + test_support::damage_name(damage) + ", line " + std::to_string(line));
-        const auto [r, written] = run_with(t.file, copy.text, group);
-        if (r.status == 0) {
-          EXPECT_EQ(written, whole_results);
-          continue;
-        }
-        ++refused;
-        EXPECT_FALSE(copy.same);
-        const std::string said = r.out + r.err;
-        if (t.labelled || damage == test_support::Damage::cut_after_blank)
-          EXPECT_NE(said.find(t.file), std::string::npos) << said;
-        else
-          EXPECT_TRUE(test_support::names_line(said, t.file, line)) << said;
-        EXPECT_EQ(written.find("kvx.dus"), std::string::npos);
-      }
+  // A labelled record moved off its label's columns is not found, and a
+  // mode file cut short is refused by its count of rows: the refusal names
+  // the file.
+  int refused = test_support::expect_read_whole_or_refused(
+      test_support::read_file(dvb + "modes-gs"), "modes-2", test_support::table_places(2, 721), whole,
+      damaged_in("modes-2"), [](test_support::Damage d) { return d == test_support::Damage::cut_after_blank; });
+  refused += test_support::expect_read_whole_or_refused(
+      force, "force-es", {second_block, test_support::line_holding(force, "reduced mass", second_block)}, whole,
+      damaged_in("force-es"), [](test_support::Damage) { return true; });
   EXPECT_GE(refused, 12);
   for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
     SCOPED_TRACE(test_support::damage_name(damage));
     ScratchDir d;
-    place(d);
+    place_displaced_pair(d);
     for (const char* name : {"coord-gs", "modes-gs", "coord-2", "modes-2", "force-gs", "force-es"})
       d.write(name, test_support::damaged(d.read(name), 1, damage).text);
     const auto r =
@@ -806,7 +790,7 @@ TEST(KvxCartProgram, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::string written;
     for (const char* name : results) written += std::string(name) + ":\n" + d.read(name);
-    EXPECT_EQ(written, whole_results);
+    EXPECT_EQ(written, whole.results);
   }
 }
 
@@ -832,12 +816,7 @@ TEST(KvxCartProgram, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir d;
-    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
-    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
-    fs::copy_file(aoforce, d.file("force-gs"));
-    fs::copy_file(aoforce, d.file("force-es"));
+    place_displaced_pair(d);
     d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
     const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
                                              "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");

@@ -463,59 +463,40 @@ TEST(Nimbrel, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
   const std::string aoforce = turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
                                              std::vector<double>(9, 4.0), five_atom_coefficient);
   const std::string field = field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0.25, 0, 0}});
+  // The log and the norm, or nothing when the earlier log stays.
   const auto run = [](const std::string& aoforce_text, const std::string& field_text_) {
     ScratchDir dir;
     dir.write("aoforce.out", aoforce_text);
     dir.write("field.log", field_text_);
     dir.write("nimbrel.log", "earlier\n");
     const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
-    return std::make_pair(r, dir.read("nimbrel.log"));
+    const std::string log = dir.read("nimbrel.log");
+    return test_support::Outcome{r.status, r.out + r.err, log == "earlier\n" ? "" : log + r.out};
   };
-  const auto [whole, whole_log] = run(aoforce, field);
-  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+  const test_support::Outcome whole = run(aoforce, field);
+  ASSERT_EQ(whole.status, 0) << whole.said;
 
   using test_support::line_holding;
   const int atoms = line_holding(aoforce, "atomic coordinates") + 1;
   const int frequencies = line_holding(aoforce, "     frequency", line_holding(aoforce, "     frequency") + 1);
   const int modes = line_holding(aoforce, "RAMAN", frequencies) + 2;
   const int masses = line_holding(aoforce, "reduced mass(g/mol)", frequencies);
-  struct Table {
-    const char* file;
-    std::vector<int> lines;
-  };
   std::vector<int> aoforce_lines = test_support::table_places(atoms, atoms + 4);
   aoforce_lines.push_back(frequencies);
   for (const int line : test_support::table_places(modes, modes + 14)) aoforce_lines.push_back(line);
   aoforce_lines.push_back(masses);
   const int fields = line_holding(field, "Potential") + 2;
-  const Table tables[] = {{"aoforce.out", aoforce_lines}, {"field.log", test_support::table_places(fields, fields + 4)}};
-  int refused = 0;
-  for (const Table& t : tables)
-    for (const test_support::Damage d : test_support::row_damages())
-      for (const int line : t.lines) {
-        const bool in_aoforce = std::string(t.file) == "aoforce.out";
-        const test_support::Damaged copy = test_support::damaged(in_aoforce ? aoforce : field, line, d);
-        if (copy.text.empty()) continue;
-        SCOPED_TRACE(std::string(t.file) + ": " + test_support::damage_name(d) + ", line " + std::to_string(line));
-        const auto [r, log] = run(in_aoforce ? copy.text : aoforce, in_aoforce ? field : copy.text);
-        if (r.status == 0) {
-          EXPECT_EQ(log, whole_log);
-          EXPECT_EQ(r.out, whole.out);
-          continue;
-        }
-        ++refused;
-        EXPECT_FALSE(copy.same);
-        EXPECT_TRUE(test_support::names_line(r.out + r.err, t.file, line)) << r.out << r.err;
-        EXPECT_EQ(log, "earlier\n");
-      }
+  int refused = test_support::expect_read_whole_or_refused(
+      aoforce, "aoforce.out", aoforce_lines, whole, [&](const std::string& copy) { return run(copy, field); });
+  refused += test_support::expect_read_whole_or_refused(field, "field.log", test_support::table_places(fields, fields + 4),
+                                                        whole, [&](const std::string& copy) { return run(aoforce, copy); });
   EXPECT_GE(refused, 30);
   for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
     SCOPED_TRACE(test_support::damage_name(d));
-    const auto [r, log] =
+    const test_support::Outcome o =
         run(test_support::damaged(aoforce, 1, d).text, test_support::damaged(field, 1, d).text);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(log, whole_log);
-    EXPECT_EQ(r.out, whole.out);
+    EXPECT_EQ(o.status, 0) << o.said;
+    EXPECT_EQ(o.results, whole.results);
   }
 }
 

@@ -405,32 +405,17 @@ TEST(Falbrek, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
     dir.write("dushin.out", dushin);
     dir.write("falquinr.dat", dipole_file());
     const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
-    return std::make_pair(r, fs::exists(dir.file("mu.out")) ? dir.read("mu.out") + dir.read("muabs.out") : "");
+    return test_support::Outcome{
+        r.status, r.out + r.err, fs::exists(dir.file("mu.out")) ? dir.read("mu.out") + dir.read("muabs.out") : ""};
   };
-  const auto [whole, whole_files] = run(text);
-  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
-  int refused = 0;
-  for (const test_support::Damage d : test_support::row_damages())
-    for (const int line : places) {
-      const test_support::Damaged copy = test_support::damaged(text, line, d);
-      if (copy.text.empty()) continue;
-      SCOPED_TRACE(std::string(test_support::damage_name(d)) + ", line " + std::to_string(line));
-      const auto [r, files] = run(copy.text);
-      if (r.status == 0) {
-        EXPECT_EQ(files, whole_files);
-        continue;
-      }
-      ++refused;
-      EXPECT_FALSE(copy.same);
-      EXPECT_TRUE(test_support::names_line(r.out + r.err, "dushin.out", line)) << r.out << r.err;
-      EXPECT_EQ(files, "");
-    }
-  EXPECT_GE(refused, 12);
+  const test_support::Outcome whole = run(text);
+  ASSERT_EQ(whole.status, 0) << whole.said;
+  EXPECT_GE(test_support::expect_read_whole_or_refused(text, "dushin.out", places, whole, run), 12);
   for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
     SCOPED_TRACE(test_support::damage_name(d));
-    const auto [r, files] = run(test_support::damaged(text, 1, d).text);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(files, whole_files);
+    const test_support::Outcome o = run(test_support::damaged(text, 1, d).text);
+    EXPECT_EQ(o.status, 0) << o.said;
+    EXPECT_EQ(o.results, whole.results);
   }
 }
 

@@ -611,64 +611,47 @@ TEST(Falmont, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
        [&](const ScratchDir& dir) { dir.write("h2co.dush", d.text); }},
   };
   // What a run leaves beside its inputs.
-  const auto run = [](const Path& p, const std::string& file, const std::string& text, const std::string& groups) {
+  const auto run = [](const Path& p, const std::string& file, const std::string& text) {
     ScratchDir dir;
     p.write(dir);
     const auto inputs = test_support::directory_snapshot(dir.path());
     if (!file.empty()) dir.write(file, text);
-    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), groups);
-    std::map<std::string, std::string> written = test_support::directory_snapshot(dir.path());
-    for (const auto& [name, content] : inputs) written.erase(name);
-    return std::make_pair(r, written);
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), p.groups);
+    std::string written;
+    for (const auto& [name, content] : test_support::directory_snapshot(dir.path()))
+      if (!inputs.count(name)) written += name + ":\n" + content;
+    return test_support::Outcome{r.status, r.out + r.err, written};
   };
   for (const Path& p : paths) {
     SCOPED_TRACE(p.what);
-    const auto [whole, whole_files] = run(p, "", "", p.groups);
-    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
-    ASSERT_GT(whole_files.size(), 10u);
+    const test_support::Outcome whole = run(p, "", "");
+    ASSERT_EQ(whole.status, 0) << whole.said;
+    ASSERT_NE(whole.results.find("pelvark.out"), std::string::npos);
     ScratchDir originals;
     p.write(originals);
     // A labelled record moved off its label's columns is not found: the
     // refusal names the file and where the search for it ended. A cut mode
     // file is refused by its count of rows.
-    struct Table {
-      std::string file;
-      std::vector<int> lines;
-      bool labelled = false;
+    const auto cut = [](test_support::Damage d) { return d == test_support::Damage::cut_after_blank; };
+    const auto any = [](test_support::Damage) { return true; };
+    const auto damaged_in = [&](const std::string& file) {
+      return [&, file](const std::string& copy) { return run(p, file, copy); };
     };
-    std::vector<Table> tables;
+    int refused = 0;
     if (std::string(p.what) == "DUSH") {
-      tables.push_back({"h2co.dush", test_support::table_places(7, 18)});
+      refused += test_support::expect_read_whole_or_refused(originals.read("h2co.dush"), "h2co.dush",
+                                                            test_support::table_places(7, 18), whole,
+                                                            damaged_in("h2co.dush"));
     } else {
-      tables.push_back({"modes", test_support::table_places(2, 37)});
+      refused += test_support::expect_read_whole_or_refused(originals.read("modes"), "modes",
+                                                            test_support::table_places(2, 37), whole,
+                                                            damaged_in("modes"), cut);
       const std::string aoforce = originals.read("aoforce.out");
       const int frequencies = test_support::line_holding(aoforce, "     frequency",
                                                          test_support::line_holding(aoforce, "     frequency") + 1);
-      tables.push_back(
-          {"aoforce.out", {frequencies, test_support::line_holding(aoforce, "reduced mass", frequencies)}, true});
-    }
-    int refused = 0;
-    for (const Table& t : tables) {
-      const std::string text = originals.read(t.file);
-      for (const test_support::Damage damage : test_support::row_damages())
-        for (const int line : t.lines) {
-          const test_support::Damaged copy = test_support::damaged(text, line, damage);
-          if (copy.text.empty()) continue;
-          SCOPED_TRACE(t.file + ": " + test_support::damage_name(damage) + ", line " + std::to_string(line));
-          const auto [r, written] = run(p, t.file, copy.text, p.groups);
-          if (r.status == 0) {
-            EXPECT_EQ(written, whole_files);
-            continue;
-          }
-          ++refused;
-          EXPECT_FALSE(copy.same);
-          const std::string said = r.out + r.err;
-          if (t.labelled || damage == test_support::Damage::cut_after_blank)
-            EXPECT_NE(said.find(t.file), std::string::npos) << said;
-          else
-            EXPECT_TRUE(test_support::names_line(said, t.file, line)) << said;
-          EXPECT_TRUE(written.empty());
-        }
+      refused += test_support::expect_read_whole_or_refused(
+          aoforce, "aoforce.out", {frequencies, test_support::line_holding(aoforce, "reduced mass", frequencies)},
+          whole, damaged_in("aoforce.out"), any);
     }
     EXPECT_GE(refused, 10);
     for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
@@ -679,9 +662,11 @@ TEST(Falmont, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
         dir.write(name, test_support::damaged(content, 1, damage).text);
       const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), test_support::damaged(p.groups, 1, damage).text);
       EXPECT_EQ(r.status, 0) << r.out << r.err;
-      std::map<std::string, std::string> written = test_support::directory_snapshot(dir.path());
-      for (const auto& [name, content] : test_support::directory_snapshot(originals.path())) written.erase(name);
-      EXPECT_EQ(written, whole_files);
+      std::string written;
+      const auto inputs = test_support::directory_snapshot(originals.path());
+      for (const auto& [name, content] : test_support::directory_snapshot(dir.path()))
+        if (!inputs.count(name)) written += name + ":\n" + content;
+      EXPECT_EQ(written, whole.results);
     }
   }
 }

@@ -358,6 +358,7 @@ TEST(Falquin, AnOutputWrittenWithTabsForBlanksGivesTheResultsOfTheOneWithBlanks)
 // results kept.
 TEST(Falquin, ADamagedListHeaderIsReadAsTheWholeListOrRefusedNamingItsLine) {
   const std::string list = list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1));
+  // The three results, or nothing when the earlier ones stay.
   const auto run = [](const std::string& list_text_, const std::function<std::string(const std::string&)>& output) {
     ScratchDir dir;
     dir.write("pelvark.out", list_text_);
@@ -365,28 +366,15 @@ TEST(Falquin, ADamagedListHeaderIsReadAsTheWholeListOrRefusedNamingItsLine) {
       dir.write(name + ".log", output(escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}})));
     for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"}) dir.write(name, "earlier\n");
     const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
-    return std::make_pair(r, dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat"));
+    const std::string results = dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat");
+    return test_support::Outcome{r.status, r.out + r.err, results == "earlier\nearlier\nearlier\n" ? "" : results};
   };
   const auto as_is = [](const std::string& text) { return text; };
-  const auto [whole, whole_results] = run(list, as_is);
-  ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
-  int refused = 0;
-  for (const test_support::Damage damage : test_support::row_damages())
-    for (const int line : test_support::table_places(1, 9)) {
-      const test_support::Damaged copy = test_support::damaged(list, line, damage);
-      if (copy.text.empty()) continue;
-      SCOPED_TRACE(std::string(test_support::damage_name(damage)) + ", line " + std::to_string(line));
-      const auto [r, results] = run(copy.text, as_is);
-      if (r.status == 0) {
-        EXPECT_EQ(results, whole_results);
-        continue;
-      }
-      ++refused;
-      EXPECT_FALSE(copy.same);
-      EXPECT_TRUE(test_support::names_line(r.out + r.err, "pelvark.out", line)) << r.out << r.err;
-      EXPECT_EQ(results, "earlier\nearlier\nearlier\n");
-    }
-  EXPECT_GE(refused, 9);
+  const test_support::Outcome whole = run(list, as_is);
+  ASSERT_EQ(whole.status, 0) << whole.said;
+  EXPECT_GE(test_support::expect_read_whole_or_refused(list, "pelvark.out", test_support::table_places(1, 9), whole,
+                                                       [&](const std::string& copy) { return run(copy, as_is); }),
+            9);
   const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
       {"CRLF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::crlf).text; }},
       {"CR CR LF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::cr_cr_lf).text; }},
@@ -399,9 +387,9 @@ TEST(Falquin, ADamagedListHeaderIsReadAsTheWholeListOrRefusedNamingItsLine) {
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     const bool line_ends = std::string(what).find("CR") != std::string::npos;
-    const auto [r, results] = run(line_ends ? change(list) : list, change);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(results, whole_results);
+    const test_support::Outcome o = run(line_ends ? change(list) : list, change);
+    EXPECT_EQ(o.status, 0) << o.said;
+    EXPECT_EQ(o.results, whole.results);
   }
 }
 
