@@ -429,7 +429,7 @@ private:
       return true;
     }
     if (rows_ && !row_checked_) {
-      if (source_.first_column() == 0 && record_.find_first_not_of(" \t") == std::string::npos) {
+      if (source_.line_blank(record_)) {
         // Blanks that end a file without a line end are what a cut left.
         const std::string cut = source_.cut_inside_last_line(past_line_end);
         fail_with(iostat_error, !cut.empty() ? cut
@@ -475,16 +475,16 @@ private:
     // after a field that ends in a digit or a point is the rest of its
     // number), stands off its columns.
     const bool whole_field = start + raw.size() == pos_;
-    const std::string number(rt::trim(raw.substr(first)));
-    const std::string shifted =
-        ": the row is shifted against its columns (a character put in or lost, a tab typed for blanks?); it is not "
-        "read";
-    if (whole_field && last + 1 < raw.size())
-      return refuse("the number " + rt::quoted(number) + " ends before its field does" + shifted);
-    if (whole_field && pos_ < record_.size() && (is_digit(raw[last]) || raw[last] == '.') && is_digit(record_[pos_]))
-      return refuse("the number " + rt::quoted(number) + " runs on into column " + std::to_string(column + raw.size()) +
-                    shifted);
-    return true;
+    const bool ends_early = whole_field && last + 1 < raw.size();
+    const bool runs_on = whole_field && pos_ < record_.size() && (is_digit(raw[last]) || raw[last] == '.') &&
+                         is_digit(record_[pos_]);
+    if (!ends_early && !runs_on) return true;
+    const std::string number = rt::quoted(raw.substr(first, last - first + 1));
+    return refuse("the number " + number +
+                  (ends_early ? std::string(" ends before its field does")
+                              : " runs on into column " + std::to_string(column + raw.size())) +
+                  ": the row is shifted against its columns (a character put in or lost, a tab typed for blanks?); "
+                  "it is not read");
   }
 
   bool logical(const Node& n, std::string_view raw, bool& out) {

@@ -149,7 +149,8 @@ public:
         lines_{std::string(line.substr(std::min(first_column, line.size())))},
         first_column_(first_column),
         line_length_(line.size()),
-        piece_of_line_(true) {}
+        piece_of_line_(true),
+        line_blank_(line.find_first_not_of(" \t") == std::string_view::npos) {}
 
   // The next record; false at the end.
   bool next(std::string& record);
@@ -175,6 +176,11 @@ public:
   // Where the record's first character stands in its line (0 but for a
   // piece of a line).
   std::size_t first_column() const { return first_column_; }
+  // Whether the line the record is read from is blank: the record itself,
+  // or the whole line that a piece is taken from.
+  bool line_blank(const std::string& record) const {
+    return piece_of_line_ ? line_blank_ : record.find_first_not_of(" \t") == std::string::npos;
+  }
 
 private:
   int unit_ = -1;
@@ -183,6 +189,7 @@ private:
   std::size_t first_column_ = 0;
   std::size_t line_length_ = 0;  // of the whole line, for a piece of one
   bool piece_of_line_ = false;
+  bool line_blank_ = false;      // the whole line, for a piece of one
 };
 
 // Outcome of turning the text of one value into a number.

@@ -61,6 +61,7 @@ enum class Damage {
   last_number_lost,   // the row cut right after the blank before its last number, line end kept
   cut_after_blank,    // the file ends there, inside the row, without a line end
   blank_put_before,   // the row moved one column to the right
+  blank_line_before,  // a blank line put into the table before the row
   tab_put_before,     // a tab typed before the row: eight columns to the right
   tab_at_a_stop,      // blanks that reach a multiple of 8 columns typed as one tab: the same columns
   tab_for_two_blanks, // two blanks between numbers typed as one tab
@@ -73,6 +74,7 @@ inline const char* damage_name(Damage d) {
     case Damage::last_number_lost: return "a row that lost its last number";
     case Damage::cut_after_blank: return "a file cut right after a blank of the row";
     case Damage::blank_put_before: return "a blank put before the row";
+    case Damage::blank_line_before: return "a blank line put before the row";
     case Damage::tab_put_before: return "a tab put before the row";
     case Damage::tab_at_a_stop: return "blanks up to a tab stop in the row typed as a tab";
     case Damage::tab_for_two_blanks: return "two blanks between the row's numbers typed as a tab";
@@ -107,6 +109,7 @@ inline Damaged damaged(const std::string& text, int n, Damage d) {
       return {whole.substr(0, whole.size() - 1), false};
     }
     case Damage::blank_put_before: line.insert(0, " "); break;
+    case Damage::blank_line_before: line.insert(0, "\n"); return {joined(lines), false};
     case Damage::tab_put_before: line.insert(0, "\t"); break;
     case Damage::tab_at_a_stop: {
       // The first run of blanks after a character that crosses a multiple
@@ -155,9 +158,10 @@ inline std::vector<int> table_places(int first, int last) { return {first, (firs
 // The damages tried on each row of a table (the line ends on the whole
 // text).
 inline const std::vector<Damage>& row_damages() {
-  static const std::vector<Damage> all = {Damage::last_number_lost, Damage::cut_after_blank,
-                                          Damage::blank_put_before, Damage::tab_put_before,
-                                          Damage::tab_at_a_stop,    Damage::tab_for_two_blanks};
+  static const std::vector<Damage> all = {Damage::last_number_lost,  Damage::cut_after_blank,
+                                          Damage::blank_put_before,  Damage::blank_line_before,
+                                          Damage::tab_put_before,    Damage::tab_at_a_stop,
+                                          Damage::tab_for_two_blanks};
   return all;
 }
 
@@ -174,8 +178,10 @@ struct Outcome {
 // text) or be refused (a non-zero status, nothing written) with a message
 // naming file and the damaged line; where a copy shows nothing a row holds
 // (copy.same) it must give whole. A damage the reader cannot place on its
-// line (a labelled record moved off its label, a file cut short) may be
-// refused naming the file alone: then names_only_file is true for it.
+// line (a labelled record moved off its label, a file cut short, a line put
+// into a file whose rows are counted or whose layout shows the extra line
+// further on) may be refused naming the file alone: names_only_file is true
+// for it, as for every blank line put in.
 // Returns how many copies were refused.
 template <class Run, class NamesOnlyFile>
 int expect_read_whole_or_refused(const std::string& text, const std::string& file, const std::vector<int>& lines,
@@ -193,7 +199,7 @@ int expect_read_whole_or_refused(const std::string& text, const std::string& fil
       }
       ++refused;
       EXPECT_FALSE(copy.same) << o.said;
-      if (names_only_file(d))
+      if (names_only_file(d) || d == Damage::blank_line_before)
         EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
       else
         EXPECT_TRUE(names_line(o.said, file, line)) << o.said;

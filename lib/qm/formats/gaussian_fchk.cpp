@@ -1,10 +1,10 @@
 // Gaussian formatted checkpoint files.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"

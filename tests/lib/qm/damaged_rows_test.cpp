@@ -105,9 +105,9 @@ TEST_P(DamagedRows, AreReadAsTheWholeFileOrRefusedNamingTheLine) {
   };
   const Place places[] = {{"the first row", first}, {"a row inside the table", (first + last) / 2},
                           {"the last row", last}};
-  const Damage damages[] = {Damage::last_number_lost, Damage::cut_after_blank,  Damage::blank_put_before,
-                            Damage::tab_put_before,   Damage::tab_at_a_stop,    Damage::tab_for_two_blanks,
-                            Damage::crlf,             Damage::cr_cr_lf};
+  std::vector<Damage> damages = test_support::row_damages();
+  damages.push_back(Damage::crlf);
+  damages.push_back(Damage::cr_cr_lf);
   int refused = 0, tried = 0;
   for (const Damage d : damages)
     for (const Place& p : places) {
