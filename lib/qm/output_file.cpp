@@ -93,6 +93,8 @@ void OutputFile::require_uncut_line(std::size_t columns) const { rt::require_unc
 
 std::string OutputFile::line_in_columns() const { return rt::last_line_in_columns(unit_); }
 
+std::string_view OutputFile::text_ahead_as_written() const { return rt::text_ahead_as_written(unit_); }
+
 void OutputFile::check_fields(int status, const std::string& message, std::string_view note) const {
   if (status == rt::iostat_ok) {
     // No number from a last line that ends the file on a character that is

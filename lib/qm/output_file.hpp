@@ -124,6 +124,10 @@ public:
     check_fields(status, reader.message(), note);
     return reader.text_beyond_fields();
   }
+  // The rest of the file from the current position as the file holds it
+  // (rt::text_ahead_as_written), for a layout that looks over its lines
+  // before it reads them.
+  std::string_view text_ahead_as_written() const;
   // The line in the buffer as its columns show: as the file holds it, each
   // tab expanded to the next multiple of 8 columns (the buffer reads a tab
   // as one blank, which moves every column after it).

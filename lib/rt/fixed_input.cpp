@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -371,16 +372,18 @@ private:
 
   // A numeric field with its blanks dealt with: dropped (BN), or read as
   // zeros once the number has started (BZ).
-  std::string squeeze(std::string_view f) const {
-    std::string out;
+  // (Into a buffer the read keeps, as the number's text below: a table of
+  // many numbers allocates nothing per field.)
+  const std::string& squeeze(std::string_view f) {
+    squeezed_.clear();
     for (char c : f) {
       if (c == ' ' || c == '\t') {
-        if (blank_zero_ && !out.empty()) out += '0';
+        if (blank_zero_ && !squeezed_.empty()) squeezed_ += '0';
       } else {
-        out += c;
+        squeezed_ += c;
       }
     }
-    return out;
+    return squeezed_;
   }
 
   bool bad_field(const Node& n, std::string_view f, const char* what) {
@@ -454,19 +457,28 @@ private:
   // numbers of a shifted row. (A field that runs past the end of the line
   // is the short row's, found when the row is done.)
   bool whole_number(std::string_view raw, std::size_t start) {
+    // One pass over the field (this runs for every number of a table):
+    // where its number begins and ends, and whether a blank stands inside.
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t first = none, last = none;
+    bool blank_inside = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == ' ' || raw[i] == '\t') continue;
+      if (first == none) first = i;
+      else if (i > last + 1) blank_inside = true;
+      last = i;
+    }
     const std::size_t column = source_.first_column() + start + 1;
     const auto refuse = [&](const std::string& what) {
       fail_with(iostat_error, source_.where() + ", columns " + std::to_string(column) + " to " +
                                   std::to_string(column + raw.size() - 1) + ": " + what);
       return false;
     };
-    const std::size_t first = raw.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
+    if (first == none) {
       if (start + raw.size() < pos_ || pos_ > record_.size()) return true;
       return refuse("no number stands in this field of the row; it is not read as zero");
     }
-    const std::size_t last = raw.find_last_not_of(" \t");
-    if (raw.substr(first, last - first + 1).find_first_of(" \t") != std::string_view::npos)
+    if (blank_inside)
       return refuse("the field " + rt::quoted(raw) +
                     " holds a blank inside its number: the row is shifted against its columns (a character put in "
                     "or lost, a tab typed for blanks?); it is not read");
@@ -498,7 +510,7 @@ private:
   }
 
   bool integer(const Node& n, std::string_view raw, const InputItem& r, void* target) {
-    const std::string f = squeeze(raw);
+    const std::string& f = squeeze(raw);
     std::int64_t v = 0;
     if (!f.empty()) {
       const detail::Conversion c = detail::list_integer(f, v);
@@ -514,11 +526,12 @@ private:
   }
 
   bool real(const Node& n, std::string_view raw, double& out) {
-    const std::string f = squeeze(raw);
+    const std::string& f = squeeze(raw);
     std::size_t i = 0;
     bool negative = false;
     if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    {
+    // Only a field that goes on with I or N can spell Infinity or NaN.
+    if (i < f.size() && (upper(f[i]) == 'I' || upper(f[i]) == 'N')) {
       const std::string rest = to_lower(std::string_view(f).substr(i));
       if (rest == "inf" || rest == "infinity") {
         out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
@@ -529,12 +542,16 @@ private:
         return true;
       }
     }
-    std::string digits;
+    // The number's text for the conversion: sign, digits, exponent.
+    number_.clear();
+    if (negative) number_ += '-';
+    std::size_t digits = 0;
     bool point = false;
     long exponent = 0;  // of the last digit read, relative to the decimal point
     for (; i < f.size(); ++i) {
       if (is_digit(f[i])) {
-        digits += f[i];
+        number_ += f[i];
+        ++digits;
         if (point) --exponent;
       } else if (f[i] == '.' && !point) {
         point = true;
@@ -559,14 +576,18 @@ private:
     }
     // gfortran reads a field without any digit ("", "+", ".", "E5") as zero,
     // negative only when a minus comes with an exponent ("-E1").
-    if (digits.empty()) {
+    if (digits == 0) {
       out = negative && has_exponent ? -0.0 : 0.0;
       return true;
     }
     if (!point) exponent -= n.d;
     if (!has_exponent) exponent -= scale_;
     exponent += written;
-    out = detail::decimal_to_double((negative ? "-" : "") + digits + "e" + std::to_string(exponent));
+    char exponent_text[24];
+    const auto written_to = std::to_chars(exponent_text, exponent_text + sizeof exponent_text, exponent);
+    number_ += 'e';
+    number_.append(exponent_text, written_to.ptr);
+    out = detail::decimal_to_double(number_);
     return true;
   }
 
@@ -576,6 +597,7 @@ private:
   bool rows_;  // a blank line read for numbers is refused
   bool row_checked_ = false;
   std::vector<InputItem> receivers_;
+  std::string squeezed_, number_;  // a field's text, kept for the next field
   std::size_t item_ = 0;
   std::size_t element_ = 0;
   std::string record_;

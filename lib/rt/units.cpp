@@ -1187,12 +1187,16 @@ std::string short_row_message(int unit, std::size_t length, std::size_t columns)
   const std::string_view text = u.content->view();
   const bool ends_file_unended = !text.empty() && u.next_start >= text.size() && text.back() != '\n' &&
                                  text.back() != '\r';
-  const std::string reach = "the fields read from it reach column " + std::to_string(columns);
   if (ends_file_unended)
-    return at_last_line(unit) + "after " + std::to_string(length) + " characters, and " + reach +
+    return at_last_line(unit) + "after " + std::to_string(length) + " characters, and the fields read from it reach "
+                                "column " + std::to_string(columns) +
            ": the file is cut there; the numbers it lost are not read as zeros";
-  return "'" + u.path + "', line " + std::to_string(line_position(unit)) + ": the row ends after " +
-         std::to_string(length) + " characters, but " + reach +
+  return short_row_text(u.path, line_position(unit), length, columns);
+}
+
+std::string short_row_text(std::string_view file, std::size_t n, std::size_t length, std::size_t columns) {
+  return quoted(file) + ", line " + std::to_string(n) + ": the row ends after " + std::to_string(length) +
+         " characters, but the fields read from it reach column " + std::to_string(columns) +
          ": it has lost numbers (or is laid out otherwise), which are not read as zeros";
 }
 
@@ -1206,6 +1210,12 @@ std::string_view text_ahead(int unit) {
   const Unit& u = readable_unit(unit);
   if (u.after_end) return {};
   return u.content->view().substr(u.next_start);
+}
+
+std::string_view text_ahead_as_written(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (u.after_end) return {};
+  return (u.written ? u.written : u.content)->view().substr(u.next_start);
 }
 
 void skip_ahead(int unit, std::size_t count) {

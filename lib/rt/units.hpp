@@ -265,6 +265,8 @@ std::string cut_fields_message(int unit, std::size_t columns);
 // edit, a line written short, a section laid out otherwise). Empty when the
 // row holds its fields.
 std::string short_row_message(int unit, std::size_t length, std::size_t columns);
+// The second kind of message, for line n of file.
+std::string short_row_text(std::string_view file, std::size_t n, std::size_t length, std::size_t columns);
 // Both checks: require_uncut_last_line, then a run-time error (exit 2) with
 // cut_fields_message, for a read of fields up to columns from the line the
 // unit read last (a read of the line's text after read_line, say).
@@ -274,6 +276,9 @@ void require_uncut_last_line(int unit, std::size_t columns);
 // memory (empty at the end of the file): a search can look over it at once
 // instead of line by line. Valid until the unit is closed.
 std::string_view text_ahead(int unit);
+// The same as the file holds it: its tabs too, on a unit that reads tabs
+// as blanks (every other character the same, at the same offset).
+std::string_view text_ahead_as_written(int unit);
 // Moves the unit count characters into text_ahead, passing the lines there
 // as if each had been read; count must be where a line begins (just after a
 // line end) or the end of the text, else it is a run-time error (exit 2).

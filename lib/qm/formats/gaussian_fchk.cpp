@@ -2,9 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <span>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
@@ -51,44 +50,83 @@ struct FieldKind<int> {
   static constexpr const char* edit = "i12";
 };
 
-// The format of a line of n fields.
+// The format of lines of n fields each.
 template <class T>
 rt::ReadFormat line_format(long n) {
   return rt::ReadFormat("(" + std::to_string(n) + FieldKind<T>::edit + ")");
 }
 
-// Reads the first wanted of the count values of the section whose heading
-// the file has just passed, handing each to take(index from 0, value, line).
-template <class T, class Take>
-void read_section_values(OutputFile& file, std::string_view section, long count, long wanted, Take take) {
-  if (wanted <= 0) return;
-  constexpr std::size_t width = FieldKind<T>::width;
-  // The values on each line, from the first line as its columns show.
-  if (!file.read_line()) file.fail("the file ends after the heading of \"" + std::string(section) + "\"");
-  const std::string first = file.line_in_columns();
-  const int first_line = file.line_number();
-  file.step_back();
-  const long per_line = std::max<long>(1, static_cast<long>((rt::len_trim(first) + width - 1) / width));
-  const rt::ReadFormat full_line = line_format<T>(std::min(per_line, count));
-  const rt::ReadFormat last_line = line_format<T>(count % per_line == 0 ? per_line : count % per_line);
-  // A line after the first that breaks the layout may be whole, and the
-  // first line the damaged one: both are named.
-  const std::string layout = "the section \"" + std::string(section) + "\" of " + std::to_string(count) +
-                             " values is laid out " + std::to_string(per_line) + " to a line by its first line, line " +
-                             std::to_string(first_line);
-  std::vector<T> values(static_cast<std::size_t>(std::min(per_line, count)));
-  for (long done = 0; done < wanted;) {
-    const long on_line = std::min(per_line, count - done);
-    const std::span<T> row(values.data(), static_cast<std::size_t>(on_line));
-    const rt::ReadFormat& format = on_line < per_line ? last_line : full_line;
-    const std::string beyond = done == 0 ? file.read_fields(format, row) : file.read_fields_noted(layout, format, row);
-    const int line = file.line_number();
-    if (!beyond.empty())
-      file.fail("line " + std::to_string(line) + " holds \"" + beyond + "\" after its " + std::to_string(on_line) +
-                " values in fields of " + std::to_string(width) + " characters, but " + layout +
-                ": a line that lost a value, a value too many, or a line moved by a character; it is not read");
-    for (long k = 0; k < on_line && done < wanted; ++k, ++done) take(done, values[static_cast<std::size_t>(k)], line);
+// The columns a line shows up to its last character that is not a blank,
+// each tab reaching the next multiple of 8.
+std::size_t shown_length(std::string_view line) {
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return rt::len_trim(line);
+  std::size_t column = 0, end = 0;
+  for (const char c : line) {
+    column = c == '\t' ? column + 8 - column % 8 : column + 1;
+    if (c != ' ' && c != '\t') end = column;
   }
+  return end;
+}
+
+// The layout of a section whose heading the file has just passed: how many
+// values stand on a line (per_line, from the first line), and where its
+// lines are refused.
+struct Layout {
+  long count = 0;
+  long per_line = 1;
+  int first_line = 0;
+  std::string described;  // for messages: how the first line lays it out
+};
+
+// Checks, before they are read, the lines that hold the first wanted of the
+// section's values: each must end where its fields do. The lines are looked
+// over in the file's text, as their columns show; a last line that ends a
+// cut file is left to the read, which reports the cut.
+void check_section_lines(OutputFile& file, const Layout& layout, long wanted, std::size_t width) {
+  const std::string_view ahead = file.text_ahead_as_written();
+  std::size_t at = 0;
+  int line = layout.first_line;
+  for (long done = 0; done < wanted && at < ahead.size(); ++line) {
+    const rt::TextLine found = rt::line_in_text(ahead, at);
+    if (found.next == ahead.size() && ahead.back() != '\n') return;
+    const long on_line = std::min(layout.per_line, layout.count - done);
+    const std::size_t fields = width * static_cast<std::size_t>(on_line);
+    const std::size_t length = shown_length(found.chars);
+    if (length < fields)
+      file.fail(rt::short_row_text(file.name(), static_cast<std::size_t>(line), length, fields) + " (" +
+                layout.described + ")");
+    if (length > fields) {
+      const std::string shown = rt::expand_tabs(found.chars);
+      file.fail("line " + std::to_string(line) + " holds \"" + std::string(rt::trim(rt::adjustl(shown.substr(fields)))) +
+                "\" after its " + std::to_string(on_line) + " values in fields of " + std::to_string(width) +
+                " characters, but " + layout.described +
+                ": a line that lost a value, a value too many, or a line moved by a character; it is not read");
+    }
+    done += on_line;
+    at = found.next;
+  }
+}
+
+// Reads the first values.size() of the count values of the section whose
+// heading the file has just passed, each line as the layout of the first
+// line gives it, checked first. Returns the layout, whose line numbers the
+// values' messages use.
+template <class T, class Values>
+Layout read_section_values(OutputFile& file, std::string_view section, long count, long wanted, Values values) {
+  Layout layout;
+  layout.count = count;
+  if (wanted <= 0) return layout;
+  constexpr std::size_t width = FieldKind<T>::width;
+  if (!file.read_line()) file.fail("the file ends after the heading of \"" + std::string(section) + "\"");
+  layout.first_line = file.line_number();
+  layout.per_line = std::max<long>(1, static_cast<long>((shown_length(file.line_in_columns()) + width - 1) / width));
+  file.step_back();
+  layout.described = "the section \"" + std::string(section) + "\" of " + std::to_string(count) +
+                     " values is laid out " + std::to_string(layout.per_line) + " to a line by its first line, line " +
+                     std::to_string(layout.first_line);
+  check_section_lines(file, layout, wanted, width);
+  file.read_fields(line_format<T>(std::min(layout.per_line, count)), values);
+  return layout;
 }
 
 // The count of a section's heading "<name>   I   N=  <count>" (or R), the
@@ -110,24 +148,27 @@ void require_finite(const OutputFile& file, std::string_view section, int line, 
 }
 
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<int, 1>& values) {
-  read_section_values<int>(file, section, count, values.extent(1),
-                           [&](long k, int v, int) { values(values.lbound(1) + static_cast<int>(k)) = v; });
+  read_section_values<int>(file, section, count, values.extent(1), values);
 }
 
+// The line of value k (from 0) of a section.
+int line_of(const Layout& layout, long k) { return layout.first_line + static_cast<int>(k / layout.per_line); }
+
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 1>& values) {
-  read_section_values<double>(file, section, count, values.extent(1), [&](long k, double v, int line) {
-    require_finite(file, section, line, k, v);
-    values(values.lbound(1) + static_cast<int>(k)) = v;
-  });
+  const Layout layout = read_section_values<double>(file, section, count, values.extent(1), values);
+  for (int k = values.lbound(1); k <= values.ubound(1); ++k) {
+    const long index = k - values.lbound(1);
+    require_finite(file, section, line_of(layout, index), index, values(k));
+  }
 }
 
 // x(1..3, 1..natom), the values in storage order.
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 2>& values) {
-  const long rows = values.extent(1);
-  read_section_values<double>(file, section, count, rows * values.extent(2), [&](long k, double v, int line) {
-    require_finite(file, section, line, k, v);
-    values(values.lbound(1) + static_cast<int>(k % rows), values.lbound(2) + static_cast<int>(k / rows)) = v;
-  });
+  const Layout layout = read_section_values<double>(file, section, count, values.extent(1) * values.extent(2), values);
+  long index = 0;
+  for (int j = values.lbound(2); j <= values.ubound(2); ++j)
+    for (int i = values.lbound(1); i <= values.ubound(1); ++i, ++index)
+      require_finite(file, section, line_of(layout, index), index, values(i, j));
 }
 
 [[noreturn]] void stop_on_count(const OutputFile& file, std::string_view name, long count, long expected) {
