@@ -10,6 +10,7 @@
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
 #include "geometry/mass_weighting.hpp"
+#include "geometry/usable_values.hpp"
 #include "kvx/normal_modes.hpp"
 #include "kvx/parameters.hpp"
 #include "qm/qm_file.hpp"
@@ -144,11 +145,6 @@ void require_checkpoint_of_the_log(const states& this_, int n1, const FileData& 
   }
 }
 
-// No molecule spans a metre (1.9e10 bohr): a coordinate beyond this is a
-// misprint or an overflow, whose squares and sums in the frame and the
-// point-group search would overflow or lose the distances between atoms.
-constexpr double largest_coordinate = 1.0e10;  // bohr
-
 std::string plain_number(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", v);
@@ -159,24 +155,32 @@ std::string plain_number(double v) {
   rt::write_line(rt::stdout_unit, "Error! " + what + " in the frequency file " + std::string(rt::trim(this_.ffreq)) +
                                       " (" + std::string(rt::trim(this_.ffreq_type)) + ").");
   rt::write_line(rt::stdout_unit, "Every atom needs a position of its own: each coordinate a number within " +
-                                      plain_number(largest_coordinate) + " bohr, two atoms at least " +
+                                      plain_number(lib::largest_coordinate) + " bohr, two atoms at least " +
                                       plain_number(lib::min_atom_distance) + " bohr apart. Stop!");
   rt::error_exit(rt::exit_data_error);
 }
 
-// A coordinate that is no number, or two atoms at one place, would stop the
-// point-group search with a message that names neither; the file, the atom
-// and the value are named here, as soon as the geometry is read. The atoms
-// are the state's (an ONIOM state's high layer), numbered as in the file.
-void require_usable_geometry(const states& this_, const FileData& file) {
+// A coordinate that is no number (or lies beyond a metre), or two atoms at
+// one place, would stop the point-group search with a message that names
+// neither, and a mass that is none would make the frame and every frequency
+// wrong; the file, the atom and the value are named here, as soon as they
+// are read. The atoms are the state's (an ONIOM state's high layer),
+// numbered as in the file.
+void require_usable_atoms(const states& this_, const FileData& file) {
   static const char* const axis[] = {"x", "y", "z"};
   const int n = this_.natom;
   const auto file_atom = [&](int i) { return this_.ifoniom ? this_.iqm(i) : i; };
+  for (int i = 1; i <= n; ++i)
+    lib::require_usable(lib::AtomValue::mass, file.mass(file_atom(i)),
+                        "the frequency file " + std::string(rt::trim(this_.ffreq)) + " (" +
+                            std::string(rt::trim(this_.ffreq_type)) + ")",
+                        "the mass of atom " + std::to_string(file_atom(i)) + ", " +
+                            element(file.nat(file_atom(i))) + ", in amu");
   rt::Array<double, 2> x("x", 3, n);
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= 3; ++k) {
       x(k, i) = file.x(k, file_atom(i));
-      if (!(std::fabs(x(k, i)) <= largest_coordinate))
+      if (!lib::usable(lib::AtomValue::coordinate, x(k, i)))
         stop_on_geometry(this_, "Atom " + std::to_string(file_atom(i)) + ", " + element(file.nat(file_atom(i))) +
                                     ", has the coordinate " + axis[k - 1] + " = " + rt::number_text(x(k, i)) +
                                     " bohr");
@@ -245,7 +249,7 @@ void get_hess(states& this_, rt::Workspace& work) {
   {
     FileData file(n1);
     read_files(this_, n1, file);
-    require_usable_geometry(this_, file);
+    require_usable_atoms(this_, file);
     report_stated_masses(this_, file);
     if (rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log) require_checkpoint_of_the_log(this_, n1, file);
     if (this_.ifoniom) {

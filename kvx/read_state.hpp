@@ -18,9 +18,11 @@ namespace file_class {
 // (set_mass_weights), fcm and fcm0 mass-weighted from the upper triangles of
 // fc and fc0, and freq0 and cm0, the frequencies and modes of fcm0.
 // Prints nothing; the readers stop the run on a file they cannot serve. A
-// coordinate of the state's atoms that is no number or lies beyond 1e10
-// bohr, or two of its atoms closer than lib::min_atom_distance, stop the run
-// (exit 1) with a message naming the frequency file, the atom and the value.
+// mass of the state's atoms that is not above 0 and within 1e10 amu, a
+// coordinate that is no number or lies beyond 1e10 bohr
+// (lib/geometry/usable_values.hpp), or two of its atoms closer than
+// lib::min_atom_distance, stop the run (exit 1) with a message naming the
+// frequency file, the atom and the value.
 void get_hess(states& this_);
 // The same, its large work arrays borrowed from the run's workspace.
 void get_hess(states& this_, rt::Workspace& work);

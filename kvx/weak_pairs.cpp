@@ -5,6 +5,7 @@
 
 #include "geometry/constants.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 
@@ -16,6 +17,12 @@ void warn_on_weak_pairs(const rt::Array<file_class::states, 1>& state, int sort_
   static const rt::Format threshold("(f3.1)");
   const auto text = [](const rt::Format& f, double v) {
     return std::string(rt::trim(rt::adjustl(rt::format_to_string(f, v))));
+  };
+  // A frequency too wide for f10.2 (a damaged Hessian) as messages show any
+  // number, rather than as asterisks.
+  const auto wavenumber = [&](double v) {
+    const std::string fixed = text(frequency, v);
+    return fixed.find('*') == std::string::npos ? fixed : rt::number_text(v);
   };
   const file_class::states& g = state(1);
   const file_class::states& e = state(2);
@@ -44,9 +51,9 @@ void warn_on_weak_pairs(const rt::Array<file_class::states, 1>& state, int sort_
           " vibrational rows of the result files pair modes whose overlap |S(g,e)| is below " +
           text(threshold, weak_pair_overlap) + ".",
       "The worst is row " + std::to_string(worst) + ": mode " + std::to_string(mode1) + " of state 1 (" +
-          text(frequency, g.freq(mode1) * constants::hartree_to_wavenumber) + " cm-1) with mode " +
+          wavenumber(g.freq(mode1) * constants::hartree_to_wavenumber) + " cm-1) with mode " +
           std::to_string(mode2) + " of state 2 (" +
-          text(frequency, e.freq(mode2) * constants::hartree_to_wavenumber) + " cm-1), |S(g,e)| = " +
+          wavenumber(e.freq(mode2) * constants::hartree_to_wavenumber) + " cm-1), |S(g,e)| = " +
           text(overlap, worst_overlap) + ".",
       sort_mode >= 1 && sort_mode <= 3
           ? "The rows already pair the modes by their overlap (sort_mode = " + std::to_string(sort_mode) +

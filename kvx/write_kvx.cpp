@@ -304,6 +304,8 @@ std::string value_text(const rt::Item& item) {
     case rt::Item::Type::text: return rt::quoted(item.text(0));
     case rt::Item::Type::int32:
     case rt::Item::Type::int64: return std::to_string(item.integer(0));
+    // As messages show every number: an exponent of three digits keeps its
+    // letter (9.08777631E+104).
     default: return rt::number_text(item.real(0));
   }
 }
@@ -370,6 +372,13 @@ void warn_unaligned(const std::string& wide_value, int eckart_rot) {
                                       "displacement; eckart_rot = 2 aligns them.");
 }
 
+// ", read from '<frequency file of state 1>' and '<of state 2>'", where the
+// states are at hand.
+std::string read_from(const rt::Array<states, 1>* pair) {
+  if (pair == nullptr) return {};
+  return ", read from " + rt::quoted(rt::trim((*pair)(1).ffreq)) + " and " + rt::quoted(rt::trim((*pair)(2).ffreq));
+}
+
 // The spectrum program reads each vibration's row in free form, its first
 // 16 fields, and the frequencies of the rows of the rigid motions (the
 // first six, or five for a linear molecule); other readers split every row
@@ -385,7 +394,8 @@ void warn_unaligned(const std::string& wide_value, int eckart_rot) {
 // orientations, whose turn shows as a huge displacement, and the message
 // says so.
 void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<std::string>& texts,
-                           const Records& records, const std::string& dat_name, int eckart_rot) {
+                           const Records& records, const std::string& dat_name, int eckart_rot,
+                           const rt::Array<states, 1>* pair) {
   for (std::size_t row = 0; row < rows.size(); ++row) {
     const ModeRow& r = rows[row];
     const int k = lib::first_unreadable_field(texts[row], records.widths);
@@ -396,6 +406,10 @@ void require_readable_rows(const std::vector<ModeRow>& rows, const std::vector<s
                        std::to_string(r.g) + " of state 1, mode " + std::to_string(r.e) + " of state 2): " +
                        std::string(col.name) + " = " + value_text(r.items()[static_cast<std::size_t>(k)]) +
                        " does not fit its " + col.edit + " column as one word with a blank before it.");
+    rt::write_line(rt::stdout_unit, "It comes from mode " + std::to_string(r.g) + " of state 1 (" +
+                                        rt::number_text(r.freq1) + " cm-1) and mode " + std::to_string(r.e) +
+                                        " of state 2 (" + rt::number_text(r.freq2) + " cm-1)" + read_from(pair) +
+                                        ".");
     if (eckart_rot != 1 && eckart_rot != 2)
       rt::write_line(rt::stdout_unit, "The states were not aligned (eckart_rot = " + std::to_string(eckart_rot) +
                                           "): if they lie in different orientations, the turn between them shows as "
@@ -741,7 +755,7 @@ void write_family(Layout layout, int natom, const WorkingData& w, const std::vec
   for (const ModeRow& r : rows) texts.push_back(rt::format_items_to_string(records.mode_row, r.items()));
   const std::array<std::optional<rt::NumberField>, 17> row_fields = row_number_fields(records);
   warn_unaligned(fit_wide_values(texts, rows, records, row_fields, dat_name), keys.eckart_rot);
-  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot);
+  require_readable_rows(rows, texts, records, dat_name, keys.eckart_rot, pair);
   require_numbers(layout, keys, w, rows, texts, records, row_fields, pair, dat_name, name(".abs"), name(".mth"));
 
   // The family is one unit: every member is written in full before any of

@@ -149,7 +149,8 @@ void readfc(std::string_view fname, Force& f) {
     for (int j = i; j <= n3; ++j) {
       next_record(line);
       const int m = std::min(j - i + 1, 6);
-      rt::read_formatted(line, hessian_row, rt::View<double, 1>(f.pbuff.data(), {rt::Bounds{1, m}}, {1}, "pbuff"));
+      rt::FixedReader::of_last_line(force_output_unit)
+          .read_row(hessian_row, rt::View<double, 1>(f.pbuff.data(), {rt::Bounds{1, m}}, {1}, "pbuff"));
       for (int k = 1; k <= m; ++k) f.fc(i + k - 1, j) = f.pbuff(k);
     }
   }

@@ -1,6 +1,7 @@
 #include "kvx/kvx_cart/vibrational_analysis.hpp"
 
 #include "geometry/elements.hpp"
+#include "geometry/usable_values.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/list_input.hpp"
 #include "rt/stop.hpp"
@@ -83,6 +84,8 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   for (int a = 1; a <= natom; ++a) {
     next_record(iforce, line);
     rt::read_list(line, rt::chars(word, record_length), rt::chars(word, record_length), mass(a));
+    lib::require_usable(lib::AtomValue::mass, mass(a), turbomole::where_read(iforce, 0),
+                        "the mass of atom " + std::to_string(a) + ", in amu");
   }
 
   for (int i = 1; i <= n3; ++i) symm(i) = "   ";
@@ -91,7 +94,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   // below (not for the first block), and the reduced masses n3 + 12 records
   // below.
   turbomole::for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
-    rt::read_formatted(line, frequency_format, entries<double>(freq, ib, ie));
+    rt::FixedReader::of_last_line(iforce).read_row(frequency_format, entries<double>(freq, ib, ie));
     const std::size_t frequency_line = rt::line_position(iforce);
     next_record(iforce, line);
     next_record(iforce, line);

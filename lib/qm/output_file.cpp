@@ -91,25 +91,23 @@ void OutputFile::read_words(const std::string* text, int skipped, std::initializ
 
 void OutputFile::require_uncut_line(std::size_t columns) const { rt::require_uncut_last_line(unit_, columns); }
 
-void OutputFile::require_row_line() const {
-  if (!rt::trim(line_).empty()) return;
-  rt::require_uncut_last_line(unit_, rt::past_line_end);
-  fail("line " + std::to_string(line_number()) +
-       " is blank where a row of numbers must stand (a line inserted into the table?); it is not read as zeros");
-}
+std::string OutputFile::line_in_columns() const { return rt::last_line_in_columns(unit_); }
 
-void OutputFile::check_fields(int status, const std::string& message, std::string_view text, bool from_file,
-                              std::size_t reach) const {
+std::string_view OutputFile::text_ahead_as_written() const { return rt::text_ahead_as_written(unit_); }
+
+void OutputFile::check_fields(int status, const std::string& message, std::string_view note) const {
   if (status == rt::iostat_ok) {
-    if (from_file) rt::require_uncut_last_line(unit_, reach);
+    // No number from a last line that ends the file on a character that is
+    // not a blank, without a line end: the file may be cut in that number.
+    rt::require_uncut_last_line(unit_);
     return;
   }
   if (status == rt::iostat_end) {
     // The fields ran on past a last line without a line end: the file is cut.
-    if (from_file) rt::require_uncut_last_line(unit_, rt::past_line_end);
+    rt::require_uncut_last_line(unit_, rt::past_line_end);
     fail("the file ends early");
   }
-  fail(text.empty() ? message : message + " in \"" + std::string(rt::trim(text)) + "\"");
+  fail(note.empty() ? message : message + " (" + std::string(note) + ")");
 }
 
 void OutputFile::read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what) {

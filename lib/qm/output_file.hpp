@@ -105,27 +105,41 @@ public:
   // fewer words ends the program.
   std::string word_of_line(int n);
 
-  // One formatted read of the next line(s) from the unit, a row of a table:
-  // fields as the format gives them (a field past the end of the line reads
-  // as zero, but not past the end of a last line that ends the file without
-  // a line end: rt::cut_fields_message), and no blank line where the row
-  // must stand (rt::FixedReader::read_row).
+  // One formatted read of the next line(s) from the unit, a row of a table
+  // (rt::FixedReader::read_row): the line as its columns show, every field
+  // the format reads standing inside it, no blank line and no number cut
+  // through by a shifted column.
+  // Returns what the line holds after the fields read (without its blanks).
   template <class... Items>
-  void read_fields(const rt::ReadFormat& format, Items&&... receivers) {
-    rt::FixedReader reader(unit_);
-    check_fields(reader.read_row_status(format, std::forward<Items>(receivers)...), reader.message(), "", true,
-                 reader.columns_read());
+  std::string read_fields(const rt::ReadFormat& format, Items&&... receivers) {
+    return read_fields_noted("", format, std::forward<Items>(receivers)...);
   }
-  // The same from a piece of a line; a piece of the line in the buffer
-  // reads as its row, which must not be a blank line.
+  // The same, note added to the message of a row that is refused: what the
+  // layout knows beyond the row (the line that set how many values a row
+  // holds, say).
   template <class... Items>
-  void read_fields_from_text(std::string_view text, const rt::ReadFormat& format, Items&&... receivers) {
-    const bool from_file = in_buffer(text);
-    if (from_file) require_row_line();
-    rt::FixedReader reader(text);
-    const std::size_t start = from_file ? static_cast<std::size_t>(text.data() - line_.data()) : 0;
-    check_fields(reader.read_status(format, std::forward<Items>(receivers)...), reader.message(), text, from_file,
-                 start + reader.columns_read());
+  std::string read_fields_noted(std::string_view note, const rt::ReadFormat& format, Items&&... receivers) {
+    rt::FixedReader reader(unit_);
+    const int status = reader.read_row_status(format, std::forward<Items>(receivers)...);
+    check_fields(status, reader.message(), note);
+    return reader.text_beyond_fields();
+  }
+  // The rest of the file from the current position as the file holds it
+  // (rt::text_ahead_as_written), for a layout that looks over its lines
+  // before it reads them.
+  std::string_view text_ahead_as_written() const;
+  // The line in the buffer as its columns show: as the file holds it, each
+  // tab expanded to the next multiple of 8 columns (the buffer reads a tab
+  // as one blank, which moves every column after it).
+  std::string line_in_columns() const;
+  // The same read from that line (from its character first_column on)
+  // instead of the next one: a row that the layout looked at first.
+  template <class... Items>
+  void read_fields_of_line(const std::string& columns, std::size_t first_column, const rt::ReadFormat& format,
+                           Items&&... receivers) {
+    rt::FixedReader reader(unit_, columns, first_column);
+    const int status = reader.read_row_status(format, std::forward<Items>(receivers)...);
+    check_fields(status, reader.message(), "");
   }
 
   // A file that its program always ends with a closing line (Turbomole's
@@ -148,13 +162,9 @@ private:
   // text is (a piece of) the line last read from the file.
   void read_words(const std::string* text, int skipped, std::initializer_list<rt::InputItem> receivers,
                   bool from_file);
-  // Ends the program unless a formatted read succeeded. from_file: the read
-  // took its fields from the line last read, up to column reach.
-  void check_fields(int status, const std::string& message, std::string_view text, bool from_file,
-                    std::size_t reach) const;
-  // Ends the program when the line in the buffer, read for a row of a
-  // table, is blank.
-  void require_row_line() const;
+  // Ends the program unless a formatted read of a row succeeded; the note
+  // follows the read's message.
+  void check_fields(int status, const std::string& message, std::string_view note) const;
   // Whether text lies in the line buffer.
   bool in_buffer(std::string_view text) const {
     return text.data() >= line_.data() && text.data() <= line_.data() + line_.size();

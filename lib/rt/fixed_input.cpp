@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -224,16 +225,29 @@ public:
     }
     // Fields past the end of a line read as blanks, which is right for a
     // line that ends early but not for a last line that the end of the file
-    // cut: the fields it lost would read as zeros.
+    // cut: the fields it lost would read as zeros. A row of a table must
+    // hold its fields wherever it stands.
     if (status_ == iostat_ok && reach_ > record_.size()) {
-      const std::string cut = source_.cut_inside_last_line(reach_);
-      if (!cut.empty()) fail_with(iostat_error, cut);
+      if (rows_) {
+        row_holds_fields();
+      } else {
+        const std::string cut = source_.cut_inside_last_line(reach_);
+        if (!cut.empty()) fail_with(iostat_error, cut);
+      }
     }
     return status_;
   }
 
   const std::string& message() const { return message_; }
   std::size_t reach() const { return reach_; }
+  // The last record's text after the position the read ended at.
+  std::string_view text_beyond() const {
+    if (pos_ >= record_.size()) return {};
+    const std::string_view rest = std::string_view(record_).substr(pos_);
+    const std::size_t first = rest.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return rest.substr(first, rest.find_last_not_of(" \t") - first + 1);
+  }
 
 private:
   enum class Flow { go_on, done, failed };
@@ -247,11 +261,21 @@ private:
     if (stop_on_error_) runtime_error(message_);
   }
 
+  // Whether the row just read holds every field read from it; a row that
+  // ends before them fails the read.
+  bool row_holds_fields() {
+    const std::string short_row = source_.short_row(record_.size(), reach_);
+    if (short_row.empty()) return true;
+    fail_with(iostat_error, short_row);
+    return false;
+  }
+
   bool next_record() {
+    if (rows_ && records_ > 0 && !row_holds_fields()) return false;
     pos_ = 0;
     reach_ = 0;
     row_checked_ = false;
-    if (source_.next(record_)) {
+    if (rows_ ? source_.next_in_columns(record_) : source_.next(record_)) {
       ++records_;
       return true;
     }
@@ -348,16 +372,18 @@ private:
 
   // A numeric field with its blanks dealt with: dropped (BN), or read as
   // zeros once the number has started (BZ).
-  std::string squeeze(std::string_view f) const {
-    std::string out;
+  // (Into a buffer the read keeps, as the number's text below: a table of
+  // many numbers allocates nothing per field.)
+  const std::string& squeeze(std::string_view f) {
+    squeezed_.clear();
     for (char c : f) {
       if (c == ' ' || c == '\t') {
-        if (blank_zero_ && !out.empty()) out += '0';
+        if (blank_zero_ && !squeezed_.empty()) squeezed_ += '0';
       } else {
-        out += c;
+        squeezed_ += c;
       }
     }
-    return out;
+    return squeezed_;
   }
 
   bool bad_field(const Node& n, std::string_view f, const char* what) {
@@ -406,7 +432,7 @@ private:
       return true;
     }
     if (rows_ && !row_checked_) {
-      if (record_.find_first_not_of(" \t") == std::string::npos) {
+      if (source_.line_blank(record_)) {
         // Blanks that end a file without a line end are what a cut left.
         const std::string cut = source_.cut_inside_last_line(past_line_end);
         fail_with(iostat_error, !cut.empty() ? cut
@@ -417,10 +443,60 @@ private:
       }
       row_checked_ = true;
     }
+    const std::size_t start = pos_;
     const std::string_view raw = take(static_cast<std::size_t>(n.w), true);
+    if (rows_ && letter != 'L' && !whole_number(raw, start)) return false;
     if (letter == 'L') return logical(n, raw, *static_cast<bool*>(target));
     if (letter == 'I') return integer(n, raw, r, target);
     return real(n, raw, *static_cast<double*>(target));
+  }
+
+  // A numeric field of a row inside its line holds one number, with blanks
+  // before or after it: a field of blanks has lost its number, and a blank
+  // between two of its characters means that the field cuts through the
+  // numbers of a shifted row. (A field that runs past the end of the line
+  // is the short row's, found when the row is done.)
+  bool whole_number(std::string_view raw, std::size_t start) {
+    // One pass over the field (this runs for every number of a table):
+    // where its number begins and ends, and whether a blank stands inside.
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t first = none, last = none;
+    bool blank_inside = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == ' ' || raw[i] == '\t') continue;
+      if (first == none) first = i;
+      else if (i > last + 1) blank_inside = true;
+      last = i;
+    }
+    const std::size_t column = source_.first_column() + start + 1;
+    const auto refuse = [&](const std::string& what) {
+      fail_with(iostat_error, source_.where() + ", columns " + std::to_string(column) + " to " +
+                                  std::to_string(column + raw.size() - 1) + ": " + what);
+      return false;
+    };
+    if (first == none) {
+      if (start + raw.size() < pos_ || pos_ > record_.size()) return true;
+      return refuse("no number stands in this field of the row; it is not read as zero");
+    }
+    if (blank_inside)
+      return refuse("the field " + rt::quoted(raw) +
+                    " holds a blank inside its number: the row is shifted against its columns (a character put in "
+                    "or lost, a tab typed for blanks?); it is not read");
+    // A number ends with its field, as programs write them: one that ends
+    // before its field's last column, or runs on past it (a digit right
+    // after a field that ends in a digit or a point is the rest of its
+    // number), stands off its columns.
+    const bool whole_field = start + raw.size() == pos_;
+    const bool ends_early = whole_field && last + 1 < raw.size();
+    const bool runs_on = whole_field && pos_ < record_.size() && (is_digit(raw[last]) || raw[last] == '.') &&
+                         is_digit(record_[pos_]);
+    if (!ends_early && !runs_on) return true;
+    const std::string number = rt::quoted(raw.substr(first, last - first + 1));
+    return refuse("the number " + number +
+                  (ends_early ? std::string(" ends before its field does")
+                              : " runs on into column " + std::to_string(column + raw.size())) +
+                  ": the row is shifted against its columns (a character put in or lost, a tab typed for blanks?); "
+                  "it is not read");
   }
 
   bool logical(const Node& n, std::string_view raw, bool& out) {
@@ -434,7 +510,7 @@ private:
   }
 
   bool integer(const Node& n, std::string_view raw, const InputItem& r, void* target) {
-    const std::string f = squeeze(raw);
+    const std::string& f = squeeze(raw);
     std::int64_t v = 0;
     if (!f.empty()) {
       const detail::Conversion c = detail::list_integer(f, v);
@@ -450,11 +526,12 @@ private:
   }
 
   bool real(const Node& n, std::string_view raw, double& out) {
-    const std::string f = squeeze(raw);
+    const std::string& f = squeeze(raw);
     std::size_t i = 0;
     bool negative = false;
     if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    {
+    // Only a field that goes on with I or N can spell Infinity or NaN.
+    if (i < f.size() && (upper(f[i]) == 'I' || upper(f[i]) == 'N')) {
       const std::string rest = to_lower(std::string_view(f).substr(i));
       if (rest == "inf" || rest == "infinity") {
         out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
@@ -465,12 +542,16 @@ private:
         return true;
       }
     }
-    std::string digits;
+    // The number's text for the conversion: sign, digits, exponent.
+    number_.clear();
+    if (negative) number_ += '-';
+    std::size_t digits = 0;
     bool point = false;
     long exponent = 0;  // of the last digit read, relative to the decimal point
     for (; i < f.size(); ++i) {
       if (is_digit(f[i])) {
-        digits += f[i];
+        number_ += f[i];
+        ++digits;
         if (point) --exponent;
       } else if (f[i] == '.' && !point) {
         point = true;
@@ -495,14 +576,18 @@ private:
     }
     // gfortran reads a field without any digit ("", "+", ".", "E5") as zero,
     // negative only when a minus comes with an exponent ("-E1").
-    if (digits.empty()) {
+    if (digits == 0) {
       out = negative && has_exponent ? -0.0 : 0.0;
       return true;
     }
     if (!point) exponent -= n.d;
     if (!has_exponent) exponent -= scale_;
     exponent += written;
-    out = detail::decimal_to_double((negative ? "-" : "") + digits + "e" + std::to_string(exponent));
+    char exponent_text[24];
+    const auto written_to = std::to_chars(exponent_text, exponent_text + sizeof exponent_text, exponent);
+    number_ += 'e';
+    number_.append(exponent_text, written_to.ptr);
+    out = detail::decimal_to_double(number_);
     return true;
   }
 
@@ -512,6 +597,7 @@ private:
   bool rows_;  // a blank line read for numbers is refused
   bool row_checked_ = false;
   std::vector<InputItem> receivers_;
+  std::string squeezed_, number_;  // a field's text, kept for the next field
   std::size_t item_ = 0;
   std::size_t element_ = 0;
   std::string record_;
@@ -535,6 +621,8 @@ ReadFormat::ReadFormat(std::string_view text) : text_(text) {
   has_data_ = contains_data(nodes_);
 }
 
+FixedReader FixedReader::of_last_line(int unit) { return FixedReader(unit, last_line_in_columns(unit), 0); }
+
 int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initializer_list<InputItem> receivers,
                      Lines lines) {
   source_.restart();
@@ -542,6 +630,7 @@ int FixedReader::run(const ReadFormat& format, bool stop_on_error, std::initiali
   const int status = statement.run();
   message_ = statement.message();
   reach_ = statement.reach();
+  beyond_.assign(statement.text_beyond());
   return status;
 }
 

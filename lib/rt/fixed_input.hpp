@@ -14,7 +14,8 @@
 //    read from a unit whose numeric or logical fields reach past the end of
 //    such a line is refused (the file is cut there, see
 //    rt::cut_fields_message), and the end of the file met inside a read after
-//    such a line is reported as the cut.
+//    such a line is reported as the cut. A row of a table (read_row) is held
+//    to more, below.
 //  - In a read from a unit a comma ends a numeric or logical field early, so
 //    "1,2,3" reads with (3I5); gfortran does not do this in internal reads.
 //  - nX, Tn, TLn, TRn move along the line; "/" goes to the next line; ":"
@@ -94,6 +95,14 @@ public:
   // An internal file of one record; each read starts at its beginning.
   explicit FixedReader(std::string_view text) : source_(std::vector<std::string>{std::string(text)}) {}
   explicit FixedReader(std::vector<std::string> records) : source_(std::move(records)) {}
+  // The line that unit read last, as its columns show
+  // (rt::last_line_in_columns), read from its character first_column on: a
+  // row that the reader looked at before it reads its fields. Messages name
+  // the unit's file and the line, and a row that the end of the file cuts
+  // is refused as a cut.
+  FixedReader(int unit, std::string_view line, std::size_t first_column) : source_(unit, line, first_column) {}
+  // The same for the whole line.
+  static FixedReader of_last_line(int unit);
 
   // One read statement; any failure is a run-time error (exit 2).
   template <class... Items>
@@ -105,10 +114,20 @@ public:
   int read_status(const ReadFormat& format, Items&&... receivers) {
     return run(format, false, {InputItem(std::forward<Items>(receivers))...}, Lines::any);
   }
-  // A read of a row of a table (one line, or a row that runs on into more):
-  // a blank line where the row's numbers must stand, read as zeros by
-  // read(), is refused as unreadable, naming the file and the line (a line
-  // inserted into the table would otherwise move every row after it).
+  // A read of a row of a table (one line, or a row that runs on into more),
+  // which takes nothing a damaged row would give wrong:
+  //  - its line is read as its columns show, each tab expanded to the next
+  //    multiple of 8 columns (rt::read_record_in_columns), as the file
+  //    looks in an editor;
+  //  - a line must hold every numeric and logical field read from it: a
+  //    line that ends before them (a hand edit, a line written short) is
+  //    refused, and so is a blank line where the row's numbers must stand
+  //    (a line inserted into the table would otherwise move every row
+  //    after it), naming the file and the line (rt::short_row_message);
+  //  - a number with a blank inside it ("7  1.3028") is refused: the row
+  //    is shifted against its columns (a character put in or lost, a tab
+  //    typed for blanks), so its fields cut through the numbers.
+  // Each is unreadable, a run-time error naming the file and the line.
   template <class... Items>
   void read_row(const ReadFormat& format, Items&&... receivers) {
     run(format, true, {InputItem(std::forward<Items>(receivers))...}, Lines::rows);
@@ -122,6 +141,9 @@ public:
   // read reached (characters from the line's start): what a line must hold
   // for the read to have found every field it asked for.
   std::size_t columns_read() const { return reach_; }
+  // What the last line read holds after the last field of the last read,
+  // without the blanks around it: empty when the fields were all it held.
+  const std::string& text_beyond_fields() const { return beyond_; }
 
 private:
   // Whether a line read for numbers may be blank.
@@ -131,6 +153,7 @@ private:
   detail::RecordSource source_;
   std::string message_;
   std::size_t reach_ = 0;
+  std::string beyond_;
 };
 
 template <class... Items>

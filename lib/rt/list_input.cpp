@@ -14,27 +14,42 @@ namespace rt {
 namespace detail {
 
 bool RecordSource::next(std::string& record) {
-  if (unit_ >= 0) return read_record(unit_, record);
+  if (external()) return read_record(unit_, record);
   if (next_line_ >= lines_.size()) return false;
   record = lines_[next_line_++];
   return true;
 }
 
+bool RecordSource::next_in_columns(std::string& record) {
+  if (external()) return read_record_in_columns(unit_, record);
+  if (next_line_ >= lines_.size()) return false;
+  const std::string& line = lines_[next_line_++];
+  if (line.find('\t') == std::string::npos)
+    record = line;
+  else
+    record = expand_tabs(line, first_column_);
+  return true;
+}
+
 std::string RecordSource::cut_inside_last_line(std::size_t columns) const {
-  return unit_ >= 0 ? cut_fields_message(unit_, columns) : std::string();
+  if (unit_ < 0) return std::string();
+  return cut_fields_message(unit_, columns == past_line_end ? columns : first_column_ + columns);
+}
+
+std::string RecordSource::short_row(std::size_t length, std::size_t columns) const {
+  if (length >= columns) return std::string();
+  if (piece_of_line_)
+    return short_row_message(unit_, std::min(first_column_ + length, line_length_), first_column_ + columns);
+  if (unit_ >= 0) return short_row_message(unit_, length, columns);
+  return "internal text: the row ends after " + std::to_string(length) +
+         " characters, but the fields read from it reach column " + std::to_string(columns);
 }
 
 std::string RecordSource::where() const {
   if (unit_ < 0) return "internal text";
-  return "'" + unit_path(unit_) + "', line " + std::to_string(line_position(unit_));
-}
-
-std::string RecordSource::describe() const {
-  if (unit_ < 0) return "internal text";
-  std::string d = "unit " + std::to_string(unit_);
   const std::string path = unit_path(unit_);
-  if (!path.empty()) d += " (" + path + ")";
-  return d;
+  return (path.empty() ? "unit " + std::to_string(unit_) : "'" + path + "'") + ", line " +
+         std::to_string(line_position(unit_));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 // or iostat_error) and keeps the message for message().
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -133,31 +134,62 @@ inline InputItem chars(std::span<std::string> s, std::size_t len) {
 
 namespace detail {
 
-// Where records come from: a unit, or the lines of an internal file.
+// Where records come from: a unit, the lines of an internal file, or (a
+// piece of) the line a unit read last, which a reader looked at before it
+// reads its fields.
 class RecordSource {
 public:
   explicit RecordSource(int unit) : unit_(unit) {}
   explicit RecordSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  // The unit's last line (as its columns show) from its character
+  // first_column on; one record, read as an internal file is, named in
+  // messages by the unit's file and line.
+  RecordSource(int unit, std::string_view line, std::size_t first_column)
+      : unit_(unit),
+        lines_{std::string(line.substr(std::min(first_column, line.size())))},
+        first_column_(first_column),
+        line_length_(line.size()),
+        piece_of_line_(true),
+        line_blank_(line.find_first_not_of(" \t") == std::string_view::npos) {}
 
   // The next record; false at the end.
   bool next(std::string& record);
-  bool external() const { return unit_ >= 0; }
+  // The same, as its columns show: a line of a unit as
+  // read_record_in_columns gives it, and the tabs of a text expanded to
+  // their columns.
+  bool next_in_columns(std::string& record);
+  bool external() const { return unit_ >= 0 && !piece_of_line_; }
   // Why the records ran out inside what a read asked for, when the last line
   // of the unit's file ends it without a line end: the file is cut there
   // (cut_fields_message of units.hpp); empty otherwise.
   std::string cut_inside_last_line(std::size_t columns) const;
-  // Rewinds an internal file (each read of one starts at its first record);
+  // Why a row read by fixed columns, the last record, whose fields reach
+  // columns characters into it while it holds length, must not be used
+  // (short_row_message of units.hpp); empty when it holds them.
+  std::string short_row(std::size_t length, std::size_t columns) const;
+  // Rewinds an internal file (each read of one starts at its beginning);
   // nothing for a unit.
   void restart() { next_line_ = 0; }
-  // "unit 10 (file 'a.inp')" or "internal text", for messages.
-  std::string describe() const;
   // "'a.inp', line 7" (the line last read) or "internal text", for messages.
   std::string where() const;
+  std::string describe() const { return where(); }
+  // Where the record's first character stands in its line (0 but for a
+  // piece of a line).
+  std::size_t first_column() const { return first_column_; }
+  // Whether the line the record is read from is blank: the record itself,
+  // or the whole line that a piece is taken from.
+  bool line_blank(const std::string& record) const {
+    return piece_of_line_ ? line_blank_ : record.find_first_not_of(" \t") == std::string::npos;
+  }
 
 private:
   int unit_ = -1;
   std::vector<std::string> lines_;
   std::size_t next_line_ = 0;
+  std::size_t first_column_ = 0;
+  std::size_t line_length_ = 0;  // of the whole line, for a piece of one
+  bool piece_of_line_ = false;
+  bool line_blank_ = false;      // the whole line, for a piece of one
 };
 
 // Outcome of turning the text of one value into a number.

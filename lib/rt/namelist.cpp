@@ -7,6 +7,7 @@
 
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "rt/units.hpp"
 
 namespace rt {
 
@@ -501,9 +502,7 @@ std::vector<std::string> split_lines(std::string_view text) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // as units drop it
-    lines.emplace_back(line);
+    lines.emplace_back(without_carriage_returns(text.substr(start, end - start)));  // as units drop them
     start = end + 1;
   }
   return lines;

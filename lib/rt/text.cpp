@@ -73,4 +73,19 @@ std::string quoted(std::string_view s) {
   return q;
 }
 
+std::string expand_tabs(std::string_view s, std::size_t first_column) {
+  constexpr std::size_t tab_stop = 8;
+  std::string out;
+  out.reserve(s.size() + tab_stop);
+  for (const char c : s) {
+    if (c != '\t') {
+      out += c;
+      continue;
+    }
+    const std::size_t column = first_column + out.size();
+    out.append(tab_stop - column % tab_stop, ' ');
+  }
+  return out;
+}
+
 }  // namespace rt

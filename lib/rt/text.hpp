@@ -33,5 +33,10 @@ std::string to_upper(std::string_view s);
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // s between apostrophes, as messages show names and values.
 std::string quoted(std::string_view s);
+// s as an editor or a terminal shows it: each tab replaced by the blanks
+// that reach the next multiple of 8 columns, counted from the start of the
+// line, which lies first_column characters before s (s may be a piece of a
+// line). A text without tabs comes back as it is.
+std::string expand_tabs(std::string_view s, std::size_t first_column = 0);
 
 }  // namespace rt

@@ -24,6 +24,7 @@
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
 #include "rt/temporaries.hpp"
+#include "rt/text.hpp"
 
 namespace rt {
 
@@ -194,7 +195,13 @@ struct Unit {
   // Lines are counted only when their number is asked for, from the last
   // place counted (a search that jumps over a file counts nothing).
   Content content;
+  // The file as written where content reads its tabs as blanks (same
+  // length, same offsets); null where content is the file as written.
+  Content written;
   std::size_t next_start = 0;
+  // Where the line the last read returned begins, and its length.
+  std::size_t last_start = 0, last_length = 0;
+  bool any_read = false;
   bool after_end = false;  // the last read failed at the end of the file
   std::size_t counted_start = 0;      // line ends before this offset ...
   std::size_t line_ends_counted = 0;  // ... are this many
@@ -775,8 +782,12 @@ bool attach_input(int unit, const std::string& path, std::string& why, Tabs tabs
   close(unit);
   Content content;
   if (!open_input(path, content, why)) return false;
-  if (tabs == Tabs::as_blanks) content = content->with_tabs_as_blanks(content);
   Unit u;
+  if (tabs == Tabs::as_blanks) {
+    Content blanks = content->with_tabs_as_blanks(content);
+    if (blanks != content) u.written = std::move(content);
+    content = std::move(blanks);
+  }
   u.path = path;
   u.content = std::move(content);
   u.readable = true;
@@ -1040,7 +1051,17 @@ bool next_line(Unit& u, std::string_view& line) {
   const TextLine found = line_in_text(text, u.next_start);
   line = found.chars;
   u.next_start = found.next;
+  u.last_start = found.start;
+  u.last_length = found.chars.size();
+  u.any_read = true;
   return true;
+}
+
+// The characters of the line last read as the file holds them.
+std::string_view last_line_as_written(const Unit& u) {
+  if (!u.any_read) return {};
+  const Content& text = u.written ? u.written : u.content;
+  return text->view().substr(u.last_start, u.last_length);
 }
 
 }  // namespace
@@ -1051,6 +1072,20 @@ bool read_record(int unit, std::string& line) {
   line.assign(view);
   return true;
 }
+
+bool read_record_in_columns(int unit, std::string& line) {
+  Unit& u = readable_unit(unit);
+  std::string_view view;
+  if (!next_line(u, view)) return false;
+  const std::string_view written = last_line_as_written(u);
+  if (std::memchr(written.data(), '\t', written.size()) == nullptr)
+    line.assign(view);
+  else
+    line = expand_tabs(written);
+  return true;
+}
+
+std::string last_line_in_columns(int unit) { return expand_tabs(last_line_as_written(readable_unit(unit))); }
 
 bool read_view(int unit, std::string_view& line) { return next_line(readable_unit(unit), line); }
 
@@ -1146,6 +1181,25 @@ std::string cut_fields_message(int unit, std::size_t columns) {
          ": the file is cut there; the numbers it lost are not read as zeros";
 }
 
+std::string short_row_message(int unit, std::size_t length, std::size_t columns) {
+  if (length >= columns) return {};
+  const Unit& u = readable_unit(unit);
+  const std::string_view text = u.content->view();
+  const bool ends_file_unended = !text.empty() && u.next_start >= text.size() && text.back() != '\n' &&
+                                 text.back() != '\r';
+  if (ends_file_unended)
+    return at_last_line(unit) + "after " + std::to_string(length) + " characters, and the fields read from it reach "
+                                "column " + std::to_string(columns) +
+           ": the file is cut there; the numbers it lost are not read as zeros";
+  return short_row_text(u.path, line_position(unit), length, columns);
+}
+
+std::string short_row_text(std::string_view file, std::size_t n, std::size_t length, std::size_t columns) {
+  return quoted(file) + ", line " + std::to_string(n) + ": the row ends after " + std::to_string(length) +
+         " characters, but the fields read from it reach column " + std::to_string(columns) +
+         ": it has lost numbers (or is laid out otherwise), which are not read as zeros";
+}
+
 void require_uncut_last_line(int unit, std::size_t columns) {
   require_uncut_last_line(unit);
   const std::string cut = cut_fields_message(unit, columns);
@@ -1156,6 +1210,12 @@ std::string_view text_ahead(int unit) {
   const Unit& u = readable_unit(unit);
   if (u.after_end) return {};
   return u.content->view().substr(u.next_start);
+}
+
+std::string_view text_ahead_as_written(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (u.after_end) return {};
+  return (u.written ? u.written : u.content)->view().substr(u.next_start);
 }
 
 void skip_ahead(int unit, std::size_t count) {
@@ -1176,9 +1236,12 @@ TextLine line_in_text(std::string_view text, std::size_t offset) {
   }
   const void* end = std::memchr(text.data() + offset, '\n', text.size() - offset);
   const std::size_t stop = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) : text.size();
-  std::size_t count = stop - start;
-  if (count > 0 && text[stop - 1] == '\r') --count;
-  return {start, end != nullptr ? stop + 1 : stop, text.substr(start, count)};
+  return {start, end != nullptr ? stop + 1 : stop, without_carriage_returns(text.substr(start, stop - start))};
+}
+
+std::string_view without_carriage_returns(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 namespace {

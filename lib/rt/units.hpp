@@ -58,7 +58,9 @@ bool try_open_read(int unit, const std::string& path);
 // How the tabs of an input file read: as written, or each as one blank (a
 // reader that splits words on blanks and finds markers with their blanks
 // ignored then reads a table written with tabs as the same table written
-// with blanks; every character keeps its column).
+// with blanks; every character keeps its place in the line). Either way a
+// row read by fixed columns takes its line as written, with each tab at its
+// columns (read_record_in_columns).
 enum class Tabs { as_written, as_blanks };
 void open_read(int unit, const std::string& path, Tabs tabs);
 bool try_open_read(int unit, const std::string& path, Tabs tabs);
@@ -188,10 +190,19 @@ std::string close_all(bool commit);
 // naming the file.
 void finish_reports();
 
-// Reads the next line whole, without its line end (a CR before the LF is
-// dropped, and a last line without a line end still counts). Returns false at
-// the end of the file or on a read error, leaving line as it was.
+// Reads the next line whole, without its line end (the CRs before the LF
+// are dropped, and a last line without a line end still counts). Returns
+// false at the end of the file or on a read error, leaving line as it was.
 bool read_record(int unit, std::string& line);
+// The same, the line as an editor shows it: its characters as the file
+// holds them (tabs too, on a unit that reads tabs as blanks), each tab
+// expanded to the next multiple of 8 columns (rt::expand_tabs). What a
+// fixed-column read of a table row reads: a tab typed into a row keeps the
+// columns it shows.
+bool read_record_in_columns(int unit, std::string& line);
+// The line that the unit's last read of a line returned (whatever read
+// it), as read_record_in_columns gives it; empty before the first read.
+std::string last_line_in_columns(int unit);
 // What identifies the present content of a file, for results kept from one
 // opening of an unchanged file to the next: device, inode, size and
 // modification time.
@@ -245,6 +256,17 @@ inline constexpr std::size_t past_line_end = static_cast<std::size_t>(-1);
 // used (naming the file, the line and both lengths), empty when it may.
 // The fixed-format reads from a unit check their fields so themselves.
 std::string cut_fields_message(int unit, std::size_t columns);
+// The check of every row of a table read by fixed columns: a row whose
+// fields reach columns characters into it, while it holds only length (as
+// its columns show), lost the fields beyond its end, which would read as
+// zeros. Returns why the row must not be used, naming the file, the line the
+// unit read last and both lengths: the cut of cut_fields_message when that
+// line ends the file without a line end, else a row that ends early (a hand
+// edit, a line written short, a section laid out otherwise). Empty when the
+// row holds its fields.
+std::string short_row_message(int unit, std::size_t length, std::size_t columns);
+// The second kind of message, for line n of file.
+std::string short_row_text(std::string_view file, std::size_t n, std::size_t length, std::size_t columns);
 // Both checks: require_uncut_last_line, then a run-time error (exit 2) with
 // cut_fields_message, for a read of fields up to columns from the line the
 // unit read last (a read of the line's text after read_line, say).
@@ -254,6 +276,9 @@ void require_uncut_last_line(int unit, std::size_t columns);
 // memory (empty at the end of the file): a search can look over it at once
 // instead of line by line. Valid until the unit is closed.
 std::string_view text_ahead(int unit);
+// The same as the file holds it: its tabs too, on a unit that reads tabs
+// as blanks (every other character the same, at the same offset).
+std::string_view text_ahead_as_written(int unit);
 // Moves the unit count characters into text_ahead, passing the lines there
 // as if each had been read; count must be where a line begins (just after a
 // line end) or the end of the text, else it is a run-time error (exit 2).
@@ -261,13 +286,18 @@ void skip_ahead(int unit, std::size_t count);
 
 // A line of a text as a unit reads it: where it begins, where the line after
 // it begins (the end of the text for the last line), and its characters
-// without the line end (a CR before the LF is no part of it).
+// without the line end (the CRs before the LF are no part of it: a file
+// written with CRLF line ends, or one whose CRLF ends were converted once
+// more, "\r\r\n", reads as its LF copy).
 struct TextLine {
   std::size_t start = 0, next = 0;
   std::string_view chars;
 };
 // The line that holds the character at offset (offset < text.size()).
 TextLine line_in_text(std::string_view text, std::size_t offset);
+// A line's characters without the CRs that end it: what a line end of CRs
+// and an LF leaves of a line that is split at its LF alone.
+std::string_view without_carriage_returns(std::string_view line);
 
 // Writes text without ending the line (a record in progress).
 void write_text(int unit, std::string_view text);

@@ -158,6 +158,20 @@ TEST(CorvaneInput, TheBlockIsFoundBetweenItsMarksWithCommentsAndBlankLines) {
   EXPECT_EQ(block, expected);
 }
 
+// An input written with CRLF line ends (or CR CR LF) gives the block of its
+// LF copy.
+TEST(CorvaneInput, AnInputWithCrlfLineEndsGivesTheBlockOfItsLfCopy) {
+  test_support::ScratchDir dir;
+  const std::string text = "&spec_sums\n  fwhm = 400 cm-1\n  dsfile = kvx.cart.dat\n/\n";
+  const std::vector<std::string> lf = corvane::extract_input(dir.write("lf.inp", text), "&spec_sums", "/");
+  ASSERT_EQ(lf.size(), 2u);
+  for (const char* end : {"\r\n", "\r\r\n"}) {
+    std::string copy;
+    for (const char c : text) copy += c == '\n' ? std::string(end) : std::string(1, c);
+    EXPECT_EQ(corvane::extract_input(dir.write("crlf.inp", copy), "&spec_sums", "/"), lf);
+  }
+}
+
 TEST(CorvaneInput, ABlockWithoutEndRunsToTheEndOfTheFileAndAFileWithoutBlockGivesNone) {
   test_support::ScratchDir dir;
   EXPECT_EQ(corvane::extract_input(dir.write("a.inp", "&spec_sums\nmaxvib = 2\n"), "&spec_sums", "/"),

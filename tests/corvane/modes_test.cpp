@@ -101,6 +101,35 @@ TEST(CorvaneModes, TheResultFileKvxWritesForTheFormaldehydeExampleIsReadBackWhol
   EXPECT_EQ(reading.run.keys.nerr, 0);
 }
 
+// A result file copied with CRLF line ends (or CR CR LF, converted once
+// more) is read as the file kvx wrote: the same table, the same selection,
+// the same log.
+TEST(CorvaneModes, AResultFileWithCrlfLineEndsIsReadAsItsLfCopy) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string text = dir.read("kvx.cart.dat");
+  Reading lf;
+  lf.read_text(text);
+  for (const char* end : {"\r\n", "\r\r\n"}) {
+    SCOPED_TRACE(end[1] == '\r' ? "CR CR LF" : "CRLF");
+    std::string copy;
+    for (const char c : text) copy += c == '\n' ? std::string(end) : std::string(1, c);
+    Reading crlf;
+    crlf.read_text(copy);
+    ASSERT_EQ(crlf.run.vib.nmode, lf.run.vib.nmode);
+    for (int i = 1; i <= lf.run.vib.nmode; ++i)
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(crlf.run.vib.freq(i, k), lf.run.vib.freq(i, k));
+        EXPECT_EQ(crlf.run.vib.d(i, k), lf.run.vib.d(i, k));
+      }
+    EXPECT_EQ(crlf.selected(), lf.selected());
+    EXPECT_EQ(crlf.log(), lf.log());
+  }
+}
+
 // The HCN pair of NWChem outputs (SCF, then B3LYP), linear in both states:
 // kvx writes row 6 as vibration 1, and the reading takes the 3N - 5 = 4
 // vibrations, both components of the degenerate bend (989.77 and 900.23

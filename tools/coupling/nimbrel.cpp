@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "file/line_search.hpp"
+#include "geometry/usable_values.hpp"
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
@@ -99,7 +100,8 @@ void skip_records(int unit, int count) {
 std::string find_columns(int unit, int b, int e, std::string_view word) {
   std::string line(record_length, ' ');
   if (!lib::search_word(unit, b, e, word, line))
-    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "' while searching for \"" + std::string(word) + "\"");
+    rt::runtime_error("end of file in '" + rt::unit_path(unit) + "' (after its line " +
+                      std::to_string(rt::line_position(unit)) + ") while searching for \"" + std::string(word) + "\"");
   return line;
 }
 
@@ -120,20 +122,28 @@ rt::View<double, 1> row_entries(rt::Array<double, 2>& a, int row, int first, int
   return rt::View<double, 1>(&a(row, first), {rt::Bounds{1, last - first + 1}}, {whole.stride(2)}, a.name());
 }
 
+// Coefficient r of mode k, just read from the line the unit read last.
+void require_usable_coefficient(const Modes& m, int unit, int r, int k) {
+  lib::require_usable_as(lib::AtomValue::mode_coefficient, m.lcarti(r, k), [&] {
+    return std::pair{rt::quoted(rt::unit_path(unit)) + ", line " + std::to_string(rt::line_position(unit)),
+                     "coefficient " + std::to_string(r) + " of mode " + std::to_string(k)};
+  });
+}
+
 // One row per atom; a blank line among them is refused (read_row), since
 // every charge after it would be read one row off.
 void readacharge(Modes& m, int nfile) {
   for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read_row(charge_format, m.acha(i));
 }
 
-// The next record, which must hold label in columns b to e: otherwise a line
-// inserted or missing in the block (or another atom count) has moved the
-// records, and the program stops naming the file and the line.
-std::string labelled_record(int unit, int b, int e, std::string_view label, int first, int last) {
+// Reads the next record, which must hold label in columns b to e: otherwise
+// a line inserted or missing in the block (or another atom count) has moved
+// the records, and the program stops naming the file and the line.
+void labelled_record(int unit, int b, int e, std::string_view label, int first, int last) {
   const std::string line = next_record(unit);
   if (rt::same_text(std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)),
                     label))
-    return line;
+    return;
   rt::write_line(rt::stdout_unit, " Error! " + rt::unit_path(unit) + ", line " + std::to_string(rt::line_position(unit)) +
                                       ": the " + std::string(label) + " record of modes " + std::to_string(first) +
                                       " to " + std::to_string(last) + " should stand here, but the line reads " +
@@ -149,16 +159,17 @@ void readnormmode(Modes& m, int nfile) {
   for (int first = 1; first <= m.nmode; first += turbomole_block) {
     const int last = std::min(first + turbomole_block - 1, m.nmode);
     skip_records(nfile, 4);
-    rt::FixedReader(labelled_record(nfile, 6, 14, "frequency", first, last))
-        .read(tm_frequency_format, entries(m.freq, first, last));
+    labelled_record(nfile, 6, 14, "frequency", first, last);
+    rt::FixedReader::of_last_line(nfile).read_row(tm_frequency_format, entries(m.freq, first, last));
     skip_records(nfile, 10);
-    // A blank line among these rows moves the reduced-mass record, which
-    // labelled_record refuses.
-    for (int r = 1; r <= ncart; ++r) rt::FixedReader(nfile).read(tm_mode_format, row_entries(m.lcarti, r, first, last));
+    for (int r = 1; r <= ncart; ++r) {
+      rt::FixedReader(nfile).read_row(tm_mode_format, row_entries(m.lcarti, r, first, last));
+      for (int k = first; k <= last; ++k) require_usable_coefficient(m, nfile, r, k);
+    }
     skip_records(nfile, 1);
-    rt::FixedReader reduced_masses(labelled_record(nfile, 1, 12, "reduced mass", first, last));
-    reduced_masses.read(tm_reduced_mass_format, entries(m.aredm, first, last));
-    rt::require_uncut_last_line(nfile, reduced_masses.columns_read());
+    labelled_record(nfile, 1, 12, "reduced mass", first, last);
+    rt::FixedReader::of_last_line(nfile).read_row(tm_reduced_mass_format, entries(m.aredm, first, last));
+    rt::require_uncut_last_line(nfile);
   }
 }
 
@@ -204,6 +215,8 @@ void readnormmode_gaussian(Modes& m, int nfile) {
         for (int x = 1; x <= 3; ++x) statement >> m.lcarti(3 * (i - 1) + x, k);
       statement.finish();
       rt::require_uncut_last_line(nfile);
+      for (int k = first; k < first + gaussian_block; ++k)
+        for (int x = 1; x <= 3; ++x) require_usable_coefficient(m, nfile, 3 * (i - 1) + x, k);
     }
   }
 }
@@ -251,9 +264,10 @@ rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
   return wif;
 }
 
-// Each mode is divided by the square root of its reduced mass.
+// Each mode is divided by the square root of its reduced mass, a mass a file
+// can mean (lib/geometry/usable_values.hpp).
 void require_reduced_masses(const Modes& m, const std::string& ffreq) {
-  for (int k = 1; k <= m.nmode; ++k)
+  for (int k = 1; k <= m.nmode; ++k) {
     if (!(m.aredm(k) > 0.0 && std::isfinite(m.aredm(k)))) {
       rt::write_line(rt::stdout_unit, " Error! Mode " + std::to_string(k) + " has the reduced mass " +
                                           rt::number_text(m.aredm(k)) + " amu in " + rt::quoted(ffreq) +
@@ -261,6 +275,9 @@ void require_reduced_masses(const Modes& m, const std::string& ffreq) {
                                           "Stop!");
       rt::error_exit(rt::exit_data_error);
     }
+    lib::require_usable(lib::AtomValue::mass, m.aredm(k), rt::quoted(ffreq),
+                        "the reduced mass of mode " + std::to_string(k) + ", in amu");
+  }
 }
 
 // Every number of nimbrel.log, and the norm, must read back: checked before
@@ -299,8 +316,7 @@ void ask(std::string_view prompt) {
 std::string answer(std::size_t len) {
   std::string a(len, ' ');
   for (std::string line; std::getline(std::cin, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rt::ListReader reader(line);
+    rt::ListReader reader(rt::without_carriage_returns(line));
     const int status = reader.read_status(rt::chars(a, len));
     if (status == rt::iostat_ok) return a;
     if (status == rt::iostat_error) rt::runtime_error(reader.message());

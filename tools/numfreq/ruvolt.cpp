@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "geometry/usable_values.hpp"
 #include "math/diag_symm.hpp"
 #include "qm/formats/turbomole_sections.hpp"
 #include "qm/output_file.hpp"
@@ -54,6 +55,20 @@ void require_read(const char* file, int info, std::string_view what) {
   refuse(" Error! No " + std::string(what) + " can be read from '" + file + "' (file type: " +
          (type_info < 0 ? std::string("not recognised") : std::string(rt::trim(type))) +
          "). It must be a Turbomole output that begins with its program banner. Stop!");
+}
+
+// The geometry (bohr) and the masses (amu) a file gives its atoms must be
+// numbers a file can mean (lib/geometry/usable_values.hpp): a mass of 1e308
+// would give its atom's modes 0.00 cm-1 and their couplings 0.
+void require_usable_atoms(const char* file, const rt::Array<double, 2>& x, const rt::Array<double, 1>* mass) {
+  const std::string where = rt::quoted(file);
+  for (int a = 1; a <= static_cast<int>(x.extent(2)); ++a) {
+    const std::string atom = "atom " + std::to_string(a);
+    if (mass != nullptr) lib::require_usable(lib::AtomValue::mass, (*mass)(a), where, "the mass of " + atom + ", in amu");
+    for (int k = 1; k <= 3; ++k)
+      lib::require_usable(lib::AtomValue::coordinate, x(k, a), where,
+                          std::string("the ") + "xyz"[k - 1] + " coordinate of " + atom + ", in bohr");
+  }
 }
 
 }  // namespace
@@ -274,6 +289,7 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
   require_read(ground_state_output, info, "geometry");
   lib::qm_file_mass(ground_state_output, natom, mass_amu, info);
   require_read(ground_state_output, info, "atomic masses");
+  require_usable_atoms(ground_state_output, x0, &mass_amu);
   const GroundModes modes = ground_modes(natom, fc, mass_amu);
 
   rt::Array<double, 2> coord("coord", 3, natom);
@@ -282,6 +298,7 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
   double e_vert = 0.0;
   lib::qm_file_coord(reference_coupling_output, natom, coord, info);
   require_read(reference_coupling_output, info, "geometry");
+  require_usable_atoms(reference_coupling_output, coord, nullptr);
   lib::qm_file_nacme(reference_coupling_output, natom, nacme_x, tranele, e_vert, info, lib::NacmeVariant::ruvolt);
   require_read(reference_coupling_output, info, "non-adiabatic couplings");
   const rt::Array<double, 1> nacme_q_n3 = mode_coupling(modes, nacme_x);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "geometry/usable_values.hpp"
 #include "rt/format.hpp"
 #include "rt/inputs_and_outputs.hpp"
 #include "rt/list_input.hpp"
@@ -112,6 +113,10 @@ Geometry read_coord(const std::string& fcoord) {
              ", should be x, y, z (bohr, with decimal points) and an element symbol, but its symbol reads " +
              rt::quoted(g.symbol[static_cast<std::size_t>(i - 1)]) + ": " +
              rt::quoted(rows[static_cast<std::size_t>(i - 1)]));
+    for (int k = 1; k <= 3; ++k)
+      lib::require_usable(lib::AtomValue::coordinate, g.x(k, i),
+                          rt::quoted(fcoord) + ", line " + std::to_string(i + 1),
+                          std::string("the ") + "xyz"[k - 1] + " coordinate of atom " + std::to_string(i) + ", in bohr");
   }
   return g;
 }

@@ -152,8 +152,10 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 
 // Each block: a line of atom numbers, the symbols and the axis labels, then
 // the rows from the block's first column on, a 20-character label and fields
-// of nine. Only the lower triangle is printed in a block's first rows; the
-// fields those rows lack read as zero and are replaced from the triangle.
+// of nine. Some versions print only the lower triangle in a block's first
+// rows (row i then ends after column i), others the whole rows: the fields
+// of each row up to the diagonal are read, and must stand in it; those
+// above the diagonal are replaced from the triangle.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
@@ -165,7 +167,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     file.skip_lines(2);
     for (int i = ib; i <= n3; ++i)
       file.read_fields(ie - ib == columns_per_block - 1 ? six_columns : three_columns,
-                       fc.block(i, ib, 1, ie - ib + 1));
+                       fc.block(i, ib, 1, std::min(i, ie) - ib + 1));
   }
   fill_upper_from_lower(fc);
   info = 0;

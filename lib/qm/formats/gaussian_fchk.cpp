@@ -1,6 +1,8 @@
 // Gaussian formatted checkpoint files.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "qm/format_readers.hpp"
@@ -8,6 +10,7 @@
 #include "rt/list_output.hpp"
 #include "rt/number_field.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "text/text_utilities.hpp"
 
@@ -22,46 +25,158 @@ constexpr std::string_view atomic_numbers = "Atomic numbers";
 constexpr std::string_view coordinates = "Current cartesian coordinates";
 
 // The arrays of a section stand in fields from the line after its heading:
-// reals five to a line in sixteen characters, integers six in twelve. A
-// program that writes a three-digit exponent with C's "%16.8e" fills all
-// sixteen characters, so that the value touches the one before it
-// ("0.00000000e+00-1.57485013e-149"): the values are read by their columns,
-// not as words.
-constexpr int reals_per_line = 5;
-const rt::ReadFormat real_fields("(5e16.8)");
-const rt::ReadFormat integer_fields("(6i12)");
+// reals in sixteen characters, integers in twelve. A program that writes a
+// three-digit exponent with C's "%16.8e" fills all sixteen characters, so
+// that the value touches the one before it ("0.00000000e+00-1.57485013e-149"):
+// the values are read by their columns, not as words.
+//
+// Gaussian writes five reals (six integers) to a line, other writers fewer:
+// the section's first line tells how many stand on each of its lines, and
+// every line but the last (which holds the rest) must hold that many, each
+// a whole number in its field, with nothing after them. A line that lost a
+// value, or one moved by a character (a field "7  1.30284224E-0" cut out of
+// two numbers), would give numbers that the file does not hold: it is
+// refused, naming the file and the line (exit 2).
+template <class T>
+struct FieldKind;
+template <>
+struct FieldKind<double> {
+  static constexpr std::size_t width = 16;
+  static constexpr const char* edit = "e16.8";
+};
+template <>
+struct FieldKind<int> {
+  static constexpr std::size_t width = 12;
+  static constexpr const char* edit = "i12";
+};
 
-// Reads the values of the section whose heading the file has just passed.
-void read_values(OutputFile& file, std::string_view /*section*/, const rt::View<int, 1>& values) {
-  file.read_fields(integer_fields, values);
+// The format of lines of n fields each.
+template <class T>
+rt::ReadFormat line_format(long n) {
+  return rt::ReadFormat("(" + std::to_string(n) + FieldKind<T>::edit + ")");
+}
+
+// The columns a line shows up to its last character that is not a blank,
+// each tab reaching the next multiple of 8.
+std::size_t shown_length(std::string_view line) {
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return rt::len_trim(line);
+  std::size_t column = 0, end = 0;
+  for (const char c : line) {
+    column = c == '\t' ? column + 8 - column % 8 : column + 1;
+    if (c != ' ' && c != '\t') end = column;
+  }
+  return end;
+}
+
+// The layout of a section whose heading the file has just passed: how many
+// values stand on a line (per_line, from the first line), and where its
+// lines are refused.
+struct Layout {
+  long count = 0;
+  long per_line = 1;
+  int first_line = 0;
+  std::string described;  // for messages: how the first line lays it out
+};
+
+// Checks, before they are read, the lines that hold the first wanted of the
+// section's values: each must end where its fields do. The lines are looked
+// over in the file's text, as their columns show; a last line that ends a
+// cut file is left to the read, which reports the cut.
+void check_section_lines(OutputFile& file, const Layout& layout, long wanted, std::size_t width) {
+  const std::string_view ahead = file.text_ahead_as_written();
+  std::size_t at = 0;
+  int line = layout.first_line;
+  for (long done = 0; done < wanted && at < ahead.size(); ++line) {
+    const rt::TextLine found = rt::line_in_text(ahead, at);
+    if (found.next == ahead.size() && ahead.back() != '\n') return;
+    const long on_line = std::min(layout.per_line, layout.count - done);
+    const std::size_t fields = width * static_cast<std::size_t>(on_line);
+    const std::size_t length = shown_length(found.chars);
+    if (length < fields)
+      file.fail(rt::short_row_text(file.name(), static_cast<std::size_t>(line), length, fields) + " (" +
+                layout.described + ")");
+    if (length > fields) {
+      const std::string shown = rt::expand_tabs(found.chars);
+      file.fail("line " + std::to_string(line) + " holds \"" + std::string(rt::trim(rt::adjustl(shown.substr(fields)))) +
+                "\" after its " + std::to_string(on_line) + " values in fields of " + std::to_string(width) +
+                " characters, but " + layout.described +
+                ": a line that lost a value, a value too many, or a line moved by a character; it is not read");
+    }
+    done += on_line;
+    at = found.next;
+  }
+}
+
+// Reads the first values.size() of the count values of the section whose
+// heading the file has just passed, each line as the layout of the first
+// line gives it, checked first. Returns the layout, whose line numbers the
+// values' messages use.
+template <class T, class Values>
+Layout read_section_values(OutputFile& file, std::string_view section, long count, long wanted, Values values) {
+  Layout layout;
+  layout.count = count;
+  if (wanted <= 0) return layout;
+  constexpr std::size_t width = FieldKind<T>::width;
+  if (!file.read_line()) file.fail("the file ends after the heading of \"" + std::string(section) + "\"");
+  layout.first_line = file.line_number();
+  layout.per_line = std::max<long>(1, static_cast<long>((shown_length(file.line_in_columns()) + width - 1) / width));
+  file.step_back();
+  layout.described = "the section \"" + std::string(section) + "\" of " + std::to_string(count) +
+                     " values is laid out " + std::to_string(layout.per_line) + " to a line by its first line, line " +
+                     std::to_string(layout.first_line);
+  check_section_lines(file, layout, wanted, width);
+  file.read_fields(line_format<T>(std::min(layout.per_line, count)), values);
+  return layout;
+}
+
+// The count of a section's heading "<name>   I   N=  <count>" (or R), the
+// file standing after it.
+long heading_count(OutputFile& file, std::string_view name) {
+  long count = 0;
+  file.read_from_line(number_of_words(name) + 2, count);
+  return count;
 }
 
 // A real value that is no number (NaN) or infinite would spread through
 // every result: it is refused, naming the file, the section and the line.
-void require_finite(const OutputFile& file, std::string_view section, int heading_line, int index, double value) {
+void require_finite(const OutputFile& file, std::string_view section, int line, long index, double value) {
   if (std::isfinite(value)) return;
   rt::write_line(rt::stdout_unit, " Error! Value " + std::to_string(index + 1) + " of \"" + std::string(section) +
-                                      "\" in the checkpoint file " + file.name() + " (line " +
-                                      std::to_string(heading_line + 1 + index / reals_per_line) + ") reads " +
-                                      rt::number_text(value) + ", not a number. Stop!");
+                                      "\" in the checkpoint file " + file.name() + " (line " + std::to_string(line) +
+                                      ") reads " + rt::number_text(value) + ", not a number. Stop!");
   rt::error_exit(rt::exit_data_error);
 }
 
-void read_values(OutputFile& file, std::string_view section, const rt::View<double, 1>& values) {
-  const int heading_line = file.line_number();
-  file.read_fields(real_fields, values);
-  for (int k = values.lbound(1); k <= values.ubound(1); ++k)
-    require_finite(file, section, heading_line, k - values.lbound(1), values(k));
+void read_values(OutputFile& file, std::string_view section, long count, const rt::View<int, 1>& values) {
+  read_section_values<int>(file, section, count, values.extent(1), values);
+}
+
+// The line of value k (from 0) of a section.
+int line_of(const Layout& layout, long k) { return layout.first_line + static_cast<int>(k / layout.per_line); }
+
+void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 1>& values) {
+  const Layout layout = read_section_values<double>(file, section, count, values.extent(1), values);
+  for (int k = values.lbound(1); k <= values.ubound(1); ++k) {
+    const long index = k - values.lbound(1);
+    require_finite(file, section, line_of(layout, index), index, values(k));
+  }
 }
 
 // x(1..3, 1..natom), the values in storage order.
-void read_values(OutputFile& file, std::string_view section, const rt::View<double, 2>& values) {
-  const int heading_line = file.line_number();
-  file.read_fields(real_fields, values);
-  int index = 0;
+void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 2>& values) {
+  const Layout layout = read_section_values<double>(file, section, count, values.extent(1) * values.extent(2), values);
+  long index = 0;
   for (int j = values.lbound(2); j <= values.ubound(2); ++j)
-    for (int i = values.lbound(1); i <= values.ubound(1); ++i)
-      require_finite(file, section, heading_line, index++, values(i, j));
+    for (int i = values.lbound(1); i <= values.ubound(1); ++i, ++index)
+      require_finite(file, section, line_of(layout, index), index, values(i, j));
+}
+
+[[noreturn]] void stop_on_count(const OutputFile& file, std::string_view name, long count, long expected) {
+  rt::write_list(rt::stdout_unit, "Error! \"" + std::string(name) + "\" of the checkpoint file " + file.name() +
+                                      " (line " + std::to_string(file.line_number()) + ") counts N= " +
+                                      std::to_string(count) + " values; " + std::to_string(expected) +
+                                      " are expected. Stop!");
+  rt::error_exit(rt::exit_data_error);
 }
 
 void natom(OutputFile& file, int& natom, int& info) {
@@ -73,7 +188,9 @@ void natom(OutputFile& file, int& natom, int& info) {
 // The weights run five to a line after their heading.
 void mass(OutputFile& file, int /*natom*/, rt::View<double, 1> mass, int& info) {
   if (!file.find(weights)) return;
-  read_values(file, weights, mass);
+  const long count = heading_count(file, weights);
+  if (count < mass.extent(1)) stop_on_count(file, weights, count, mass.extent(1));
+  read_values(file, weights, count, mass);
   info = 0;
 }
 
@@ -89,8 +206,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     rt::write_list(rt::stdout_unit);
     rt::error_exit(rt::exit_data_error);
   }
-  int count = 0;
-  file.read_from_line(5, count);
+  const long count = heading_count(file, force_constants);
   const std::int64_t triangle = static_cast<std::int64_t>(n3) * (n3 + 1) / 2;
   if (count < triangle) {
     rt::write_line(rt::stdout_unit, " Error! 'Cartesian Force Constants' of " + file.name() + " counts N= " +
@@ -100,7 +216,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     rt::error_exit(rt::exit_data_error);
   }
   rt::Array<double, 1> values("values", triangle);
-  read_values(file, force_constants, values.view());
+  read_values(file, force_constants, count, values.view());
   int next = 0;
   for (int i = 1; i <= n3; ++i)
     for (int j = 1; j <= i; ++j) {
@@ -114,22 +230,14 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
 // must be the count the caller expects.
 template <class Values>
 void read_section(OutputFile& file, std::string_view name, int expected, Values values) {
-  const int words_of_name = number_of_words(name);
   if (!file.find_in_columns(1, static_cast<int>(name.size()), name)) {
     rt::write_list(rt::stdout_unit, "Error! The checkpoint file " + file.name() + " has no section \"" +
                                         std::string(name) + "\", so it cannot be matched with its log. Stop!");
     rt::error_exit(rt::exit_data_error);
   }
-  int count = 0;
-  file.read_from_line(words_of_name + 2, count);
-  if (count != expected) {
-    rt::write_list(rt::stdout_unit, "Error! \"" + std::string(name) + "\" of the checkpoint file " + file.name() +
-                                        " (line " + std::to_string(file.line_number()) + ") counts N= " +
-                                        std::to_string(count) + " values; " + std::to_string(expected) +
-                                        " are expected. Stop!");
-    rt::error_exit(rt::exit_data_error);
-  }
-  read_values(file, name, values);
+  const long count = heading_count(file, name);
+  if (count != expected) stop_on_count(file, name, count, expected);
+  read_values(file, name, count, values);
 }
 
 // Both sections stand near the top of the file, atomic numbers first.
@@ -143,11 +251,15 @@ void checkpoint_geometry(OutputFile& file, int natom, rt::View<int, 1> nat, rt::
 }  // namespace
 
 // A checkpoint file prints no version. The type is set without ending the
-// detection, so that a later marker still decides.
+// detection, so that a later marker still decides. Its line "Number of
+// atoms   I   <count>" is a section heading with the type letter I after the
+// name; other programs' outputs print "Number of atoms" too (ORCA's
+// "Number of atoms   ...   3"), which makes no checkpoint file.
 bool detect(OutputFile& file, const Detection& result) {
   if (!file.read_line()) file.fail("the file is empty");
   file.step_back();
   if (!file.find_in_columns(1, 15, atom_count)) return false;
+  if (rt::trim(first_word(std::string_view(file.line()).substr(atom_count.size()))) != "I") return false;
   result.set_type("GAUSSIAN FCHK");
   result.set_version("UNKNOWN");
   return false;

@@ -84,12 +84,15 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // number and symbol, blank but for the first row of an atom), then the axis
 // label ("dx") and a blank, then the values in fields of ten; the label's "d"
 // is looked for only after the first nine characters, so a symbol such as
-// "cd" does not mislead it. A block heading that never comes ends the run
-// like a missing matrix, instead of searching the end of the file for ever.
+// "cd" does not mislead it. The row is read as its columns show (a tab at its
+// columns), and must hold every value of the triangle it is read for. A
+// block heading that never comes ends the run like a missing matrix,
+// instead of searching the end of the file for ever.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_force_constants();
   std::array<rt::ReadFormat, columns_per_block> row_format{"(1f10.7)", "(2f10.7)", "(3f10.7)",
                                                            "(4f10.7)", "(5f10.7)", "(6f10.7)"};
+  constexpr std::size_t label_columns = 9;
   for (int ib = 1; ib <= n3; ib += columns_per_block) {
     if (!file.find(force_block_heading)) stop_without_force_constants();
     file.skip_lines(1);
@@ -97,12 +100,13 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     int je = jb;
     for (int i = ib; i <= n3; ++i) {
       file.next_line();
-      const std::string_view rest = std::string_view(file.line()).substr(9);
-      const std::size_t d = rest.find('d');
-      const std::size_t values = (d == std::string_view::npos ? 0 : d + 1) + 2;
+      const std::string row = file.line_in_columns();
+      const std::size_t d = row.find('d', label_columns);
+      // The values begin two characters after the "d", or after the label
+      // when the row has none.
+      const std::size_t values = (d == std::string::npos ? label_columns : d + 1) + 2;
       const int count = je - jb + 1;
-      file.read_fields_from_text(values < rest.size() ? rest.substr(values) : std::string_view(),
-                                 row_format[count - 1], fc.block(i, jb, 1, count));
+      file.read_fields_of_line(row, values, row_format[count - 1], fc.block(i, jb, 1, count));
       for (int j = jb; j <= je; ++j) fc(j, i) = fc(i, j);
       je = std::min(je + 1, jb + columns_per_block - 1);
     }

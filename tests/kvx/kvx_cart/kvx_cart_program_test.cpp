@@ -21,6 +21,7 @@
 #include "corvane/input.hpp"
 #include "corvane/modes.hpp"
 #include "kvx/kvx_cart/inertm.hpp"
+#include "damaged_rows.hpp"
 #include "process.hpp"
 #include "result_rows.hpp"
 #include "rt/text.hpp"
@@ -663,6 +664,18 @@ TEST(KvxCartProgram, ALogThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResul
 // Damaged files and absurd numbers in state 2's files: each stops with exit
 // 1 and a message naming the file and line, or the quantity and the input
 // value that led there, before any result file is written.
+// State 1 from coord-gs and modes-gs, state 2 the displaced geometry with
+// the same modes, both with the printed vibrational analysis, under the
+// names of the group below.
+void place_displaced_pair(const ScratchDir& d) {
+  fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
+  fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
+  fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
+  fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
+  fs::copy_file(aoforce, d.file("force-gs"));
+  fs::copy_file(aoforce, d.file("force-es"));
+}
+
 TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
   struct Case {
     std::string what;
@@ -684,12 +697,11 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
        " Error! The files do not describe the same molecule: 'coord-2' holds 20 atoms, the normal-mode file 'modes-2' "
        "708 lines of mode rows, which fit no atom count, the vibrational analysis 'force-es' 20 (under ATOMIC "
        "WEIGHTS). Stop!"},
-      // Its square overflows: the Eckart candidates are no rotations.
       {"a coordinate of 1e308 bohr", "coord-2", x1, "  1.0e308",
-       "STOP Eckart rotation 1 is no rotation: its elements are not all numbers (a coordinate or weight of either "
-       "state that is not finite, or too large to square), so turning state 1 by it would deform the molecule."},
+       " Error! 'coord-2', line 2: the x coordinate of atom 1, in bohr reads 1.00000000E+308; a coordinate is a "
+       "number within 1e+10 in size (no molecule spans a metre). Stop!\n"},
       {"a coordinate of 2^63 bohr", "coord-2", x1, " 9223372036854775808.",
-       "The largest coordinate read is 9.22337204E+18 bohr (x of atom 1 in 'coord-2')"},
+       " Error! 'coord-2', line 2: the x coordinate of atom 1, in bohr reads 9.22337204E+18;"},
       {"a coordinate with a decimal comma", "coord-2", x1, " 7,8 ",
        " Error! coord-2, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "
        "symbol reads '-0'. Stop!"},
@@ -698,12 +710,7 @@ TEST(KvxCartProgram, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAResult) {
     SCOPED_TRACE(c.what);
     CartRun r;
     ScratchDir& d = r.dir;
-    fs::copy_file(dvb + "coord-gs", d.file("coord-gs"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-gs"));
-    fs::copy_file(dvb + "coord-disp", d.file("coord-2"));
-    fs::copy_file(dvb + "modes-gs", d.file("modes-2"));
-    fs::copy_file(aoforce, d.file("force-gs"));
-    fs::copy_file(aoforce, d.file("force-es"));
+    place_displaced_pair(d);
     d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
     r.result = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
                                          "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
@@ -730,6 +737,93 @@ TEST(KvxCartProgram, AModeFileCutAfterABlankOfItsLastRowIsRefused) {
             std::string::npos)
       << r.err;
   for (const char* result : {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_FALSE(fs::exists(d.file(result)));
+}
+
+// The tables kvx_cart reads by fixed columns, damaged as hand edits, copies
+// and transfers damage files at their first, an inner and their last row
+// (the rows of the normal-mode file; the frequency and reduced-mass records
+// of a mode block of the vibrational analysis), and every input, the input
+// group too, with CRLF line ends: each copy gives the results of the whole
+// files, or is refused naming the file (and the damaged line, where the
+// record is no labelled one moved off its label) and writes no result.
+TEST(KvxCartProgram, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  const std::string group = "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n";
+  const char* const results[] = {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs", "log"};
+  // The result files (and the log of a run that wrote them).
+  const auto run_with = [&](const std::string& file, const std::string& text, const std::string& input) {
+    ScratchDir d;
+    place_displaced_pair(d);
+    if (!file.empty()) d.write(file, text);
+    const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), input);
+    std::string written;
+    for (const char* name : results)
+      if (fs::exists(d.file(name)) && (r.status == 0 || std::string(name) != "log"))
+        written += std::string(name) + ":\n" + d.read(name);
+    return test_support::Outcome{r.status, r.out + r.err, written};
+  };
+  const test_support::Outcome whole = run_with("", "", group);
+  ASSERT_EQ(whole.status, 0) << whole.said;
+  const std::string force = test_support::read_file(aoforce);
+  const int second_block =
+      test_support::line_holding(force, "     frequency", test_support::line_holding(force, "     frequency") + 1);
+  const auto damaged_in = [&](const std::string& file) {
+    return [&, file](const std::string& copy) { return run_with(file, copy, group); };
+  };
+  // A labelled record moved off its label's columns is not found, and a
+  // mode file cut short is refused by its count of rows: the refusal names
+  // the file.
+  int refused = test_support::expect_read_whole_or_refused(
+      test_support::read_file(dvb + "modes-gs"), "modes-2", test_support::table_places(2, 721), whole,
+      damaged_in("modes-2"), [](test_support::Damage d) { return d == test_support::Damage::cut_after_blank; });
+  refused += test_support::expect_read_whole_or_refused(
+      force, "force-es", {second_block, test_support::line_holding(force, "reduced mass", second_block)}, whole,
+      damaged_in("force-es"), [](test_support::Damage) { return true; });
+  EXPECT_GE(refused, 12);
+  for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+    SCOPED_TRACE(test_support::damage_name(damage));
+    ScratchDir d;
+    place_displaced_pair(d);
+    for (const char* name : {"coord-gs", "modes-gs", "coord-2", "modes-2", "force-gs", "force-es"})
+      d.write(name, test_support::damaged(d.read(name), 1, damage).text);
+    const auto r =
+        test_support::run_process(KVX_CART_PROGRAM, {}, d.path(), test_support::damaged(group, 1, damage).text);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string written;
+    for (const char* name : results) written += std::string(name) + ":\n" + d.read(name);
+    EXPECT_EQ(written, whole.results);
+  }
+}
+
+// A mass or a mode coefficient that no file can mean stops the run (exit 1)
+// naming the file, the line and the quantity, before any result.
+TEST(KvxCartProgram, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine) {
+  struct Case {
+    const char* what;
+    std::string file, from, to, printed;
+  };
+  const Case cases[] = {
+      {"a mass of Infinity", "force-es", "              1     c                12.01115",
+       "              1     c                Infinity",
+       " Error! 'force-es', line 428: the mass of atom 1, in amu reads Infinity; an atomic mass is a number above 0 "
+       "and at most 1e+10 amu. Stop!\n"},
+      {"a mass of 1e308", "force-es", "              2     c                12.01115",
+       "              2     c                 1.0e308", " Error! 'force-es', line 429: the mass of atom 2, in amu reads "
+                                                       "1.00000000E+308;"},
+      {"a mode coefficient of 1e308", "modes-2", "  1 1  -0.0120100000", "  1 1  1.000000e+308",
+       " Error! 'modes-2', line 2: the coefficient of mode 1 on atom 1, x reads 1.00000000E+308; a coefficient of a "
+       "normal mode is a number within 10000 in size (normalised ones are at most 1). Stop!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir d;
+    place_displaced_pair(d);
+    d.write(c.file, test_support::replaced(d.read(c.file), c.from, c.to));
+    const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, d.path(),
+                                             "&control fcoord = 'coord-gs', 'coord-2', fmodes(2) = 'modes-2' /\n");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(d.file("kvx.dus")));
+  }
 }
 
 }  // namespace

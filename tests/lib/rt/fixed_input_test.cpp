@@ -223,7 +223,7 @@ TEST(FixedInput, AReadOfALinesTextTellsHowFarItsFieldsReached) {
 TEST(FixedInput, ARowOfATableIsNoBlankLine) {
   const rt::ReadFormat format("(5X,F5.1)");
   {
-    InputFile file("row  1.5\n   \nrow  2.5\n");
+    InputFile file("row    1.5\n   \nrow    2.5\n");
     double x = 0;
     rt::FixedReader reader(file.unit());
     reader.read_row(format, x);
@@ -237,7 +237,7 @@ TEST(FixedInput, ARowOfATableIsNoBlankLine) {
     EXPECT_EQ(x, 0.0);
   }
   {
-    InputFile file("row  1.5\n     ");
+    InputFile file("row    1.5\n     ");
     double x = 0;
     rt::FixedReader(file.unit()).read_row(format, x);
     const std::string text =
@@ -246,6 +246,115 @@ TEST(FixedInput, ARowOfATableIsNoBlankLine) {
               std::string::npos)
         << text;
   }
+}
+
+// A row of a table read by fixed columns gives its own numbers or none: a
+// row that ends before its fields, a field without its number, a number cut
+// through by a shifted column are refused, naming the file, the line and
+// what is wrong; a tab stands at the columns it shows, and line ends of CRs
+// and an LF are line ends. Each case is the second row of a three-row table
+// "(5X,2F8.3)", whose whole form is "row2    3.000   4.000".
+TEST(FixedInput, ARowOfATableGivesItsOwnNumbersOrNone) {
+  struct Row {
+    const char* sentence;
+    std::string row;                // the second line, its line end included
+    std::vector<double> read;       // what the read gives, empty when refused
+    std::string says;               // a part of the refusal
+    rt::Tabs tabs = rt::Tabs::as_written;
+  };
+  const std::string whole = "row2    3.000   4.000";
+  const std::vector<Row> rows = {
+      {"a whole row", whole + "\n", {3.0, 4.0}, ""},
+      {"a row with text after its fields", whole + "  (au)\n", {3.0, 4.0}, ""},
+      {"a row with CRLF line ends", whole + "\r\n", {3.0, 4.0}, ""},
+      {"a row whose CRLF was converted once more", whole + "\r\r\n", {3.0, 4.0}, ""},
+      {"a tab for the blanks before the numbers, at its columns", "row2\t3.000   4.000\n", {3.0, 4.0}, ""},
+      {"a tab between the numbers, at its columns", "row2    3.000\t4.000\n", {3.0, 4.0}, ""},
+      {"tabs at their columns where the unit reads them as blanks", "row2\t3.000\t4.000\n", {3.0, 4.0}, "",
+       rt::Tabs::as_blanks},
+      {"an interior row that lost its last number, its line end kept", "row2    3.000\n", {},
+       "line 2: the row ends after 13 characters, but the fields read from it reach column 21"},
+      {"an interior row cut right after a blank", "row2    3.000   \n", {},
+       "line 2: the row ends after 16 characters, but the fields read from it reach column 21"},
+      {"an interior row cut inside its last number", "row2    3.000   4.0\n", {},
+       "line 2: the row ends after 19 characters"},
+      {"a field of blanks where a number must stand", "row2    3.000        \n", {},
+       "line 2, columns 14 to 21: no number stands in this field"},
+      {"a row shifted by a blank put before it", " row2    3.000   4.000\n", {},
+       "line 2, columns 6 to 13: the number '3.00' runs on into column 14"},
+      {"a row shifted by a character lost", "row2   3.000   4.000\n", {},
+       "line 2, columns 6 to 13: the number '3.000' ends before its field does"},
+      {"a row whose last field lost its last column", "row2    3.000   4.00\n", {},
+       "line 2: the row ends after 20 characters, but the fields read from it reach column 21"},
+      {"a tab typed for two blanks, which moves the numbers", "row2\t  3.000   4.000\n", {},
+       "line 2, columns 6 to 13: the number '3.0' runs on into column 14"},
+      {"a number with a blank typed inside it", "row2    3.0 0   4.000\n", {},
+       "line 2, columns 6 to 13: the field '   3.0 0' holds a blank inside its number"},
+  };
+  const rt::ReadFormat format("(5X,2F8.3)");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sentence);
+    test_support::ScratchDir dir;
+    const std::string path = dir.write("table.txt", "row1    1.000   2.000\n" + row.row + "row3    5.000   6.000\n");
+    const int unit = rt::get_free_fid();
+    rt::open_read(unit, path, row.tabs);
+    std::vector<double> values(2, -7.0);
+    rt::FixedReader reader(unit);
+    reader.read_row(format, std::span<double>(values));
+    const int status = reader.read_row_status(format, std::span<double>(values));
+    if (!row.read.empty()) {
+      EXPECT_EQ(status, rt::iostat_ok) << reader.message();
+      EXPECT_EQ(values, row.read);
+      reader.read_row(format, std::span<double>(values));
+      EXPECT_EQ(values, (std::vector<double>{5.0, 6.0}));
+    } else {
+      EXPECT_EQ(status, rt::iostat_error);
+      EXPECT_NE(reader.message().find("'" + path + "', " + row.says), std::string::npos) << reader.message();
+      // The same line read by read() as gfortran reads it: no check.
+      rt::backspace(unit);
+      EXPECT_EQ(rt::FixedReader(unit).read_status(format, std::span<double>(values)), rt::iostat_ok);
+    }
+    rt::close(unit);
+  }
+}
+
+// A row that a reader has looked at first (a label found in it, a line cut
+// to the reader's buffer) is read from the line the unit read last, whole
+// and as its columns show, from the column the reader gives: held to its
+// fields like a row read from the unit, named by the file and the line; what
+// stands after its fields is told.
+TEST(FixedInput, ARowLookedAtFirstIsReadFromItsWholeLine) {
+  test_support::ScratchDir dir;
+  const std::string path = dir.write("table.txt", "  dx  0.1234567\tend\n  dy  0.7654321\n  dz  0.11\n  dw ");
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, path, rt::Tabs::as_blanks);
+  const rt::ReadFormat one("(F10.7)");
+  std::string buffer;
+  double x = 0;
+  ASSERT_TRUE(rt::read_line(unit, buffer, 4));
+  EXPECT_EQ(buffer, "  dx");
+  rt::FixedReader first = rt::FixedReader::of_last_line(unit);
+  first.read_row(rt::ReadFormat("(4X,F11.7)"), x);
+  EXPECT_EQ(x, 0.1234567);
+  EXPECT_EQ(first.text_beyond_fields(), "end");
+  ASSERT_TRUE(rt::read_line(unit, buffer, 4));
+  rt::FixedReader(unit, rt::last_line_in_columns(unit), 5).read_row(one, x);
+  EXPECT_EQ(x, 0.7654321);
+  ASSERT_TRUE(rt::read_line(unit, buffer, 4));
+  rt::FixedReader third(unit, rt::last_line_in_columns(unit), 5);
+  EXPECT_EQ(third.read_row_status(one, x), rt::iostat_error);
+  EXPECT_NE(third.message().find("'" + path + "', line 3: the row ends after 10 characters, but the fields read "
+                                 "from it reach column 15"),
+            std::string::npos)
+      << third.message();
+  ASSERT_TRUE(rt::read_line(unit, buffer, 4));
+  rt::FixedReader fourth(unit, rt::last_line_in_columns(unit), 5);
+  EXPECT_EQ(fourth.read_row_status(one, x), rt::iostat_error);
+  EXPECT_NE(fourth.message().find("line 4: the file ends inside this line, without a line end, after 5 characters, "
+                                  "and the fields read from it reach column 15: the file is cut there"),
+            std::string::npos)
+      << fourth.message();
+  rt::close(unit);
 }
 
 }  // namespace

@@ -75,4 +75,21 @@ TEST(Text, ContainsFindsAWordAnywhere) {
   for (const Case& c : cases) EXPECT_EQ(rt::contains(c.text, c.word), c.found) << "'" << c.word << "'";
 }
 
+TEST(Text, ExpandTabsPutsEachTabAtTheNextMultipleOfEightColumns) {
+  struct Case {
+    std::string_view text;
+    std::size_t first_column;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"\tdx", 0, "        dx"},
+      {"ab\tc", 0, "ab      c"},
+      {"abcdefgh\tx", 0, "abcdefgh        x"},  // a tab at a stop goes to the next one
+      {"a\t\tb", 0, "a               b"},
+      {"\tx", 5, "   x"},  // a piece of a line that begins in column 6
+      {"no tabs", 3, "no tabs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::expand_tabs(c.text, c.first_column), c.shown) << c.text;
+}
+
 }  // namespace

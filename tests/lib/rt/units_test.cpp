@@ -151,7 +151,8 @@ TEST_F(LineFile, AReadOfALastLineThatTheEndOfTheFileCutsIsRefused) {
 }
 
 TEST_F(LineFile, CarriageReturnsBeforeLineEndsAreDropped) {
-  open("one\r\ntwo\r\nthree\r");
+  // "two" ends in CRLF converted to CRLF once more.
+  open("one\r\ntwo\r\r\nthree\r");
   std::string line;
   ASSERT_TRUE(rt::read_record(unit, line));
   EXPECT_EQ(line, "one");

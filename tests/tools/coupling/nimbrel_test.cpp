@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -405,17 +406,19 @@ TEST(Nimbrel, RefusesABlankLineInTheAtomTableAndAFileCutAfterABlank) {
 
 // Damaged inputs: a line inserted in a mode block, a reduced mass of zero,
 // an absurd field. Each stops with exit 1 and a message naming the file and
-// the line, or the quantity and its inputs, and the earlier log stays.
+// the line, or the quantity and its inputs (a blank line among the rows of
+// the modes, which no row may be, with exit 2 as an unreadable row), and the
+// earlier log stays.
 TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
   struct Case {
     std::string what;
     std::string file, from, to;
     std::string printed;
+    int status = 1;
   };
   const std::vector<Case> cases = {
       {"a blank line inside the first mode block", "aoforce.out", "     symmetry\n", "\n     symmetry\n",
-       " Error! aoforce.out, line 56: the reduced mass record of modes 1 to 6 should stand here, but the line reads "
-       "''. A line inserted or missing in the mode block? Stop!\n"},
+       "Error: 'aoforce.out', line 40: a blank line stands where a row of numbers must", 2},
       {"a blank line before the frequencies", "aoforce.out", "       mode    \n", "       mode    \n\n",
        " Error! aoforce.out, line 29: the frequency record of modes 1 to 6 should stand here, but the line reads ''."},
       {"a reduced mass of zero", "aoforce.out", "reduced mass(g/mol)     4.000    4.000    4.000",
@@ -439,8 +442,93 @@ TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
     dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
     dir.write("nimbrel.log", "earlier\n");
     const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 1)
+      EXPECT_NE(r.out.find(prompts + c.printed), std::string::npos) << r.out;
+    else
+      EXPECT_NE(r.err.find(c.printed), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
+  }
+}
+
+// The tables nimbrel reads by fixed columns, damaged as hand edits, copies
+// and transfers damage files, at their first, an inner and their last row
+// (the charges of the atom table, the frequencies, the rows of a mode block
+// and its reduced masses of the Turbomole output; the field of the Gaussian
+// output), and every file with CRLF line ends: each copy gives the log and
+// the norm of the whole files, or is refused naming the file and the
+// damaged line, the earlier log kept.
+TEST(Nimbrel, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+  const std::string aoforce = turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                             std::vector<double>(9, 4.0), five_atom_coefficient);
+  const std::string field = field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0.25, 0, 0}});
+  // The log and the norm, or nothing when the earlier log stays.
+  const auto run = [](const std::string& aoforce_text, const std::string& field_text_) {
+    ScratchDir dir;
+    dir.write("aoforce.out", aoforce_text);
+    dir.write("field.log", field_text_);
+    dir.write("nimbrel.log", "earlier\n");
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
+    const std::string log = dir.read("nimbrel.log");
+    return test_support::Outcome{r.status, r.out + r.err, log == "earlier\n" ? "" : log + r.out};
+  };
+  const test_support::Outcome whole = run(aoforce, field);
+  ASSERT_EQ(whole.status, 0) << whole.said;
+
+  using test_support::line_holding;
+  const int atoms = line_holding(aoforce, "atomic coordinates") + 1;
+  const int frequencies = line_holding(aoforce, "     frequency", line_holding(aoforce, "     frequency") + 1);
+  const int modes = line_holding(aoforce, "RAMAN", frequencies) + 2;
+  const int masses = line_holding(aoforce, "reduced mass(g/mol)", frequencies);
+  std::vector<int> aoforce_lines = test_support::table_places(atoms, atoms + 4);
+  aoforce_lines.push_back(frequencies);
+  for (const int line : test_support::table_places(modes, modes + 14)) aoforce_lines.push_back(line);
+  aoforce_lines.push_back(masses);
+  const int fields = line_holding(field, "Potential") + 2;
+  int refused = test_support::expect_read_whole_or_refused(
+      aoforce, "aoforce.out", aoforce_lines, whole, [&](const std::string& copy) { return run(copy, field); });
+  refused += test_support::expect_read_whole_or_refused(field, "field.log", test_support::table_places(fields, fields + 4),
+                                                        whole, [&](const std::string& copy) { return run(aoforce, copy); });
+  EXPECT_GE(refused, 30);
+  for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+    SCOPED_TRACE(test_support::damage_name(d));
+    const test_support::Outcome o =
+        run(test_support::damaged(aoforce, 1, d).text, test_support::damaged(field, 1, d).text);
+    EXPECT_EQ(o.status, 0) << o.said;
+    EXPECT_EQ(o.results, whole.results);
+  }
+}
+
+// A mode coefficient or a reduced mass that no file can mean stops the run
+// (exit 1) naming the file, the line or the mode, and the value.
+TEST(Nimbrel, RefusesAModeCoefficientOrReducedMassOfInfinityOr1e308) {
+  const std::vector<double> freq = {101.5, 202.25, 303.0, 404.75, 505.5, 606.25, 707.0, 808.75, 909.5};
+  struct Case {
+    const char* what;
+    std::string from, to, printed;
+  };
+  const Case cases[] = {
+      {"a coefficient of Infinity", "  0.10000  0.20000", "  0.10000 Infinity",
+       " Error! 'aoforce.out', line 40: coefficient 1 of mode 2 reads Infinity; a coefficient of a normal mode is a "
+       "number within 10000 in size (normalised ones are at most 1). Stop!\n"},
+      {"a coefficient of 1e308", "  0.10000  0.20000", "  0.10000 1.0E+308",
+       " Error! 'aoforce.out', line 40: coefficient 1 of mode 2 reads 1.00000000E+308;"},
+      {"a reduced mass of 1e308", "reduced mass(g/mol)     4.000", "reduced mass(g/mol)  1.0E+308",
+       " Error! 'aoforce.out': the reduced mass of mode 1, in amu reads 1.00000000E+308; an atomic mass is a number "
+       "above 0 and at most 1e+10 amu. Stop!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string aoforce = turbomole_text({{"c", 6.0}, {"o", 8.0}, {"h", 1.0}, {"h", 1.0}, {"n", 7.0}}, freq,
+                                               std::vector<double>(9, 4.0), five_atom_coefficient);
+    dir.write("aoforce.out", test_support::replaced(aoforce, c.from, c.to));
+    dir.write("field.log", field_text({{1.0, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    dir.write("nimbrel.log", "earlier\n");
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "t\naoforce.out\nfield.log\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find(prompts + c.printed), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("nimbrel.log"), "earlier\n");
   }
 }

@@ -18,6 +18,7 @@
 #include "process.hpp"
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
+#include "damaged_rows.hpp"
 #include "text_files.hpp"
 
 namespace {
@@ -204,23 +205,40 @@ TEST(Ruvolt, SixAtomsReadTwoCouplingBlocksAndANewerReferenceFile) { expect_resul
 TEST(Ruvolt, OneAtomReadsABlockOfOneAndAnOlderReferenceFile) { expect_results("one_atom"); }
 
 TEST(Ruvolt, AGroundStateOutputWithTabsForBlanksGivesTheResultsOfTheOutputWithBlanks) {
-  // The readers take a tab for a blank: the banner (its marker "TURBOMOLE V"
-  // included) and every table of gs-for.out written with tabs between the
-  // words.
+  // The readers of words take a tab for a blank: the banner (its marker
+  // "TURBOMOLE V" included) and every table of gs-for.out read as words,
+  // written with tabs between the words. The rows of the force-constant
+  // matrix are read by their columns, where a tab stands at the columns it
+  // shows: a tab there for the blanks of a row moves its numbers, and the
+  // row is refused, naming the file and the line.
   RuvoltRun plain;
   run_ruvolt(plain, "one_atom");
   ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  const auto tabs_for_blanks = [](std::string text, bool in_matrix_rows) {
+    const std::size_t rows = text.find("   1 n     dx");
+    const std::size_t rows_end = text.find("\n\n", rows);
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1))
+      if (in_matrix_rows || at < rows || at > rows_end) text[at] = '\t';
+    return text;
+  };
   RuvoltRun tabbed;
-  run_ruvolt(tabbed, "one_atom", [](const std::string& dir) {
-    std::string text = read_file(dir + "/gs-for.out");
+  run_ruvolt(tabbed, "one_atom", [&](const std::string& dir) {
+    const std::string text = read_file(dir + "/gs-for.out");
     ASSERT_NE(text.find(" force (node01) : TURBOMOLE V7.2"), std::string::npos);
-    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) text[at] = '\t';
-    write_text(dir + "/gs-for.out", text);
+    write_text(dir + "/gs-for.out", tabs_for_blanks(text, false));
   });
   ASSERT_EQ(tabbed.result.status, 0) << tabbed.result.out << tabbed.result.err;
   EXPECT_EQ(tabbed.result.out, "");
   for (const char* name : result_names)
     EXPECT_EQ(read_file(tabbed.scan() + "/" + name), read_file(plain.scan() + "/" + name)) << name;
+
+  RuvoltRun rows_tabbed;
+  run_ruvolt(rows_tabbed, "one_atom", [&](const std::string& dir) {
+    write_text(dir + "/gs-for.out", tabs_for_blanks(read_file(dir + "/gs-for.out"), true));
+  });
+  EXPECT_EQ(rows_tabbed.result.status, 2);
+  EXPECT_NE(rows_tabbed.result.err.find("'../gs-for.out', line 19"), std::string::npos) << rows_tabbed.result.err;
+  for (const char* name : result_names) EXPECT_FALSE(std::filesystem::exists(rows_tabbed.scan() + "/" + name));
 }
 
 TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
@@ -236,6 +254,9 @@ void replace_in(const std::string& path, const std::string& from, const std::str
   text.replace(at, from.size(), to);
   write_text(path, text);
 }
+
+// The file as its first count bytes: a copy or a run cut there.
+void cut_at(const std::string& path, std::size_t count) { write_text(path, read_file(path).substr(0, count)); }
 
 struct Failure {
   const char* says;
@@ -335,6 +356,40 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"a reference output without egrad's closing line", "one_atom",
                 [](const std::string& dir) { replace_in(dir + "/egrad.out", " egrad : all done\n", ""); }, 2,
                 "'../egrad.out': the file is incomplete"},
+        // The review's cases: a coupling row of egrad.out begun with a tab
+        // for its two blanks, which moves its numbers; gs-for.out cut right
+        // after a blank, or after the label, of its last Hessian row.
+        Failure{"a coupling row of the reference output begun with a tab for its two blanks", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/egrad.out", "\n  dx  -0.1000000D-01", "\n\tdx  -0.1000000D-01");
+                },
+                2, "'../egrad.out', line 24, columns 7 to 20"},
+        Failure{"the ground-state output cut right after a blank of its last Hessian row", "six_atoms",
+                [](const std::string& dir) { cut_at(dir + "/gs-for.out", 3851); }, 2,
+                "'../gs-for.out', line 70: the file ends inside this line, without a line end, after 55 characters, "
+                "and the fields read from it reach column 74"},
+        Failure{"the ground-state output cut after the label of its last Hessian row", "six_atoms",
+                [](const std::string& dir) { cut_at(dir + "/gs-for.out", 3810); }, 2,
+                "'../gs-for.out', line 70: the file ends inside this line"},
+        Failure{"the ground-state output cut after its last row's first number", "six_atoms",
+                [](const std::string& dir) { cut_at(dir + "/gs-for.out", 3831); }, 2,
+                "'../gs-for.out', line 70: the file ends inside this line"},
+        Failure{"a Hessian row inside the matrix that lost its last number", "six_atoms",
+                [](const std::string& dir) {
+                  replace_in(dir + "/gs-for.out", " 0.1093750 0.2031250 2.2968750\n", " 0.1093750 0.2031250\n");
+                },
+                2, "'../gs-for.out', line 70: the row ends after 64 characters, but the fields read from it reach "
+                   "column 74"},
+        Failure{"an atomic mass of Infinity in the ground-state output", "six_atoms",
+                [](const std::string& dir) { replace_in(dir + "/gs-for.out", "12.00000", "Infinity"); }, 1,
+                " Error! '../gs-for.out': the mass of atom 1, in amu reads Infinity; an atomic mass is a number above "
+                "0 and at most 1e+10 amu. Stop!\n"},
+        Failure{"an atomic mass of 1e308 in the ground-state output", "six_atoms",
+                [](const std::string& dir) { replace_in(dir + "/gs-for.out", "14.00307", "1.0e308"); }, 1,
+                " Error! '../gs-for.out': the mass of atom 5, in amu reads 1.00000000E+308;"},
+        Failure{"a coordinate of 1e308 in the reference output", "six_atoms",
+                [](const std::string& dir) { replace_in(dir + "/egrad.out", "    2.28000000 ", "   1.0e308 "); }, 1,
+                " Error! '../egrad.out': the z coordinate of atom 2, in bohr reads 1.00000000E+308;"},
         Failure{"a coupling that is NaN in a displaced output", "six_atoms",
                 [](const std::string& dir) {
                   replace_in(dir + "/PES-0/coord-002-x+000.020.log", "  dz   0.1230000D-01", "  dz   NaN");
@@ -344,6 +399,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "its es15.6 field.\nThe largest coupling read is NaN (atom 6, z, in 'coord-002-x+000.020.log') among "
                 "the displaced outputs and 1.40000000E-02 (atom 3, z) in '../egrad.out'.\nStop!\n"}),
     [](const testing::TestParamInfo<Failure>& info) { return "case" + std::to_string(info.index); });
+
+// Inputs written with other line ends or with tabs where a reader takes
+// words give the results of the inputs as they are: every file of the scan
+// with CRLF (or CR CR LF) line ends; a displaced output's coupling row, read
+// as words, begun with a tab for its two blanks.
+TEST(Ruvolt, InputsWithCrlfLineEndsOrTabsBetweenWordsGiveTheResultsOfTheInputsAsTheyAre) {
+  RuvoltRun plain;
+  run_ruvolt(plain, "six_atoms");
+  ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  const auto every_line_end = [](const std::string& end) {
+    return [end](const std::string& dir) {
+      for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+          write_text(e.path().string(), test_support::joined(test_support::split_lines(read_file(e.path())), end));
+    };
+  };
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes = {
+      {"CRLF", every_line_end("\r\n")},
+      {"CR CR LF", every_line_end("\r\r\n")},
+      {"a tab for the blanks before a displaced output's row",
+       [](const std::string& dir) {
+         replace_in(dir + "/PES-0/coord-001-x+000.020.log", "\n  dx  -0.1010000D-01", "\n\tdx  -0.1010000D-01");
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    RuvoltRun changed;
+    run_ruvolt(changed, "six_atoms", change);
+    ASSERT_EQ(changed.result.status, 0) << changed.result.out << changed.result.err;
+    for (const char* name : result_names)
+      EXPECT_EQ(read_file(changed.scan() + "/" + name), read_file(plain.scan() + "/" + name)) << name;
+  }
+}
 
 // No file the run reads (the list, the two outputs above PES-0 and the
 // displaced outputs) may be one of its results: the run stops with status 1

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -119,6 +120,34 @@ TEST(Tessim, ANegativeStepWritesThePlusNameFirstWithTheMatchingDisplacement) {
   EXPECT_EQ(lines_of(run.dir.read("PES-0/coord-001-x-000.050.com"))[1].substr(0, 20), "   -0.05000000000000");
 }
 
+// The coordinate file and the input with CRLF (or CR CR LF) line ends, and
+// with tabs between the coordinate file's words: the files of the files as
+// they are.
+TEST(Tessim, InputsWithCrlfLineEndsOrTabsBetweenWordsWriteTheSameFiles) {
+  const std::string group = "&control fcoord='coord', dx=0.02 /\n";
+  TessimRun plain;
+  run_tessim(plain, group);
+  ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  std::string tabbed = water;
+  for (std::size_t at = tabbed.find("  "); at != std::string::npos; at = tabbed.find("  ", at + 1))
+    tabbed.replace(at, 2, "\t");
+  const std::vector<std::pair<std::string, std::string>> variants = {
+      {test_support::damaged(group, 1, test_support::Damage::crlf).text,
+       test_support::damaged(water, 1, test_support::Damage::crlf).text},
+      {test_support::damaged(group, 1, test_support::Damage::cr_cr_lf).text,
+       test_support::damaged(water, 1, test_support::Damage::cr_cr_lf).text},
+      {group, tabbed},
+  };
+  for (const auto& [input, coord] : variants) {
+    TessimRun changed;
+    run_tessim(changed, input, coord);
+    ASSERT_EQ(changed.result.status, 0) << changed.result.out << changed.result.err;
+    for (const std::string& name : entries(plain.dir.file("PES-0")))
+      EXPECT_EQ(changed.dir.read("PES-0/" + name), plain.dir.read("PES-0/" + name)) << name;
+    EXPECT_EQ(changed.dir.read("coord-0.com"), plain.dir.read("coord-0.com"));
+  }
+}
+
 TEST(Tessim, NoAtomsGiveTheBareReferenceAndACountOfOne) {
   TessimRun run;
   run_tessim(run, "&control fcoord='coord' /\n", "$coord\n$end\n");
@@ -192,11 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "does not name the coordinate file (fcoord)"},
         Refused{"a coordinate of 1e308 bohr", "&control fcoord='coord' /\n",
                 "$coord\n 0.0 0.0 0.0 o\n 1.0e308 0.0 0.9 h\n$end\n", "turbomole",
-                "Error! coord-0.com: the x coordinate of atom 2 is 1.00000000E+308, which cannot be written as a "
-                "number in its f20.14 field.\nIt is 1.00000000E+308 bohr in 'coord'.\nStop!\n"},
+                " Error! 'coord', line 3: the x coordinate of atom 2, in bohr reads 1.00000000E+308; a coordinate "
+                "is a number within 1e+10 in size (no molecule spans a metre). Stop!\n"},
         Refused{"a coordinate of 2^63 bohr", "&control fcoord='coord' /\n",
                 "$coord\n 0.0 0.0 0.0 o\n 0.0 9223372036854775808. 0.9 h\n$end\n", "turbomole",
-                "Error! coord-0.com: the y coordinate of atom 2 is 9.22337204E+18"},
+                " Error! 'coord', line 3: the y coordinate of atom 2, in bohr reads 9.22337204E+18;"},
         Refused{"a coordinate that fits, but not one step further", "&control fcoord='coord', dx=0.5 /\n",
                 "$coord\n 0.0 0.0 0.0 o\n 0.0 0.0 99999.6 h\n$end\n", "turbomole",
                 "Error! PES-0/coord-002-z+000.500.com: the z coordinate of atom 2 is 1.00000100E+05, which cannot "

@@ -77,8 +77,9 @@ void open_or_stop(int unit, const std::string& name) {
 
 // The displacement of a mode is divided by the square root of its
 // frequency, which must therefore be positive.
-[[noreturn]] void reject_frequency(int mode, double w, const std::string& fdush) {
-  turbomole::stop_with_message("Error! Mode " + std::to_string(mode) + " in " + fdush + " has the frequency " +
+[[noreturn]] void reject_frequency(int mode, double w, const std::string& fdush, int unit) {
+  turbomole::stop_with_message("Error! Mode " + std::to_string(mode) + " in " + fdush + " (line " +
+                               std::to_string(rt::line_position(unit)) + ") has the frequency " +
                                std::string(rt::trim(rt::adjustl(rt::format_to_string(frequency_text, w)))) +
                                " cm-1; only positive frequencies can scale its displacement. Stop!");
 }
@@ -123,7 +124,7 @@ Duschinsky read_duschinsky(const std::string& fdush) {
     rt::FixedReader(unit).read_row(mode_line, d.w(i), d.de(i));
     require_finite(d.w(i), unit, fdush, "the frequency of mode " + std::to_string(i));
     require_finite(d.de(i), unit, fdush, "the displacement of mode " + std::to_string(i));
-    if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush);
+    if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush, unit);
     d.read.emplace_back(d.w(i), d.de(i));
     d.w(i) = ((d.w(i) * dipole_constants::speed_of_light_cm) * dipole_constants::au_time_to_second) *
              dipole_constants::two_pi;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/usable_values.hpp"
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
@@ -190,24 +191,32 @@ Molecule read_dush(const std::string& fdush) {
   m.dispk.allocate(n3, 3, natom);
   rt::Array<double, 1> mass("mass", natom);
   rt::Array<double, 2> c("c", n3, n3);
+  // The modes are divided by the square root of each atom's mass.
   for (int a = 1; a <= natom; ++a) {
     m.symbol(a) = "  ";
     rt::ListReader(dush_unit).read(m.x(1, a), m.x(2, a), m.x(3, a), rt::chars(m.symbol(a), 2), mass(a));
+    const std::string atom = "atom " + std::to_string(a);
+    for (int k = 1; k <= 3; ++k)
+      lib::require_usable(lib::AtomValue::coordinate, m.x(k, a), turbomole::where_read(dush_unit, 0),
+                          std::string("the ") + "xyz"[k - 1] + " coordinate of " + atom + ", in bohr");
+    lib::require_usable(lib::AtomValue::mass, mass(a), turbomole::where_read(dush_unit, 0),
+                        "the mass of " + atom + ", in amu");
     lib::lowercase(m.symbol(a));
     turbomole::getsymbol(m.symbol(a));
   }
-  for (int a = 1; a <= natom; ++a)
-    if (!(mass(a) > 0.0 && std::isfinite(mass(a))))
-      turbomole::stop_with_message("Error! Atom " + std::to_string(a) + " of " + rt::quoted(fdush) +
-                                   " has the mass " + rt::number_text(mass(a)) +
-                                   " amu; the modes are divided by the square root of a positive mass. Stop!");
   for (int a = 1; a <= natom; ++a) mass(a) = mass(a) * dipole_constants::amu_to_electron_mass;
   turbomole::skip_records(dush_unit, 1);
   const rt::ReadFormat row_format("(" + std::to_string(n3) + "(f16.10,2x))");
   const rt::View<double, 2> cv = c.view();
-  for (int i = 1; i <= n3; ++i)
+  for (int i = 1; i <= n3; ++i) {
     rt::FixedReader(dush_unit).read_row(row_format,
                                         rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
+    for (int j = 1; j <= n3; ++j)
+      lib::require_usable_as(lib::AtomValue::mode_coefficient, c(i, j), [&] {
+        return std::pair{turbomole::where_read(dush_unit, 0),
+                         "coefficient " + std::to_string(i) + " of mode " + std::to_string(j)};
+      });
+  }
   for (int j = 1; j <= n3; ++j)
     for (int a = 1; a <= natom; ++a)
       for (int l = 1; l <= 3; ++l) m.dispk(j, l, a) = c(3 * (a - 1) + l, j) / std::sqrt(mass(a));

@@ -50,10 +50,13 @@ const rt::Format norm_row("(i6,2f15.6)");
 // state.
 void check_list(const turbomole::ListHeader& h, const std::string& list) {
   if (h.ndipl < 1)
-    turbomole::stop_with_message("Error! The excited state in " + rt::quoted(list) + " is " + std::to_string(h.ndipl) +
-                                 "; it counts from 1. Stop!");
+    turbomole::stop_with_message("Error! " + rt::quoted(list) + ", line " +
+                                 std::to_string(turbomole::list_header_line::ndipl) + ": the excited state is " +
+                                 std::to_string(h.ndipl) + "; it counts from 1. Stop!");
   if (h.emode >= h.bmode && (h.bdelta > 1 || h.edelta < 1))
-    turbomole::stop_with_message("Error! The list " + rt::quoted(list) + " holds the steps " +
+    turbomole::stop_with_message("Error! " + rt::quoted(list) + ", lines " +
+                                 std::to_string(turbomole::list_header_line::bdelta) + " and " +
+                                 std::to_string(turbomole::list_header_line::edelta) + ": the list holds the steps " +
                                  std::to_string(h.bdelta) + " to " + std::to_string(h.edelta) +
                                  "; the derivatives need step 1. Stop!");
 }

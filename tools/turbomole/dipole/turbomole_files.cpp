@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "file/line_search.hpp"
 #include "geometry/elements.hpp"
+#include "geometry/usable_values.hpp"
 #include "qm/formats/turbomole_sections.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
@@ -29,6 +31,7 @@ constexpr int modes_per_block = 6;
 constexpr int records_to_reduced_masses = 12;
 
 const rt::ReadFormat mode_row_format("(5x,5f15.10)");
+constexpr int modes_per_row = 5;
 const rt::ReadFormat frequency_format("(20x,6f9.2)");
 const rt::ReadFormat reduced_mass_format("(20x,6f9.3)");
 const rt::Format coordinate_row("(3(f20.14,2x),a6)");
@@ -66,6 +69,10 @@ rt::View<double, 1> entries(const rt::View<double, 1>& v, int first, int last) {
 std::string syml(int z) { return rt::to_lower(rt::fit(lib::element_symbols[static_cast<std::size_t>(z)], 2)); }
 
 }  // namespace
+
+std::string where_read(int unit, std::size_t line) {
+  return rt::quoted(rt::unit_path(unit)) + ", line " + std::to_string(line > 0 ? line : rt::line_position(unit));
+}
 
 void skip_records(int unit, int count) {
   std::string discarded(record_length, ' ');
@@ -124,6 +131,11 @@ void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<doub
   skip_records(icoord, 1);
   for (int a = 1; a <= natom; ++a) {
     rt::ListReader(icoord).read(x(1, a), x(2, a), x(3, a), rt::chars(symbol(a), 2));
+    for (int k = 1; k <= 3; ++k)
+      lib::require_usable_as(lib::AtomValue::coordinate, x(k, a), [&] {
+        return std::pair{where_read(icoord, 0),
+                         std::string("the ") + "xyz"[k - 1] + " coordinate of atom " + std::to_string(a) + ", in bohr"};
+      });
     // A decimal comma ("7,8") reads as two numbers and puts the third
     // coordinate where the symbol belongs.
     if (!std::isalpha(static_cast<unsigned char>(symbol(a)[0])))
@@ -144,8 +156,15 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
       if (n3 > 0) disp(n3, c, a);
       const rt::View<double, 1> row(n3 > 0 ? &disp(1, c, a) : disp.data(), {rt::Bounds{1, n3}}, {disp.stride(1)},
                                     disp.name());
+      const std::size_t before = rt::line_position(imodes);
       rt::FixedReader(imodes).read_row(mode_row_format, row);
       rt::require_uncut_last_line(imodes);
+      for (int j = 1; j <= n3; ++j)
+        lib::require_usable_as(lib::AtomValue::mode_coefficient, row(j), [&] {
+          return std::pair{where_read(imodes, before + 1 + static_cast<std::size_t>((j - 1) / modes_per_row)),
+                           "the coefficient of mode " + std::to_string(j) + " on atom " + std::to_string(a) + ", " +
+                               "xyz"[c - 1]};
+        });
     }
   rt::close(imodes);
 }
@@ -159,13 +178,16 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   skip_records(iforce, 2);
   std::string number(record_length, ' ');
   std::string element(record_length, ' ');
-  for (int a = 1; a <= natom; ++a)
+  for (int a = 1; a <= natom; ++a) {
     rt::ListReader(iforce).read(rt::chars(number, record_length), rt::chars(element, record_length), mass(a));
+    lib::require_usable(lib::AtomValue::mass, mass(a), where_read(iforce, 0),
+                        "the mass of atom " + std::to_string(a) + ", in amu");
+  }
 
   // The current record holds the block's frequencies; the reduced masses
   // stand n3 + 12 records below it.
   for_each_mode_block(iforce, n3, line, [&](int ib, int ie) {
-    rt::FixedReader(line).read(frequency_format, entries(freq, ib, ie));
+    rt::FixedReader::of_last_line(iforce).read_row(frequency_format, entries(freq, ib, ie));
     const std::size_t frequency_line = rt::line_position(iforce);
     for (int i = 0; i < n3 + records_to_reduced_masses; ++i) next_record(iforce, line);
     read_reduced_mass_record(iforce, line, ib, ie, natom, frequency_line, entries(redmas, ib, ie));
@@ -176,11 +198,10 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 void read_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                               std::size_t frequency_line, const rt::View<double, 1>& redmas) {
   if (columns_hold(line, 1, 12, "reduced mass")) {
-    rt::FixedReader reader(line);
-    reader.read(reduced_mass_format, redmas);
     // The record may end a cut output: its last reduced mass cut short, or
     // the masses after a blank lost.
-    rt::require_uncut_last_line(iforce, reader.columns_read());
+    rt::FixedReader::of_last_line(iforce).read_row(reduced_mass_format, redmas);
+    rt::require_uncut_last_line(iforce);
     return;
   }
   stop_with_message("Error! " + rt::unit_path(iforce) + ", line " + std::to_string(rt::line_position(iforce)) +
@@ -243,6 +264,14 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
   const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
   const int nline = n3 / modes_per_block;
   int iline = 0;
+  const int blocks = nline + (n3 % modes_per_block == 0 ? 0 : 1);
+  const auto require_every_block = [&] {
+    if (iline >= blocks) return;
+    stop_with_message("Error! " + where_read(iforce, 0) + ": the mode blocks end (\"force : all done\") before the "
+                      "block of modes " + std::to_string(modes_per_block * iline + 1) + " to " +
+                      std::to_string(std::min(modes_per_block * (iline + 1), n3)) + ", whose \"frequency\" record "
+                      "(columns 6 to 14) was not found: a record missing, or moved off its columns? Stop!");
+  };
   next_record(iforce, line);
   if (n3 % modes_per_block == 0) {
     // The scan ends with the last block, without waiting for the end marker.
@@ -254,6 +283,7 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
       }
       next_record(iforce, line);
     }
+    require_every_block();
   } else {
     // The last block holds the three modes n3 - 2 to n3.
     while (!all_done()) {
@@ -267,6 +297,7 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
       }
       next_record(iforce, line);
     }
+    require_every_block();
   }
 }
 
@@ -329,13 +360,13 @@ ListHeader readlisthead(int ifn, std::string_view fn) {
   const std::string path(rt::trim(fn));
   rt::open_read(ifn, path);
   ListHeader h;
-  for (int* value : {&h.bmode, &h.emode, &h.bdelta, &h.edelta}) rt::FixedReader(ifn).read(header_integer, *value);
+  for (int* value : {&h.bmode, &h.emode, &h.bdelta, &h.edelta}) rt::FixedReader(ifn).read_row(header_integer, *value);
   std::string step_record;
   if (!rt::read_record(ifn, step_record)) rt::runtime_error("end of file in '" + path + "' before the step record");
-  rt::FixedReader(step_record).read(header_step, h.delta);
+  rt::FixedReader::of_last_line(ifn).read_row(header_step, h.delta);
   if (step_record.size() > header_columns && !rt::is_blank(std::string_view(step_record).substr(header_columns)))
     rt::ListReader(std::string_view(step_record).substr(header_columns)).read(h.delta);
-  for (int* value : {&h.natom, &h.nmode, &h.nfiles, &h.ndipl}) rt::FixedReader(ifn).read(header_integer, *value);
+  for (int* value : {&h.natom, &h.nmode, &h.nfiles, &h.ndipl}) rt::FixedReader(ifn).read_row(header_integer, *value);
   rt::close(ifn);
   return h;
 }

@@ -23,9 +23,13 @@
 //
 // A missing input file prints "Sorry, there is no file '<name>'! Stop!"
 // between two empty lines and ends the program with status 1. A file that
-// ends too early, a number that cannot be read, or a number on a last line
-// that ends the file without a line end (a cut file), is a run-time error
-// (status 2) naming the file.
+// ends too early, a number that cannot be read, a row read by fixed columns
+// that does not hold its fields (rt::FixedReader::read_row), or a number on
+// a last line that ends the file without a line end (a cut file), is a
+// run-time error (status 2) naming the file and the line. A coordinate, mass
+// or mode coefficient that is no number or lies beyond its bound
+// (lib/geometry/usable_values.hpp) ends the program with status 1, naming
+// the file, the line and the quantity.
 #pragma once
 
 #include <functional>
@@ -48,6 +52,10 @@ void open_existing(int unit, std::string_view name);
 // Passes over count records of the open unit; the end of the file is a
 // run-time error naming the file.
 void skip_records(int unit, int count);
+
+// "'<file of unit>', line <line>" for messages; line 0: the line the unit
+// read last.
+std::string where_read(int unit, std::size_t line);
 
 // The tools' stop for unusable input: " " and message on standard output,
 // then exit status 1.
@@ -120,9 +128,11 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 // read_block(ib, ie) whenever line holds "frequency" in columns 6-14, for
 // modes ib..ie (six to a block; with n3 = 6k + 3 the last block holds the
 // three modes n3 - 2..n3). read_block starts on that record and reads on
-// through line as far as it needs. The walk ends after the last block, or at
-// "force : all done" in columns 10-25; the end of the file before either is
-// a run-time error naming the file.
+// through line as far as it needs. The walk ends after the last block; the
+// end of the file before it is a run-time error naming the file, and
+// "force : all done" in columns 10-25 before it (a block whose "frequency"
+// record is missing or moved off its columns) stops the program (status 1)
+// naming the file, the line and the modes not found.
 void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block);
 
 // Reads the reduced masses of modes ib..ie into redmas(1..ie-ib+1) from
@@ -179,12 +189,19 @@ struct ListHeader {
   int ndipl = 0;  // the excited state whose transition dipoles are taken
 };
 
+// The lines of the list's header that hold the values, for messages.
+namespace list_header_line {
+inline constexpr int bmode = 1, emode = 2, bdelta = 3, edelta = 4, delta = 5, natom = 6, nmode = 7, nfiles = 8,
+                     ndipl = 9;
+}
+
 // Reads the header of the displacement list fn: nine records of a 16-column
-// label and a value in columns 17 to 26, read with "(16x,i10)" and, for the
-// step, "(16x,f10.5)". When the step record goes on after column 26 with the
-// step at full precision, as falmont writes it, that value is taken instead
-// of the five-decimal one. A missing list, too few records or a field that is
-// not a number is a run-time error (exit 2) naming the list.
+// label and a value in columns 17 to 26, read as rows of a table with
+// "(16x,i10)" and, for the step, "(16x,f10.5)". When the step record goes on
+// after column 26 with the step at full precision, as falmont writes it,
+// that value is taken instead of the five-decimal one. A missing list, too
+// few records, a record that ends before its value or a field that is not a
+// number is a run-time error (exit 2) naming the list and the line.
 ListHeader readlisthead(int ifn, std::string_view fn);
 
 // The names of the list: f0 from record 10, then for each step multiple i =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
@@ -150,10 +151,10 @@ TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
   const std::vector<std::string> files = {"dushin.out", "falquinr.dat"};
   const std::vector<Case> cases = {
       {"a zero frequency", files, zero, "Dushin Matrix S", 1,
-       " Error! Mode 3 in dushin.out has the frequency 0.0 cm-1; only positive frequencies can scale its "
+       " Error! Mode 3 in dushin.out (line 16) has the frequency 0.0 cm-1; only positive frequencies can scale its "
        "displacement. Stop!\n"},
       {"a negative frequency", files, negative, "Dushin Matrix S", 1,
-       " Error! Mode 5 in dushin.out has the frequency -100.0 cm-1; only positive frequencies can scale its "
+       " Error! Mode 5 in dushin.out (line 18) has the frequency -100.0 cm-1; only positive frequencies can scale its "
        "displacement. Stop!\n"},
       {"a missing Duschinsky output", {"nothere.out", "falquinr.dat"}, freq_fields, "Dushin Matrix S", 1,
        " Can not open file nothere.out! Stop!\n"},
@@ -385,6 +386,37 @@ TEST(Falbrek, ADuschinskyOutputCutAfterABlankOfItsLastRowIsRefused) {
       << r.err;
   EXPECT_FALSE(fs::exists(dir.file("mu.out")));
   EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
+}
+
+// The Duschinsky output damaged in its two tables read by fixed columns (the
+// mode lines and the rows of the matrix) as hand edits, copies and
+// transfers damage files, at the first, an inner and the last row, and with
+// CRLF line ends: each copy gives the results of the whole file, or is
+// refused naming the file and the damaged line, writing nothing.
+TEST(Falbrek, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  const std::string text = duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({1, 2, 0, 4, 5, 3}));
+  const int heading = test_support::line_holding(text, "Dushin Matrix S");
+  // The mode lines stand from record 14 on; each vibrational row of the
+  // matrix follows a passed record, 13 records after the heading.
+  std::vector<int> places = test_support::table_places(14, 19);
+  for (const int row : test_support::table_places(heading + 15, heading + 25)) places.push_back(row);
+  const auto run = [&](const std::string& dushin) {
+    ScratchDir dir;
+    dir.write("dushin.out", dushin);
+    dir.write("falquinr.dat", dipole_file());
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    return test_support::Outcome{
+        r.status, r.out + r.err, fs::exists(dir.file("mu.out")) ? dir.read("mu.out") + dir.read("muabs.out") : ""};
+  };
+  const test_support::Outcome whole = run(text);
+  ASSERT_EQ(whole.status, 0) << whole.said;
+  EXPECT_GE(test_support::expect_read_whole_or_refused(text, "dushin.out", places, whole, run), 12);
+  for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+    SCOPED_TRACE(test_support::damage_name(d));
+    const test_support::Outcome o = run(test_support::damaged(text, 1, d).text);
+    EXPECT_EQ(o.status, 0) << o.said;
+    EXPECT_EQ(o.results, whole.results);
+  }
 }
 
 }  // namespace

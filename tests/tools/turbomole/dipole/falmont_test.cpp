@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "geometry/elements.hpp"
 #include "lapack_oracle.hpp"
 #include "process.hpp"
@@ -423,11 +424,11 @@ TEST(Falmont, RefusesDamagedFilesAndAbsurdNumbersBeforeWritingAnything) {
        "Error! Mode 8 has the reduced mass 0.00000000E+00 amu in 'aoforce.out'"},
       {"a coordinate of 1e308 bohr",
        [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "  1.0e308"); },
-       "Error! orig.coord: the x coordinate of atom 1 (bohr) is 1.00000000E+308, which cannot be written as a number "
-       "in its f20.14 field.\nIt is read from 'coord'.\nStop!"},
+       " Error! 'coord', line 2: the x coordinate of atom 1, in bohr reads 1.00000000E+308; a coordinate is a number "
+       "within 1e+10 in size (no molecule spans a metre). Stop!\n"},
       {"a coordinate of 2^63 bohr",
        [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "9223372036854775808."); },
-       "the x coordinate of atom 1 (bohr) is 9.22337204E+18"},
+       " Error! 'coord', line 2: the x coordinate of atom 1, in bohr reads 9.22337204E+18;"},
       {"a coordinate with a decimal comma",
        [&](const ScratchDir& d) { replace_in(d, "coord", "    0.00000000000000", "  7,8 "); },
        "Error! coord, line 2: atom 1 should be x, y, z (bohr, with decimal points) and an element symbol, but its "
@@ -584,6 +585,137 @@ TEST(Falmont, ATemporaryReplacedDuringTheCommitEndsTheRunAndLeavesEveryEarlierGe
       }
       fs::remove(dir.file(hidden[0]));
     }
+  }
+}
+
+// The tables falmont reads by fixed columns, damaged as hand edits, copies
+// and transfers damage files at their first, an inner and their last row:
+// the rows of the normal-mode file, the frequency and reduced-mass records of
+// the vibrational analysis (Turbomole path), the rows of the DUSH file's mode
+// matrix (DUSH path); and every input, the input groups too, with CRLF line
+// ends. Each copy writes the geometries and the list of the whole files, or
+// is refused naming the file and the damaged line, writing nothing.
+TEST(Falmont, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
+  struct Path {
+    const char* what;
+    std::string groups;
+    std::function<void(const ScratchDir&)> write;
+  };
+  const Dush d = h2co_dush();
+  const Path paths[] = {
+      {"Turbomole", input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+                          turbomole_files),
+       [](const ScratchDir& dir) { write_h2co_turbomole_files(dir); }},
+      {"DUSH", input("workdir = ' ', fcal = 'DUSH', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.",
+                     "fdush = 'h2co.dush'"),
+       [&](const ScratchDir& dir) { dir.write("h2co.dush", d.text); }},
+  };
+  // What a run leaves beside its inputs.
+  const auto run = [](const Path& p, const std::string& file, const std::string& text) {
+    ScratchDir dir;
+    p.write(dir);
+    const auto inputs = test_support::directory_snapshot(dir.path());
+    if (!file.empty()) dir.write(file, text);
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), p.groups);
+    std::string written;
+    for (const auto& [name, content] : test_support::directory_snapshot(dir.path()))
+      if (!inputs.count(name)) written += name + ":\n" + content;
+    return test_support::Outcome{r.status, r.out + r.err, written};
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.what);
+    const test_support::Outcome whole = run(p, "", "");
+    ASSERT_EQ(whole.status, 0) << whole.said;
+    ASSERT_NE(whole.results.find("pelvark.out"), std::string::npos);
+    ScratchDir originals;
+    p.write(originals);
+    // A labelled record moved off its label's columns is not found: the
+    // refusal names the file and where the search for it ended. A cut mode
+    // file is refused by its count of rows.
+    const auto cut = [](test_support::Damage d) { return d == test_support::Damage::cut_after_blank; };
+    const auto any = [](test_support::Damage) { return true; };
+    const auto damaged_in = [&](const std::string& file) {
+      return [&, file](const std::string& copy) { return run(p, file, copy); };
+    };
+    int refused = 0;
+    if (std::string(p.what) == "DUSH") {
+      refused += test_support::expect_read_whole_or_refused(originals.read("h2co.dush"), "h2co.dush",
+                                                            test_support::table_places(7, 18), whole,
+                                                            damaged_in("h2co.dush"));
+    } else {
+      refused += test_support::expect_read_whole_or_refused(originals.read("modes"), "modes",
+                                                            test_support::table_places(2, 37), whole,
+                                                            damaged_in("modes"), cut);
+      const std::string aoforce = originals.read("aoforce.out");
+      const int frequencies = test_support::line_holding(aoforce, "     frequency",
+                                                         test_support::line_holding(aoforce, "     frequency") + 1);
+      refused += test_support::expect_read_whole_or_refused(
+          aoforce, "aoforce.out", {frequencies, test_support::line_holding(aoforce, "reduced mass", frequencies)},
+          whole, damaged_in("aoforce.out"), any);
+    }
+    EXPECT_GE(refused, 10);
+    for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
+      SCOPED_TRACE(test_support::damage_name(damage));
+      ScratchDir dir;
+      p.write(dir);
+      for (const auto& [name, content] : test_support::directory_snapshot(dir.path()))
+        dir.write(name, test_support::damaged(content, 1, damage).text);
+      const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), test_support::damaged(p.groups, 1, damage).text);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      std::string written;
+      const auto inputs = test_support::directory_snapshot(originals.path());
+      for (const auto& [name, content] : test_support::directory_snapshot(dir.path()))
+        if (!inputs.count(name)) written += name + ":\n" + content;
+      EXPECT_EQ(written, whole.results);
+    }
+  }
+}
+
+// A coordinate, mass or mode coefficient that no file can mean stops the run
+// (exit 1) naming the file, the line and the quantity, before anything is
+// written.
+TEST(Falmont, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine) {
+  const Dush d = h2co_dush();
+  struct Case {
+    const char* what;
+    bool dush;
+    std::string file, from, to, printed;
+  };
+  char first_mass[32];
+  std::snprintf(first_mass, sizeof first_mass, " %12.6f\n", d.mass(1));
+  char first_coefficient[32];
+  std::snprintf(first_coefficient, sizeof first_coefficient, "\n%16.10f  ", d.c(1, 1));
+  const Case cases[] = {
+      {"a mass of Infinity in the vibrational analysis", false, "aoforce.out", "         12.01115",
+       "         Infinity",
+       " Error! 'aoforce.out', line 7: the mass of atom 1, in amu reads Infinity; an atomic mass is a number above 0 "
+       "and at most 1e+10 amu. Stop!\n"},
+      {"a mass of 1e308 in the vibrational analysis", false, "aoforce.out", "         12.01115",
+       "           1e308", " Error! 'aoforce.out', line 7: the mass of atom 1, in amu reads 1.00000000E+308;"},
+      {"a mode coefficient of 1e308", false, "modes",
+       "  1 1" + turbomole_fixtures::printf_real("%15.10f", mode_coefficient(1, 1)), "  1 1       1.0e+308",
+       " Error! 'modes', line 2: the coefficient of mode 1 on atom 1, x reads 1.00000000E+308"},
+      {"a mass of 1e308 in the DUSH file", true, "h2co.dush", first_mass, "      1.0e308\n",
+       " Error! 'h2co.dush', line 2: the mass of atom 1, in amu reads 1.00000000E+308;"},
+      {"a mode coefficient of Infinity in the DUSH file", true, "h2co.dush", first_coefficient,
+       "\n        Infinity  ", " Error! 'h2co.dush', line 7: coefficient 1 of mode 1 reads Infinity;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (c.dush)
+      dir.write("h2co.dush", d.text);
+    else
+      write_h2co_turbomole_files(dir);
+    dir.write(c.file, test_support::replaced(dir.read(c.file), c.from, c.to));
+    const auto r =
+        run_process(FALMONT_PROGRAM, {}, dir.path(),
+                    input(std::string("workdir = ' ', fcal = '") + (c.dush ? "DUSH" : "tm") +
+                              "', bdelta = 1, edelta = 1, delta = 0.05",
+                          "allmodes = .true.", c.dush ? "fdush = 'h2co.dush'" : turbomole_files));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("pelvark.out")));
   }
 }
 

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
@@ -159,9 +161,9 @@ TEST(Falquin, RefusesUnusableListsAndKeepsEarlierResults) {
   };
   const std::vector<Case> cases = {
       {"a list without step 1", list_text(1, 2, 2, 3, step_005, 1, list_names(1, 2, 2, 3)), true, 1,
-       " Error! The list 'pelvark.out' holds the steps 2 to 3; the derivatives need step 1. Stop!\n"},
+       " Error! 'pelvark.out', lines 3 and 4: the list holds the steps 2 to 3; the derivatives need step 1. Stop!\n"},
       {"an excited state below 1", list_text(1, 2, 1, 1, step_005, 0, list_names(1, 2, 1, 1)), true, 1,
-       " Error! The excited state in 'pelvark.out' is 0; it counts from 1. Stop!\n"},
+       " Error! 'pelvark.out', line 9: the excited state is 0; it counts from 1. Stop!\n"},
       {"a missing output", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)), false, 2, "m2_s1.log"},
       {"an output with too few excited states", list_text(1, 2, 1, 1, step_005, 3, list_names(1, 2, 1, 1)), true, 2,
        "orig.log"},
@@ -346,6 +348,49 @@ TEST(Falquin, AnOutputWrittenWithTabsForBlanksGivesTheResultsOfTheOneWithBlanks)
   EXPECT_NE(expected, "");
   EXPECT_EQ(run(tabbed_closing), expected);
   EXPECT_EQ(run(tabs), expected);
+}
+
+// The header of the list, read by fixed columns, damaged in its first, an
+// inner and its last record as hand edits, copies and transfers damage
+// files; and the list and every output with CRLF line ends, with tabs for
+// the blanks of the outputs' rows (read as words): the results of the whole
+// files, or a refusal naming the list and the damaged line, the earlier
+// results kept.
+TEST(Falquin, ADamagedListHeaderIsReadAsTheWholeListOrRefusedNamingItsLine) {
+  const std::string list = list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1));
+  // The three results, or nothing when the earlier ones stay.
+  const auto run = [](const std::string& list_text_, const std::function<std::string(const std::string&)>& output) {
+    ScratchDir dir;
+    dir.write("pelvark.out", list_text_);
+    for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1", "m2_s1"})
+      dir.write(name + ".log", output(escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}})));
+    for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"}) dir.write(name, "earlier\n");
+    const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+    const std::string results = dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat");
+    return test_support::Outcome{r.status, r.out + r.err, results == "earlier\nearlier\nearlier\n" ? "" : results};
+  };
+  const auto as_is = [](const std::string& text) { return text; };
+  const test_support::Outcome whole = run(list, as_is);
+  ASSERT_EQ(whole.status, 0) << whole.said;
+  EXPECT_GE(test_support::expect_read_whole_or_refused(list, "pelvark.out", test_support::table_places(1, 9), whole,
+                                                       [&](const std::string& copy) { return run(copy, as_is); }),
+            9);
+  const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
+      {"CRLF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::crlf).text; }},
+      {"CR CR LF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::cr_cr_lf).text; }},
+      {"tabs between the words of the outputs",
+       [](std::string t) {
+         for (std::size_t at = t.find("  "); at != std::string::npos; at = t.find("  ", at + 1)) t.replace(at, 2, "\t");
+         return t;
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    const bool line_ends = std::string(what).find("CR") != std::string::npos;
+    const test_support::Outcome o = run(line_ends ? change(list) : list, change);
+    EXPECT_EQ(o.status, 0) << o.said;
+    EXPECT_EQ(o.results, whole.results);
+  }
 }
 
 }  // namespace
