@@ -353,7 +353,9 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
   // An unnamed file wherever the file system can make one (ext4, xfs, btrfs,
   // tmpfs); elsewhere the open fails (EOPNOTSUPP, EISDIR, ...) and the file
   // gets a hidden name.
-  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Opened for reading too, so that a finished file can be taken into
+  // memory (FileGroup).
+  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   // The commit names the file through /proc; without it the file could
   // never be named.
   if (fd >= 0 && ::access(proc_path(::getpid(), fd).c_str(), F_OK) != 0) {
@@ -407,6 +409,60 @@ bool give_hidden_name(detail::Temporary& t, const std::string& path) {
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+// The most that the members of a group that it cannot hold open may take
+// in memory, all together; a member beyond it waits under its hidden name.
+constexpr std::size_t most_bytes_in_memory = std::size_t{64} << 20;
+
+// Takes the text of a finished unnamed temporary into memory and lets the
+// file go (an unnamed file goes with its last descriptor). False, the
+// temporary as it was, for a file that other processes write into, one of
+// more than room bytes, or one that cannot be read back.
+bool take_into_memory(detail::Temporary& t, std::size_t room) {
+  if (!t.made_unnamed || !t.path.empty() || t.shared || t.fd < 0) return false;
+  struct stat st {};
+  if (::fstat(t.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > room) return false;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  for (std::size_t got = 0; got < text.size();) {
+    const ssize_t n = ::pread(t.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(t.fd);
+  t.fd = -1;
+  t.in_memory = true;
+  t.held_text = std::move(text);
+  return true;
+}
+
+// Makes the unnamed file of a temporary that waited in memory, in the
+// folder of its result at path. False, errno set, when it cannot be
+// written whole.
+bool make_file_again(detail::Temporary& t, const std::string& path) {
+  const int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const std::string& text = t.held_text;
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  struct stat st {};
+  ::fstat(fd, &st);
+  t.device = static_cast<std::uint64_t>(st.st_dev);
+  t.inode = static_cast<std::uint64_t>(st.st_ino);
+  t.fd = fd;
+  t.in_memory = false;
+  std::string().swap(t.held_text);
+  return true;
 }
 
 // The members of a family, each with its temporary and its result's name.
@@ -536,8 +592,8 @@ bool exchanges_names(const detail::Temporary& t, const std::string& path) {
   std::string trial = hidden_name_for(path, false);
   const int fd = ::mkostemp(trial.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  ::close(fd);
   TemporaryEntry entry = enter_temporary(trial);
+  ::close(fd);
   const bool exchanged = ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
   if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
   ::unlink(trial.c_str());
@@ -640,21 +696,34 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
   return true;
 }
 
+// Whether the name holds the earlier file that the step looked at.
+bool holds_earlier(const std::string& name, const Step& s) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && same_file(st, s.device, s.inode);
+}
+
 // Takes back the members up to and including the one that failed (last),
 // last first, so that every earlier file stands under its name again: a
 // member exchanged with an earlier file changes places with it again, one
 // that took a free name leaves it. The one that failed after it moved put
-// another file in place: that file goes back where it was. A member that
-// was renamed over an earlier file (a file system without the exchange)
-// cannot give it back.
-void take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
+// another file in place: that file goes back where it was. An earlier file
+// comes back only from where the exchange put it: when another process has
+// replaced it there meanwhile (by a file, a link or a FIFO), or removed it,
+// the member stays in place, and so does one that was renamed over its
+// earlier file (a file system without the exchange). Returns a line for
+// each member that stays, empty when every earlier file came back.
+std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
+  std::string kept;
   for (std::size_t k = last + 1; k-- > 0;) {
     const detail::Temporary& t = *family[k].temp;
     const std::string& name = *family[k].path;
     const bool failed_here = k == last;
     switch (steps[k].placement) {
       case Placement::exchanged:
-        if (failed_here || is_ours(name, t))
+        if (!holds_earlier(t.path, steps[k]))
+          kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
+                  "' was replaced by another file, so the new file stays in its place";
+        else if (failed_here || is_ours(name, t))
           ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
         break;
       case Placement::linked:
@@ -663,12 +732,17 @@ void take_back(const std::vector<Member>& family, std::vector<Step>& steps, std:
         else if (failed_here && !t.path.empty())
           ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE);
         break;
-      case Placement::waiting:
       case Placement::replaced:
+        kept += "\ncannot put the earlier file '" + name +
+                "' back: the new file was renamed over it (the file system cannot exchange names), so the new file "
+                "stays in its place";
+        break;
+      case Placement::waiting:
         break;
     }
     steps[k].placement = Placement::waiting;
   }
+  return kept;
 }
 
 // The earlier file that an exchange left under a member's hidden name goes
@@ -683,6 +757,20 @@ void clear_after_placing(detail::Temporary& t, const Step& s) {
   t.path.clear();
   if (t.fd >= 0) ::close(t.fd);
   t.fd = -1;
+}
+
+// What runs killed before left of the family's results in their folders
+// goes (see remove_leftover_temporaries), this run's own temporaries
+// apart.
+void remove_leftovers_of(const std::vector<Member>& family) {
+  std::map<std::string, std::vector<std::string>> names_in;  // by folder
+  std::vector<FileIdentity> own;
+  for (const Member& m : family) {
+    const std::filesystem::path result(*m.path);
+    names_in[folder_of(*m.path)].push_back(result.filename().string());
+    if (!m.temp->path.empty()) own.push_back({m.temp->device, m.temp->inode});
+  }
+  for (const auto& [folder, names] : names_in) remove_leftover_temporaries(folder, names, own);
 }
 
 // Puts a family of finished temporaries in place, in order (see FileGroup),
@@ -703,14 +791,24 @@ void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier)
   write_out_before_renames(family, steps, flags);
   const TerminationSignalsHeld held;
   // The hidden names of the members that will change places with an
-  // earlier file (a named temporary has its own already).
-  for (std::size_t k = 0; k < family.size(); ++k)
-    if (steps[k].earlier && !give_hidden_name(*family[k].temp, *family[k].path))
-      fail(*family[k].path, std::strerror(errno));
+  // earlier file (a named temporary has its own already). A member that
+  // waited in memory gets its file again and a hidden name, and lets its
+  // descriptor go, as it would have had it all along without the memory.
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    detail::Temporary& t = *family[k].temp;
+    const std::string& path = *family[k].path;
+    if (t.in_memory) {
+      if (!make_file_again(t, path) || !give_hidden_name(t, path)) fail(path, std::strerror(errno));
+      ::close(t.fd);
+      t.fd = -1;
+    } else if (steps[k].earlier && !give_hidden_name(t, path)) {
+      fail(path, std::strerror(errno));
+    }
+  }
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
     if (place(family[k], steps[k], flags, why)) continue;
-    take_back(family, steps, k);
+    why += take_back(family, steps, k);
     fail(*family[k].path, why);
   }
   for (std::size_t k = 0; k < family.size(); ++k) clear_after_placing(*family[k].temp, steps[k]);
@@ -911,12 +1009,15 @@ void FileGroup::collect_run_results() { collecting_group = this; }
 
 void FileGroup::add_finished(Finished f) {
   // Each member keeps its descriptor until the commit; only beyond the
-  // descriptors the process may hold does a member let it go, an unnamed one
-  // once it has its hidden name, as a named temporary has. (Its identity is
-  // then all that tells it from a file put under its name.)
+  // descriptors the process may hold does a member let it go: an unnamed
+  // one waits in memory, so that no name of the run stands before the
+  // commit, or beyond that memory, once it has its hidden name, as a named
+  // temporary has. (Its identity is then all that tells it from a file put
+  // under its name.)
   if (f.temp.fd >= 0 && held_ >= most_held_) {
     most_held_ = descriptors_to_hold(held_ + 1);
-    if (held_ >= most_held_) {
+    const std::size_t room = most_bytes_in_memory - std::min(bytes_in_memory_, most_bytes_in_memory);
+    if (held_ >= most_held_ && !take_into_memory(f.temp, room)) {
       const TerminationSignalsHeld held;
       if (give_hidden_name(f.temp, f.path)) {
         ::close(f.temp.fd);
@@ -925,6 +1026,7 @@ void FileGroup::add_finished(Finished f) {
     }
   }
   if (f.temp.fd >= 0) ++held_;
+  bytes_in_memory_ += f.temp.held_text.size();
   const auto [at, added] = finished_at_.try_emplace(f.path, finished_.size());
   if (added) {
     finished_.push_back(std::move(f));
@@ -932,6 +1034,7 @@ void FileGroup::add_finished(Finished f) {
   }
   detail::Temporary& earlier = finished_[at->second].temp;
   if (earlier.fd >= 0) --held_;
+  bytes_in_memory_ -= earlier.held_text.size();
   discard_temporary(earlier);
   finished_[at->second] = std::move(f);
 }
@@ -941,6 +1044,7 @@ void FileGroup::discard_finished() {
   finished_.clear();
   finished_at_.clear();
   held_ = 0;
+  bytes_in_memory_ = 0;
 }
 
 void FileGroup::commit() {
@@ -976,6 +1080,7 @@ void FileGroup::commit() {
     finished_.clear();
     finished_at_.clear();
     held_ = 0;
+    bytes_in_memory_ = 0;
     return;
   }
   if (!failed.empty()) {
@@ -985,6 +1090,7 @@ void FileGroup::commit() {
   std::vector<Member> family;
   family.reserve(finished_.size());
   for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
+  if (run_group) remove_leftovers_of(family);
   try {
     put_family_in_place(family, earlier_);
   } catch (...) {
@@ -994,6 +1100,7 @@ void FileGroup::commit() {
   finished_.clear();
   finished_at_.clear();
   held_ = 0;
+  bytes_in_memory_ = 0;
 }
 
 FileGroup::~FileGroup() {
@@ -1241,6 +1348,7 @@ SharedFile share_file(int unit) {
   // An unnamed temporary is reached through this process's descriptor of
   // it; a named one (or a file written in place under its own name) by its
   // name.
+  if (u.mode == WriteMode::atomic) u.temp.shared = true;
   std::string data;
   if (u.mode == WriteMode::atomic && u.temp.made_unnamed && u.temp.path.empty())
     data = proc_path(::getpid(), u.temp.fd);

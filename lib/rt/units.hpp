@@ -78,13 +78,18 @@ struct GroupAccess;
 // (rt/temporaries.hpp). Either way the file is known by its identity, and
 // nothing else under its name is ever put in place or removed.
 // The file is held open until it takes its place or goes, so that no other
-// file can get its inode meanwhile and pass for it.
+// file can get its inode meanwhile and pass for it. A finished unnamed file
+// that the process cannot hold open (see FileGroup) waits as its text in
+// memory instead, and the commit makes its file again.
 struct Temporary {
   int fd = -1;           // held open until the commit or the discard
   std::string path;      // the hidden name, once there is one
   TemporaryEntry entry;  // the hidden name in the table of temporaries
   std::uint64_t device = 0, inode = 0;
   bool made_unnamed = false;  // an O_TMPFILE file: no name but the commit's
+  bool shared = false;        // other processes may write into it (share_file)
+  bool in_memory = false;     // no file yet: its text waits in held_text
+  std::string held_text;
 };
 }  // namespace detail
 
@@ -124,9 +129,13 @@ struct Temporary {
 // result file still open and puts all of them in place together, so that a
 // run that fails anywhere leaves every earlier result as it was. Its
 // members keep their descriptors until then, however many there are (the
-// soft limit on descriptors is raised to the hard one when they need it);
-// only a member beyond what the hard limit leaves gets its hidden name as
-// soon as it is finished.
+// soft limit on descriptors is raised to the hard one when they need it).
+// A member beyond what the hard limit leaves waits as its text in memory,
+// up to 64 MiB of them in all, and its file is made again at the commit;
+// only beyond that does a member get its hidden name as soon as it is
+// finished. Before the commit of the run's group, the hidden names of its
+// results that a killed run left in their folders go
+// (rt::remove_leftover_temporaries).
 class FileGroup {
 public:
   FileGroup() = default;
@@ -161,8 +170,10 @@ private:
   std::vector<Finished> finished_;
   std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
   // Finished members that hold their descriptors, and how many may (see
-  // descriptors_to_hold in units.cpp).
+  // descriptors_to_hold in units.cpp); the bytes of the members that wait
+  // in memory.
   std::size_t held_ = 0, most_held_ = 0;
+  std::size_t bytes_in_memory_ = 0;
   // The earlier results that the commit replaced, open until the group goes,
   // so that their blocks are freed then.
   std::vector<int> earlier_;
