@@ -304,9 +304,16 @@ std::size_t remove_leftover_temporaries(const std::string& folder, const std::ve
     return 0;
   }
   // The locks are looked at through this process's own mark of the folder,
-  // where it has one, which is no other process's.
-  const FolderMark* mark = find_mark(folder);
-  const int lock_fd = mark != nullptr && mark->fd >= 0 ? mark->fd : dir;
+  // where it has one (under any spelling of the folder's path), which is no
+  // other process's.
+  int lock_fd = dir;
+  struct stat here {};
+  if (::fstat(dir, &here) == 0)
+    for (const auto& m : folder_marks) {
+      struct stat marked {};
+      if (m->fd >= 0 && ::fstat(m->fd, &marked) == 0 && marked.st_dev == here.st_dev && marked.st_ino == here.st_ino)
+        lock_fd = m->fd;
+    }
   std::size_t removed = 0;
   if (on_this_machine(dir) && !locked_by_another(lock_fd)) {
     const std::unordered_set<std::string_view> names(result_names.begin(), result_names.end());
@@ -320,8 +327,8 @@ std::size_t remove_leftover_temporaries(const std::string& folder, const std::ve
           std::binary_search(own.begin(), own.end(),
                              FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}))
         continue;
-      // A run that began meanwhile marked the folder before it made a name
-      // there.
+      // A run that began meanwhile marks the folder as it enters its first
+      // name there, which until then it holds open.
       if (locked_by_another(lock_fd)) break;
       if (remove_unused(dir, e->d_name, st)) ++removed;
     }

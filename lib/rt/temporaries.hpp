@@ -1,10 +1,10 @@
 // The hidden temporaries of a run and their removal when the run is ended by
 // a signal. Where the file system makes unnamed files, a result file has no
 // name until its commit (units.hpp, detail::Temporary), and only the hidden
-// names of a family that is being put in place (an instant, with the signals
-// held: the members', then the earlier files' that they changed places with)
-// or of the members beyond the descriptors a run may hold stand here;
-// elsewhere every temporary ".name.XXXXXX" does.
+// names of a family that is being put in place (for its commit, with the
+// signals held: the members', then the earlier files' that they changed
+// places with) or of the members beyond the descriptors and the memory a
+// run may hold stand here; elsewhere every temporary ".name.XXXXXX" does.
 //
 // Every temporary is entered in a table when it is named and taken out
 // when it is renamed into place or removed. On SIGTERM (a batch system's time
@@ -13,7 +13,8 @@
 // table, with async-signal-safe calls only, and ends the process with the
 // signal's own status: the default action is restored and the signal raised
 // again. SIGKILL cannot be caught: an unnamed temporary goes with the
-// process all the same, a named one stays.
+// process all the same, a named one stays, for a later run to remove
+// (remove_leftover_temporaries).
 #pragma once
 
 #include <signal.h>
@@ -90,9 +91,8 @@ void forget_temporary(TemporaryEntry& entry);
 // what no running process may still use:
 // - regular files of this user whose name is "." + a result's name + "."
 //   and six letters or digits, on a file system of this machine's own
-//   (ext2/3/4, xfs, btrfs, f2fs, zfs, tmpfs, overlayfs), where no other
-//   process can make names in the folder that this one would not see mark
-//   it;
+//   (ext2/3/4, xfs, btrfs, f2fs, zfs, tmpfs, overlayfs), whose every
+//   process that names files in the folder can mark it as below;
 // - only while no other running process has marked the folder: a process
 //   marks a folder while names of its temporaries stand in it (a read lock
 //   of an open file description of the folder, which the system drops

@@ -320,6 +320,9 @@ std::string proc_path(pid_t pid, int fd) {
   return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
 }
 
+// The same for this process itself.
+std::string own_proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 bool same_file(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
   return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
 }
@@ -358,7 +361,7 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
   int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   // The commit names the file through /proc; without it the file could
   // never be named.
-  if (fd >= 0 && ::access(proc_path(::getpid(), fd).c_str(), F_OK) != 0) {
+  if (fd >= 0 && ::access(own_proc_path(fd).c_str(), F_OK) != 0) {
     ::close(fd);
     fd = -1;
   }
@@ -398,7 +401,7 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
 // signals held. False, errno set, when no name can be given.
 bool give_hidden_name(detail::Temporary& t, const std::string& path) {
   if (!t.path.empty()) return true;
-  const std::string from = proc_path(::getpid(), t.fd);
+  const std::string from = own_proc_path(t.fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = hidden_name_for(path, true);
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -568,7 +571,7 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
       ::fstat(fd, &st);
       s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
       if (S_ISREG(st.st_mode) && open_for_reading)
-        if (const int opened = ::open(proc_path(::getpid(), fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (const int opened = ::open(own_proc_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             opened >= 0) {
           ::close(fd);
           fd = opened;
@@ -670,7 +673,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
   if (t.path.empty()) {
     // An unnamed file, whose name held no file when the commit looked: the
     // name is given to the file itself, unless a file came meanwhile.
-    if (::linkat(AT_FDCWD, proc_path(::getpid(), t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       s.placement = Placement::linked;
     } else if (errno != EEXIST || !give_hidden_name(t, name)) {
       why = std::strerror(errno);
@@ -747,7 +750,7 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
 
 // The earlier file that an exchange left under a member's hidden name goes
 // (its blocks are freed when the last descriptor goes, see look_at_names),
-// and the member's own descriptor and entry with it.
+// and the member's entry with it.
 void clear_after_placing(detail::Temporary& t, const Step& s) {
   if (s.placement == Placement::exchanged) {
     struct stat st {};
@@ -755,19 +758,21 @@ void clear_after_placing(detail::Temporary& t, const Step& s) {
   }
   forget_temporary(t.entry);
   t.path.clear();
-  if (t.fd >= 0) ::close(t.fd);
-  t.fd = -1;
 }
 
 // What runs killed before left of the family's results in their folders
 // goes (see remove_leftover_temporaries), this run's own temporaries
 // apart.
 void remove_leftovers_of(const std::vector<Member>& family) {
-  std::map<std::string, std::vector<std::string>> names_in;  // by folder
+  std::map<std::string, std::vector<std::string>, std::less<>> names_in;  // by folder
   std::vector<FileIdentity> own;
   for (const Member& m : family) {
-    const std::filesystem::path result(*m.path);
-    names_in[folder_of(*m.path)].push_back(result.filename().string());
+    const std::string_view path = *m.path;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    auto at = names_in.find(folder);
+    if (at == names_in.end()) at = names_in.emplace(std::string(folder), std::vector<std::string>()).first;
+    at->second.emplace_back(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
     if (!m.temp->path.empty()) own.push_back({m.temp->device, m.temp->inode});
   }
   for (const auto& [folder, names] : names_in) remove_leftover_temporaries(folder, names, own);
@@ -812,6 +817,11 @@ void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier)
     fail(*family[k].path, why);
   }
   for (std::size_t k = 0; k < family.size(); ++k) clear_after_placing(*family[k].temp, steps[k]);
+  // The members' own descriptors go once no hidden name stands.
+  for (const Member& m : family) {
+    if (m.temp->fd >= 0) ::close(m.temp->fd);
+    m.temp->fd = -1;
+  }
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ struct Temporary {
 // it was, and a group that goes out of scope uncommitted (a run that stops)
 // discards its members.
 //
-// The commit takes milliseconds whatever the files' size. A member whose
+// The commit takes milliseconds for a few members whatever their size (its
+// time grows with their number: a fraction of a second for ten thousand
+// small files over earlier ones). A member whose
 // name holds no file is linked to that name (or renamed to it, refusing a
 // file that came meanwhile); one whose name holds an earlier file changes
 // places with it (renameat2's exchange, for which ext4 does not write the
@@ -112,7 +114,10 @@ struct Temporary {
 // just after, so that a temporary replaced by another file (or link, or
 // FIFO) meanwhile is never what takes a result's place: the members already
 // in place go back, the earlier files with them, and the commit is a
-// run-time error (exit 2). The earlier results stay open until the group
+// run-time error (exit 2). An earlier file goes back only from under the
+// hidden name where it went, if it is still there: a member whose earlier
+// file another process replaced or removed meanwhile stays in place, and
+// the error says so. The earlier results stay open until the group
 // goes, so that the freeing of their blocks falls after the commit. A
 // signal that comes meanwhile ends the run after the last step: the family
 // is replaced whole or not at all.
