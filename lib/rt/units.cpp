@@ -710,11 +710,13 @@ bool holds_earlier(const std::string& name, const Step& s) {
 // member exchanged with an earlier file changes places with it again, one
 // that took a free name leaves it. The one that failed after it moved put
 // another file in place: that file goes back where it was. An earlier file
-// comes back only from where the exchange put it: when another process has
-// replaced it there meanwhile (by a file, a link or a FIFO), or removed it,
-// the member stays in place, and so does one that was renamed over its
-// earlier file (a file system without the exchange). Returns a line for
-// each member that stays, empty when every earlier file came back.
+// comes back only from where the exchange put it, and only in place of the
+// member: when another process has replaced it there meanwhile (by a file,
+// a link or a FIFO), or removed it, the member stays in place, and so does
+// one that was renamed over its earlier file (a file system without the
+// exchange); when another file took the member's name, the earlier file
+// stays where it is. Returns a line for each member whose earlier file did
+// not come back, empty when every one did.
 std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
   std::string kept;
   for (std::size_t k = last + 1; k-- > 0;) {
@@ -728,6 +730,9 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
                   "' was replaced by another file, so the new file stays in its place";
         else if (failed_here || is_ours(name, t))
           ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
+        else
+          kept += "\ncannot put the earlier file '" + name + "' back: another file took its name, so the earlier "
+                  "file stays under its temporary '" + t.path + "'";
         break;
       case Placement::linked:
         if (!failed_here && is_ours(name, t))
