@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -334,10 +335,23 @@ bool still_ours(const detail::Temporary& t) {
   return ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
 }
 
+// The text of the result files that wait in memory (units written beyond
+// the descriptors that the run may hold, see FileGroup), all together, and
+// the most it may be; a unit whose text would pass it gets its file.
+std::size_t bytes_in_memory = 0;
+constexpr std::size_t most_bytes_in_memory = std::size_t{64} << 20;
+
+void let_go_of_text(detail::Temporary& t) {
+  bytes_in_memory -= t.held_text.size();
+  std::string().swap(t.held_text);
+  t.in_memory = false;
+}
+
 // Removes a temporary that will not take its place: an unnamed one goes
 // with its last descriptor; a name is removed only while it is still the
 // temporary's own.
 void discard_temporary(detail::Temporary& t) {
+  let_go_of_text(t);
   const TerminationSignalsHeld held;
   if (!t.path.empty()) {
     if (still_ours(t)) ::unlink(t.path.c_str());
@@ -350,15 +364,13 @@ void discard_temporary(detail::Temporary& t) {
 
 // Makes the temporary of a result file at path: an unnamed file in its
 // folder where the file system makes one, else a hidden named one (entered
-// in the table as it is created). Returns the descriptor to write through
-// (the unit's own), or -1 with errno set.
-int make_temporary(const std::string& path, detail::Temporary& t) {
+// in the table as it is created), held open by the temporary. False, errno
+// set, when it cannot.
+bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   // An unnamed file wherever the file system can make one (ext4, xfs, btrfs,
   // tmpfs); elsewhere the open fails (EOPNOTSUPP, EISDIR, ...) and the file
   // gets a hidden name.
-  // Opened for reading too, so that a finished file can be taken into
-  // memory (FileGroup).
-  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   // The commit names the file through /proc; without it the file could
   // never be named.
   if (fd >= 0 && ::access(own_proc_path(fd).c_str(), F_OK) != 0) {
@@ -375,7 +387,7 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
       fd = ::mkostemp(name.data(), O_CLOEXEC);
       if (fd >= 0) t.entry = enter_temporary(name);
     }
-    if (fd < 0) return -1;
+    if (fd < 0) return false;
     // mkstemp creates the file private to its owner; a result file gets
     // the permissions an ordinary new file would have.
     ::fchmod(fd, 0666 & ~current_umask());
@@ -385,15 +397,47 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
   ::fstat(fd, &st);
   t.device = static_cast<std::uint64_t>(st.st_dev);
   t.inode = static_cast<std::uint64_t>(st.st_ino);
-  // The temporary keeps a descriptor of its own beside the unit's.
   t.fd = fd;
-  fd = ::dup(t.fd);
+  return true;
+}
+
+// The same, returning the descriptor to write through (the unit's own,
+// beside the temporary's), or -1 with errno set.
+int make_temporary(const std::string& path, detail::Temporary& t) {
+  if (!make_temporary_file(path, t)) return -1;
+  const int fd = ::dup(t.fd);
   if (fd < 0) {
     const int error = errno;
     discard_temporary(t);
     errno = error;
   }
   return fd;
+}
+
+// Writes bytes whole through the descriptor; false, errno set, when it
+// cannot.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Gives a temporary whose text waits in memory its file (as make_temporary
+// makes it), with the text written into it, and lets the memory go; the
+// temporary keeps its descriptor. False, errno set, when the file cannot be
+// made or written.
+bool make_file_of_text(detail::Temporary& t, const std::string& path) {
+  const std::string text = std::move(t.held_text);
+  let_go_of_text(t);
+  return make_temporary_file(path, t) && write_all(t.fd, text.data(), text.size());
 }
 
 // Gives an unnamed temporary a hidden name beside path (entered in the table
@@ -414,79 +458,12 @@ bool give_hidden_name(detail::Temporary& t, const std::string& path) {
   return false;
 }
 
-// The most that the members of a group that it cannot hold open may take
-// in memory, all together; a member beyond it waits under its hidden name.
-constexpr std::size_t most_bytes_in_memory = std::size_t{64} << 20;
-
-// Takes the text of a finished unnamed temporary into memory and lets the
-// file go (an unnamed file goes with its last descriptor). False, the
-// temporary as it was, for a file that other processes write into, one of
-// more than room bytes, or one that cannot be read back.
-bool take_into_memory(detail::Temporary& t, std::size_t room) {
-  if (!t.made_unnamed || !t.path.empty() || t.shared || t.fd < 0) return false;
-  struct stat st {};
-  if (::fstat(t.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > room) return false;
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  for (std::size_t got = 0; got < text.size();) {
-    const ssize_t n = ::pread(t.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(t.fd);
-  t.fd = -1;
-  t.in_memory = true;
-  t.held_text = std::move(text);
-  return true;
-}
-
-// Makes the unnamed file of a temporary that waited in memory, in the
-// folder of its result at path. False, errno set, when it cannot be
-// written whole.
-bool make_file_again(detail::Temporary& t, const std::string& path) {
-  const int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const std::string& text = t.held_text;
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  struct stat st {};
-  ::fstat(fd, &st);
-  t.device = static_cast<std::uint64_t>(st.st_dev);
-  t.inode = static_cast<std::uint64_t>(st.st_ino);
-  t.fd = fd;
-  t.in_memory = false;
-  std::string().swap(t.held_text);
-  return true;
-}
-
 // The members of a family, each with its temporary and its result's name.
 struct Member {
   detail::Temporary* temp;
   const std::string* path;
 };
 
-void close_all_of(std::vector<int>& fds) {
-  for (int fd : fds) ::close(fd);
-  fds.clear();
-}
-
-// Descriptors closed when the holder goes.
-struct Descriptors {
-  std::vector<int> fds;
-  Descriptors() = default;
-  ~Descriptors() { close_all_of(fds); }
-  Descriptors(const Descriptors&) = delete;
-  Descriptors& operator=(const Descriptors&) = delete;
-};
 
 // A member's way into its place: what stood under its name (an earlier
 // file, known by its identity) and how far the member came.
@@ -540,17 +517,41 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
   return room();
 }
 
+// Holds the regular file that the step found under name, where it can be
+// opened for reading, by a mapping of its first page. The pages go into a
+// stretch of address space kept for them (of room for pages_wanted more
+// when a new one is needed), so that one unmapping lets them all go.
+void hold_by_page(const std::string& name, const Step& s, std::size_t pages_wanted, detail::EarlierFiles& kept) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (kept.pages_left == 0) {
+    void* stretch = ::mmap(nullptr, pages_wanted * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (stretch == MAP_FAILED) return;
+    kept.stretches.push_back({stretch, pages_wanted * page});
+    kept.pages_left = pages_wanted;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && same_file(st, s.device, s.inode)) {
+    const auto& [start, bytes] = kept.stretches.back();
+    void* at = static_cast<char*>(start) + (bytes - kept.pages_left * page);
+    if (::mmap(at, page, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED) --kept.pages_left;
+  }
+  ::close(fd);
+}
+
 // Looks at what stands under each member's name before anything moves. An
-// earlier file is kept open (into kept) until the whole family is in place
-// and longer, as many as the descriptors allow beside the members' own: a
-// file's blocks are freed when its last link and its last descriptor go,
-// which takes long for a file of gigabytes (its pages are dropped one by
-// one) and, on a disk that is told of every freed block, for thousands of
-// small ones, and must not fall between two steps of one family. A
-// directory under a name is the one thing no member can take the place of
-// in a folder we may write: its index comes back, or the family's size when
-// there is none.
-std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, std::vector<int>& kept) {
+// earlier file is held (into kept) until the whole family is in place and
+// longer: a file's blocks are freed when its last link and the last
+// descriptor or mapping of it go, which takes long for a file of gigabytes
+// (its pages are dropped one by one) and, on a disk that is told of every
+// freed block, for thousands of small ones, and must not fall between two
+// steps of one family. It is kept open as long as the descriptors allow
+// beside the members' own, and beyond that a regular file is held by a
+// mapping of its first page. A directory under a name is the one thing no
+// member can take the place of in a folder we may write: its index comes
+// back, or the family's size when there is none.
+std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, detail::EarlierFiles& kept) {
   std::size_t holding = 0;
   for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
   // A FUSE file system holds a file for a descriptor that has opened it,
@@ -559,12 +560,12 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
   const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
                                 ::fstatfs(family.front().temp->fd, &where) == 0 &&
                                 static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
-  const std::size_t room = descriptors_to_hold(holding + kept.size() + family.size());
+  const std::size_t room = descriptors_to_hold(holding + kept.fds.size() + family.size());
   const std::size_t most_kept = room > holding ? room - holding : 0;
   for (std::size_t k = 0; k < family.size(); ++k) {
     const std::string& name = *family[k].path;
     Step& s = steps[k];
-    const bool keep = kept.size() < most_kept;
+    const bool keep = kept.fds.size() < most_kept;
     int fd = keep ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd >= 0) {
       struct stat st {};
@@ -577,11 +578,12 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
           fd = opened;
         }
       if (S_ISREG(st.st_mode))
-        kept.push_back(fd);
+        kept.fds.push_back(fd);
       else
         ::close(fd);
     } else if (!keep || errno != ENOENT) {
       look_under(name, s);
+      if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, s, family.size() - k, kept);
     }
     if (s.earlier && S_ISDIR(s.mode)) return k;
   }
@@ -788,7 +790,7 @@ void remove_leftovers_of(const std::vector<Member>& family) {
 // A failure before the first member moves discards the whole family and
 // changes no result; one after it takes back the members that moved and
 // discards the family. Both are run-time errors naming the result file.
-void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier) {
+void put_family_in_place(std::vector<Member>& family, detail::EarlierFiles& earlier) {
   const auto fail = [&](const std::string& path, const std::string& why) {
     for (const Member& m : family) discard_temporary(*m.temp);
     runtime_error("cannot write file '" + path + "': " + why);
@@ -808,7 +810,7 @@ void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier)
     detail::Temporary& t = *family[k].temp;
     const std::string& path = *family[k].path;
     if (t.in_memory) {
-      if (!make_file_again(t, path) || !give_hidden_name(t, path)) fail(path, std::strerror(errno));
+      if (!make_file_of_text(t, path) || !give_hidden_name(t, path)) fail(path, std::strerror(errno));
       ::close(t.fd);
       t.fd = -1;
     } else if (steps[k].earlier && !give_hidden_name(t, path)) {
@@ -832,10 +834,25 @@ void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier)
 }  // namespace
 
 namespace detail {
+void EarlierFiles::release() {
+  for (int fd : fds) ::close(fd);
+  for (const auto& [start, bytes] : stretches) ::munmap(start, bytes);
+  fds.clear();
+  stretches.clear();
+  pages_left = 0;
+}
+
 // What the units of this file do with a group's members.
 struct GroupAccess {
   static void add_finished(FileGroup& group, Temporary temp, std::string path) {
     group.add_finished({std::move(temp), std::move(path)});
+  }
+  // Whether the group holds all the descriptors it may: a member finished
+  // now would have to let its own go.
+  static bool holds_all_it_may(FileGroup& group) {
+    if (group.held_ < group.most_held_) return false;
+    group.most_held_ = descriptors_to_hold(group.held_ + 1);
+    return group.held_ >= group.most_held_;
   }
 };
 }  // namespace detail
@@ -922,6 +939,38 @@ void open_read(int unit, const std::string& path, Tabs tabs) {
   if (!attach_input(unit, path, why, tabs)) runtime_error("cannot open file '" + path + "' for reading: " + why);
 }
 
+namespace {
+
+// The stream of a result file whose text waits in memory: the text grows
+// there while the memory allows, and beyond that the unit gets its file
+// (make_file_of_text) and the rest goes into it. The cookie is the unit in
+// the table, where it stays until its stream is closed.
+ssize_t write_unit_text(void* cookie, const char* data, std::size_t size) {
+  Unit& u = *static_cast<Unit*>(cookie);
+  detail::Temporary& t = u.temp;
+  try {
+    if (t.in_memory) {
+      if (size <= most_bytes_in_memory - bytes_in_memory) {
+        t.held_text.append(data, size);
+        bytes_in_memory += size;
+        return static_cast<ssize_t>(size);
+      }
+      if (!make_file_of_text(t, u.path)) return -1;
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return write_all(t.fd, data, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+// The file, if the text got one, stays open with its temporary.
+int close_unit_text(void*) { return 0; }
+
+const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, close_unit_text};
+
+}  // namespace
+
 bool try_open_write(int unit, const std::string& path, WriteMode mode) {
   close(unit);
   if (path.empty()) return false;
@@ -929,6 +978,19 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
   u.path = path;
   u.writable = true;
   u.mode = mode;
+  // A result file of the run written where the run holds all the
+  // descriptors it may (thousands of files under a hard limit of 1024, all
+  // of them under one of 512 or less) waits as its text in memory, so that
+  // it needs no descriptor and no name until the commit makes its file.
+  if (mode == WriteMode::atomic && collecting_group != nullptr &&
+      detail::GroupAccess::holds_all_it_may(*collecting_group)) {
+    u.temp.in_memory = true;
+    Unit& in_table = table()[unit] = std::move(u);
+    in_table.fp = ::fopencookie(&in_table, "wb", unit_text_io);
+    if (in_table.fp != nullptr) return true;
+    table().erase(unit);
+    return false;
+  }
   switch (mode) {
     case WriteMode::atomic: {
       const int fd = make_temporary(path, u.temp);
@@ -988,8 +1050,8 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
       detail::GroupAccess::add_finished(*collecting_group, std::move(closed.temp), closed.path);
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
-      Descriptors earlier;
-      put_family_in_place(alone, earlier.fds);
+      detail::EarlierFiles earlier;
+      put_family_in_place(alone, earlier);
     } else {
       discard_temporary(closed.temp);
     }
@@ -1024,15 +1086,15 @@ void FileGroup::collect_run_results() { collecting_group = this; }
 
 void FileGroup::add_finished(Finished f) {
   // Each member keeps its descriptor until the commit; only beyond the
-  // descriptors the process may hold does a member let it go: an unnamed
-  // one waits in memory, so that no name of the run stands before the
-  // commit, or beyond that memory, once it has its hidden name, as a named
-  // temporary has. (Its identity is then all that tells it from a file put
-  // under its name.)
+  // descriptors the process may hold does a member let it go. One written
+  // there waits in memory as a rule (see open_write); one whose text
+  // outgrew that memory, or one begun before the descriptors ran out, lets
+  // its descriptor go once it has its hidden name, as a named temporary
+  // has. (Its identity is then all that tells it from a file put under its
+  // name.)
   if (f.temp.fd >= 0 && held_ >= most_held_) {
     most_held_ = descriptors_to_hold(held_ + 1);
-    const std::size_t room = most_bytes_in_memory - std::min(bytes_in_memory_, most_bytes_in_memory);
-    if (held_ >= most_held_ && !take_into_memory(f.temp, room)) {
+    if (held_ >= most_held_) {
       const TerminationSignalsHeld held;
       if (give_hidden_name(f.temp, f.path)) {
         ::close(f.temp.fd);
@@ -1041,7 +1103,6 @@ void FileGroup::add_finished(Finished f) {
     }
   }
   if (f.temp.fd >= 0) ++held_;
-  bytes_in_memory_ += f.temp.held_text.size();
   const auto [at, added] = finished_at_.try_emplace(f.path, finished_.size());
   if (added) {
     finished_.push_back(std::move(f));
@@ -1049,7 +1110,6 @@ void FileGroup::add_finished(Finished f) {
   }
   detail::Temporary& earlier = finished_[at->second].temp;
   if (earlier.fd >= 0) --held_;
-  bytes_in_memory_ -= earlier.held_text.size();
   discard_temporary(earlier);
   finished_[at->second] = std::move(f);
 }
@@ -1059,7 +1119,6 @@ void FileGroup::discard_finished() {
   finished_.clear();
   finished_at_.clear();
   held_ = 0;
-  bytes_in_memory_ = 0;
 }
 
 void FileGroup::commit() {
@@ -1095,7 +1154,6 @@ void FileGroup::commit() {
     finished_.clear();
     finished_at_.clear();
     held_ = 0;
-    bytes_in_memory_ = 0;
     return;
   }
   if (!failed.empty()) {
@@ -1115,12 +1173,11 @@ void FileGroup::commit() {
   finished_.clear();
   finished_at_.clear();
   held_ = 0;
-  bytes_in_memory_ = 0;
 }
 
 FileGroup::~FileGroup() {
   if (collecting_group == this) collecting_group = nullptr;
-  close_all_of(earlier_);
+  earlier_.release();
   for (int unit : units_) close_and_delete(unit);
   discard_finished();
 }
@@ -1354,16 +1411,19 @@ bool identity_check_holds_on(std::int64_t file_system_type) {
 SharedFile share_file(int unit) {
   Unit& u = writable_unit(unit);
   struct stat st {};
-  if (u.fp == nullptr || std::fflush(u.fp) != 0 || ::fstat(::fileno(u.fp), &st) != 0)
+  // A file that others write into needs its file (a text that waits in
+  // memory gets it now), which its own stream may write through.
+  if (u.fp == nullptr || std::fflush(u.fp) != 0 || (u.temp.in_memory && !make_file_of_text(u.temp, u.path)))
     runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
+  const int fd = ::fileno(u.fp) >= 0 ? ::fileno(u.fp) : u.temp.fd;
+  if (::fstat(fd, &st) != 0) runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
   struct statfs fs {};
-  if (::fstatfs(::fileno(u.fp), &fs) != 0 || !identity_check_holds_on(fs.f_type))
+  if (::fstatfs(fd, &fs) != 0 || !identity_check_holds_on(fs.f_type))
     return {std::string(), static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size), u.path};
   // An unnamed temporary is reached through this process's descriptor of
   // it; a named one (or a file written in place under its own name) by its
   // name.
-  if (u.mode == WriteMode::atomic) u.temp.shared = true;
   std::string data;
   if (u.mode == WriteMode::atomic && u.temp.made_unnamed && u.temp.path.empty())
     data = proc_path(::getpid(), u.temp.fd);

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rt/temporaries.hpp"
@@ -78,18 +79,31 @@ struct GroupAccess;
 // (rt/temporaries.hpp). Either way the file is known by its identity, and
 // nothing else under its name is ever put in place or removed.
 // The file is held open until it takes its place or goes, so that no other
-// file can get its inode meanwhile and pass for it. A finished unnamed file
-// that the process cannot hold open (see FileGroup) waits as its text in
-// memory instead, and the commit makes its file again.
+// file can get its inode meanwhile and pass for it. A result file that the
+// process could not hold open (see FileGroup) waits as its text in memory
+// instead, and gets its file at the commit.
 struct Temporary {
   int fd = -1;           // held open until the commit or the discard
   std::string path;      // the hidden name, once there is one
   TemporaryEntry entry;  // the hidden name in the table of temporaries
   std::uint64_t device = 0, inode = 0;
   bool made_unnamed = false;  // an O_TMPFILE file: no name but the commit's
-  bool shared = false;        // other processes may write into it (share_file)
   bool in_memory = false;     // no file yet: its text waits in held_text
   std::string held_text;
+};
+// Earlier results that a commit replaced, held until the holder goes, so
+// that the freeing of their blocks falls after the commit: by descriptors,
+// and beyond the descriptors the process may hold, by a mapping of their
+// first page, which holds a file as a descriptor does.
+struct EarlierFiles {
+  std::vector<int> fds;
+  std::vector<std::pair<void*, std::size_t>> stretches;  // of address space, for the pages
+  std::size_t pages_left = 0;                            // in the last stretch
+  EarlierFiles() = default;
+  ~EarlierFiles() { release(); }
+  EarlierFiles(const EarlierFiles&) = delete;
+  EarlierFiles& operator=(const EarlierFiles&) = delete;
+  void release();
 };
 }  // namespace detail
 
@@ -117,8 +131,9 @@ struct Temporary {
 // run-time error (exit 2). An earlier file goes back only from under the
 // hidden name where it went, if it is still there: a member whose earlier
 // file another process replaced or removed meanwhile stays in place, and
-// the error says so. The earlier results stay open until the group
-// goes, so that the freeing of their blocks falls after the commit. A
+// the error says so. The earlier results stay open (or, beyond the
+// descriptors the process may hold, mapped) until the group goes, so that
+// the freeing of their blocks falls after the commit. A
 // signal that comes meanwhile ends the run after the last step: the family
 // is replaced whole or not at all.
 //
@@ -175,13 +190,11 @@ private:
   std::vector<Finished> finished_;
   std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
   // Finished members that hold their descriptors, and how many may (see
-  // descriptors_to_hold in units.cpp); the bytes of the members that wait
-  // in memory.
+  // descriptors_to_hold in units.cpp).
   std::size_t held_ = 0, most_held_ = 0;
-  std::size_t bytes_in_memory_ = 0;
-  // The earlier results that the commit replaced, open until the group goes,
-  // so that their blocks are freed then.
-  std::vector<int> earlier_;
+  // The earlier results that the commit replaced, held until the group
+  // goes, so that their blocks are freed then.
+  detail::EarlierFiles earlier_;
 };
 
 bool is_open(int unit);
