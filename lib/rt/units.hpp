@@ -117,9 +117,9 @@ struct EarlierFiles {
 //
 // The commit takes milliseconds for a few members whatever their size (its
 // time grows with their number: a fraction of a second for ten thousand
-// small files over earlier ones). A member whose
-// name holds no file is linked to that name (or renamed to it, refusing a
-// file that came meanwhile); one whose name holds an earlier file changes
+// small files over earlier ones). A member whose name holds no file is
+// linked to that name (or renamed to it, refusing a file that came
+// meanwhile); one whose name holds an earlier file changes
 // places with it (renameat2's exchange, for which ext4 does not write the
 // new file out as it does for a rename over a file), and the earlier files,
 // now under the members' hidden names, are removed once the whole family is
@@ -133,9 +133,9 @@ struct EarlierFiles {
 // file another process replaced or removed meanwhile stays in place, and
 // the error says so. The earlier results stay open (or, beyond the
 // descriptors the process may hold, mapped) until the group goes, so that
-// the freeing of their blocks falls after the commit. A
-// signal that comes meanwhile ends the run after the last step: the family
-// is replaced whole or not at all.
+// the freeing of their blocks falls after the commit. A signal that comes
+// meanwhile ends the run after the last step: the family is replaced whole
+// or not at all.
 //
 // Where there are no unnamed files and no exchange (NFS, FUSE file systems)
 // a member of a megabyte or more that replaces a file is written to the
@@ -150,10 +150,10 @@ struct EarlierFiles {
 // run that fails anywhere leaves every earlier result as it was. Its
 // members keep their descriptors until then, however many there are (the
 // soft limit on descriptors is raised to the hard one when they need it).
-// A member beyond what the hard limit leaves waits as its text in memory,
-// up to 64 MiB of them in all, and its file is made again at the commit;
-// only beyond that does a member get its hidden name as soon as it is
-// finished. Before the commit of the run's group, the hidden names of its
+// A result file begun beyond what the hard limit leaves waits as its text
+// in memory, up to 64 MiB of them in all, and gets its file at the commit;
+// only one whose text outgrows that gets its file at once, and its hidden
+// name as soon as it is finished. Before the commit of the run's group, the hidden names of its
 // results that a killed run left in their folders go
 // (rt::remove_leftover_temporaries).
 class FileGroup {
