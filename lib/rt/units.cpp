@@ -324,6 +324,11 @@ std::string proc_path(pid_t pid, int fd) {
 // The same for this process itself.
 std::string own_proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Whether this process reaches its own descriptors through /proc (see
+// make_temporary_file).
+enum class ProcNames { not_looked_at, yes, no };
+ProcNames proc_names_own_files = ProcNames::not_looked_at;
+
 bool same_file(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
   return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
 }
@@ -372,8 +377,12 @@ bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   // gets a hidden name.
   int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   // The commit names the file through /proc; without it the file could
-  // never be named.
-  if (fd >= 0 && ::access(own_proc_path(fd).c_str(), F_OK) != 0) {
+  // never be named. Whether the process sees its descriptors there is
+  // looked at with its first unnamed file: /proc is there for the whole
+  // run or not at all.
+  if (fd >= 0 && proc_names_own_files == ProcNames::not_looked_at)
+    proc_names_own_files = ::access(own_proc_path(fd).c_str(), F_OK) == 0 ? ProcNames::yes : ProcNames::no;
+  if (fd >= 0 && proc_names_own_files == ProcNames::no) {
     ::close(fd);
     fd = -1;
   }
@@ -517,11 +526,11 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
   return room();
 }
 
-// Holds the regular file that the step found under name, where it can be
-// opened for reading, by a mapping of its first page. The pages go into a
+// Holds the regular file found under name, where it can be opened for
+// reading, by a mapping of its first page. The pages go into a
 // stretch of address space kept for them (of room for pages_wanted more
 // when a new one is needed), so that one unmapping lets them all go.
-void hold_by_page(const std::string& name, const Step& s, std::size_t pages_wanted, detail::EarlierFiles& kept) {
+void hold_by_page(const std::string& name, std::size_t pages_wanted, detail::EarlierFiles& kept) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   if (kept.pages_left == 0) {
     void* stretch = ::mmap(nullptr, pages_wanted * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -529,14 +538,13 @@ void hold_by_page(const std::string& name, const Step& s, std::size_t pages_want
     kept.stretches.push_back({stretch, pages_wanted * page});
     kept.pages_left = pages_wanted;
   }
+  // (A file put under the name since it was looked at would be held in
+  // its place, to no harm.)
   const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && same_file(st, s.device, s.inode)) {
-    const auto& [start, bytes] = kept.stretches.back();
-    void* at = static_cast<char*>(start) + (bytes - kept.pages_left * page);
-    if (::mmap(at, page, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED) --kept.pages_left;
-  }
+  const auto& [start, bytes] = kept.stretches.back();
+  void* at = static_cast<char*>(start) + (bytes - kept.pages_left * page);
+  if (::mmap(at, page, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED) --kept.pages_left;
   ::close(fd);
 }
 
@@ -583,7 +591,7 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
         ::close(fd);
     } else if (!keep || errno != ENOENT) {
       look_under(name, s);
-      if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, s, family.size() - k, kept);
+      if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, family.size() - k, kept);
     }
     if (s.earlier && S_ISDIR(s.mode)) return k;
   }
