@@ -375,7 +375,9 @@ bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   // An unnamed file wherever the file system can make one (ext4, xfs, btrfs,
   // tmpfs); elsewhere the open fails (EOPNOTSUPP, EISDIR, ...) and the file
   // gets a hidden name.
-  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Opened for reading too, so that a file finished where the run may hold
+  // no more descriptors can be taken into memory (FileGroup).
+  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   // The commit names the file through /proc; without it the file could
   // never be named. Whether the process sees its descriptors there is
   // looked at with its first unnamed file: /proc is there for the whole
@@ -436,6 +438,30 @@ bool write_all(int fd, const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+// Takes the text of an unnamed temporary into memory, if the memory allows,
+// and lets the file go (an unnamed file goes with its last descriptor).
+// False, the temporary as it was, when the memory does not allow it or the
+// file cannot be read back.
+bool take_into_memory(detail::Temporary& t) {
+  if (!t.made_unnamed || !t.path.empty() || t.fd < 0) return false;
+  struct stat st {};
+  if (::fstat(t.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > most_bytes_in_memory - bytes_in_memory)
+    return false;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  for (std::size_t got = 0; got < text.size();) {
+    const ssize_t n = ::pread(t.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(t.fd);
+  t.fd = -1;
+  bytes_in_memory += text.size();
+  t.held_text = std::move(text);
+  t.in_memory = true;
   return true;
 }
 
@@ -1095,14 +1121,14 @@ void FileGroup::collect_run_results() { collecting_group = this; }
 void FileGroup::add_finished(Finished f) {
   // Each member keeps its descriptor until the commit; only beyond the
   // descriptors the process may hold does a member let it go. One written
-  // there waits in memory as a rule (see open_write); one whose text
-  // outgrew that memory, or one begun before the descriptors ran out, lets
-  // its descriptor go once it has its hidden name, as a named temporary
-  // has. (Its identity is then all that tells it from a file put under its
-  // name.)
+  // there waits in memory as a rule (see open_write), and so does one begun
+  // before the descriptors ran out, taken into memory now; one whose text
+  // outgrew that memory lets its descriptor go once it has its hidden name,
+  // as a named temporary has. (Its identity is then all that tells it from
+  // a file put under its name.)
   if (f.temp.fd >= 0 && held_ >= most_held_) {
     most_held_ = descriptors_to_hold(held_ + 1);
-    if (held_ >= most_held_) {
+    if (held_ >= most_held_ && !take_into_memory(f.temp)) {
       const TerminationSignalsHeld held;
       if (give_hidden_name(f.temp, f.path)) {
         ::close(f.temp.fd);
