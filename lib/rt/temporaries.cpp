@@ -1,16 +1,25 @@
 #include "rt/temporaries.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace rt {
@@ -37,6 +46,74 @@ Chunk first_chunk;
 std::vector<std::atomic<char*>*> free_slots;
 Chunk* last_chunk = &first_chunk;
 std::size_t slots_used = 0;
+
+// The folders that hold names of the table: each with how many, and while
+// it holds any, a descriptor of the folder whose open file description
+// holds a read lock on it (the mark that remove_leftover_temporaries looks
+// for). Marks are kept for reuse, never released.
+struct FolderMark {
+  std::string folder;
+  std::size_t names = 0;
+  int fd = -1;
+};
+std::vector<std::unique_ptr<FolderMark>> folder_marks;
+
+// The folder of a path as written ("." for a bare name).
+std::string_view folder_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+FolderMark* find_mark(std::string_view folder) {
+  for (const auto& m : folder_marks)
+    if (m->folder == folder) return m.get();
+  return nullptr;
+}
+
+// A whole-file read lock of the descriptor's own open file description.
+bool lock_for_reading(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether an open file description other than fd's holds a lock on the
+// file (true too when that cannot be told).
+bool locked_by_another(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+void mark_folder_of(std::string_view path, TemporaryEntry& entry) {
+  const std::string_view folder = folder_of(path);
+  FolderMark* mark = find_mark(folder);
+  if (mark == nullptr) {
+    folder_marks.push_back(std::make_unique<FolderMark>());
+    mark = folder_marks.back().get();
+    mark->folder = folder;
+  }
+  if (mark->names++ == 0) {
+    // A folder that cannot be opened for reading cannot be read by a
+    // clean-up of this user's either.
+    mark->fd = ::open(mark->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mark->fd >= 0 && !lock_for_reading(mark->fd)) {
+      ::close(mark->fd);
+      mark->fd = -1;
+    }
+  }
+  entry.folder = mark;
+}
+
+void unmark_folder(TemporaryEntry& entry) {
+  auto* mark = static_cast<FolderMark*>(std::exchange(entry.folder, nullptr));
+  if (mark == nullptr || --mark->names > 0) return;
+  if (mark->fd >= 0) ::close(mark->fd);
+  mark->fd = -1;
+}
 
 // The thread that keeps the table: the one that installed the handler.
 std::atomic<pid_t> keeper{0};
@@ -148,10 +225,18 @@ TemporaryEntry enter_temporary(const std::string& path) {
     slot = &last_chunk->name[slots_used++];
   }
   slot->store(name);
-  return TemporaryEntry(slot);
+  TemporaryEntry entry(slot, nullptr);
+  try {
+    mark_folder_of(path, entry);
+  } catch (...) {
+    forget_temporary(entry);
+    throw;
+  }
+  return entry;
 }
 
 void forget_temporary(TemporaryEntry& entry) {
+  unmark_folder(entry);
   if (!entry) return;
   auto* slot = static_cast<std::atomic<char*>*>(entry.slot);
   std::free(slot->exchange(nullptr));
@@ -162,6 +247,94 @@ void forget_temporary(TemporaryEntry& entry) {
     free_slots.push_back(slot);
   } catch (const std::bad_alloc&) {
   }
+}
+
+namespace {
+
+// File systems of this machine's own: every process that makes a name in
+// one of their folders does so through this kernel, which keeps the locks.
+bool on_this_machine(int fd) {
+  constexpr std::uint32_t zfs_magic = 0x2FC12FC1;
+  constexpr std::uint32_t local[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,
+                                     zfs_magic,        TMPFS_MAGIC,     OVERLAYFS_SUPER_MAGIC};
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 &&
+         std::find(std::begin(local), std::end(local), static_cast<std::uint32_t>(fs.f_type)) != std::end(local);
+}
+
+// The result's name in a hidden name ".name.XXXXXX" (empty for any other).
+std::string_view result_of_hidden_name(std::string_view entry) {
+  constexpr std::size_t suffix = 7;  // ".XXXXXX"
+  if (entry.size() < 2 + suffix || entry[0] != '.' || entry[entry.size() - suffix] != '.') return {};
+  for (char c : entry.substr(entry.size() - suffix + 1))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
+  return entry.substr(1, entry.size() - 1 - suffix);
+}
+
+// Removes the file name in the folder dir, which lstat found as st, if no
+// process holds it open: a write lease is granted only on a file that no
+// other descriptor has open, and while it is held, no one opens it. The
+// lease's break would be signalled with SIGIO, which ends a process; it is
+// SIGURG instead, which is ignored.
+bool remove_unused(int dir, const char* name, const struct stat& st) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  bool removed = false;
+  if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+      ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    struct stat now {};
+    if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      removed = ::unlinkat(dir, name, 0) == 0;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+std::size_t remove_leftover_temporaries(const std::string& folder, const std::vector<std::string>& result_names,
+                                        std::vector<FileIdentity> own) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  DIR* entries = ::fdopendir(dir);
+  if (entries == nullptr) {
+    ::close(dir);
+    return 0;
+  }
+  // The locks are looked at through this process's own mark of the folder,
+  // where it has one (under any spelling of the folder's path), which is no
+  // other process's.
+  int lock_fd = dir;
+  struct stat here {};
+  if (::fstat(dir, &here) == 0)
+    for (const auto& m : folder_marks) {
+      struct stat marked {};
+      if (m->fd >= 0 && ::fstat(m->fd, &marked) == 0 && marked.st_dev == here.st_dev && marked.st_ino == here.st_ino)
+        lock_fd = m->fd;
+    }
+  std::size_t removed = 0;
+  if (on_this_machine(dir) && !locked_by_another(lock_fd)) {
+    const std::unordered_set<std::string_view> names(result_names.begin(), result_names.end());
+    std::sort(own.begin(), own.end());
+    const uid_t user = ::geteuid();
+    while (const dirent* e = ::readdir(entries)) {
+      const std::string_view result = result_of_hidden_name(e->d_name);
+      if (result.empty() || !names.contains(result)) continue;
+      struct stat st {};
+      if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user ||
+          std::binary_search(own.begin(), own.end(),
+                             FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}))
+        continue;
+      // A run that began meanwhile marks the folder as it enters its first
+      // name there, which until then it holds open.
+      if (locked_by_another(lock_fd)) break;
+      if (remove_unused(dir, e->d_name, st)) ++removed;
+    }
+  }
+  ::closedir(entries);
+  return removed;
 }
 
 TerminationSignalsHeld::TerminationSignalsHeld() {

@@ -1,10 +1,10 @@
 // The hidden temporaries of a run and their removal when the run is ended by
 // a signal. Where the file system makes unnamed files, a result file has no
 // name until its commit (units.hpp, detail::Temporary), and only the hidden
-// names of a family that is being put in place (an instant, with the signals
-// held: the members', then the earlier files' that they changed places with)
-// or of the members beyond the descriptors a run may hold stand here;
-// elsewhere every temporary ".name.XXXXXX" does.
+// names of a family that is being put in place (for its commit, with the
+// signals held: the members', then the earlier files' that they changed
+// places with) or of the members beyond the descriptors and the memory a
+// run may hold stand here; elsewhere every temporary ".name.XXXXXX" does.
 //
 // Every temporary is entered in a table when it is named and taken out
 // when it is renamed into place or removed. On SIGTERM (a batch system's time
@@ -13,14 +13,19 @@
 // table, with async-signal-safe calls only, and ends the process with the
 // signal's own status: the default action is restored and the signal raised
 // again. SIGKILL cannot be caught: an unnamed temporary goes with the
-// process all the same, a named one stays.
+// process all the same, a named one stays, for a later run to remove
+// (remove_leftover_temporaries).
 #pragma once
 
 #include <signal.h>
 
 #include <chrono>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace rt {
 
@@ -47,17 +52,21 @@ void wait_before_commit_after_continue(std::chrono::milliseconds wait);
 void wait_out_continue_signal();
 
 // A temporary's place in the table, which its removal from the table
-// needs (empty when it has none). Entering and forgetting take the same
-// time however many temporaries the table holds.
+// needs (empty when it has none), and the mark of its folder (see
+// remove_leftover_temporaries). Entering and forgetting take the same time
+// however many temporaries the table holds.
 // A moved entry leaves an empty one behind, so that only one holder can
 // forget it.
 struct TemporaryEntry {
   void* slot = nullptr;
+  void* folder = nullptr;
   TemporaryEntry() = default;
-  explicit TemporaryEntry(void* at) : slot(at) {}
-  TemporaryEntry(TemporaryEntry&& other) noexcept : slot(std::exchange(other.slot, nullptr)) {}
+  TemporaryEntry(void* at, void* in) : slot(at), folder(in) {}
+  TemporaryEntry(TemporaryEntry&& other) noexcept
+      : slot(std::exchange(other.slot, nullptr)), folder(std::exchange(other.folder, nullptr)) {}
   TemporaryEntry& operator=(TemporaryEntry&& other) noexcept {
     slot = std::exchange(other.slot, nullptr);
+    folder = std::exchange(other.folder, nullptr);
     return *this;
   }
   TemporaryEntry(const TemporaryEntry&) = delete;
@@ -69,9 +78,36 @@ struct TemporaryEntry {
 // into place or removed (the entry is emptied; an empty one is passed over).
 // Call both while the signals are held (TerminationSignalsHeld), together
 // with the creation, rename or removal, so that no signal falls between the
-// file and its entry.
+// file and its entry. While the table holds a name in a folder, the folder
+// is marked as one where this process's temporaries stand.
 TemporaryEntry enter_temporary(const std::string& path);
 void forget_temporary(TemporaryEntry& entry);
+
+// A run that SIGKILL (the OOM killer, a power loss) ends while hidden names
+// of its stand, in the commit of its results or while more of them wait
+// than it may hold open, leaves those names behind: the earlier or the new
+// files of its results under ".name.XXXXXX". A later run that puts results
+// of the same names in place removes them from the folder first, but only
+// what no running process may still use:
+// - regular files of this user whose name is "." + a result's name + "."
+//   and six letters or digits, on a file system of this machine's own
+//   (ext2/3/4, xfs, btrfs, f2fs, zfs, tmpfs, overlayfs), whose every
+//   process that names files in the folder can mark it as below;
+// - only while no other running process has marked the folder: a process
+//   marks a folder while names of its temporaries stand in it (a read lock
+//   of an open file description of the folder, which the system drops
+//   with the process, however it ends);
+// - only a file that no process holds open (one on which a write lease
+//   can be taken), so that another program writing under such a name is
+//   left alone;
+// - never one of this run's own (own: device and inode numbers).
+// Returns how many it removed.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+std::size_t remove_leftover_temporaries(const std::string& folder, const std::vector<std::string>& result_names,
+                                        std::vector<FileIdentity> own);
 
 // Holds SIGTERM, SIGINT and SIGHUP back in the calling thread while it lives:
 // one that arrives meanwhile is handled when the guard ends. The table and

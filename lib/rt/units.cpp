@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -327,6 +328,14 @@ std::string proc_path(pid_t pid, int fd) {
   return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
 }
 
+// The same for this process itself.
+std::string own_proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether this process reaches its own descriptors through /proc (see
+// make_temporary_file).
+enum class ProcNames { not_looked_at, yes, no };
+ProcNames proc_names_own_files = ProcNames::not_looked_at;
+
 bool same_file(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
   return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
 }
@@ -338,10 +347,23 @@ bool still_ours(const detail::Temporary& t) {
   return ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
 }
 
+// The text of the result files that wait in memory (units written beyond
+// the descriptors that the run may hold, see FileGroup), all together, and
+// the most it may be; a unit whose text would pass it gets its file.
+std::size_t bytes_in_memory = 0;
+constexpr std::size_t most_bytes_in_memory = std::size_t{64} << 20;
+
+void let_go_of_text(detail::Temporary& t) {
+  bytes_in_memory -= t.held_text.size();
+  std::string().swap(t.held_text);
+  t.in_memory = false;
+}
+
 // Removes a temporary that will not take its place: an unnamed one goes
 // with its last descriptor; a name is removed only while it is still the
 // temporary's own.
 void discard_temporary(detail::Temporary& t) {
+  let_go_of_text(t);
   const TerminationSignalsHeld held;
   if (!t.path.empty()) {
     if (still_ours(t)) ::unlink(t.path.c_str());
@@ -354,16 +376,22 @@ void discard_temporary(detail::Temporary& t) {
 
 // Makes the temporary of a result file at path: an unnamed file in its
 // folder where the file system makes one, else a hidden named one (entered
-// in the table as it is created). Returns the descriptor to write through
-// (the unit's own), or -1 with errno set.
-int make_temporary(const std::string& path, detail::Temporary& t) {
+// in the table as it is created), held open by the temporary. False, errno
+// set, when it cannot.
+bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   // An unnamed file wherever the file system can make one (ext4, xfs, btrfs,
   // tmpfs); elsewhere the open fails (EOPNOTSUPP, EISDIR, ...) and the file
   // gets a hidden name.
-  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Opened for reading too, so that a file finished where the run may hold
+  // no more descriptors can be taken into memory (FileGroup).
+  int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   // The commit names the file through /proc; without it the file could
-  // never be named.
-  if (fd >= 0 && ::access(proc_path(::getpid(), fd).c_str(), F_OK) != 0) {
+  // never be named. Whether the process sees its descriptors there is
+  // looked at with its first unnamed file: /proc is there for the whole
+  // run or not at all.
+  if (fd >= 0 && proc_names_own_files == ProcNames::not_looked_at)
+    proc_names_own_files = ::access(own_proc_path(fd).c_str(), F_OK) == 0 ? ProcNames::yes : ProcNames::no;
+  if (fd >= 0 && proc_names_own_files == ProcNames::no) {
     ::close(fd);
     fd = -1;
   }
@@ -377,7 +405,7 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
       fd = ::mkostemp(name.data(), O_CLOEXEC);
       if (fd >= 0) t.entry = enter_temporary(name);
     }
-    if (fd < 0) return -1;
+    if (fd < 0) return false;
     // mkstemp creates the file private to its owner; a result file gets
     // the permissions an ordinary new file would have.
     ::fchmod(fd, 0666 & ~current_umask());
@@ -387,9 +415,15 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
   ::fstat(fd, &st);
   t.device = static_cast<std::uint64_t>(st.st_dev);
   t.inode = static_cast<std::uint64_t>(st.st_ino);
-  // The temporary keeps a descriptor of its own beside the unit's.
   t.fd = fd;
-  fd = ::dup(t.fd);
+  return true;
+}
+
+// The same, returning the descriptor to write through (the unit's own,
+// beside the temporary's), or -1 with errno set.
+int make_temporary(const std::string& path, detail::Temporary& t) {
+  if (!make_temporary_file(path, t)) return -1;
+  const int fd = ::dup(t.fd);
   if (fd < 0) {
     const int error = errno;
     discard_temporary(t);
@@ -398,12 +432,62 @@ int make_temporary(const std::string& path, detail::Temporary& t) {
   return fd;
 }
 
+// Writes bytes whole through the descriptor; false, errno set, when it
+// cannot.
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Takes the text of an unnamed temporary into memory, if the memory allows,
+// and lets the file go (an unnamed file goes with its last descriptor).
+// False, the temporary as it was, when the memory does not allow it or the
+// file cannot be read back.
+bool take_into_memory(detail::Temporary& t) {
+  if (!t.made_unnamed || !t.path.empty() || t.fd < 0) return false;
+  struct stat st {};
+  if (::fstat(t.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > most_bytes_in_memory - bytes_in_memory)
+    return false;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  for (std::size_t got = 0; got < text.size();) {
+    const ssize_t n = ::pread(t.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(t.fd);
+  t.fd = -1;
+  bytes_in_memory += text.size();
+  t.held_text = std::move(text);
+  t.in_memory = true;
+  return true;
+}
+
+// Gives a temporary whose text waits in memory its file (as make_temporary
+// makes it), with the text written into it, and lets the memory go; the
+// temporary keeps its descriptor. False, errno set, when the file cannot be
+// made or written.
+bool make_file_of_text(detail::Temporary& t, const std::string& path) {
+  const std::string text = std::move(t.held_text);
+  let_go_of_text(t);
+  return make_temporary_file(path, t) && write_all(t.fd, text.data(), text.size());
+}
+
 // Gives an unnamed temporary a hidden name beside path (entered in the table
 // at once); a named one has its name already. Call with the termination
 // signals held. False, errno set, when no name can be given.
 bool give_hidden_name(detail::Temporary& t, const std::string& path) {
   if (!t.path.empty()) return true;
-  const std::string from = proc_path(::getpid(), t.fd);
+  const std::string from = own_proc_path(t.fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = hidden_name_for(path, true);
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -422,19 +506,6 @@ struct Member {
   const std::string* path;
 };
 
-void close_all_of(std::vector<int>& fds) {
-  for (int fd : fds) ::close(fd);
-  fds.clear();
-}
-
-// Descriptors closed when the holder goes.
-struct Descriptors {
-  std::vector<int> fds;
-  Descriptors() = default;
-  ~Descriptors() { close_all_of(fds); }
-  Descriptors(const Descriptors&) = delete;
-  Descriptors& operator=(const Descriptors&) = delete;
-};
 
 // A member's way into its place: what stood under its name (an earlier
 // file, known by its identity) and how far the member came.
@@ -488,17 +559,40 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
   return room();
 }
 
+// Holds the regular file found under name, where it can be opened for
+// reading, by a mapping of its first page. The pages go into a
+// stretch of address space kept for them (of room for pages_wanted more
+// when a new one is needed), so that one unmapping lets them all go.
+void hold_by_page(const std::string& name, std::size_t pages_wanted, detail::EarlierFiles& kept) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (kept.pages_left == 0) {
+    void* stretch = ::mmap(nullptr, pages_wanted * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (stretch == MAP_FAILED) return;
+    kept.stretches.push_back({stretch, pages_wanted * page});
+    kept.pages_left = pages_wanted;
+  }
+  // (A file put under the name since it was looked at would be held in
+  // its place, to no harm.)
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  const auto& [start, bytes] = kept.stretches.back();
+  void* at = static_cast<char*>(start) + (bytes - kept.pages_left * page);
+  if (::mmap(at, page, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED) --kept.pages_left;
+  ::close(fd);
+}
+
 // Looks at what stands under each member's name before anything moves. An
-// earlier file is kept open (into kept) until the whole family is in place
-// and longer, as many as the descriptors allow beside the members' own: a
-// file's blocks are freed when its last link and its last descriptor go,
-// which takes long for a file of gigabytes (its pages are dropped one by
-// one) and, on a disk that is told of every freed block, for thousands of
-// small ones, and must not fall between two steps of one family. A
-// directory under a name is the one thing no member can take the place of
-// in a folder we may write: its index comes back, or the family's size when
-// there is none.
-std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, std::vector<int>& kept) {
+// earlier file is held (into kept) until the whole family is in place and
+// longer: a file's blocks are freed when its last link and the last
+// descriptor or mapping of it go, which takes long for a file of gigabytes
+// (its pages are dropped one by one) and, on a disk that is told of every
+// freed block, for thousands of small ones, and must not fall between two
+// steps of one family. It is kept open as long as the descriptors allow
+// beside the members' own, and beyond that a regular file is held by a
+// mapping of its first page. A directory under a name is the one thing no
+// member can take the place of in a folder we may write: its index comes
+// back, or the family's size when there is none.
+std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, detail::EarlierFiles& kept) {
   std::size_t holding = 0;
   for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
   // A FUSE file system holds a file for a descriptor that has opened it,
@@ -507,29 +601,30 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
   const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
                                 ::fstatfs(family.front().temp->fd, &where) == 0 &&
                                 static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
-  const std::size_t room = descriptors_to_hold(holding + kept.size() + family.size());
+  const std::size_t room = descriptors_to_hold(holding + kept.fds.size() + family.size());
   const std::size_t most_kept = room > holding ? room - holding : 0;
   for (std::size_t k = 0; k < family.size(); ++k) {
     const std::string& name = *family[k].path;
     Step& s = steps[k];
-    const bool keep = kept.size() < most_kept;
+    const bool keep = kept.fds.size() < most_kept;
     int fd = keep ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd >= 0) {
       struct stat st {};
       ::fstat(fd, &st);
       s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
       if (S_ISREG(st.st_mode) && open_for_reading)
-        if (const int opened = ::open(proc_path(::getpid(), fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (const int opened = ::open(own_proc_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             opened >= 0) {
           ::close(fd);
           fd = opened;
         }
       if (S_ISREG(st.st_mode))
-        kept.push_back(fd);
+        kept.fds.push_back(fd);
       else
         ::close(fd);
     } else if (!keep || errno != ENOENT) {
       look_under(name, s);
+      if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, family.size() - k, kept);
     }
     if (s.earlier && S_ISDIR(s.mode)) return k;
   }
@@ -543,8 +638,8 @@ bool exchanges_names(const detail::Temporary& t, const std::string& path) {
   std::string trial = hidden_name_for(path, false);
   const int fd = ::mkostemp(trial.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  ::close(fd);
   TemporaryEntry entry = enter_temporary(trial);
+  ::close(fd);
   const bool exchanged = ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
   if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
   ::unlink(trial.c_str());
@@ -621,7 +716,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
   if (t.path.empty()) {
     // An unnamed file, whose name held no file when the commit looked: the
     // name is given to the file itself, unless a file came meanwhile.
-    if (::linkat(AT_FDCWD, proc_path(::getpid(), t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       s.placement = Placement::linked;
     } else if (errno != EEXIST || !give_hidden_name(t, name)) {
       why = std::strerror(errno);
@@ -647,22 +742,40 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
   return true;
 }
 
+// Whether the name holds the earlier file that the step looked at.
+bool holds_earlier(const std::string& name, const Step& s) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && same_file(st, s.device, s.inode);
+}
+
 // Takes back the members up to and including the one that failed (last),
 // last first, so that every earlier file stands under its name again: a
 // member exchanged with an earlier file changes places with it again, one
 // that took a free name leaves it. The one that failed after it moved put
-// another file in place: that file goes back where it was. A member that
-// was renamed over an earlier file (a file system without the exchange)
-// cannot give it back.
-void take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
+// another file in place: that file goes back where it was. An earlier file
+// comes back only from where the exchange put it, and only in place of the
+// member: when another process has replaced it there meanwhile (by a file,
+// a link or a FIFO), or removed it, the member stays in place, and so does
+// one that was renamed over its earlier file (a file system without the
+// exchange); when another file took the member's name, the earlier file
+// stays where it is. Returns a line for each member whose earlier file did
+// not come back, empty when every one did.
+std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
+  std::string kept;
   for (std::size_t k = last + 1; k-- > 0;) {
     const detail::Temporary& t = *family[k].temp;
     const std::string& name = *family[k].path;
     const bool failed_here = k == last;
     switch (steps[k].placement) {
       case Placement::exchanged:
-        if (failed_here || is_ours(name, t))
+        if (!holds_earlier(t.path, steps[k]))
+          kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
+                  "' was replaced by another file, so the new file stays in its place";
+        else if (failed_here || is_ours(name, t))
           ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
+        else
+          kept += "\ncannot put the earlier file '" + name + "' back: another file took its name, so the earlier "
+                  "file stays under its temporary '" + t.path + "'";
         break;
       case Placement::linked:
         if (!failed_here && is_ours(name, t))
@@ -670,17 +783,22 @@ void take_back(const std::vector<Member>& family, std::vector<Step>& steps, std:
         else if (failed_here && !t.path.empty())
           ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE);
         break;
-      case Placement::waiting:
       case Placement::replaced:
+        kept += "\ncannot put the earlier file '" + name +
+                "' back: the new file was renamed over it (the file system cannot exchange names), so the new file "
+                "stays in its place";
+        break;
+      case Placement::waiting:
         break;
     }
     steps[k].placement = Placement::waiting;
   }
+  return kept;
 }
 
 // The earlier file that an exchange left under a member's hidden name goes
 // (its blocks are freed when the last descriptor goes, see look_at_names),
-// and the member's own descriptor and entry with it.
+// and the member's entry with it.
 void clear_after_placing(detail::Temporary& t, const Step& s) {
   if (s.placement == Placement::exchanged) {
     struct stat st {};
@@ -688,8 +806,24 @@ void clear_after_placing(detail::Temporary& t, const Step& s) {
   }
   forget_temporary(t.entry);
   t.path.clear();
-  if (t.fd >= 0) ::close(t.fd);
-  t.fd = -1;
+}
+
+// What runs killed before left of the family's results in their folders
+// goes (see remove_leftover_temporaries), this run's own temporaries
+// apart.
+void remove_leftovers_of(const std::vector<Member>& family) {
+  std::map<std::string, std::vector<std::string>, std::less<>> names_in;  // by folder
+  std::vector<FileIdentity> own;
+  for (const Member& m : family) {
+    const std::string_view path = *m.path;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    auto at = names_in.find(folder);
+    if (at == names_in.end()) at = names_in.emplace(std::string(folder), std::vector<std::string>()).first;
+    at->second.emplace_back(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    if (!m.temp->path.empty()) own.push_back({m.temp->device, m.temp->inode});
+  }
+  for (const auto& [folder, names] : names_in) remove_leftover_temporaries(folder, names, own);
 }
 
 // Puts a family of finished temporaries in place, in order (see FileGroup),
@@ -697,7 +831,7 @@ void clear_after_placing(detail::Temporary& t, const Step& s) {
 // A failure before the first member moves discards the whole family and
 // changes no result; one after it takes back the members that moved and
 // discards the family. Both are run-time errors naming the result file.
-void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier) {
+void put_family_in_place(std::vector<Member>& family, detail::EarlierFiles& earlier) {
   const auto fail = [&](const std::string& path, const std::string& why) {
     for (const Member& m : family) discard_temporary(*m.temp);
     runtime_error("cannot write file '" + path + "': " + why);
@@ -710,26 +844,56 @@ void put_family_in_place(std::vector<Member>& family, std::vector<int>& earlier)
   write_out_before_renames(family, steps, flags);
   const TerminationSignalsHeld held;
   // The hidden names of the members that will change places with an
-  // earlier file (a named temporary has its own already).
-  for (std::size_t k = 0; k < family.size(); ++k)
-    if (steps[k].earlier && !give_hidden_name(*family[k].temp, *family[k].path))
-      fail(*family[k].path, std::strerror(errno));
+  // earlier file (a named temporary has its own already). A member that
+  // waited in memory gets its file again and a hidden name, and lets its
+  // descriptor go, as it would have had it all along without the memory.
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    detail::Temporary& t = *family[k].temp;
+    const std::string& path = *family[k].path;
+    if (t.in_memory) {
+      if (!make_file_of_text(t, path) || !give_hidden_name(t, path)) fail(path, std::strerror(errno));
+      ::close(t.fd);
+      t.fd = -1;
+    } else if (steps[k].earlier && !give_hidden_name(t, path)) {
+      fail(path, std::strerror(errno));
+    }
+  }
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
     if (place(family[k], steps[k], flags, why)) continue;
-    take_back(family, steps, k);
+    why += take_back(family, steps, k);
     fail(*family[k].path, why);
   }
   for (std::size_t k = 0; k < family.size(); ++k) clear_after_placing(*family[k].temp, steps[k]);
+  // The members' own descriptors go once no hidden name stands.
+  for (const Member& m : family) {
+    if (m.temp->fd >= 0) ::close(m.temp->fd);
+    m.temp->fd = -1;
+  }
 }
 
 }  // namespace
 
 namespace detail {
+void EarlierFiles::release() {
+  for (int fd : fds) ::close(fd);
+  for (const auto& [start, bytes] : stretches) ::munmap(start, bytes);
+  fds.clear();
+  stretches.clear();
+  pages_left = 0;
+}
+
 // What the units of this file do with a group's members.
 struct GroupAccess {
   static void add_finished(FileGroup& group, Temporary temp, std::string path) {
     group.add_finished({std::move(temp), std::move(path)});
+  }
+  // Whether the group holds all the descriptors it may: a member finished
+  // now would have to let its own go.
+  static bool holds_all_it_may(FileGroup& group) {
+    if (group.held_ < group.most_held_) return false;
+    group.most_held_ = descriptors_to_hold(group.held_ + 1);
+    return group.held_ >= group.most_held_;
   }
 };
 }  // namespace detail
@@ -820,6 +984,38 @@ void open_read(int unit, const std::string& path, Tabs tabs) {
   if (!attach_input(unit, path, why, tabs)) runtime_error("cannot open file '" + path + "' for reading: " + why);
 }
 
+namespace {
+
+// The stream of a result file whose text waits in memory: the text grows
+// there while the memory allows, and beyond that the unit gets its file
+// (make_file_of_text) and the rest goes into it. The cookie is the unit in
+// the table, where it stays until its stream is closed.
+ssize_t write_unit_text(void* cookie, const char* data, std::size_t size) {
+  Unit& u = *static_cast<Unit*>(cookie);
+  detail::Temporary& t = u.temp;
+  try {
+    if (t.in_memory) {
+      if (size <= most_bytes_in_memory - bytes_in_memory) {
+        t.held_text.append(data, size);
+        bytes_in_memory += size;
+        return static_cast<ssize_t>(size);
+      }
+      if (!make_file_of_text(t, u.path)) return -1;
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return write_all(t.fd, data, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+// The file, if the text got one, stays open with its temporary.
+int close_unit_text(void*) { return 0; }
+
+const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, close_unit_text};
+
+}  // namespace
+
 bool try_open_write(int unit, const std::string& path, WriteMode mode) {
   close(unit);
   if (path.empty()) return false;
@@ -827,6 +1023,19 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
   u.path = path;
   u.writable = true;
   u.mode = mode;
+  // A result file of the run written where the run holds all the
+  // descriptors it may (thousands of files under a hard limit of 1024, all
+  // of them under one of 512 or less) waits as its text in memory, so that
+  // it needs no descriptor and no name until the commit makes its file.
+  if (mode == WriteMode::atomic && collecting_group != nullptr &&
+      detail::GroupAccess::holds_all_it_may(*collecting_group)) {
+    u.temp.in_memory = true;
+    Unit& in_table = table()[unit] = std::move(u);
+    in_table.fp = ::fopencookie(&in_table, "wb", unit_text_io);
+    if (in_table.fp != nullptr) return true;
+    table().erase(unit);
+    return false;
+  }
   switch (mode) {
     case WriteMode::atomic: {
       const int fd = make_temporary(path, u.temp);
@@ -886,8 +1095,8 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
       detail::GroupAccess::add_finished(*collecting_group, std::move(closed.temp), closed.path);
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
-      Descriptors earlier;
-      put_family_in_place(alone, earlier.fds);
+      detail::EarlierFiles earlier;
+      put_family_in_place(alone, earlier);
     } else {
       discard_temporary(closed.temp);
     }
@@ -922,12 +1131,15 @@ void FileGroup::collect_run_results() { collecting_group = this; }
 
 void FileGroup::add_finished(Finished f) {
   // Each member keeps its descriptor until the commit; only beyond the
-  // descriptors the process may hold does a member let it go, an unnamed one
-  // once it has its hidden name, as a named temporary has. (Its identity is
-  // then all that tells it from a file put under its name.)
+  // descriptors the process may hold does a member let it go. One written
+  // there waits in memory as a rule (see open_write), and so does one begun
+  // before the descriptors ran out, taken into memory now; one whose text
+  // outgrew that memory lets its descriptor go once it has its hidden name,
+  // as a named temporary has. (Its identity is then all that tells it from
+  // a file put under its name.)
   if (f.temp.fd >= 0 && held_ >= most_held_) {
     most_held_ = descriptors_to_hold(held_ + 1);
-    if (held_ >= most_held_) {
+    if (held_ >= most_held_ && !take_into_memory(f.temp)) {
       const TerminationSignalsHeld held;
       if (give_hidden_name(f.temp, f.path)) {
         ::close(f.temp.fd);
@@ -996,6 +1208,7 @@ void FileGroup::commit() {
   std::vector<Member> family;
   family.reserve(finished_.size());
   for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
+  if (run_group) remove_leftovers_of(family);
   try {
     put_family_in_place(family, earlier_);
   } catch (...) {
@@ -1009,7 +1222,7 @@ void FileGroup::commit() {
 
 FileGroup::~FileGroup() {
   if (collecting_group == this) collecting_group = nullptr;
-  close_all_of(earlier_);
+  earlier_.release();
   for (int unit : units_) close_and_delete(unit);
   discard_finished();
 }
@@ -1295,10 +1508,14 @@ bool identity_check_holds_on(std::int64_t file_system_type) {
 SharedFile share_file(int unit) {
   Unit& u = writable_unit(unit);
   struct stat st {};
-  if (u.fp == nullptr || std::fflush(u.fp) != 0 || ::fstat(::fileno(u.fp), &st) != 0)
+  // A file that others write into needs its file (a text that waits in
+  // memory gets it now), which its own stream may write through.
+  if (u.fp == nullptr || std::fflush(u.fp) != 0 || (u.temp.in_memory && !make_file_of_text(u.temp, u.path)))
     runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
+  const int fd = ::fileno(u.fp) >= 0 ? ::fileno(u.fp) : u.temp.fd;
+  if (::fstat(fd, &st) != 0) runtime_error("cannot write file '" + u.path + "': " + std::strerror(errno));
   struct statfs fs {};
-  if (::fstatfs(::fileno(u.fp), &fs) != 0 || !identity_check_holds_on(fs.f_type))
+  if (::fstatfs(fd, &fs) != 0 || !identity_check_holds_on(fs.f_type))
     return {std::string(), static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size), u.path};
   // An unnamed temporary is reached through this process's descriptor of

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rt/temporaries.hpp"
@@ -80,13 +81,31 @@ struct GroupAccess;
 // (rt/temporaries.hpp). Either way the file is known by its identity, and
 // nothing else under its name is ever put in place or removed.
 // The file is held open until it takes its place or goes, so that no other
-// file can get its inode meanwhile and pass for it.
+// file can get its inode meanwhile and pass for it. A result file that the
+// process could not hold open (see FileGroup) waits as its text in memory
+// instead, and gets its file at the commit.
 struct Temporary {
   int fd = -1;           // held open until the commit or the discard
   std::string path;      // the hidden name, once there is one
   TemporaryEntry entry;  // the hidden name in the table of temporaries
   std::uint64_t device = 0, inode = 0;
   bool made_unnamed = false;  // an O_TMPFILE file: no name but the commit's
+  bool in_memory = false;     // no file yet: its text waits in held_text
+  std::string held_text;
+};
+// Earlier results that a commit replaced, held until the holder goes, so
+// that the freeing of their blocks falls after the commit: by descriptors,
+// and beyond the descriptors the process may hold, by a mapping of their
+// first page, which holds a file as a descriptor does.
+struct EarlierFiles {
+  std::vector<int> fds;
+  std::vector<std::pair<void*, std::size_t>> stretches;  // of address space, for the pages
+  std::size_t pages_left = 0;                            // in the last stretch
+  EarlierFiles() = default;
+  ~EarlierFiles() { release(); }
+  EarlierFiles(const EarlierFiles&) = delete;
+  EarlierFiles& operator=(const EarlierFiles&) = delete;
+  void release();
 };
 }  // namespace detail
 
@@ -98,9 +117,11 @@ struct Temporary {
 // it was, and a group that goes out of scope uncommitted (a run that stops)
 // discards its members.
 //
-// The commit takes milliseconds whatever the files' size. A member whose
-// name holds no file is linked to that name (or renamed to it, refusing a
-// file that came meanwhile); one whose name holds an earlier file changes
+// The commit takes milliseconds for a few members whatever their size (its
+// time grows with their number: a fraction of a second for ten thousand
+// small files over earlier ones). A member whose name holds no file is
+// linked to that name (or renamed to it, refusing a file that came
+// meanwhile); one whose name holds an earlier file changes
 // places with it (renameat2's exchange, for which ext4 does not write the
 // new file out as it does for a rename over a file), and the earlier files,
 // now under the members' hidden names, are removed once the whole family is
@@ -109,10 +130,14 @@ struct Temporary {
 // just after, so that a temporary replaced by another file (or link, or
 // FIFO) meanwhile is never what takes a result's place: the members already
 // in place go back, the earlier files with them, and the commit is a
-// run-time error (exit 2). The earlier results stay open until the group
-// goes, so that the freeing of their blocks falls after the commit. A
-// signal that comes meanwhile ends the run after the last step: the family
-// is replaced whole or not at all.
+// run-time error (exit 2). An earlier file goes back only from under the
+// hidden name where it went, if it is still there: a member whose earlier
+// file another process replaced or removed meanwhile stays in place, and
+// the error says so. The earlier results stay open (or, beyond the
+// descriptors the process may hold, mapped) until the group goes, so that
+// the freeing of their blocks falls after the commit. A signal that comes
+// meanwhile ends the run after the last step: the family is replaced whole
+// or not at all.
 //
 // Where there are no unnamed files and no exchange (NFS, FUSE file systems)
 // a member of a megabyte or more that replaces a file is written to the
@@ -126,9 +151,13 @@ struct Temporary {
 // result file still open and puts all of them in place together, so that a
 // run that fails anywhere leaves every earlier result as it was. Its
 // members keep their descriptors until then, however many there are (the
-// soft limit on descriptors is raised to the hard one when they need it);
-// only a member beyond what the hard limit leaves gets its hidden name as
-// soon as it is finished.
+// soft limit on descriptors is raised to the hard one when they need it).
+// A result file begun beyond what the hard limit leaves waits as its text
+// in memory, up to 64 MiB of them in all, and gets its file at the commit;
+// only one whose text outgrows that gets its file at once, and its hidden
+// name as soon as it is finished. Before the commit of the run's group, the hidden names of its
+// results that a killed run left in their folders go
+// (rt::remove_leftover_temporaries).
 class FileGroup {
 public:
   FileGroup() = default;
@@ -165,9 +194,9 @@ private:
   // Finished members that hold their descriptors, and how many may (see
   // descriptors_to_hold in units.cpp).
   std::size_t held_ = 0, most_held_ = 0;
-  // The earlier results that the commit replaced, open until the group goes,
-  // so that their blocks are freed then.
-  std::vector<int> earlier_;
+  // The earlier results that the commit replaced, held until the group
+  // goes, so that their blocks are freed then.
+  detail::EarlierFiles earlier_;
 };
 
 bool is_open(int unit);

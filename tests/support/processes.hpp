@@ -166,12 +166,23 @@ public:
 // one of a result file's hidden names while the programs the test starts
 // put their families in place (stranger_at_commit.cpp): what ("file",
 // "symlink", "fifo" or "hardlink", the links to the foreign file) and when
-// ("between" two renames, or "at" a rename, after the program checked it).
+// ("between" two renames, or "at" a rename, after the program checked it;
+// "exchanged": over the earlier file that the first rename moved, and then
+// a file at the second rename).
 class StrangerAtCommit : PreloadedStandIn {
 public:
   StrangerAtCommit(const std::string& what, const std::string& when, const std::string& foreign)
       : PreloadedStandIn(KVX_STRANGER_AT_COMMIT_LIBRARY, "KVX_TEST_STRANGER",
                          (what + " " + when + " " + foreign).c_str()) {}
+};
+
+// While it lives, the programs the test starts kill themselves with SIGKILL
+// just before their n-th call of call ("linkat", "renameat2", "unlink"):
+// at a chosen step of their commit (kill_at_call.cpp).
+class KillAtCall : PreloadedStandIn {
+public:
+  KillAtCall(const std::string& call, int n)
+      : PreloadedStandIn(KVX_KILL_AT_CALL_LIBRARY, "KVX_TEST_KILL_AT", (call + " " + std::to_string(n)).c_str()) {}
 };
 
 // Whether the folder's file system makes unnamed files (O_TMPFILE), as the

@@ -10,9 +10,12 @@
 // "between" (after the first renameat2 of the process has moved a member,
 // the first other hidden name in the folder, a later member's, is replaced)
 // or "at" (the second renameat2's own source is replaced just before the
-// call goes on, after the run has checked it). Every renameat2 is passed on
-// to the C library; preloaded (LD_PRELOAD) into a program it stands between
-// the program and the C library.
+// call goes on, after the run has checked it). With <when> "exchanged" two
+// are: the hidden name to which the first renameat2 moved an earlier file,
+// just after it, and then, as with "at", the second renameat2's source,
+// by a new file. Every renameat2 is passed on to the C library; preloaded
+// (LD_PRELOAD) into a program it stands between the program and the C
+// library.
 //
 // Built without the sanitizers, as the stand-in for file systems without
 // unnamed files beside it.
@@ -96,10 +99,13 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   const bool acting = planned(plan);
   ++calls;
   if (acting && plan.when == "at" && calls == 2) put_stranger(plan, from);
+  if (acting && plan.when == "exchanged" && calls == 2) put_stranger({"file", plan.when, plan.foreign}, from);
   const int result = next(from_dir, from, to_dir, to, flags);
   if (acting && plan.when == "between" && calls == 1 && result == 0) {
     const std::string later = other_hidden_name(folder_of(to), name_of(from));
     if (!later.empty()) put_stranger(plan, later);
   }
+  if (acting && plan.when == "exchanged" && calls == 1 && result == 0 && (flags & RENAME_EXCHANGE) != 0)
+    put_stranger(plan, from);
   return result;
 }

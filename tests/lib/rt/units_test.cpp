@@ -610,51 +610,218 @@ TEST_F(FileGroupTest, ThousandsOfMembersWaitUnnamedAndTakeTheirPlacesTogether) {
   EXPECT_EQ(dir_.read("r.dat"), "old r.dat\n");
 }
 
-// Beyond the descriptors the hard limit leaves, a member gets its hidden
-// name as soon as it is finished: the run's end by a termination signal
-// removes those, a complete run puts every member in place. A run that
-// holds every member unnamed leaves nothing when it is killed with SIGKILL
-// (the probe writes its result files and waits for the signal).
-TEST(ManyResultFiles, WaitUnnamedWithinTheDescriptorLimitAndHiddenBeyondItAndLeaveNothingWhenTheRunEnds) {
+// Beyond the descriptors the hard limit leaves (88 where it is 600), a
+// member waits in memory, so that no name of the run stands before its
+// commit either: the run's end by a termination signal or SIGKILL leaves
+// nothing, a complete run puts every member in place. Beyond 64 MiB of such
+// members (the 168th of 400,000 bytes: 167 x 400,000 = 66,800,000 bytes
+// fit in 67,108,864), a member gets its hidden name as soon as it is
+// finished: a termination signal removes those, SIGKILL leaves them, and
+// the next run that puts results of those names in place removes them
+// before its own commit. (The probe writes its result files and waits for
+// the signal.)
+TEST(ManyResultFiles, WaitUnnamedOrInMemoryAndLeaveNothingOnceTheRunOrTheNextHasEnded) {
   struct Row {
     const char* sentence;
     const char* descriptor_limit;  // the probe's hard limit, 0 for its own
+    const char* bytes;             // of each result file
     int signal;                    // 0: the run completes
-    bool hidden_while_waiting;
+    std::size_t hidden_while_waiting;
   };
   const Row rows[] = {
-      {"every member unnamed, the run killed", "0", SIGKILL, false},
-      {"beyond 88 descriptors, the run ended by SIGTERM", "600", SIGTERM, true},
-      {"beyond 88 descriptors, the run complete", "600", 0, false},
+      {"every member unnamed, the run killed", "0", "0", SIGKILL, 0},
+      {"beyond 88 descriptors in memory, the run killed", "600", "0", SIGKILL, 0},
+      {"beyond 88 descriptors in memory, the run ended by SIGTERM", "600", "0", SIGTERM, 0},
+      {"beyond 88 descriptors in memory, the run complete", "600", "0", 0, 0},
+      {"beyond 88 descriptors and 64 MiB, the run ended by SIGTERM", "600", "400000", SIGTERM, 300 - 88 - 167},
+      {"beyond 88 descriptors and 64 MiB, the run killed", "600", "400000", SIGKILL, 300 - 88 - 167},
+      {"beyond 88 descriptors and 64 MiB, the run complete", "600", "400000", 0, 0},
   };
   for (const Row& row : rows) {
     ScratchDir dir;
     if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
     dir.write("r1.dat", "old r1.dat\n");
     dir.write("r300.dat", "old r300.dat\n");
-    test_support::ChildProcess probe(RT_PROBE, {"many", "300", row.descriptor_limit, row.signal != 0 ? "wait" : "end"},
-                                     dir.path());
+    const std::vector<std::string> probe_args = {"many", "300", row.descriptor_limit, row.signal != 0 ? "wait" : "end",
+                                                 row.bytes};
+    test_support::ChildProcess probe(RT_PROBE, probe_args, dir.path());
     if (row.signal != 0) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (!std::filesystem::exists(dir.file("written")) && probe.running() &&
              std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ASSERT_TRUE(probe.running()) << row.sentence << ": the probe ended first";
-      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden_while_waiting ? 212u : 0u) << row.sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden_while_waiting) << row.sentence;
       probe.send(row.signal);
     }
     const auto r = probe.wait(120);
     EXPECT_EQ(r.signal, row.signal) << row.sentence << r.err;
-    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
+    const std::size_t left = row.signal == SIGKILL ? row.hidden_while_waiting : 0;
+    EXPECT_EQ(test_support::hidden_names(dir.path()).size(), left) << row.sentence;
     if (row.signal != 0) {
-      EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r1.dat", "r300.dat", "written"})) << row.sentence;
+      EXPECT_EQ(names_in(dir).size(), 3 + left) << row.sentence << ": r1.dat, r300.dat, written";
       EXPECT_EQ(dir.read("r300.dat"), "old r300.dat\n") << row.sentence;
+      const auto next = test_support::run_process(RT_PROBE, {"many", "300", row.descriptor_limit, "end", row.bytes},
+                                                  dir.path());
+      EXPECT_EQ(next.status, 0) << row.sentence << next.err;
     } else {
       EXPECT_EQ(r.status, 0) << row.sentence << r.err;
-      EXPECT_EQ(names_in(dir).size(), 300u) << row.sentence;
-      EXPECT_EQ(dir.read("r300.dat"), "new r300.dat\n") << row.sentence;
+    }
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << row.sentence;
+    EXPECT_EQ(names_in(dir).size(), row.signal != 0 ? 301u : 300u) << row.sentence;
+    EXPECT_EQ(dir.read("r300.dat").substr(0, 13), "new r300.dat\n") << row.sentence;
+  }
+}
+
+// The files named r1.dat to r<count>.dat in the folder that hold the new
+// text of the probe's and the old text, with their numbers.
+struct Family {
+  std::vector<int> new_ones, old_ones;
+};
+Family family_in(const ScratchDir& dir, int count) {
+  Family f;
+  for (int k = 1; k <= count; ++k) {
+    const std::string name = "r" + std::to_string(k) + ".dat";
+    const std::string text = dir.read(name);
+    if (text == "new " + name + "\n") f.new_ones.push_back(k);
+    if (text == "old " + name + "\n") f.old_ones.push_back(k);
+  }
+  return f;
+}
+
+std::vector<int> numbers(int from, int to) {
+  std::vector<int> n;
+  for (int k = from; k <= to; ++k) n.push_back(k);
+  return n;
+}
+
+// A run killed with SIGKILL at a step of its commit over an earlier family
+// of 300 result files: as it begins, halfway through the hidden names
+// given to its members, before the first exchange, halfway through the
+// exchanges, before the first earlier file is removed and before the last.
+// The kill leaves what its step had done: the members exchanged so far are
+// new, the others earlier, and each hidden name given so far stands (a new
+// file's until its exchange, an earlier file's after it). The next run of
+// the same results removes those names before its own commit and puts its
+// family in place whole. The same where the members beyond 88 descriptors
+// waited in memory.
+TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
+  struct Row {
+    const char* call;
+    int n;  // killed just before the n-th call
+    int exchanged;
+    std::size_t hidden;
+  };
+  const Row rows[] = {
+      {"linkat", 1, 0, 0},       {"linkat", 151, 0, 150}, {"renameat2", 1, 0, 300},
+      {"renameat2", 151, 150, 300}, {"unlink", 1, 300, 300}, {"unlink", 300, 300, 1},
+  };
+  for (const char* limit : {"0", "600"})
+    for (const Row& row : rows) {
+      const std::string sentence = std::string("killed before ") + row.call + " " + std::to_string(row.n) +
+                                   (limit[0] == '0' ? "" : ", beyond 88 descriptors in memory");
+      ScratchDir dir;
+      if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
+      for (int k = 1; k <= 300; ++k) dir.write("r" + std::to_string(k) + ".dat", "old r" + std::to_string(k) + ".dat\n");
+      {
+        const test_support::KillAtCall kill(row.call, row.n);
+        const auto r = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
+        EXPECT_EQ(r.signal, SIGKILL) << sentence << r.err;
+      }
+      const Family after_kill = family_in(dir, 300);
+      EXPECT_EQ(after_kill.new_ones, numbers(1, row.exchanged)) << sentence;
+      EXPECT_EQ(after_kill.old_ones, numbers(row.exchanged + 1, 300)) << sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden) << sentence;
+
+      const auto next = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
+      EXPECT_EQ(next.status, 0) << sentence << next.err;
+      EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
+      EXPECT_EQ(family_in(dir, 300).new_ones, numbers(1, 300)) << sentence;
+      EXPECT_EQ(names_in(dir).size(), 300u) << sentence;
+    }
+}
+
+// What the next run removes before its commit: in the folder of its
+// results, regular files of its user under a hidden name of one of its
+// results (".name." and six letters or digits) that no running process
+// holds open, and only while no other running process marks the folder, as
+// a run does while hidden names of its stand there. Nothing else: such a
+// name held open by another program, a link, a FIFO, a folder, another
+// user's file, hidden names of other results, other patterns. (A hard
+// link's other name keeps its file.)
+TEST(LeftoverTemporaries, OnlyHiddenNamesOfTheRunsResultsThatNoRunningProcessUsesGo) {
+  struct Row {
+    const char* name;
+    const char* what;  // file, symlink, hardlink, fifo, folder, held open, another user's
+    bool removed;
+  };
+  const Row rows[] = {
+      {".r1.dat.a1B2c3", "file", true},
+      {".r2.dat.000000", "file", true},
+      {".r3.dat.a1B2c3", "hardlink", true},
+      {".r4.dat.a1B2c", "file", false},
+      {".r4.dat.a1B2c3d", "file", false},
+      {".r4.dat.a1B2c!", "file", false},
+      {"r4.dat.a1B2c3", "file", false},
+      {".r21.dat.a1B2c3", "file", false},
+      {"..r5.dat.a1B2c3", "file", false},
+      {".r5.dat.a1B2c3", "symlink", false},
+      {".r6.dat.a1B2c3", "fifo", false},
+      {".r7.dat.a1B2c3", "folder", false},
+      {".r8.dat.a1B2c3", "held open", false},
+      {".r9.dat.a1B2c3", "another user's", false},
+  };
+  ScratchDir dir;
+  if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
+  const std::string foreign = dir.write("foreign", "foreign\n");
+  std::vector<int> held;
+  // Only root can give a file to another user.
+  const auto planted_here = [](const Row& row) { return std::string(row.what) != "another user's" || ::geteuid() == 0; };
+  for (const Row& row : rows) {
+    if (!planted_here(row)) continue;
+    const std::string path = dir.file(row.name);
+    const std::string what = row.what;
+    if (what == "symlink") {
+      ASSERT_EQ(::symlink(foreign.c_str(), path.c_str()), 0);
+    } else if (what == "hardlink") {
+      ASSERT_EQ(::link(foreign.c_str(), path.c_str()), 0);
+    } else if (what == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (what == "folder") {
+      std::filesystem::create_directory(path);
+    } else {
+      dir.write(row.name, "left\n");
+      if (what == "held open") held.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      if (what == "another user's") {
+        ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+      }
     }
   }
+  const std::vector<std::string> planted = names_in(dir);
+  // Another run marks the folder.
+  const int marked = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(marked, F_OFD_SETLK, &lock), 0);
+  auto r = test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> expected = planted;
+  for (int k = 1; k <= 20; ++k) expected.push_back("r" + std::to_string(k) + ".dat");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir), expected) << "while another run marks the folder";
+  ::close(marked);
+
+  r = test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const Row& row : rows) {
+    if (!planted_here(row)) continue;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir.file(row.name))), !row.removed)
+        << row.name << " (" << row.what << ")";
+  }
+  EXPECT_EQ(dir.read("foreign"), "foreign\n");
+  EXPECT_EQ(dir.read(".r8.dat.a1B2c3"), "left\n");
+  for (int fd : held) ::close(fd);
 }
 
 // A result file whose rows other processes write in place behind the header
@@ -871,7 +1038,9 @@ TEST(ResultFamilyWithoutTheExchange, IsRenamedIntoPlaceAndAStrangerStillStopsIt)
     ADD_FAILURE() << "committed";
   } catch (const rt::Termination& t) {
     EXPECT_EQ(t.text(), "cannot write file '" + dir.file("r.abs") + "': its temporary '" + temporary +
-                            "' was replaced by another file");
+                            "' was replaced by another file\ncannot put the earlier file '" + dir.file("r.dat") +
+                            "' back: the new file was renamed over it (the file system cannot exchange names), so "
+                            "the new file stays in its place");
   }
   EXPECT_EQ(dir.read("r.dat"), "newer r.dat\n");
   EXPECT_EQ(dir.read("r.abs"), "new r.abs\n");

@@ -138,8 +138,9 @@ void continue_then(const std::string& how) {
 // Many result files of one run, "r1.dat" to "r<count>.dat", each closed
 // as soon as it is written, with the hard limit on descriptors lowered to
 // limit first (0: as it is); then, with how "wait", the file "written" and
-// a wait for a signal, else the end of the run.
-void many_results(int count, rlim_t limit, const std::string& how) {
+// a wait for a signal, else the end of the run. Each file holds the line
+// "new r<k>.dat", followed by x's up to bytes in all where bytes is larger.
+void many_results(int count, rlim_t limit, const std::string& how, std::size_t bytes) {
   if (limit > 0) {
     const struct rlimit lowered = {limit, limit};
     if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) rt::stop("cannot lower the descriptor limit", 1);
@@ -149,7 +150,9 @@ void many_results(int count, rlim_t limit, const std::string& how) {
     name.append(std::to_string(k)).append(".dat");
     const int unit = rt::get_free_fid();
     rt::open_write(unit, name);
-    rt::write_line(unit, "new " + name);
+    const std::string line = "new " + name;
+    rt::write_line(unit, line);
+    if (bytes > line.size() + 1) rt::write_text(unit, std::string(bytes - line.size() - 1, 'x'));
     rt::close(unit);
   }
   if (how != "wait") return;
@@ -167,7 +170,8 @@ int main(int argc, char** argv) {
     if (args[0] == "results") results_then_end(args[1]);
     if (args[0] == "signal" && args[1] == "held") signal_to_another_thread_while_held();
     if (args[0] == "continue") continue_then(args[1]);
-    if (args[0] == "many" && args.size() == 4)
-      many_results(std::stoi(args[1]), static_cast<rlim_t>(std::stoul(args[2])), args[3]);
+    if (args[0] == "many" && args.size() >= 4)
+      many_results(std::stoi(args[1]), static_cast<rlim_t>(std::stoul(args[2])), args[3],
+                   args.size() > 4 ? std::stoul(args[4]) : 0);
   });
 }

@@ -671,6 +671,71 @@ TEST(Falmont, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
   }
 }
 
+// Something of another process's put under the hidden name where the
+// first geometry's exchange moved its earlier file, and then a file under
+// the second geometry's hidden name as it moves, which makes the commit
+// fail: the geometries that had moved go back only where their earlier
+// file is still under its hidden name. The first one's is not, so the
+// first geometry keeps its new file (never the stranger, which stays
+// under the hidden name, untouched), the message says so beside the
+// failure, and every other geometry is the earlier one; the same with
+// named temporaries on a file system that exchanges names.
+TEST(Falmont, TheTakeBackOfAFailedCommitMovesOnlyTheEarlierFilesItFindsUnderTheirHiddenNames) {
+  const std::string scan = input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 2, delta = 0.05",
+                                 "allmodes = .true.", turbomole_files);
+  for (const bool named : {false, true}) {
+    const test_support::WithoutUnnamedFiles temporaries(named);
+    for (const std::string kind : {"file", "symlink", "hardlink", "fifo"}) {
+      const std::string sentence = kind + (named ? ", named temporaries" : "");
+      ScratchDir dir;
+      write_h2co_turbomole_files(dir);
+      ASSERT_EQ(run_process(FALMONT_PROGRAM, {}, dir.path(), scan).status, 0);
+      const std::string foreign = dir.write("foreign", "foreign\n");
+      const std::string geometry = dir.read("orig.coord");
+      const auto earlier = visible_files(dir);
+      const test_support::StrangerAtCommit stranger(kind, "exchanged", foreign);
+      const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), scan);
+      EXPECT_EQ(r.status, 2) << sentence << "\n" << r.out << r.err;
+      EXPECT_NE(r.err.find("cannot write file './p01_0.05.coord': its temporary"), std::string::npos)
+          << sentence << "\n" << r.err;
+      EXPECT_NE(r.err.find("cannot put the earlier file './orig.coord' back: its temporary"), std::string::npos)
+          << sentence << "\n" << r.err;
+      EXPECT_NE(r.err.find("so the new file stays in its place"), std::string::npos) << sentence << "\n" << r.err;
+      // The first geometry is a file of the run's, with the text it wrote.
+      struct stat st {};
+      ASSERT_EQ(::lstat(dir.file("orig.coord").c_str(), &st), 0) << sentence;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << sentence;
+      EXPECT_NE(st.st_ino, earlier.at("orig.coord").first) << sentence;
+      EXPECT_EQ(dir.read("orig.coord"), geometry) << sentence;
+      auto now = visible_files(dir);
+      now.erase("orig.coord");
+      auto before = earlier;
+      before.erase("orig.coord");
+      EXPECT_EQ(now, before) << sentence;
+      EXPECT_EQ(dir.read("foreign"), "foreign\n") << sentence;
+      // The two strangers, as they were put.
+      const std::vector<std::string> hidden = test_support::hidden_names(dir.path());
+      ASSERT_EQ(hidden.size(), 2u) << sentence;
+      int planted = 0;
+      for (const std::string& name : hidden) {
+        ASSERT_EQ(::lstat(dir.file(name).c_str(), &st), 0) << sentence;
+        if (name.rfind(".orig.coord.", 0) == 0) {
+          ++planted;
+          EXPECT_EQ(S_ISFIFO(st.st_mode), kind == "fifo") << sentence;
+          EXPECT_EQ(S_ISLNK(st.st_mode), kind == "symlink") << sentence;
+          if (kind == "file") {
+            EXPECT_EQ(dir.read(name), "stranger\n") << sentence;
+          }
+        } else {
+          EXPECT_EQ(name.rfind(".p01_0.05.coord.", 0), 0u) << sentence << ": " << name;
+          EXPECT_EQ(dir.read(name), "stranger\n") << sentence;
+        }
+      }
+      EXPECT_EQ(planted, 1) << sentence;
+    }
+  }
+}
+
 // A coordinate, mass or mode coefficient that no file can mean stops the run
 // (exit 1) naming the file, the line and the quantity, before anything is
 // written.

@@ -1,0 +1,61 @@
+// A stand-in, for tests, for a SIGKILL that comes at a chosen moment of a
+// run's commit. While the environment holds
+//
+//   KVX_TEST_KILL_AT="<call> <n>"
+//
+// the process kills itself with SIGKILL just before its n-th call of
+// <call>: "linkat" (a name given to a result file: in a commit over an
+// earlier family, a member's hidden name), "renameat2" (a member moved:
+// exchanged with its earlier file) or "unlink" (an earlier file removed
+// from under its hidden name once the family is in place). Every call is
+// passed on to the C library otherwise; preloaded (LD_PRELOAD) into a
+// program it stands between the program and the C library.
+//
+// Built without the sanitizers, as the other stand-ins.
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int linkat_calls = 0, renameat2_calls = 0, unlink_calls = 0;
+
+// Kills the process at the n-th call of the one named, calls counting
+// that call's calls so far.
+void kill_at(const char* call, int& calls) {
+  ++calls;
+  const char* plan = std::getenv("KVX_TEST_KILL_AT");
+  if (plan == nullptr) return;
+  std::istringstream in(plan);
+  std::string which;
+  int n = 0;
+  if (in >> which >> n && which == call && calls == n) ::kill(::getpid(), SIGKILL);
+}
+
+template <typename F>
+F next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  kill_at("linkat", linkat_calls);
+  return next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_dir, from, to_dir, to, flags);
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  kill_at("renameat2", renameat2_calls);
+  return next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(from_dir, from, to_dir, to,
+                                                                                      flags);
+}
+
+extern "C" int unlink(const char* path) {
+  kill_at("unlink", unlink_calls);
+  return next<int (*)(const char*)>("unlink")(path);
+}
