@@ -1335,9 +1335,12 @@ void backspace(int unit) {
   if (u.next_start == 0) return;
   // The line before begins after the line end before its own (which is the
   // character just before the position, unless the last line has none).
-  const char* data = u.content->view().data();
-  const void* previous_end = ::memrchr(data, '\n', u.next_start - 1);
-  u.next_start = previous_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(previous_end) - data) + 1 : 0;
+  // Searched character by character from the position back: the line is
+  // short, and memrchr under AddressSanitizer checks the whole text before
+  // the position, which made reading a large file quadratic there.
+  const std::size_t previous_end = u.next_start < 2 ? std::string_view::npos
+                                                    : u.content->view().rfind('\n', u.next_start - 2);
+  u.next_start = previous_end != std::string_view::npos ? previous_end + 1 : 0;
 }
 
 bool at_end_of_file(int unit) { return readable_unit(unit).after_end; }
@@ -1442,10 +1445,13 @@ void skip_ahead(int unit, std::size_t count) {
 }
 
 TextLine line_in_text(std::string_view text, std::size_t offset) {
+  // The line starts after the last line end before the offset, looked for
+  // from the offset back (at once where the offset starts a line, as in a
+  // read from line to line).
   std::size_t start = 0;
   if (offset > 0) {
-    const void* end_before = ::memrchr(text.data(), '\n', offset);
-    if (end_before != nullptr) start = static_cast<std::size_t>(static_cast<const char*>(end_before) - text.data()) + 1;
+    const std::size_t end_before = text.rfind('\n', offset - 1);
+    if (end_before != std::string_view::npos) start = end_before + 1;
   }
   const void* end = std::memchr(text.data() + offset, '\n', text.size() - offset);
   const std::size_t stop = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) : text.size();
