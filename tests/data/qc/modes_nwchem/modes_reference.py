@@ -40,71 +40,18 @@ Run from this folder: python3 modes_reference.py
 """
 import math
 import os
+import sys
+
+# The NWChem reader and the small linear algebra the methane reference
+# beside this folder uses; its singular value decomposition and the modes
+# are this script's own (a planar state, imaginary modes).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ch4_nwchem"))
+from kabsch_reference import apply, centred, det, jacobi, read_output, transpose  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOHR = 0.529177249
 AMU = 1822.88853
 HARTREE = 219474.6307
-
-
-def read_output(path):
-    lines = open(path).read().splitlines()
-    start = [k for k, l in enumerate(lines) if "Output coordinates in angstroms" in l][-1]
-    atoms = []
-    for l in lines[start + 4:]:
-        w = l.split()
-        if len(w) != 6:
-            break
-        atoms.append((w[1], [float(v) / BOHR for v in w[3:6]]))
-    k = next(k for k, l in enumerate(lines) if "Atomic Mass" in l and "-" not in l)
-    masses = {}
-    for l in lines[k + 3:]:
-        w = l.split()
-        if len(w) != 2:
-            break
-        masses[w[0]] = float(w[1])
-    n3 = 3 * len(atoms)
-    h = [[0.0] * n3 for _ in range(n3)]
-    k = [k for k, l in enumerate(lines) if "MASS-WEIGHTED PROJECTED HESSIAN" in l][-1]
-    first, done = 0, 0
-    for l in lines[k + 3:]:
-        w = l.split()
-        if done == n3 * (n3 + 1) // 2:
-            break
-        if w and all(t.isdigit() for t in w):
-            first = int(w[0]) - 1
-        elif len(w) >= 2 and w[0].isdigit() and "D" in w[1]:
-            i = int(w[0]) - 1
-            for j, v in enumerate(w[1:]):
-                h[i][first + j] = h[first + j][i] = float(v.replace("D", "E"))
-                done += 1
-    return atoms, [masses[s] for s, _ in atoms], h
-
-
-def jacobi(a):
-    """Eigenvalues (ascending) and eigenvectors (as rows) of a symmetric matrix."""
-    n = len(a)
-    a = [row[:] for row in a]
-    v = [[1.0 if i == j else 0.0 for j in range(n)] for i in range(n)]
-    for _ in range(100):
-        if sum(a[i][j] ** 2 for i in range(n) for j in range(n) if i != j) < 1e-26:
-            break
-        for p in range(n - 1):
-            for q in range(p + 1, n):
-                if abs(a[p][q]) < 1e-300:
-                    continue
-                theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q])
-                t = math.copysign(1.0, theta) / (abs(theta) + math.sqrt(theta * theta + 1.0))
-                c = 1.0 / math.sqrt(t * t + 1.0)
-                s = t * c
-                for k in range(n):
-                    a[k][p], a[k][q] = c * a[k][p] - s * a[k][q], s * a[k][p] + c * a[k][q]
-                for k in range(n):
-                    a[p][k], a[q][k] = c * a[p][k] - s * a[q][k], s * a[p][k] + c * a[q][k]
-                for k in range(n):
-                    v[k][p], v[k][q] = c * v[k][p] - s * v[k][q], s * v[k][p] + c * v[k][q]
-    order = sorted(range(n), key=lambda k: a[k][k])
-    return [a[k][k] for k in order], [[v[i][k] for i in range(n)] for k in order]
 
 
 def svd3(a):
@@ -148,11 +95,6 @@ def svd3(a):
     return u, sv, v
 
 
-def det(m):
-    return (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]))
-
-
 def kabsch(mass, x1, x2):
     a = [[sum(m * p[i] * q[j] for m, p, q in zip(mass, x1, x2)) for j in range(3)] for i in range(3)]
     u, s, v = svd3(a)
@@ -161,20 +103,6 @@ def kabsch(mass, x1, x2):
     if det(vut) < 0.0:
         d[min(range(3), key=lambda k: s[k])] = -1.0
     return [[sum(v[i][k] * d[k] * u[j][k] for k in range(3)) for j in range(3)] for i in range(3)]
-
-
-def apply(r, p):
-    return [sum(r[i][j] * p[j] for j in range(3)) for i in range(3)]
-
-
-def transpose(r):
-    return [[r[j][i] for j in range(3)] for i in range(3)]
-
-
-def centred(mass, x):
-    total = sum(mass)
-    c = [sum(m * p[i] for m, p in zip(mass, x)) / total for i in range(3)]
-    return [[p[i] - c[i] for i in range(3)] for p in x]
 
 
 def modes(h):

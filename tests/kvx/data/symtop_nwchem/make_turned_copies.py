@@ -19,11 +19,15 @@ first line says which file and turn made the copy.
 
 Run from this folder: python3 make_turned_copies.py
 """
-import math
 import os
 import re
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The rotation about an axis and its action on a vector, as the turned
+# ORCA tops beside this folder are made.
+sys.path.insert(0, os.path.join(HERE, "..", "symtop"))
+from make_turned_tops import apply as turn, rotation  # noqa: E402
 
 # (source, copy, axis, degrees)
 COPIES = [
@@ -35,20 +39,6 @@ COPIES = [
 ]
 
 NUMBER = re.compile(r"-?\d\.\d+D[+-]\d\d")
-
-
-def rotation(axis, degrees):
-    n = math.sqrt(sum(c * c for c in axis))
-    x, y, z = (c / n for c in axis)
-    a = math.radians(degrees)
-    c, s = math.cos(a), math.sin(a)
-    return [[c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s],
-            [y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s],
-            [z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)]]
-
-
-def turn(r, v):
-    return [sum(r[i][j] * v[j] for j in range(3)) for i in range(3)]
 
 
 def d_format(v, digits):
