@@ -9,6 +9,7 @@
 #include "math/diag_symm.hpp"
 #include "math/index_sort.hpp"
 #include "math/math.hpp"
+#include "math/vec3.hpp"
 #include "rt/text.hpp"
 
 namespace kvx {
@@ -61,19 +62,10 @@ math::Mat3 smallest_turn(const math::Vec3& a, const math::Vec3& b) {
   }
   // Rodrigues: I + sin K + (1 - cos) K^2 about the unit axis.
   const math::Vec3 n = scaled(axis, 1.0 / s);
-  math::Mat3 kx{};
-  kx(1, 2) = -n[2];
-  kx(1, 3) = n[1];
-  kx(2, 1) = n[2];
-  kx(2, 3) = -n[0];
-  kx(3, 1) = -n[1];
-  kx(3, 2) = n[0];
+  const math::Mat3 kx = math::cross_matrix(n);
+  const math::Mat3 k2 = math::product(kx, kx);
   for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      double k2 = 0.0;
-      for (int l = 1; l <= 3; ++l) k2 += kx(i, l) * kx(l, j);
-      q(i, j) = (i == j ? 1.0 : 0.0) + s * kx(i, j) + (1.0 - c) * k2;
-    }
+    for (int j = 1; j <= 3; ++j) q(i, j) = (i == j ? 1.0 : 0.0) + s * kx(i, j) + (1.0 - c) * k2(i, j);
   return q;
 }
 

@@ -32,4 +32,16 @@ inline Mat3 product(const Mat3& a, const Mat3& b) {
   return c;
 }
 
+// The matrix of the cross product with v: [v]x w = v x w.
+inline Mat3 cross_matrix(const Vec3& v) {
+  Mat3 k;
+  k(1, 2) = -v[2];
+  k(1, 3) = v[1];
+  k(2, 1) = v[2];
+  k(2, 3) = -v[0];
+  k(3, 1) = -v[1];
+  k(3, 2) = v[0];
+  return k;
+}
+
 }  // namespace math

@@ -3,6 +3,7 @@
 
 #include "math/diag_symm.hpp"
 #include "math/rotn.hpp"
+#include "math/vec3.hpp"
 #include "symmetry/counted_view.hpp"
 #include "symmetry/point_group.hpp"
 #include "symmetry/symmetry1.hpp"
@@ -21,25 +22,13 @@ constexpr int fit_steps = 6;
 // a group's only element): the fit leaves it alone.
 constexpr double free_direction = 1e-10;
 
-// [v]x w = v x w.
-math::Mat3 cross_matrix(const math::Vec3& v) {
-  math::Mat3 k;
-  k(1, 2) = -v[2];
-  k(1, 3) = v[1];
-  k(2, 1) = v[2];
-  k(2, 3) = -v[0];
-  k(3, 1) = -v[1];
-  k(3, 2) = v[0];
-  return k;
-}
-
 // The turn by |w| about w (Rodrigues).
 math::Mat3 turn_about(const math::Vec3& w) {
   const double angle = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
   math::Mat3 r;
   for (int i = 1; i <= 3; ++i) r(i, i) = 1.0;
   if (angle == 0.0) return r;
-  const math::Mat3 k = cross_matrix({w[0] / angle, w[1] / angle, w[2] / angle});
+  const math::Mat3 k = math::cross_matrix({w[0] / angle, w[1] / angle, w[2] / angle});
   const math::Mat3 k2 = math::product(k, k);
   const double s = std::sin(angle), c = 1.0 - std::cos(angle);
   for (int i = 1; i <= 3; ++i)
@@ -96,7 +85,7 @@ ElementTurn symmetry_element_turn(int n, ConstArrayRef<double, 2> x_arg, ConstAr
       for (int a = 1; a <= n; ++a) {
         const int b = jreln(a, g);
         const math::Vec3 ya{y(1, a), y(2, a), y(3, a)}, yb{y(1, b), y(2, b), y(3, b)};
-        const math::Mat3 ka = cross_matrix(ya), kb = cross_matrix(yb);
+        const math::Mat3 ka = math::cross_matrix(ya), kb = math::cross_matrix(yb);
         math::Mat3 jac;
         double r[3];
         for (int i = 1; i <= 3; ++i) {
