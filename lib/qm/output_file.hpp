@@ -39,6 +39,8 @@ public:
   const std::string& line() const { return line_; }
   // The number of that line in the file (counted from 1), for messages.
   int line_number() const;
+  // What the reads that follow take from the file, as their messages name it.
+  void now_reading(std::string_view quantity) { quantity_ = quantity; }
 
   // Searches from the current position; the file stands after the line found.
   // find: the marker anywhere in the line. find_in_columns: characters first

@@ -59,6 +59,17 @@ Detected detect(std::string_view fname) {
 
 enum class Opening { required, optional };
 
+// Runs the format's reader on the open file; info stays -1 when the format
+// has none.
+template <class Reader, class... Args>
+void read_with(qm::OutputFile& file, const Detected& detected, Reader FormatReaders::*reader, int& info,
+               Args&&... args) {
+  info = -1;
+  const FormatReaders* format = format_named(detected.file_type);
+  if (format == nullptr || format->*reader == nullptr) return;
+  (format->*reader)(file, std::forward<Args>(args)..., info);
+}
+
 // Opens the file and runs the format's reader for the quantity; info stays -1
 // when the format has none, or when an optional file cannot be opened.
 template <class Reader, class... Args>
@@ -68,9 +79,7 @@ void run_reader(const Detected& detected, std::string_view fname, std::string_vi
   info = -1;
   qm::OutputFile file(fname, reader_name, quantity, opening == Opening::optional);
   if (!file.opened()) return;
-  const FormatReaders* format = format_named(detected.file_type);
-  if (format == nullptr || format->*reader == nullptr) return;
-  (format->*reader)(file, std::forward<Args>(args)..., info);
+  read_with(file, detected, reader, info, std::forward<Args>(args)...);
 }
 
 // Detects the type, opens the file and runs the format's reader.
@@ -118,14 +127,16 @@ void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, i
   check_atom_count(natom);
   const Detected detected = detect(fname);
   const rt::View<double, 1> masses = leading(mass, natom);
-  run_reader(detected, fname, "qm_file_mass", "atomic masses", Opening::required, &FormatReaders::mass, info,
-             natom, masses);
+  // The masses of the Hessian, where the format states them, come from the
+  // same read of the file.
+  qm::OutputFile file(fname, "qm_file_mass", "atomic masses");
+  read_with(file, detected, &FormatReaders::mass, info, natom, masses);
   const FormatReaders* format = format_named(detected.file_type);
   if (info != 0 || format == nullptr || format->hessian_masses == nullptr) return;
   rt::Array<double, 1> of_hessian("masses of the Hessian", natom);
   int found = -1;
-  run_reader(detected, fname, "qm_file_mass", "masses of the Hessian", Opening::required,
-             &FormatReaders::hessian_masses, found, natom, of_hessian.view());
+  file.now_reading("masses of the Hessian");
+  read_with(file, detected, &FormatReaders::hessian_masses, found, natom, of_hessian.view());
   if (found != 0) return;
   for (int a = 1; a <= natom; ++a) {
     const double m = of_hessian(a);
