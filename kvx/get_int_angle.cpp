@@ -3,6 +3,7 @@
 // Row order: for each candidate triple in walk order its bend row, then its
 // torsions by ascending fourth atom; after the walk the torsions about the
 // straight chains, by chain, then i, then l.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -247,23 +248,74 @@ private:
     for (int c = 1; c <= 3; ++c) st_.br(3 * atom - 3 + c, r) += v[c - 1];
   }
 
-  // The straight chain the triple belongs to: an end of a known chain that
-  // is the triple's centre, with the chain's interior atom as one outer atom,
-  // moves out to the other outer atom; otherwise the triple starts a chain.
+  // The straight chain the triple belongs to. A chain is a run of straight
+  // triples, each centred on an atom of the line: a known chain whose end is
+  // the triple's centre, with one of its centres as one outer atom, grows to
+  // the other outer atom; otherwise the triple starts a chain. Two chains
+  // that the walk began apart on one line (their centres met in an order the
+  // atom numbers gave, as in CH3-C#C-C#C-CH3 numbered along the line) are
+  // one chain from the moment one's end is a centre of the other: the
+  // earlier keeps its place and its interior atom and takes the other's far
+  // end, so that the torsions about it join the groups at the line's two
+  // ends however many straight units lie between them.
   void extend_linear_units(const Triple& t) {
     bool isnew = true;
     for (int u = 1; u <= nlin_; ++u) {
       auto unit = [&](int p) -> int& { return st_.linbon(p, u); };
-      if (unit(2) == t.i && unit(1) == t.j) unit(1) = t.k, isnew = false;
-      if (unit(2) == t.i && unit(3) == t.j) unit(3) = t.k, isnew = false;
-      if (unit(2) == t.k && unit(1) == t.j) unit(1) = t.i, isnew = false;
-      if (unit(2) == t.k && unit(3) == t.j) unit(3) = t.i, isnew = false;
+      const auto centre = [&](int a) { return is_centre_of(u, a); };
+      bool grown = false;
+      if (centre(t.i) && unit(1) == t.j) unit(1) = t.k, grown = true;
+      if (centre(t.i) && unit(3) == t.j) unit(3) = t.k, grown = true;
+      if (centre(t.k) && unit(1) == t.j) unit(1) = t.i, grown = true;
+      if (centre(t.k) && unit(3) == t.j) unit(3) = t.i, grown = true;
+      if (grown) {
+        chain_centres_[static_cast<std::size_t>(u - 1)].push_back(t.j);
+        isnew = false;
+      }
     }
-    if (!isnew) return;
-    if (++nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
-    st_.linbon(1, nlin_) = t.i;
-    st_.linbon(2, nlin_) = t.j;
-    st_.linbon(3, nlin_) = t.k;
+    if (isnew) {
+      if (++nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
+      st_.linbon(1, nlin_) = t.i;
+      st_.linbon(2, nlin_) = t.j;
+      st_.linbon(3, nlin_) = t.k;
+      chain_centres_.push_back({t.j});
+    }
+    join_linear_units();
+  }
+
+  bool is_centre_of(int u, int a) const {
+    const std::vector<int>& c = chain_centres_[static_cast<std::size_t>(u - 1)];
+    return std::find(c.begin(), c.end(), a) != c.end();
+  }
+
+  // Joins every two chains of one line: chain v continues chain u when an
+  // end of u is a centre of v. The joined chain runs from u's end outside v
+  // to v's end outside u.
+  void join_linear_units() {
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (int u = 1; u <= nlin_ && !joined; ++u)
+        for (int v = u + 1; v <= nlin_ && !joined; ++v) {
+          const bool u_into_v = is_centre_of(v, st_.linbon(1, u)) || is_centre_of(v, st_.linbon(3, u));
+          if (!u_into_v) continue;
+          const int u_end = is_centre_of(v, st_.linbon(1, u)) ? st_.linbon(3, u) : st_.linbon(1, u);
+          const int v_end = is_centre_of(u, st_.linbon(1, v)) ? st_.linbon(3, v) : st_.linbon(1, v);
+          // u's end outside v keeps its place in the column.
+          if (u_end == st_.linbon(1, u))
+            st_.linbon(3, u) = v_end;
+          else
+            st_.linbon(1, u) = v_end;
+          std::vector<int>& centres = chain_centres_[static_cast<std::size_t>(u - 1)];
+          for (int c : chain_centres_[static_cast<std::size_t>(v - 1)])
+            if (!is_centre_of(u, c)) centres.push_back(c);
+          for (int w = v; w < nlin_; ++w)
+            for (int p = 1; p <= 3; ++p) st_.linbon(p, w) = st_.linbon(p, w + 1);
+          for (int p = 1; p <= 3; ++p) st_.linbon(p, nlin_) = 0;
+          chain_centres_.erase(chain_centres_.begin() + (v - 1));
+          --nlin_;
+          joined = true;
+        }
+    }
   }
 
   // Whether atoms a and b are bonded in either state.
@@ -609,6 +661,8 @@ private:
   std::vector<Vec3> xa_;
   const file_class::states* partner_ = nullptr;
   std::vector<Vec3> partner_xa_;  // empty without a partner
+  // The atoms at which each chain (linbon column) is straight.
+  std::vector<std::vector<int>> chain_centres_;
   int count_ = 0;
   int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0, nlin_ = 0;
 };

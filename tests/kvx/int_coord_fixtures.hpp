@@ -82,6 +82,35 @@ inline Molecule dimethylacetylene() {
   return m;
 }
 
+// CH3-(C#C)n-CH3 on the z axis: the carbons 1 to 2n + 2 along the line
+// (C-C 1.46, C#C 1.21, C-C between triple bonds 1.37), three hydrogens on
+// the first carbon and three on the last, turned 60 degrees against them
+// (staggered); n = 2 is 2,4-hexadiyne. The atoms of the result stand in the
+// order `order` gives (atom a of the result is atom order[a - 1] of the
+// chain numbering), all in chain order when it is empty.
+inline Molecule methyl_polyyne(int n, const std::vector<int>& order = {}) {
+  Molecule chain;
+  double z = 0.0;
+  chain.push_back({6, 0, 0, z});
+  z += 1.46;
+  for (int u = 0; u < n; ++u) {
+    chain.push_back({6, 0, 0, z});
+    z += 1.21;
+    chain.push_back({6, 0, 0, z});
+    z += u + 1 < n ? 1.37 : 1.46;
+  }
+  chain.push_back({6, 0, 0, z});
+  const double r = 1.03, h = 0.38, deg = 3.141592653589793 / 180.0;
+  for (int a = 0; a < 3; ++a)
+    chain.push_back({1, r * std::cos((120.0 * a + 15.0) * deg), r * std::sin((120.0 * a + 15.0) * deg), -h});
+  for (int a = 0; a < 3; ++a)
+    chain.push_back({1, r * std::cos((120.0 * a + 75.0) * deg), r * std::sin((120.0 * a + 75.0) * deg), z + h});
+  if (order.empty()) return chain;
+  Molecule m;
+  for (int a : order) m.push_back(chain[static_cast<std::size_t>(a - 1)]);
+  return m;
+}
+
 // A skew chain H1-S2-S3-H4 (disulfane): S-S along y, both H-S-S angles 98
 // degrees, the dihedral a right angle by construction.
 inline const Molecule disulfane = {

@@ -3,6 +3,7 @@
 // definitions, the user's corrections, and the stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -140,6 +141,55 @@ TEST(GetIntCoord, NamesTheChainsAndTheTorsionsAboutThem) {
   for (int i = 3; i <= 5; ++i)
     for (int l = 6; l <= 8; ++l) want_proper.push_back({4, i, 1, 2, l});
   EXPECT_EQ(proper, want_proper);
+}
+
+TEST(GetIntCoord, AChainOfAnyNumberOfStraightUnitsJoinsTheGroupsAtItsTwoEndsByTorsions) {
+  // CH3-(C#C)n-CH3: every carbon between the two methyl carbons is straight,
+  // so the line is one chain from methyl carbon to methyl carbon, however
+  // the walk meets its straight triples (the atom numbers decide that), and
+  // its torsions are the nine H-C...C-H of the two methyl groups.
+  const struct {
+    const char* says;
+    int units;
+    std::vector<int> order;  // chain atoms by new number, empty: along the line
+  } cases[] = {
+      {"2,4-hexadiyne numbered along the line", 2, {}},
+      {"2,4-hexadiyne numbered from the middle out", 2, {3, 4, 2, 5, 1, 6, 7, 8, 9, 10, 11, 12}},
+      {"2,4-hexadiyne numbered from its far end", 2, {6, 5, 4, 3, 2, 1, 10, 11, 12, 7, 8, 9}},
+      {"2,4,6-octatriyne numbered along the line", 3, {}},
+      {"2,4,6-octatriyne, the middle triple bond numbered first", 3, {4, 5, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"twelve triple bonds: more straight units than the ten chains a state may hold", 12, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const kvx_test::Molecule m = kvx_test::methyl_polyyne(c.units, c.order);
+    const int carbons = 2 * c.units + 2;
+    // Where the chain numbering's atom a now stands.
+    const auto number_of = [&](int a) {
+      if (c.order.empty()) return a;
+      for (std::size_t p = 0; p < c.order.size(); ++p)
+        if (c.order[p] == a) return static_cast<int>(p) + 1;
+      return 0;
+    };
+    const file_class::states st = kvx_test::int_coord_state(m);
+    EXPECT_EQ(st.nlin, 1);
+    const std::array<int, 2> ends = {std::min(st.linbon(1, 1), st.linbon(3, 1)),
+                                     std::max(st.linbon(1, 1), st.linbon(3, 1))};
+    EXPECT_EQ(ends, (std::array<int, 2>{std::min(number_of(1), number_of(carbons)),
+                                        std::max(number_of(1), number_of(carbons))}));
+    EXPECT_EQ(st.nl, 2 * 2 * c.units);  // two rows for each straight carbon
+    EXPECT_EQ(st.nlt, 9);
+    EXPECT_EQ(st.nit, 0);
+    // Each torsion joins a hydrogen of one methyl group, through the chain's
+    // ends, to one of the other's.
+    for (const Row& r : rows_of(st)) {
+      if (r[0] != 6) continue;
+      EXPECT_EQ(m[static_cast<std::size_t>(r[1] - 1)].nat, 1);
+      EXPECT_EQ(m[static_cast<std::size_t>(r[4] - 1)].nat, 1);
+      EXPECT_EQ(r[2], st.linbon(1, 1));
+      EXPECT_EQ(r[3], st.linbon(3, 1));
+    }
+  }
 }
 
 TEST(GetIntCoord, ValuesMatchTheGeometricDefinitions) {
