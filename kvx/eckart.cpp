@@ -9,6 +9,7 @@
 #include "kvx/get_tdipd.hpp"
 #include "kvx/int_coord.hpp"
 #include "kvx/int_coord_run.hpp"
+#include "kvx/straight_bends.hpp"
 #include "math/rotn.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
@@ -24,6 +25,11 @@ const rt::Format candidate_line("('Eckart rotation',i4,2x,'Delta x =',1x,f14.7)"
 const rt::Format wide_candidate_line("('Eckart rotation',i4,2x,'Delta x =',1x,es18.7)");
 const rt::Format matrix_row("(3f15.7)");
 const rt::Format select_line("('Select rotation',i4)");
+const rt::Format split_bends_line(
+    "('The straight state ',i1,' has split bends: over the turns about its axis, which fit the',/,"
+    "'Eckart condition alike, its reorganization energy 1/2 dq^T H dq runs from',f12.2,' to',f12.2,' cm-1.',/,"
+    "'Taken: the least (the bent state bends where the straight one is softest),',/,"
+    "'the bent state turned by',f8.2,' degrees about the axis:')");
 
 // Deviations from this size on (angstrom) are written in exponent form.
 constexpr double widest_fixed_deviation = 1.0e6;
@@ -176,6 +182,18 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
     rot = trials[static_cast<std::size_t>(m - 1)];
     rt::write_line(fout, "Set mirror operation to " +
                              std::string(rt::trim(mirror_operations[static_cast<std::size_t>(m - 1)].label)));
+  }
+
+  // A straight state with split bends: the turn about its axis that the
+  // Eckart condition leaves open is the one of its least reorganization
+  // energy, whatever frames the files gave the two states.
+  const file_class::AxisTurn axis_turn = file_class::split_bend_turn(run.state, rot);
+  if (axis_turn.applies) {
+    rot = axis_turn.rotation;
+    write_rule(fout);
+    rt::write(fout, split_bends_line, axis_turn.straight, axis_turn.least, axis_turn.most,
+              axis_turn.angle * 180.0 / 3.141592653589793);
+    for (int i = 1; i <= 3; ++i) rt::write(fout, matrix_row, rot(i, 1), rot(i, 2), rot(i, 3));
   }
 
   turn_state_1(g, rot, keys, run.work, &e);

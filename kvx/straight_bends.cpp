@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/constants.hpp"
 #include "geometry/projection.hpp"
 #include "math/diag_symm.hpp"
 #include "math/math.hpp"
@@ -138,6 +139,26 @@ void move_mode_down(states& st, int from, int to) {
   st.irrep(to) = label;
 }
 
+// A turn about the straight axis that moves no atom farther than this
+// (bohr: half a unit of the fifth decimal of an angstrom, the rounding of
+// the coarsest prints) is not taken: the files cannot tell such a turn, and
+// at the least the reorganization energy changes with its square.
+constexpr double printed_position = 0.5e-5 / constants::bohr_to_angstrom;
+
+math::Mat3 transposed(const math::Mat3& r) {
+  math::Mat3 t;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) t(i, j) = r(j, i);
+  return t;
+}
+
+math::Vec3 times(const math::Mat3& r, const math::Vec3& v) {
+  math::Vec3 w{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) w[static_cast<std::size_t>(i - 1)] += r(i, j) * v[static_cast<std::size_t>(j - 1)];
+  return w;
+}
+
 }  // namespace
 
 void orient_straight_bends(rt::Array<states, 1>& this_) {
@@ -210,6 +231,93 @@ void orient_straight_bends(rt::Array<states, 1>& this_) {
     }
   }
   if (nearest != first) move_mode_down(straight, nearest, first);
+}
+
+AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot) {
+  AxisTurn result;
+  result.rotation = rot;
+  if (this_(1).linear == this_(2).linear) return result;
+  const int s = this_(1).linear ? 1 : 2;
+  const states& straight = this_(s);
+  const states& bent = this_(3 - s);
+  const int n = straight.natom, n3 = straight.n3;
+  if (bent.natom != n || n < 2) return result;
+  result.straight = s;
+
+  // Both in the straight state's frame: the bent state's geometry as the
+  // Eckart rotation puts it beside state 2 (the straight state 2) or as the
+  // straight state 1 stands before it is turned.
+  const math::Mat3 to_straight = s == 2 ? rot : transposed(rot);
+  const math::Vec3 axis = lib::linearity(n, straight.massau, straight.x).axis;
+  // The mass-weighted displacement d(phi) = w + cos phi q + sin phi r:
+  // along the axis (w, with the straight geometry taken away), across it
+  // (q) and across it a quarter turn on (r).
+  std::vector<double> w(static_cast<std::size_t>(n3)), q(w.size()), r(w.size());
+  double farthest = 0.0;
+  for (int a = 1; a <= n; ++a) {
+    const math::Vec3 y = times(to_straight, {bent.x(1, a), bent.x(2, a), bent.x(3, a)});
+    const double along = dot3(axis, y);
+    const math::Vec3 turned = math::v3_cross(axis, y);
+    double across2 = 0.0;
+    for (int c = 1; c <= 3; ++c) {
+      const std::size_t k = static_cast<std::size_t>(3 * a - 3 + c - 1);
+      const double m = straight.sqtmass(3 * a - 3 + c);
+      const double across = y[static_cast<std::size_t>(c - 1)] - along * axis[static_cast<std::size_t>(c - 1)];
+      w[k] = m * (along * axis[static_cast<std::size_t>(c - 1)] - straight.x(c, a));
+      q[k] = m * across;
+      r[k] = m * turned[static_cast<std::size_t>(c - 1)];
+      across2 += across * across;
+    }
+    farthest = std::fmax(farthest, std::sqrt(across2));
+  }
+  // H w, H q, H r; then the quadratic forms.
+  std::vector<double> hw(w.size(), 0.0), hq(w.size(), 0.0), hr(w.size(), 0.0);
+  for (int j = 1; j <= n3; ++j) {
+    const std::size_t jj = static_cast<std::size_t>(j - 1);
+    for (int i = 1; i <= n3; ++i) {
+      const double h = straight.fcm(i, j);
+      const std::size_t ii = static_cast<std::size_t>(i - 1);
+      hw[ii] += h * w[jj];
+      hq[ii] += h * q[jj];
+      hr[ii] += h * r[jj];
+    }
+  }
+  double ww = 0, qq = 0, rr = 0, qr = 0;
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    ww += w[k] * hw[k];
+    qq += q[k] * hq[k];
+    rr += r[k] * hr[k];
+    qr += 0.5 * (q[k] * hr[k] + r[k] * hq[k]);
+  }
+  // Twice lambda is c + 2 wq cos phi + 2 wr sin phi + s cos 2 (phi - t).
+  // The first harmonic couples motion along the axis to motion across it,
+  // which a straight molecule's Hessian does not (the two belong to
+  // different species of every straight molecule): what is left of it is
+  // rounding, and the half turn about the axis leaves lambda as it is. The
+  // second is the split: the least lies at phi = t / 2 + pi / 2 and half a
+  // turn on; the smaller of the two turns is taken.
+  const double bending = 0.5 * (qq + rr);
+  const double a2 = 0.5 * (qq - rr), b2 = qr;
+  const double split = std::sqrt(a2 * a2 + b2 * b2);
+  if (!(bending > 0.0) || !(split > split_bend_limit * bending)) return result;
+
+  result.applies = true;
+  double phi = 0.5 * (std::atan2(b2, a2) + math::pi);
+  if (phi > 0.5 * math::pi) phi -= math::pi;
+  result.angle = phi;
+  const double to_cm = 0.5 * constants::hartree_to_wavenumber;
+  result.least = to_cm * (ww + bending - split);
+  result.most = to_cm * (ww + bending + split);
+  // The bent state's atoms move by 2 sin(phi / 2) times their distance from
+  // the axis.
+  if (!(2.0 * std::fabs(std::sin(0.5 * result.angle)) * farthest > printed_position)) return result;
+  // Turning the bent state by phi about the straight axis is turning the
+  // straight state by -phi about it.
+  if (s == 2)
+    result.rotation = math::product(math::turn_about(axis, result.angle), rot);
+  else
+    result.rotation = math::product(rot, math::turn_about(axis, -result.angle));
+  return result;
 }
 
 }  // namespace file_class

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "kvx/states.hpp"
+#include "math/vec3.hpp"
 #include "rt/array.hpp"
 
 namespace file_class {
@@ -39,6 +40,44 @@ namespace file_class {
 //     more than one symmetry label (symmetry-blocked modes) nothing moves.
 // When B lies along a (no plane) nothing changes. B is not changed.
 void orient_straight_bends(rt::Array<states, 1>& this_);
+
+// The turn about a straight state's axis that the Eckart condition leaves
+// open. Where one state is straight and the other bent, every turn of the
+// bent state about the straight state's axis fits the Eckart condition
+// alike; the files' own axes would settle it. Where the straight state's
+// Hessian is the same for every turn about its axis (its bend pairs
+// degenerate), nothing depends on it. Where its bends are split (a
+// Renner-Teller state, a Hessian without the molecule's symmetry), its
+// reorganization energy does: lambda(phi) = 1/2 d(phi)^T H d(phi), d(phi)
+// the mass-weighted displacement to the bent state's geometry turned by phi
+// about the axis, H the straight state's projected mass-weighted Hessian.
+// The turn taken is the one of least lambda: the bent state bends in the
+// plane in which the straight state is softest (for one bend pair, along
+// its lower-frequency component), a rule of the two geometries and the
+// straight state's Hessian alone, so that every orientation of either file
+// and either order of the states gives one result.
+struct AxisTurn {
+  bool applies = false;  // the split matters: the turn below is taken
+  int straight = 0;      // the straight state, 1 or 2 (0: no straight/bent pair)
+  double angle = 0.0;    // the turn of the bent state about the axis (radians), from where the Eckart step left it
+  double least = 0.0;    // the straight state's lambda at the turn taken (cm-1)
+  double most = 0.0;     // and at the worst turn
+  math::Mat3 rotation;   // the Eckart rotation of state 1 with the turn: rot, or rot combined with the turn
+};
+
+// The turn for the Eckart rotation rot of state 1 (onto state 2's frame)
+// of the pair this_(1), this_(2), in the frames they stand in (before rot is
+// applied). The split matters where the turn changes lambda by more than
+// split_bend_limit of its mean bending part: the relative split of the
+// curvatures that the bent state's displacement meets, which rounding of a
+// Hessian printed to six significant digits leaves below 1e-5. The least
+// lies at two turns half a turn apart (a straight molecule's Hessian does not
+// couple motion along its axis to motion across it); the smaller is taken.
+// A turn that moves no atom by more than half a unit of the fifth decimal of
+// an angstrom is not made (rotation stays rot).
+AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot);
+
+inline constexpr double split_bend_limit = 1e-4;
 
 // Two bends are the components of one bend when the one turned a quarter
 // turn about the axis has more than this overlap with the other (1 for a

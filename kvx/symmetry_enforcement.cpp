@@ -26,6 +26,18 @@ constexpr double printed_position = 1e-8;
 // own frame.
 constexpr double turned_away_asymmetry = 0.25;
 
+// Turns the state's geometry, Cartesian Hessian and coupling data by r, in
+// place (fcm is rebuilt from fc by the caller).
+void turn_state(states& this_, const math::Mat3& r) {
+  const int n = this_.natom;
+  lib::rotn(n, r, this_.x);
+  lib::rot_fc(n, r, this_.fc);
+  if (this_.ifnac) {
+    lib::rotn(n, r, this_.x_nac);
+    lib::rotn(n, r, this_.nacme_x);
+  }
+}
+
 // The symmetrisation copies each atom's position from the representative
 // of its class through the operations found, which are reflections in the
 // coordinate planes and half turns about the axes. A frame that stands a
@@ -49,12 +61,7 @@ void align_with_symmetry_elements(states& this_) {
     moved = std::fmax(moved, std::sqrt(d2));
   }
   if (!(moved > printed_position)) return;
-  lib::rotn(n, r, this_.x);
-  lib::rot_fc(n, r, this_.fc);
-  if (this_.ifnac) {
-    lib::rotn(n, r, this_.x_nac);
-    lib::rotn(n, r, this_.nacme_x);
-  }
+  turn_state(this_, r);
 }
 
 }  // namespace
@@ -65,10 +72,21 @@ void get_enforce_symm(states& this_, bool enforce_symm) {
   // symmetric: without enforce_symm it is not made (at 800 atoms it would
   // fill 115 MB per state).
   rt::Array<int, 5> no_hessian_images("states%id9", 0, 0, 0, 0, 0);
-  lib::point_group1(n, this_.x, this_.nat, this_.mass, this_.trans_symm, this_.nrep, this_.nr_lw, this_.nr_hi,
+  // The group is searched in the frame, among those the atoms give, where
+  // it is largest: where two moments nearly agree, the principal axes are
+  // the rounding's choice within their plane. The state itself turns into
+  // that frame only to be made symmetric there; otherwise the basis of the
+  // group is carried into the state's frame where it is used
+  // (kvx::symmetry_basis_in_current_frame).
+  const math::Mat3 frame = lib::symmetry_frame(n, this_.x, this_.nat, this_.mass, this_.symm_tol);
+  math::Mat3 unit;
+  for (int i = 1; i <= 3; ++i) unit(i, i) = 1.0;
+  if (enforce_symm && !(frame == unit)) turn_state(this_, frame);
+  this_.x_pgrp = this_.x;
+  if (!enforce_symm && !(frame == unit)) lib::rotn(n, frame, this_.x_pgrp);
+  lib::point_group1(n, this_.x_pgrp, this_.nat, this_.mass, this_.trans_symm, this_.nrep, this_.nr_lw, this_.nr_hi,
                     this_.ir_name, this_.new_pgrp, this_.mirror, this_.id3,
                     enforce_symm ? this_.id9 : no_hessian_images, this_.symm_tol);
-  this_.x_pgrp = this_.x;
   if (!enforce_symm || rt::trim(this_.new_pgrp) == "C1") return;
 
   // Every operation was accepted with each atom's image within symm_tol, so

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace math {
 
@@ -42,6 +43,20 @@ inline Mat3 cross_matrix(const Vec3& v) {
   k(3, 1) = -v[1];
   k(3, 2) = v[0];
   return k;
+}
+
+// The turn by angle (radians) about the unit vector axis, right-handed
+// (Rodrigues): I + sin K + (1 - cos) K^2, K = [axis]x.
+inline Mat3 turn_about(const Vec3& axis, double angle) {
+  Mat3 r;
+  for (int i = 1; i <= 3; ++i) r(i, i) = 1.0;
+  if (angle == 0.0) return r;
+  const Mat3 k = cross_matrix(axis);
+  const Mat3 k2 = product(k, k);
+  const double s = std::sin(angle), c = 1.0 - std::cos(angle);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) r(i, j) += s * k(i, j) + c * k2(i, j);
+  return r;
 }
 
 }  // namespace math

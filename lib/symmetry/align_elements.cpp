@@ -22,18 +22,11 @@ constexpr int fit_steps = 6;
 // a group's only element): the fit leaves it alone.
 constexpr double free_direction = 1e-10;
 
-// The turn by |w| about w (Rodrigues).
+// The turn by |w| about w.
 math::Mat3 turn_about(const math::Vec3& w) {
   const double angle = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-  math::Mat3 r;
-  for (int i = 1; i <= 3; ++i) r(i, i) = 1.0;
-  if (angle == 0.0) return r;
-  const math::Mat3 k = math::cross_matrix({w[0] / angle, w[1] / angle, w[2] / angle});
-  const math::Mat3 k2 = math::product(k, k);
-  const double s = std::sin(angle), c = 1.0 - std::cos(angle);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) r(i, j) += s * k(i, j) + c * k2(i, j);
-  return r;
+  if (angle == 0.0) return math::turn_about(w, 0.0);
+  return math::turn_about({w[0] / angle, w[1] / angle, w[2] / angle}, angle);
 }
 
 // The sum over the operations found (the identity aside) and the atoms a of

@@ -75,6 +75,27 @@ struct ElementTurn {
 ElementTurn symmetry_element_turn(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
                                   ConstArrayRef<double, 1> mass, double tol);
 
+// The frame (rows: its axes, a proper rotation of the current ones) in which
+// the operation search (search_op1, tolerance tol) finds the largest group
+// for n atoms at x (3, n), centred and in their principal-axis frame. The
+// principal axes of two moments that nearly agree are the rounding's choice
+// within their plane: coordinates printed to five decimals turn them by
+// tenths of a degree from the symmetry elements, which then lie outside the
+// tolerance. Where the moments leave a pair of axes free to stand so far off
+// the elements (by 2 sum m |r| tol over the gap of the two moments, an angle
+// that moves the farthest atom by a tenth of tol or more), frames are tried
+// whose axes lie along directions the atoms give: through an atom, through
+// the midpoint of two like atoms equally far from the centre, along their
+// difference. With one such pair the third axis stays; with more, frames of
+// two perpendicular directions are tried, each put in the slots of the axes
+// it lies nearest. Frames turned further than the moments allow are left
+// out. The nearest frame of the largest group is returned, the unit matrix
+// where no frame finds a larger group than the current one: the result
+// depends on the molecule, not on how its file stands. run_state is
+// overwritten.
+math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
+                          ConstArrayRef<double, 1> mass, double tol);
+
 // Atoms closer than this (bohr) stand at one place for the point-group
 // search.
 inline constexpr double min_atom_distance = 0.1;

@@ -18,7 +18,11 @@ Copies of a state, all made from the cut file:
   R H R^T to 12 decimals;
 - split: the x-x block of the Hessian (every element whose row and column
   are both x components) times a factor, splitting the x and y components
-  of each bend of a molecule along z.
+  of each bend of a molecule along z;
+- oblique split: the Hessian's curvature along one direction u across the
+  axis (in the xy plane, at an angle to x) times a factor, H' = S H S with
+  S = 1 + (sqrt(f) - 1) u u^T on every atom, so that the bend pair's
+  components lie along u and across it, at an angle to the file's axes.
 """
 import math
 import os
@@ -54,7 +58,9 @@ def read_atom(line):
 
 def write_atom(line, x):
     # "    1 N                    7.0000     0.00000000     0.00000000    -1.20087302"
-    return line[:38] + ''.join('%15.8f' % v for v in x) + '\n'
+    # The label and charge end in column 33; the copies keep five blanks
+    # after them and write the three coordinates in 15 columns each.
+    return line[:33] + ' ' * 5 + ''.join('%15.8f' % v for v in x) + '\n'
 
 
 def hessian_block(lines):
@@ -159,6 +165,23 @@ def split(lines, factor):
     return write_hessian(lines, h)
 
 
+def oblique_split(lines, factor, degrees):
+    h = read_hessian(lines)
+    n = len(h)
+    a = math.radians(degrees)
+    u = [math.cos(a), math.sin(a), 0.0]
+    g = math.sqrt(factor) - 1.0
+    s = [[(1.0 if p == q else 0.0) + g * u[p] * u[q] for q in range(3)] for p in range(3)]
+    t = [[0.0] * n for _ in range(n)]
+    for ai in range(n // 3):
+        for bj in range(n // 3):
+            for p in range(3):
+                for q in range(3):
+                    t[3 * ai + p][3 * bj + q] = sum(s[p][c] * h[3 * ai + c][3 * bj + d] * s[d][q]
+                                                    for c in range(3) for d in range(3))
+    return write_hessian(lines, t)
+
+
 def save(name, lines):
     with open(os.path.join(HERE, name), 'w') as fh:
         fh.writelines(lines)
@@ -182,6 +205,14 @@ def main():
     save('fcn_s0_turned.out', turned(cuts['fcn_s0.out'], rotation(rng)))
     for pct in (2, 5):
         save('n2o_s0_split%dpct.out' % pct, split(s0, 1 + pct / 100))
+    # Drawn after every copy above, so that those stay as they were.
+    oblique = oblique_split(s0, 1.10, 35.0)
+    save('n2o_s0_split10pct_oblique.out', oblique)
+    for k in (1, 2):
+        save('n2o_s0_split10pct_oblique_turned%d.out' % k, turned(oblique, rotation(rng)))
+    for k in (1, 2):
+        save('n2o_an_turned%d.out' % k, turned(cuts['n2o_an.out'], rotation(rng)))
 
 
-main()
+if __name__ == '__main__':
+    main()

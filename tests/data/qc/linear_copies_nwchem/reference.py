@@ -5,7 +5,10 @@ the state's own translations and rotations (five for a state whose smallest
 principal moment is at most 1e-7 of its largest), state 1 turned onto state 2
 by the mass-weighted least-squares rotation (Kabsch, numpy's SVD), and
 lambda_k = 1/2 dq^T H_k dq with dq the mass-weighted displacement between the
-two geometries. This is the total reorganization energy of each state's
+two geometries. Where one state is linear and the other bent, every turn of
+the bent state about the straight state's axis fits alike: the turn taken is
+the one of least lambda of the straight state, found by a scan of the turn
+over a full circle refined with scipy's bounded scalar minimiser. This is the total reorganization energy of each state's
 column lam of the result file: the sum over a state's vibrations of
 1/2 omega^2 D^2 is the same quadratic form in its normal coordinates.
 
@@ -13,11 +16,12 @@ usage: python3 reference.py STATE1.out STATE2.out
 """
 import sys
 import numpy as np
+from scipy.optimize import minimize_scalar
 
 HARTREE_TO_CM = 219474.6307
 BOHR = 1.0 / 0.529177249  # per angstrom
 # The most abundant isotopes (amu); NWChem prints its masses to six decimals.
-ISOTOPE = {'H': 1.0078250, 'C': 12.0, 'N': 14.0030740, 'O': 15.9949146, 'F': 18.9984032}
+ISOTOPE = {'H': 1.0078250, 'C': 12.0, 'N': 14.0030740, 'O': 15.9949146, 'F': 18.9984032, 'S': 31.9720707}
 
 
 def read(path):
@@ -69,9 +73,23 @@ def projected(x, m, h):
     return p @ h @ p, xc
 
 
+def is_linear(x, m):
+    xc = x - (m[:, None] * x).sum(0) / m.sum()
+    inertia = sum(mi * (np.dot(r, r) * np.eye(3) - np.outer(r, r)) for mi, r in zip(m, xc))
+    moments, axes = np.linalg.eigh(inertia)
+    return moments[0] <= 1e-7 * moments[2], axes[:, 0]
+
+
+def turn(axis, phi):
+    k = np.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]])
+    return np.eye(3) + np.sin(phi) * k + (1 - np.cos(phi)) * k @ k
+
+
 def lambdas(f1, f2):
     x1, m, h1 = read(f1)
     x2, _, h2 = read(f2)
+    lin1, axis1 = is_linear(x1, m)
+    lin2, axis2 = is_linear(x2, m)
     h1, x1 = projected(x1, m, h1)
     h2, _ = projected(x2, m, h2)
     x2 = x2 - (m[:, None] * x2).sum(0) / m.sum()
@@ -82,8 +100,30 @@ def lambdas(f1, f2):
     n = len(m)
     big = np.kron(np.eye(n), r)
     h1 = big @ h1 @ big.T
-    dq = ((x2 - x1 @ r.T) * np.sqrt(m / 1000.0)[:, None]).ravel()
-    return [0.5 * dq @ h @ dq * HARTREE_TO_CM for h in (h1, h2)]
+    x1 = x1 @ r.T
+    sq = np.sqrt(m / 1000.0)[:, None]
+
+    if lin1 == lin2:
+        dq = ((x2 - x1) * sq).ravel()
+        return [0.5 * dq @ h @ dq * HARTREE_TO_CM for h in (h1, h2)]
+    # The straight state's axis in the common frame; state 1 turned about it
+    # (turning the bent state 1, or the straight state 1, about the straight
+    # axis changes the pair alike: both sweep the same relative turns).
+    axis = r @ axis1 if lin1 else axis2
+    straight = 0 if lin1 else 1
+
+    def turned(phi):
+        """Both lambdas with state 1 (geometry and Hessian) turned by phi."""
+        t = turn(axis, phi)
+        hh = np.kron(np.eye(n), t)
+        dq = ((x2 - x1 @ t.T) * sq).ravel()
+        return [0.5 * dq @ h @ dq * HARTREE_TO_CM for h in (hh @ h1 @ hh.T, h2)]
+
+    grid = np.linspace(-np.pi, np.pi, 721)
+    k = int(np.argmin([turned(p)[straight] for p in grid]))
+    best = minimize_scalar(lambda p: turned(p)[straight], bounds=(grid[k] - 0.01, grid[k] + 0.01),
+                           method='bounded', options={'xatol': 1e-12}).x
+    return turned(best)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,248 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "math/rotn.hpp"
+#include "math/vec3.hpp"
+#include "symmetry/counted_view.hpp"
+#include "symmetry/point_group.hpp"
+#include "symmetry/symmetry1.hpp"
+
+namespace lib {
+
+using symmetry_views::counted_view;
+
+namespace {
+
+// A pair of axes whose moments leave them free to turn far enough to move
+// the farthest atom by this fraction of the tolerance is searched.
+constexpr double open_fraction = 0.1;
+// Two candidate frames (or turns) closer than this are one.
+constexpr double same_frame = 1e-10;
+
+double dot(const math::Vec3& a, const math::Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const math::Vec3& a) { return std::sqrt(dot(a, a)); }
+math::Vec3 scaled(const math::Vec3& a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
+math::Vec3 cross(const math::Vec3& a, const math::Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// A direction that a symmetry element may lie along, with the error its
+// atoms' positions (each within the tolerance of its symmetric place) allow.
+struct Direction {
+  math::Vec3 v;   // as built from the atoms, not normalised
+  double error;   // the largest error of v
+};
+
+// Where a symmetry element of a molecule can lie, from its atoms: a half
+// turn's axis passes through the atoms on it and through the midpoint of
+// every two atoms it exchanges, a mirror's normal runs along the difference
+// of every two atoms it exchanges. Two atoms can be exchanged only when they
+// are of one element and mass and lie equally far from the centre (to
+// twice the tolerance).
+std::vector<Direction> element_directions(int n, const std::vector<math::Vec3>& r,
+                                          const rt::View<const int, 1>& nat,
+                                          const rt::View<const double, 1>& mass, double tol) {
+  std::vector<Direction> d;
+  std::vector<int> by_distance(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) by_distance[static_cast<std::size_t>(i)] = i;
+  const auto dist = [&](int i) { return norm(r[static_cast<std::size_t>(i)]); };
+  std::stable_sort(by_distance.begin(), by_distance.end(), [&](int a, int b) { return dist(a) < dist(b); });
+  for (int i = 0; i < n; ++i)
+    if (dist(i) > tol) d.push_back({r[static_cast<std::size_t>(i)], tol});
+  for (std::size_t p = 0; p < by_distance.size(); ++p) {
+    const int i = by_distance[p];
+    for (std::size_t q = p + 1; q < by_distance.size(); ++q) {
+      const int j = by_distance[q];
+      if (dist(j) - dist(i) > 2.0 * tol) break;
+      if (nat(i + 1) != nat(j + 1) || mass(i + 1) != mass(j + 1)) continue;
+      const math::Vec3& a = r[static_cast<std::size_t>(i)];
+      const math::Vec3& b = r[static_cast<std::size_t>(j)];
+      const math::Vec3 mid = {0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+      const math::Vec3 diff = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+      if (norm(mid) > tol) d.push_back({mid, tol});
+      if (norm(diff) > 2.0 * tol) d.push_back({diff, 2.0 * tol});
+    }
+  }
+  return d;
+}
+
+// The order of the group that the operation search finds in the frame F
+// (rows: the new axes): 1 for a set of operations that is no group.
+struct Searcher {
+  int n;
+  const rt::View<const double, 2>& x;
+  const rt::View<const int, 1>& nat;
+  const rt::View<const double, 1>& mass;
+  double tol;
+  rt::Array<double, 2> y;
+  rt::Array<int, 2> jreln;
+  rt::Array<int, 2> jreln3;
+
+  Searcher(int n_, const rt::View<const double, 2>& x_, const rt::View<const int, 1>& nat_,
+           const rt::View<const double, 1>& mass_, double tol_)
+      : n(n_), x(x_), nat(nat_), mass(mass_), tol(tol_), y("turned geometry", 3, n_), jreln("jreln", n_, 8),
+        jreln3("jreln3", 3 * n_, 8) {}
+
+  int order(const math::Mat3& f) {
+    for (int a = 1; a <= n; ++a)
+      for (int k = 1; k <= 3; ++k) y(k, a) = x(k, a);
+    rotn(n, f, y);
+    search_op1(n, y, nat, mass, jreln, jreln3, tol);
+    const int npg = symmetry1::run_state.npg;
+    return npg == 1 ? 1 : symmetry1::nrep(npg);
+  }
+};
+
+// The proper frame made of the three orthonormal vectors e, each put in the
+// slot of the axis it lies nearest (the permutation and signs of greatest
+// trace): the frame nearest to the current one among those the vectors make.
+math::Mat3 nearest_frame(const std::array<math::Vec3, 3>& e) {
+  static constexpr int perms[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  math::Mat3 best;
+  double best_trace = -std::numeric_limits<double>::infinity();
+  for (int p = 0; p < 6; ++p) {
+    const double parity = p < 3 ? 1.0 : -1.0;
+    for (int s = 0; s < 8; ++s) {
+      const double sign[3] = {(s & 1) ? -1.0 : 1.0, (s & 2) ? -1.0 : 1.0, (s & 4) ? -1.0 : 1.0};
+      if (sign[0] * sign[1] * sign[2] * parity < 0.0) continue;
+      double trace = 0.0;
+      for (int k = 0; k < 3; ++k) trace += sign[k] * e[static_cast<std::size_t>(perms[p][k])][static_cast<std::size_t>(k)];
+      if (!(trace > best_trace)) continue;
+      best_trace = trace;
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c)
+          best(k + 1, c + 1) = sign[k] * e[static_cast<std::size_t>(perms[p][k])][static_cast<std::size_t>(c)];
+    }
+  }
+  return best;
+}
+
+double trace(const math::Mat3& f) { return f(1, 1) + f(2, 2) + f(3, 3); }
+
+bool same(const math::Mat3& a, const math::Mat3& b) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      if (std::fabs(a(i, j) - b(i, j)) > same_frame) return false;
+  return true;
+}
+
+}  // namespace
+
+math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> nat_arg,
+                          ConstArrayRef<double, 1> mass_arg, double tol) {
+  math::Mat3 unit;
+  for (int i = 1; i <= 3; ++i) unit(i, i) = 1.0;
+  if (n < 2 || !(tol > 0.0)) return unit;
+  const auto x = counted_view(x_arg, {3, n});
+  const auto nat = counted_view(nat_arg, {n});
+  const auto mass = counted_view(mass_arg, {n});
+
+  Searcher search(n, x, nat, mass, tol);
+  const int found = search.order(unit);
+  if (found == 8) return unit;
+
+  // The moments along the current axes and how far each pair of axes may
+  // stand off the symmetry elements: moving every atom by up to tol changes
+  // the inertia tensor by up to 2 sum m |r| tol, which turns the axes of two
+  // moments a gap g apart by up to that over g.
+  std::vector<math::Vec3> r(static_cast<std::size_t>(n));
+  double moment[3] = {0.0, 0.0, 0.0};
+  double spread = 0.0, farthest = 0.0;
+  for (int a = 1; a <= n; ++a) {
+    const math::Vec3 p = {x(1, a), x(2, a), x(3, a)};
+    r[static_cast<std::size_t>(a - 1)] = p;
+    for (int k = 0; k < 3; ++k) moment[k] += mass(a) * (dot(p, p) - p[static_cast<std::size_t>(k)] * p[static_cast<std::size_t>(k)]);
+    spread += 2.0 * mass(a) * norm(p) * tol;
+    farthest = std::max(farthest, norm(p));
+  }
+  double free_turn[3][3] = {};
+  int open_pairs = 0, fixed_axis = -1;
+  for (int k = 0; k < 3; ++k)
+    for (int l = k + 1; l < 3; ++l) {
+      const double gap = std::fabs(moment[k] - moment[l]);
+      const double turn = gap > 0.0 ? spread / gap : std::numeric_limits<double>::infinity();
+      free_turn[k][l] = free_turn[l][k] = turn;
+      if (turn * farthest >= open_fraction * tol) {
+        ++open_pairs;
+        fixed_axis = 3 - k - l;
+      }
+    }
+  if (open_pairs == 0) return unit;
+
+  const std::vector<Direction> dirs = element_directions(n, r, nat, mass, tol);
+  std::vector<math::Mat3> frames;
+  if (open_pairs == 1) {
+    // The axis fixed_axis stays; the other two turn within their plane so
+    // that one of them lies along a direction in that plane.
+    const int m = fixed_axis, k = (m + 1) % 3, l = (m + 2) % 3;
+    std::vector<double> turns;
+    for (const Direction& d : dirs) {
+      if (std::fabs(d.v[static_cast<std::size_t>(m)]) > d.error) continue;
+      const double in_plane = std::hypot(d.v[static_cast<std::size_t>(k)], d.v[static_cast<std::size_t>(l)]);
+      if (!(in_plane > d.error)) continue;
+      const double phi = std::remainder(std::atan2(d.v[static_cast<std::size_t>(l)], d.v[static_cast<std::size_t>(k)]),
+                                        0.5 * 3.141592653589793);
+      if (std::fabs(phi) > free_turn[k][l]) continue;
+      turns.push_back(phi);
+    }
+    std::stable_sort(turns.begin(), turns.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    for (std::size_t t = 0; t < turns.size(); ++t) {
+      if (t > 0 && std::fabs(turns[t] - turns[t - 1]) <= same_frame) continue;
+      const double c = std::cos(turns[t]), s = std::sin(turns[t]);
+      math::Mat3 f;
+      f(m + 1, m + 1) = 1.0;
+      f(k + 1, k + 1) = c;
+      f(k + 1, l + 1) = s;
+      f(l + 1, k + 1) = -s;
+      f(l + 1, l + 1) = c;
+      frames.push_back(f);
+    }
+  } else {
+    // All three axes may turn: frames of two perpendicular directions.
+    for (std::size_t p = 0; p < dirs.size(); ++p) {
+      const double lp = norm(dirs[p].v);
+      const math::Vec3 ea = scaled(dirs[p].v, 1.0 / lp);
+      for (std::size_t q = p + 1; q < dirs.size(); ++q) {
+        const double lq = norm(dirs[q].v);
+        const double c = dot(ea, dirs[q].v) / lq;
+        if (std::fabs(c) > dirs[p].error / lp + dirs[q].error / lq) continue;
+        math::Vec3 eb = {dirs[q].v[0] - c * lq * ea[0], dirs[q].v[1] - c * lq * ea[1], dirs[q].v[2] - c * lq * ea[2]};
+        eb = scaled(eb, 1.0 / norm(eb));
+        const math::Mat3 f = nearest_frame({ea, eb, cross(ea, eb)});
+        bool admissible = true;
+        for (int k = 0; k < 3 && admissible; ++k)
+          for (int l = 0; l < 3 && admissible; ++l)
+            if (k != l && std::fabs(f(k + 1, l + 1)) > free_turn[k][l]) admissible = false;
+        if (admissible) frames.push_back(f);
+      }
+    }
+    std::stable_sort(frames.begin(), frames.end(), [](const math::Mat3& a, const math::Mat3& b) { return trace(a) > trace(b); });
+  }
+
+  // The nearest frame of the greatest order wins; the current one on a tie.
+  math::Mat3 chosen = unit;
+  int best = found;
+  std::vector<math::Mat3> tried;
+  for (const math::Mat3& f : frames) {
+    // Frames come nearest first: one met before has its trace and stands
+    // among the last tried.
+    bool seen = same(f, unit);
+    for (auto t = tried.rbegin(); t != tried.rend() && !seen; ++t) {
+      if (std::fabs(trace(*t) - trace(f)) > 9.0 * same_frame) break;
+      seen = same(*t, f);
+    }
+    if (seen) continue;
+    tried.push_back(f);
+    const int order = search.order(f);
+    if (order > best) {
+      best = order;
+      chosen = f;
+      if (best == 8) break;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace lib
