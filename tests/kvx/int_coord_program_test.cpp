@@ -488,6 +488,65 @@ TEST(KvxIntCoords, RealPairsStraightInOneStateAndBentInTheOtherComplete) {
   EXPECT_EQ(rows[7][13], "11183.1");
 }
 
+// Polyynes with a methyl group at each end (tests/data/qc/polyyne_nwchem,
+// NWChem B3LYP/6-31G): the carbons between the methyl carbons are straight,
+// two or three triple bonds in a row, and the nine torsions H-C...C-H about
+// the whole chain hold the methyl groups' turn against each other. The
+// default run keeps 3N-6 coordinates (2,4-hexadiyne against itself stopped
+// with 29 where 30 are needed), and its internal-coordinate results are
+// those of the Cartesian run: the same Cartesian file, and reorganization
+// energies that agree to 3 %, in total and row by row.
+TEST(KvxIntCoords, PolyynesWithGroupsAtBothEndsRunByDefaultWithTheTorsionsAboutTheirChain) {
+  const struct {
+    const char* what;
+    const char* state1;
+    const char* state2;
+    int non_redundant;  // 3N-6
+  } cases[] = {
+      {"2,4-hexadiyne against itself", "hexadiyne_s0.out", "hexadiyne_s0.out", 30},
+      {"2,4-hexadiyne and its triplet dication", "hexadiyne_s0.out", "hexadiyne_dication.out", 30},
+      {"the dication and 2,4-hexadiyne", "hexadiyne_dication.out", "hexadiyne_s0.out", 30},
+      {"2,4,6-octatriyne against itself", "octatriyne_s0.out", "octatriyne_s0.out", 36},
+  };
+  const auto totals = [](const std::string& text) {
+    const std::size_t at = text.find("Total reorganization energy      (cm-1):");
+    std::istringstream in(text.substr(at + 41, 60));
+    double l1 = 0, l2 = 0;
+    in >> l1 >> l2;
+    return std::array<double, 2>{l1, l2};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RealPair pair = {c.what, "polyyne_nwchem", c.state1, c.state2};
+    test_support::ScratchDir cartesian;
+    const auto rc = run_pair(cartesian, pair, "  set_cart = .true.\n");
+    ASSERT_EQ(rc.status, 0) << rc.out << rc.err;
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, pair, "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+
+    const std::string report = dir.read("kvx.out");
+    char line[96];
+    std::snprintf(line, sizeof line, "  nber non-redundant internal coords = %10d\n", c.non_redundant);
+    EXPECT_EQ(occurrences(report, line).size(), 2u) << report;
+    EXPECT_EQ(occurrences(report, "  nber improper torsion linear =         9\n").size(), 2u) << report;
+
+    EXPECT_EQ(dir.read("kvx.cart.dat"), cartesian.read("kvx.cart.dat"));
+    const std::string cart = cartesian.read("kvx.cart.dat"), dint = dir.read("kvx.dint.dat");
+    const std::array<double, 2> tc = totals(cart), ti = totals(dint);
+    const auto rows_c = mode_rows(cart), rows_i = mode_rows(dint);
+    ASSERT_EQ(rows_c.size(), rows_i.size());
+    for (std::size_t p = 0; p < 2; ++p) {
+      EXPECT_NEAR(ti[p], tc[p], 0.03 * tc[p]) << "state " << p + 1;
+      const std::size_t lam = p == 0 ? 7 : 13;
+      for (std::size_t i = 0; i < rows_c.size(); ++i)
+        EXPECT_NEAR(std::stod(rows_i[i][lam]), std::stod(rows_c[i][lam]), 0.03 * tc[p] + 0.005)
+            << "state " << p + 1 << ", row " << i + 1;
+    }
+  }
+}
+
 // Molecules linear in both states (tests/data/qc/linear_nwchem) have five
 // rigid motions: row 6 of the result file is vibration 1, so that 3N-5
 // rows carry a vibration number, and the zero-point energies are half the

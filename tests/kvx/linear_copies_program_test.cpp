@@ -4,11 +4,17 @@
 // by make_copies.py there: atom 1 moved across the axis by 1e-9 to 1e-3
 // angstrom (print noise), the state turned rigidly about random axes and
 // written to 8 decimals, the noisy state turned, and the bend pair split by
-// 0.4, 2 and 5 per cent. Every run ends with status 0, every Eckart
-// candidate it lists is a rotation, and the total reorganization energies
-// are those of an independent numpy computation (reference.py there: the
-// mass-weighted least-squares rotation and 1/2 dq^T H dq of each state's
-// re-projected Hessian), the copies within print noise of the clean pair.
+// 0.4, 2 and 5 per cent, and by 10 per cent along a direction oblique to the
+// file's axes, with copies of the state and of the anion turned. Every run
+// ends with status 0, every Eckart candidate it lists is a rotation, and the
+// total reorganization energies are those of an independent numpy
+// computation (reference.py there: the mass-weighted least-squares rotation,
+// for a straight state the turn about its axis of its least 1/2 dq^T H dq,
+// and 1/2 dq^T H dq of each state's re-projected Hessian), the copies within
+// print noise of the clean pair. The CS2 cation, whose bends NWChem splits
+// (334.11 and 383.70 cm-1), against its bent anion, both turned about random
+// axes (tests/data/qc/split_bends_nwchem), gives one pair of totals in every
+// orientation and order.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,8 +46,8 @@ struct Copy {
 };
 
 const Copy copies[] = {
-    {"N2O, clean", "n2o_s0.out", "n2o_an.out", {14449.770973, 31006.536685}, true, false},
-    {"atom 1 1e-9 angstrom off the axis", "n2o_s0_off1e-9.out", "n2o_an.out", {14449.770973, 31006.536685}, true,
+    {"N2O, clean", "n2o_s0.out", "n2o_an.out", {14449.770964, 31006.536685}, true, false},
+    {"atom 1 1e-9 angstrom off the axis", "n2o_s0_off1e-9.out", "n2o_an.out", {14449.770964, 31006.536685}, true,
      false},
     {"1e-8 angstrom off", "n2o_s0_off1e-8.out", "n2o_an.out", {14449.770796, 31006.536016}, true, false},
     {"1e-7 angstrom off (the issue's file)", "n2o_s0_off1e-7.out", "n2o_an.out", {14449.769216, 31006.529994}, true,
@@ -53,19 +59,34 @@ const Copy copies[] = {
     // linear decision, its moment ratio 2.4e-7).
     {"1e-4 angstrom off", "n2o_s0_off1e-4.out", "n2o_an.out", {14448.016236, 30999.845713}, false, false},
     {"1e-3 angstrom off", "n2o_s0_off1e-3.out", "n2o_an.out", {14432.268132, 30939.636987}, false, false},
-    {"turned about a random axis, 8 decimals", "n2o_s0_turned1.out", "n2o_an.out", {14449.771227, 31006.536281}, true,
+    {"turned about a random axis, 8 decimals", "n2o_s0_turned1.out", "n2o_an.out", {14449.771122, 31006.536531}, true,
      false},
-    {"turned about another axis", "n2o_s0_turned2.out", "n2o_an.out", {14449.770644, 31006.535683}, true, false},
-    {"turned about a third axis", "n2o_s0_turned3.out", "n2o_an.out", {14449.771005, 31006.535648}, true, false},
-    {"1e-7 off and turned", "n2o_s0_off1e-7_turned1.out", "n2o_an.out", {14449.769624, 31006.530188}, true, false},
+    {"turned about another axis", "n2o_s0_turned2.out", "n2o_an.out", {14449.770643, 31006.535683}, true, false},
+    {"turned about a third axis", "n2o_s0_turned3.out", "n2o_an.out", {14449.770996, 31006.535663}, true, false},
+    {"1e-7 off and turned", "n2o_s0_off1e-7_turned1.out", "n2o_an.out", {14449.769623, 31006.530193}, true, false},
     {"1e-7 off and turned about another axis", "n2o_s0_off1e-7_turned2.out", "n2o_an.out",
-     {14449.769573, 31006.530433}, true, false},
+     {14449.769564, 31006.530472}, true, false},
     {"bends split by 0.4 per cent (the issue's file)", "n2o_s0_bends_split_0.4pct.out", "n2o_an.out",
-     {14449.770973, 31006.536685}, true, true},
-    {"bends split by 2 per cent", "n2o_s0_split2pct.out", "n2o_an.out", {14449.770973, 31006.536685}, true, true},
-    {"bends split by 5 per cent", "n2o_s0_split5pct.out", "n2o_an.out", {14449.770973, 31006.536685}, true, true},
+     {14449.770964, 31006.536685}, true, true},
+    {"bends split by 2 per cent", "n2o_s0_split2pct.out", "n2o_an.out", {14449.770964, 31006.536685}, true, true},
+    {"bends split by 5 per cent", "n2o_s0_split5pct.out", "n2o_an.out", {14449.770964, 31006.536685}, true, true},
+    // The curvature along a direction at 35 degrees to the file's x axis
+    // times 1.10; the states turned about random axes: the bent anion bends
+    // along the softer component, the clean pair's, however the files stand.
+    {"bends split by 10 per cent along an oblique direction", "n2o_s0_split10pct_oblique.out", "n2o_an.out",
+     {14449.770965, 31006.536685}, true, true},
+    {"the oblique split against the anion turned", "n2o_s0_split10pct_oblique.out", "n2o_an_turned1.out",
+     {14449.770835, 31006.535399}, true, true},
+    {"the oblique split turned", "n2o_s0_split10pct_oblique_turned1.out", "n2o_an.out", {14449.770837, 31006.536761},
+     true, true},
+    {"the oblique split turned, the anion turned", "n2o_s0_split10pct_oblique_turned1.out", "n2o_an_turned1.out",
+     {14449.770707, 31006.535475}, true, true},
+    {"the oblique split turned otherwise, the anion too", "n2o_s0_split10pct_oblique_turned2.out",
+     "n2o_an_turned2.out", {14449.770400, 31006.536847}, true, true},
+    {"the oblique split turned otherwise, the anion turned", "n2o_s0_split10pct_oblique_turned2.out",
+     "n2o_an_turned1.out", {14449.770447, 31006.534909}, true, true},
     {"FCN against its bent triplet", "fcn_s0.out", "fcn_t1.out", {17819.798143, 52957.807668}, true, false},
-    {"FCN turned", "fcn_s0_turned.out", "fcn_t1.out", {17819.798013, 52957.806617}, true, false},
+    {"FCN turned", "fcn_s0_turned.out", "fcn_t1.out", {17819.798008, 52957.806641}, true, false},
 };
 
 std::vector<std::string> words_in(const std::string& line) {
@@ -168,6 +189,92 @@ TEST(LinearCopies, EveryCopyRunsWithRotationsAndTheReorganizationEnergiesOfTheRe
       }
     }
   }
+}
+
+const std::string split_data = std::string(KVX_TEST_DATA) + "/qc/split_bends_nwchem/";
+
+// The straight state's line of the Eckart block: the range of its
+// reorganization energy over the free turn, least first.
+std::array<double, 2> split_range(const std::string& report) {
+  const std::string label = "its reorganization energy 1/2 dq^T H dq runs from";
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return {std::nan(""), std::nan("")};
+  const std::vector<std::string> w = words_in(report.substr(at + label.size(), 40));
+  return {std::stod(w.at(0)), std::stod(w.at(2))};
+}
+
+TEST(LinearCopies, AStraightStateWithSplitBendsGivesOnePairOfTotalsInEveryOrientationAndOrder) {
+  // CS2+ (UKS) is straight with its bend pair split by the Hessian: NWChem
+  // printed 334.11 and 383.70 cm-1. Every turn of the bent anion about the
+  // cation's axis fits the Eckart condition alike; the least reorganization
+  // energy of the cation is taken, the anion bending along the cation's
+  // softer bend, whatever the files' axes. reference.py: the same least on
+  // each pair of copies (numpy, a scan of the turn refined by scipy).
+  const struct {
+    const char* straight;
+    const char* bent;
+    double reference[2];  // straight state, bent state (cm-1)
+  } pairs[] = {
+      {"cs2_cation.out", "cs2_anion.out", {4795.596431, 11665.996840}},
+      {"cs2_cation.out", "cs2_anion_turned1.out", {4795.596367, 11665.996585}},
+      {"cs2_cation.out", "cs2_anion_turned2.out", {4795.596512, 11665.997268}},
+      {"cs2_cation_turned1.out", "cs2_anion.out", {4795.596428, 11665.997070}},
+      {"cs2_cation_turned1.out", "cs2_anion_turned2.out", {4795.596509, 11665.997497}},
+      {"cs2_cation_turned2.out", "cs2_anion.out", {4795.596431, 11665.996882}},
+      {"cs2_cation_turned2.out", "cs2_anion_turned1.out", {4795.596367, 11665.996627}},
+      {"cs2_cation_turned3.out", "cs2_anion_turned1.out", {4795.596364, 11665.996831}},
+      {"cs2_cation_turned3.out", "cs2_anion_turned2.out", {4795.596509, 11665.997514}},
+  };
+  // The unturned pair; every copy is it written to 8 decimals.
+  const double one[2] = {4795.596431, 11665.996840};
+  std::vector<double> internal_totals[2];
+  for (const auto& c : pairs) {
+    for (const int straight : {1, 2}) {
+      for (const bool cartesian : {true, false}) {
+        SCOPED_TRACE(std::string(c.straight) + " with " + c.bent + ", straight state " + std::to_string(straight) +
+                     (cartesian ? ", set_cart" : ", internal coordinates"));
+        test_support::ScratchDir dir;
+        const std::string a = straight == 1 ? c.straight : c.bent, b = straight == 1 ? c.bent : c.straight;
+        kvx_test::copy_into(dir, split_data + a, "s1_" + a);
+        kvx_test::copy_into(dir, split_data + b, "s2_" + b);
+        dir.write("kvx.inp", "&kvx\n  ffreq = 's1_" + a + "', 's2_" + b + "'\n" +
+                                 (cartesian ? "  set_cart = .true.\n" : "") + "/\n");
+        const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string report = dir.read("kvx.out");
+        EXPECT_NE(report.find("The straight state " + std::to_string(straight) + " has split bends"), std::string::npos);
+        // Half the squared curvatures' ratio apart: (334.11 / 383.70)^2.
+        const std::array<double, 2> range = split_range(report);
+        EXPECT_NEAR(range[0], one[0], 0.01);
+        EXPECT_NEAR(range[0] / range[1], (334.11 * 334.11) / (383.70 * 383.70), 2e-4);
+
+        const std::string text = dir.read("kvx.cart.dat");
+        const std::array<double, 2> t = table_totals(text);
+        const int s = straight - 1;
+        for (int p = 0; p < 2; ++p) {
+          const double ref = c.reference[p == s ? 0 : 1];
+          EXPECT_NEAR(t[static_cast<std::size_t>(p)], ref, 1e-6 * ref) << "state " << p + 1;
+          const double first = one[p == s ? 0 : 1];
+          EXPECT_NEAR(t[static_cast<std::size_t>(p)], first, 1e-6 * first) << "state " << p + 1 << " (unturned pair)";
+        }
+        // Row 6 is the component across the bent plane, the stiffer one, with
+        // no displacement; row 7 the softer one, with the whole bend.
+        const std::vector<std::string> row6 = mode_row_words(text, 6), row7 = mode_row_words(text, 7);
+        const std::size_t f = 3 + 6 * static_cast<std::size_t>(s);
+        EXPECT_NEAR(std::stod(row6.at(f)), 383.70, 0.011);
+        EXPECT_NEAR(std::stod(row6.at(f + 1)), 0.0, 1e-5);
+        EXPECT_NEAR(std::stod(row7.at(f)), 334.11, 0.011);
+        if (!cartesian) {
+          const std::array<double, 2> ti = table_totals(dir.read("kvx.dint.dat"));
+          internal_totals[0].push_back(ti[static_cast<std::size_t>(s)]);
+          internal_totals[1].push_back(ti[static_cast<std::size_t>(1 - s)]);
+        }
+      }
+    }
+  }
+  // The internal-coordinate totals, too, are one pair.
+  for (const std::vector<double>& v : internal_totals)
+    for (double x : v) EXPECT_NEAR(x, v.front(), 1e-6 * v.front());
 }
 
 }  // namespace

@@ -384,4 +384,52 @@ TEST(PointGroupProgram, StateOneTurnedOntoADistortedStateTwoStillBlocksWithoutAW
   EXPECT_EQ(report.find("Warning: frequences"), std::string::npos);
 }
 
+// Nearly symmetric tops (tests/data/qc/near_top_nwchem): cyclopropane
+// (NWChem, D3h) stretched by 2.5e-4 along one twofold axis, a C2v molecule
+// whose two smaller moments differ by 2.4e-4 of the largest, and methane
+// with two hydrogens of 1.008825 amu (C2v, its moments 2.5e-4 apart), each
+// unturned and turned about random axes, written to 5, 6 and 8 decimals.
+// Rounding to five decimals turns the principal axes of the nearly equal
+// moments by tenths of a degree off the symmetry elements, where the
+// symmetry test found CS(z) or C1. Every copy gets the group of the molecule
+// and the species of its vibrations that the character tables give:
+// cyclopropane's 3A1' + A2' + 4E' + A1'' + 2A2'' + 3E'' of D3h become
+// 7A1 + 4A2 + 5B1 + 5B2 of C2v (the twofold axis x, the ring in the xy
+// plane), methane's A1 + E + 2T2 of Td become 4A1 + A2 + 2B1 + 2B2.
+TEST(PointGroupProgram, NearlySymmetricTopsGetOneGroupAndOneSetOfSpeciesInEveryOrientationAndPrecision) {
+  const std::string folder = std::string(KVX_QC_DATA) + "/near_top_nwchem/";
+  const struct {
+    const char* stem;
+    const char* group;
+    std::map<std::string, int> species;
+    const char* keys;
+  } molecules[] = {
+      {"cyclopropane_stretched", "C2V(x)", {{"A1", 7}, {"A2", 4}, {"B1", 5}, {"B2", 5}}, ""},
+      {"ch4", "C2V(y)", {{"A1", 4}, {"A2", 1}, {"B1", 2}, {"B2", 2}},
+       "  if_isotope = .true.\n  mass_atom(2) = 1.008825\n  mass_atom(3) = 1.008825\n"},
+  };
+  for (const auto& m : molecules) {
+    std::vector<std::string> files = {std::string(m.stem) + "_d5.out"};
+    for (int d : {5, 6, 8})
+      for (int t = 1; t <= 3; ++t)
+        files.push_back(std::string(m.stem) + "_d" + std::to_string(d) + "_turned" + std::to_string(t) + ".out");
+    for (const std::string& f : files)
+      for (const char* enforce : {".false.", ".true."}) {
+        SCOPED_TRACE(f + ", enforce_symm = " + enforce);
+        test_support::ScratchDir dir;
+        kvx_test::copy_into(dir, folder + f, f);
+        dir.write("kvx.inp", "&kvx\n  ffreq = '" + f + "', '" + f + "'\n  set_cart = .true.\n  point_group = .true.\n" +
+                                 "  enforce_symm = " + enforce + "\n" + m.keys + "/\n");
+        const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<Section> sections = point_group_sections(dir.read("kvx.out"));
+        ASSERT_EQ(sections.size(), 2u);
+        for (int s = 0; s < 2; ++s) {
+          EXPECT_EQ(sections[static_cast<std::size_t>(s)].group, m.group) << "state " << s + 1;
+          EXPECT_EQ(label_counts(sections[static_cast<std::size_t>(s)]), m.species) << "state " << s + 1;
+        }
+      }
+  }
+}
+
 }  // namespace
