@@ -56,11 +56,11 @@ def read_atom(line):
     return [float(w[3]), float(w[4]), float(w[5])]
 
 
-def write_atom(line, x):
+def write_atom(line, x, decimals=8):
     # "    1 N                    7.0000     0.00000000     0.00000000    -1.20087302"
     # The label and charge end in column 33; the copies keep five blanks
     # after them and write the three coordinates in 15 columns each.
-    return line[:33] + ' ' * 5 + ''.join('%15.8f' % v for v in x) + '\n'
+    return line[:33] + ' ' * 5 + ''.join('%15.*f' % (decimals, v) for v in x) + '\n'
 
 
 def hessian_block(lines):
@@ -130,12 +130,8 @@ def rotation(rng):
             [z * x * (1 - c) - y * sn, z * y * (1 - c) + x * sn, c + z * z * (1 - c)]]
 
 
-def turned(lines, r):
-    out = list(lines)
-    for i in last_geometry(lines):
-        x = read_atom(lines[i])
-        out[i] = write_atom(lines[i], [sum(r[a][b] * x[b] for b in range(3)) for a in range(3)])
-    h = read_hessian(lines)
+def by_atom_blocks(h, r):
+    """R H R^T, each 3 x 3 atom block of H turned by R."""
     n = len(h)
     t = [[0.0] * n for _ in range(n)]
     for ai in range(n // 3):
@@ -144,7 +140,17 @@ def turned(lines, r):
                 for b in range(3):
                     t[3 * ai + a][3 * bj + b] = sum(r[a][p] * h[3 * ai + p][3 * bj + q] * r[b][q]
                                                     for p in range(3) for q in range(3))
-    return write_hessian(out, t)
+    return t
+
+
+def turned(lines, r, decimals=8):
+    """The last geometry table turned by R (written with `decimals`) and the
+    Hessian with it."""
+    out = list(lines)
+    for i in last_geometry(lines):
+        x = read_atom(lines[i])
+        out[i] = write_atom(lines[i], [sum(r[a][b] * x[b] for b in range(3)) for a in range(3)], decimals)
+    return write_hessian(out, by_atom_blocks(read_hessian(lines), r))
 
 
 def offset(lines, d):
@@ -166,20 +172,11 @@ def split(lines, factor):
 
 
 def oblique_split(lines, factor, degrees):
-    h = read_hessian(lines)
-    n = len(h)
     a = math.radians(degrees)
     u = [math.cos(a), math.sin(a), 0.0]
     g = math.sqrt(factor) - 1.0
     s = [[(1.0 if p == q else 0.0) + g * u[p] * u[q] for q in range(3)] for p in range(3)]
-    t = [[0.0] * n for _ in range(n)]
-    for ai in range(n // 3):
-        for bj in range(n // 3):
-            for p in range(3):
-                for q in range(3):
-                    t[3 * ai + p][3 * bj + q] = sum(s[p][c] * h[3 * ai + c][3 * bj + d] * s[d][q]
-                                                    for c in range(3) for d in range(3))
-    return write_hessian(lines, t)
+    return write_hessian(lines, by_atom_blocks(read_hessian(lines), s))
 
 
 def save(name, lines):

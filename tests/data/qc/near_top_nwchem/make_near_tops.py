@@ -26,14 +26,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'linear_copies_nwchem'))
-from make_copies import cut, last_geometry, read_atom, read_hessian, write_hessian, rotation  # noqa: E402
+from make_copies import cut, last_geometry, read_atom, rotation, turned, write_atom  # noqa: E402
 
 CYCLOPROPANE = os.path.join(sys.argv[1], 'cyclopropane.out') if len(sys.argv) > 1 else None
 METHANE = os.path.join(HERE, '..', 'ch4_nwchem', 'ch4_dft.out')
-
-
-def write_atom(line, x, decimals):
-    return line[:33] + ' ' * 5 + ''.join('%15.*f' % (decimals, v) for v in x) + '\n'
 
 
 def geometry_written(lines, f, decimals):
@@ -41,20 +37,6 @@ def geometry_written(lines, f, decimals):
     for i in last_geometry(lines):
         out[i] = write_atom(lines[i], f(read_atom(lines[i])), decimals)
     return out
-
-
-def turned(lines, r, decimals):
-    out = geometry_written(lines, lambda x: [sum(r[a][b] * x[b] for b in range(3)) for a in range(3)], decimals)
-    h = read_hessian(lines)
-    n = len(h)
-    t = [[0.0] * n for _ in range(n)]
-    for ai in range(n // 3):
-        for bj in range(n // 3):
-            for a in range(3):
-                for b in range(3):
-                    t[3 * ai + a][3 * bj + b] = sum(r[a][p] * h[3 * ai + p][3 * bj + q] * r[b][q]
-                                                    for p in range(3) for q in range(3))
-    return write_hessian(out, t)
 
 
 def stretched(lines, factor):
