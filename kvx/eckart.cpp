@@ -10,6 +10,7 @@
 #include "kvx/int_coord.hpp"
 #include "kvx/int_coord_run.hpp"
 #include "kvx/straight_bends.hpp"
+#include "math/math.hpp"
 #include "math/rotn.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
@@ -25,11 +26,12 @@ const rt::Format candidate_line("('Eckart rotation',i4,2x,'Delta x =',1x,f14.7)"
 const rt::Format wide_candidate_line("('Eckart rotation',i4,2x,'Delta x =',1x,es18.7)");
 const rt::Format matrix_row("(3f15.7)");
 const rt::Format select_line("('Select rotation',i4)");
-const rt::Format split_bends_line(
-    "('The straight state ',i1,' has split bends: over the turns about its axis, which fit the',/,"
-    "'Eckart condition alike, its reorganization energy 1/2 dq^T H dq runs from',f12.2,' to',f12.2,' cm-1.',/,"
-    "'Taken: the least (the bent state bends where the straight one is softest),',/,"
-    "'the bent state turned by',f8.2,' degrees about the axis:')");
+const rt::Format split_bends_lines(
+    "('Straight state ',i1,' has split bends; every turn about its axis fits the Eckart',/,"
+    "'condition alike. Its reorganization energy 1/2 dq^T H dq over the turns:',/,"
+    "'  least',f12.2,' cm-1, most',f12.2,' cm-1',/,"
+    "'Taken: the turn of the least (the bent state bends where the straight one is',/,"
+    "'softest), the bent state turned by',f8.2,' degrees about the axis; state 1:')");
 
 // Deviations from this size on (angstrom) are written in exponent form.
 constexpr double widest_fixed_deviation = 1.0e6;
@@ -191,8 +193,8 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
   if (axis_turn.applies) {
     rot = axis_turn.rotation;
     write_rule(fout);
-    rt::write(fout, split_bends_line, axis_turn.straight, axis_turn.least, axis_turn.most,
-              axis_turn.angle * 180.0 / 3.141592653589793);
+    rt::write(fout, split_bends_lines, axis_turn.straight, axis_turn.least, axis_turn.most,
+              axis_turn.angle * 180.0 / math::pi);
     for (int i = 1; i <= 3; ++i) rt::write(fout, matrix_row, rot(i, 1), rot(i, 2), rot(i, 3));
   }
 

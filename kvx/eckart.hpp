@@ -54,6 +54,13 @@ extern const std::array<MirrorOperation, 5> mirror_operations;
 //     per row);
 //   80 underscores, "Select rotation" I4;
 //   with the mirror step "Set mirror operation to " and the label, trimmed.
+// Where one state is straight and its bends are split, the turn about its
+// axis that the Eckart condition leaves open is that of its least
+// reorganization energy (file_class::split_bend_turn), combined with the
+// rotation, and the block goes on with 80 underscores, five lines that name
+// the straight state, give the least and the most of its reorganization
+// energy over the turns (F12.2, cm-1) and the turn taken (F8.2, degrees),
+// and the rotation of state 1 (3F15.7 per row).
 // Then state 1 is turned with turn_state_1. It never stops the run.
 void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout);
 

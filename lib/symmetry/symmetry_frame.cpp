@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "math/math.hpp"
 #include "math/rotn.hpp"
 #include "math/vec3.hpp"
 #include "symmetry/counted_view.hpp"
@@ -68,32 +69,99 @@ std::vector<Direction> element_directions(int n, const std::vector<math::Vec3>& 
   return d;
 }
 
-// The order of the group that the operation search finds in the frame F
-// (rows: the new axes): 1 for a set of operations that is no group.
-struct Searcher {
-  int n;
-  const rt::View<const double, 2>& x;
-  const rt::View<const int, 1>& nat;
-  const rt::View<const double, 1>& mass;
-  double tol;
-  rt::Array<double, 2> y;
-  rt::Array<int, 2> jreln;
-  rt::Array<int, 2> jreln3;
+// The order of the group that the operation search finds in the frame f
+// (rows: the new axes), 1 for a set of operations that is no group. The
+// search's rules, without its tables: operation D of D2h in the frame f is
+// G = f^T D f in the current axes, and an atom's image can only be an atom
+// of its element and mass whose distance from the centre is its own to
+// within tol (its shell), tried in ascending number as the search tries
+// them; the images must pair the atoms off. A frame that misses an
+// operation costs a few distances per operation.
+class FrameOrder {
+public:
+  FrameOrder(int n, const std::vector<math::Vec3>& r, const rt::View<const int, 1>& nat,
+             const rt::View<const double, 1>& mass, double tol)
+      : n_(n), r_(r), tol_(tol), shell_(static_cast<std::size_t>(n)), image_(static_cast<std::size_t>(n) + 1) {
+    // The distances from the centre are the rotations' invariants; a little
+    // beyond tol, so that rounding leaves no image outside its shell.
+    const double wide = tol * (1.0 + 1e-9);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        if (nat(i + 1) == nat(j + 1) && mass(i + 1) == mass(j + 1) &&
+            std::fabs(norm(r[static_cast<std::size_t>(i)]) - norm(r[static_cast<std::size_t>(j)])) <= wide)
+          shell_[static_cast<std::size_t>(i)].push_back(j);
+  }
 
-  Searcher(int n_, const rt::View<const double, 2>& x_, const rt::View<const int, 1>& nat_,
-           const rt::View<const double, 1>& mass_, double tol_)
-      : n(n_), x(x_), nat(nat_), mass(mass_), tol(tol_), y("turned geometry", 3, n_), jreln("jreln", n_, 8),
-        jreln3("jreln3", 3 * n_, 8) {}
-
-  int order(const math::Mat3& f) {
-    for (int a = 1; a <= n; ++a)
-      for (int k = 1; k <= 3; ++k) y(k, a) = x(k, a);
-    rotn(n, f, y);
-    search_op1(n, y, nat, mass, jreln, jreln3, tol);
-    const int npg = symmetry1::run_state.npg;
+  int operator()(const math::Mat3& f) {
+    std::array<bool, 8> op{};
+    op[0] = true;
+    int nop = 1;
+    for (int k = 2; k <= symmetry1::n_search_ops; ++k) {
+      const math::Mat3& d = symmetry1::symm_op(k);
+      math::Mat3 g;
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+          for (int c = 1; c <= 3; ++c) g(i, j) += f(c, i) * d(c, c) * f(c, j);
+      if (holds(g)) {
+        op[static_cast<std::size_t>(k - 1)] = true;
+        ++nop;
+      }
+    }
+    int npg = 1;
+    search_pg(nop, op, npg);
     return npg == 1 ? 1 : symmetry1::nrep(npg);
   }
+
+private:
+  bool holds(const math::Mat3& g) {
+    std::fill(image_.begin(), image_.end(), 0);
+    for (int i = 0; i < n_; ++i) {
+      const math::Vec3& a = r_[static_cast<std::size_t>(i)];
+      math::Vec3 p{};
+      for (int c = 0; c < 3; ++c)
+        p[static_cast<std::size_t>(c)] = g(c + 1, 1) * a[0] + g(c + 1, 2) * a[1] + g(c + 1, 3) * a[2];
+      int match = 0;
+      for (int j : shell_[static_cast<std::size_t>(i)]) {
+        const math::Vec3& b = r_[static_cast<std::size_t>(j)];
+        const double dist = std::sqrt((p[0] - b[0]) * (p[0] - b[0]) + (p[1] - b[1]) * (p[1] - b[1]) +
+                                      (p[2] - b[2]) * (p[2] - b[2]));
+        if (dist <= tol_) {
+          match = j + 1;
+          break;
+        }
+      }
+      if (match == 0) return false;
+      image_[static_cast<std::size_t>(i + 1)] = match;
+      image_[static_cast<std::size_t>(match)] = i + 1;
+    }
+    for (int i = 1; i <= n_; ++i) {
+      const int j = image_[static_cast<std::size_t>(i)];
+      if (j < 1 || image_[static_cast<std::size_t>(j)] != i) return false;
+    }
+    return true;
+  }
+
+  int n_;
+  const std::vector<math::Vec3>& r_;
+  double tol_;
+  std::vector<std::vector<int>> shell_;  // per atom: the atoms that may be its image
+  std::vector<int> image_;               // the image of atom i (from 1) under one operation
 };
+
+// The order of the group that the operation search itself finds in the
+// frame f.
+int searched_order(int n, const rt::View<const double, 2>& x, const rt::View<const int, 1>& nat,
+                   const rt::View<const double, 1>& mass, double tol, const math::Mat3& f) {
+  rt::Array<double, 2> y("turned geometry", 3, n);
+  for (int a = 1; a <= n; ++a)
+    for (int k = 1; k <= 3; ++k) y(k, a) = x(k, a);
+  rotn(n, f, y);
+  rt::Array<int, 2> jreln("jreln", n, 8);
+  rt::Array<int, 2> jreln3("jreln3", 3 * n, 8);
+  search_op1(n, y, nat, mass, jreln, jreln3, tol);
+  const int npg = symmetry1::run_state.npg;
+  return npg == 1 ? 1 : symmetry1::nrep(npg);
+}
 
 // The proper frame made of the three orthonormal vectors e, each put in the
 // slot of the axis it lies nearest (the permutation and signs of greatest
@@ -139,8 +207,7 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
   const auto nat = counted_view(nat_arg, {n});
   const auto mass = counted_view(mass_arg, {n});
 
-  Searcher search(n, x, nat, mass, tol);
-  const int found = search.order(unit);
+  const int found = searched_order(n, x, nat, mass, tol, unit);
   if (found == 8) return unit;
 
   // The moments along the current axes and how far each pair of axes may
@@ -183,7 +250,7 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
       const double in_plane = std::hypot(d.v[static_cast<std::size_t>(k)], d.v[static_cast<std::size_t>(l)]);
       if (!(in_plane > d.error)) continue;
       const double phi = std::remainder(std::atan2(d.v[static_cast<std::size_t>(l)], d.v[static_cast<std::size_t>(k)]),
-                                        0.5 * 3.141592653589793);
+                                        0.5 * math::pi);
       if (std::fabs(phi) > free_turn[k][l]) continue;
       turns.push_back(phi);
     }
@@ -222,6 +289,8 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
   }
 
   // The nearest frame of the greatest order wins; the current one on a tie.
+  // The search itself confirms the frame chosen.
+  FrameOrder order_in(n, r, nat, mass, tol);
   math::Mat3 chosen = unit;
   int best = found;
   std::vector<math::Mat3> tried;
@@ -235,13 +304,14 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
     }
     if (seen) continue;
     tried.push_back(f);
-    const int order = search.order(f);
+    const int order = order_in(f);
     if (order > best) {
       best = order;
       chosen = f;
       if (best == 8) break;
     }
   }
+  if (best > found && searched_order(n, x, nat, mass, tol, chosen) <= found) return unit;
   return chosen;
 }
 

@@ -193,14 +193,13 @@ TEST(LinearCopies, EveryCopyRunsWithRotationsAndTheReorganizationEnergiesOfTheRe
 
 const std::string split_data = std::string(KVX_TEST_DATA) + "/qc/split_bends_nwchem/";
 
-// The straight state's line of the Eckart block: the range of its
-// reorganization energy over the free turn, least first.
+// The straight state's lines of the Eckart block: the least and the most
+// of its reorganization energy over the free turn.
 std::array<double, 2> split_range(const std::string& report) {
-  const std::string label = "its reorganization energy 1/2 dq^T H dq runs from";
-  const std::size_t at = report.find(label);
+  const std::size_t at = report.find("\n  least");
   if (at == std::string::npos) return {std::nan(""), std::nan("")};
-  const std::vector<std::string> w = words_in(report.substr(at + label.size(), 40));
-  return {std::stod(w.at(0)), std::stod(w.at(2))};
+  const std::vector<std::string> w = words_in(report.substr(at, report.find('\n', at + 1) - at));
+  return {std::stod(w.at(1)), std::stod(w.at(4))};
 }
 
 TEST(LinearCopies, AStraightStateWithSplitBendsGivesOnePairOfTotalsInEveryOrientationAndOrder) {
@@ -242,7 +241,7 @@ TEST(LinearCopies, AStraightStateWithSplitBendsGivesOnePairOfTotalsInEveryOrient
         const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const std::string report = dir.read("kvx.out");
-        EXPECT_NE(report.find("The straight state " + std::to_string(straight) + " has split bends"), std::string::npos);
+        EXPECT_NE(report.find("Straight state " + std::to_string(straight) + " has split bends"), std::string::npos);
         // Half the squared curvatures' ratio apart: (334.11 / 383.70)^2.
         const std::array<double, 2> range = split_range(report);
         EXPECT_NEAR(range[0], one[0], 0.01);

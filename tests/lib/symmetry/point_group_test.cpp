@@ -387,3 +387,88 @@ TEST(StandardOrientation, TurnsTheUniqueAxisOntoZAndPlanarMoleculesIntoYz) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rhombus of four like atoms about a heavier centre in the xy plane, its
+// diagonals 2a and 2a(1 + e) along x and y (bohr): D2h, its moments about x
+// and y a fraction of about e apart; turned by angle (radians) about z.
+symmetry_test::Molecule rhombus(double e, double angle) {
+  const double a = 2.5, c = std::cos(angle), s = std::sin(angle);
+  symmetry_test::Molecule m = {{6, 12.0, {0.0, 0.0, 0.0}}};
+  for (const std::array<double, 2> p : {std::array<double, 2>{a, 0.0}, {-a, 0.0}, {0.0, a * (1 + e)}, {0.0, -a * (1 + e)}})
+    m.push_back({1, h_mass, {c * p[0] - s * p[1], s * p[0] + c * p[1], 0.0}});
+  return m;
+}
+
+// The order of the group found in the frame f (rows: its axes).
+int order_in_frame(const symmetry_test::Molecule& m, const math::Mat3& f) {
+  symmetry_test::Molecule turned = m;
+  for (auto& at : turned) {
+    std::array<double, 3> r{};
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) r[static_cast<std::size_t>(i - 1)] += f(i, j) * at.r[static_cast<std::size_t>(j - 1)];
+    at.r = r;
+  }
+  return symmetry_test::search(turned).nr;
+}
+
+TEST(SymmetryFrame, FindsTheElementsOfANearlySymmetricTopThatItsAxesMiss) {
+  // Half a degree off moves the outer atoms by 0.02 bohr, twice symm_tol:
+  // only the plane of the molecule (with the half turn about its normal and
+  // the inversion) is found there. The frame of the largest group is the
+  // one turned back by half a degree.
+  const double half_degree = 0.5 * 3.141592653589793 / 180.0;
+  const struct {
+    const char* says;
+    double e, angle;
+    int before, after;  // group orders in the given frame and in the one returned
+  } cases[] = {
+      {"diagonals 1e-4 apart, turned half a degree", 1e-4, half_degree, 4, 8},
+      {"diagonals 1e-4 apart, turned back", 1e-4, -half_degree, 4, 8},
+      {"diagonals 1e-2 apart, turned half a degree", 1e-2, half_degree, 4, 8},
+      {"diagonals 1e-4 apart, on the axes", 1e-4, 0.0, 8, 8},
+      {"a square turned half a degree (a top)", 0.0, half_degree, 4, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const symmetry_test::Molecule m = rhombus(c.e, c.angle);
+    const symmetry_test::AtomArrays a(m);
+    const math::Mat3 f = lib::symmetry_frame(static_cast<int>(m.size()), a.x, a.nat, a.mass, 0.01);
+    math::Mat3 unit;
+    for (int i = 1; i <= 3; ++i) unit(i, i) = 1.0;
+    EXPECT_EQ(symmetry_test::search(m).nr, c.before);
+    EXPECT_EQ(order_in_frame(m, f), c.after);
+    if (c.before == c.after) {
+      EXPECT_EQ(f, unit) << "a frame that finds the largest group stays";
+    } else {
+      // The turn back about z.
+      EXPECT_NEAR(f(1, 1), std::cos(c.angle), 1e-12);
+      EXPECT_NEAR(f(1, 2), std::sin(c.angle), 1e-12);
+      EXPECT_NEAR(f(3, 3), 1.0, 1e-15);
+    }
+  }
+}
+
+TEST(SymmetryFrame, LeavesTheFrameWhereNoOtherFindsALargerGroup) {
+  math::Mat3 unit;
+  for (int i = 1; i <= 3; ++i) unit(i, i) = 1.0;
+  const struct {
+    const char* says;
+    symmetry_test::Molecule m;
+  } cases[] = {
+      {"water on its axes: C2v, the largest group of its D2h subgroups", water_yz()},
+      {"diagonals 30 per cent apart, on their axes", rhombus(0.3, 0.0)},
+      {"four unlike atoms", {{6, 12.0, {0.1, 0.2, 0.3}},
+                             {7, 14.0, {2.0, 0.1, -0.2}},
+                             {8, 16.0, {-0.3, 2.2, 0.4}},
+                             {9, 19.0, {0.5, -0.4, 2.1}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const symmetry_test::AtomArrays a(c.m);
+    EXPECT_EQ(lib::symmetry_frame(static_cast<int>(c.m.size()), a.x, a.nat, a.mass, 0.01), unit);
+  }
+}
+
+}  // namespace
