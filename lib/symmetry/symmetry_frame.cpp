@@ -85,11 +85,31 @@ public:
     // The distances from the centre are the rotations' invariants; a little
     // beyond tol, so that rounding leaves no image outside its shell.
     const double wide = tol * (1.0 + 1e-9);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j)
-        if (nat(i + 1) == nat(j + 1) && mass(i + 1) == mass(j + 1) &&
-            std::fabs(norm(r[static_cast<std::size_t>(i)]) - norm(r[static_cast<std::size_t>(j)])) <= wide)
-          shell_[static_cast<std::size_t>(i)].push_back(j);
+    std::vector<double> length(static_cast<std::size_t>(n));
+    std::vector<int> by_length(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      length[static_cast<std::size_t>(i)] = norm(r[static_cast<std::size_t>(i)]);
+      by_length[static_cast<std::size_t>(i)] = i;
+    }
+    std::stable_sort(by_length.begin(), by_length.end(), [&](int a, int b) {
+      return length[static_cast<std::size_t>(a)] < length[static_cast<std::size_t>(b)];
+    });
+    for (std::size_t p = 0; p < by_length.size(); ++p) {
+      const int i = by_length[p];
+      std::vector<int>& shell = shell_[static_cast<std::size_t>(i)];
+      for (std::size_t q = p; q-- > 0;) {
+        const int j = by_length[q];
+        if (length[static_cast<std::size_t>(i)] - length[static_cast<std::size_t>(j)] > wide) break;
+        if (nat(i + 1) == nat(j + 1) && mass(i + 1) == mass(j + 1)) shell.push_back(j);
+      }
+      for (std::size_t q = p; q < by_length.size(); ++q) {
+        const int j = by_length[q];
+        if (length[static_cast<std::size_t>(j)] - length[static_cast<std::size_t>(i)] > wide) break;
+        if (nat(i + 1) == nat(j + 1) && mass(i + 1) == mass(j + 1)) shell.push_back(j);
+      }
+      // Tried in ascending number, as the search tries them.
+      std::sort(shell.begin(), shell.end());
+    }
   }
 
   int operator()(const math::Mat3& f) {
@@ -207,9 +227,6 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
   const auto nat = counted_view(nat_arg, {n});
   const auto mass = counted_view(mass_arg, {n});
 
-  const int found = searched_order(n, x, nat, mass, tol, unit);
-  if (found == 8) return unit;
-
   // The moments along the current axes and how far each pair of axes may
   // stand off the symmetry elements: moving every atom by up to tol changes
   // the inertia tensor by up to 2 sum m |r| tol, which turns the axes of two
@@ -237,14 +254,25 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
       }
     }
   if (open_pairs == 0) return unit;
+  FrameOrder order_in(n, r, nat, mass, tol);
+  const int found = order_in(unit);
+  if (found == 8) return unit;
 
   const std::vector<Direction> dirs = element_directions(n, r, nat, mass, tol);
-  std::vector<math::Mat3> frames;
+  // The frames to try, each with its distance from the current one: turns
+  // that agree to 1e-9 count as one distance, so that frames equally far
+  // (a molecule's equivalent elements) are tried in the order the atoms'
+  // numbers give them, whatever the rounding of the file's orientation.
+  struct Candidate {
+    math::Mat3 f;
+    double distance;  // 1e9 (3 - trace), rounded
+  };
+  std::vector<Candidate> frames;
+  const auto add = [&](const math::Mat3& f) { frames.push_back({f, std::round(1e9 * (3.0 - trace(f)))}); };
   if (open_pairs == 1) {
     // The axis fixed_axis stays; the other two turn within their plane so
     // that one of them lies along a direction in that plane.
     const int m = fixed_axis, k = (m + 1) % 3, l = (m + 2) % 3;
-    std::vector<double> turns;
     for (const Direction& d : dirs) {
       if (std::fabs(d.v[static_cast<std::size_t>(m)]) > d.error) continue;
       const double in_plane = std::hypot(d.v[static_cast<std::size_t>(k)], d.v[static_cast<std::size_t>(l)]);
@@ -252,62 +280,73 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
       const double phi = std::remainder(std::atan2(d.v[static_cast<std::size_t>(l)], d.v[static_cast<std::size_t>(k)]),
                                         0.5 * math::pi);
       if (std::fabs(phi) > free_turn[k][l]) continue;
-      turns.push_back(phi);
-    }
-    std::stable_sort(turns.begin(), turns.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-    for (std::size_t t = 0; t < turns.size(); ++t) {
-      if (t > 0 && std::fabs(turns[t] - turns[t - 1]) <= same_frame) continue;
-      const double c = std::cos(turns[t]), s = std::sin(turns[t]);
+      const double c = std::cos(phi), s = std::sin(phi);
       math::Mat3 f;
       f(m + 1, m + 1) = 1.0;
       f(k + 1, k + 1) = c;
       f(k + 1, l + 1) = s;
       f(l + 1, k + 1) = -s;
       f(l + 1, l + 1) = c;
-      frames.push_back(f);
+      add(f);
     }
   } else {
-    // All three axes may turn: frames of two perpendicular directions.
-    for (std::size_t p = 0; p < dirs.size(); ++p) {
-      const double lp = norm(dirs[p].v);
-      const math::Vec3 ea = scaled(dirs[p].v, 1.0 / lp);
-      for (std::size_t q = p + 1; q < dirs.size(); ++q) {
-        const double lq = norm(dirs[q].v);
-        const double c = dot(ea, dirs[q].v) / lq;
-        if (std::fabs(c) > dirs[p].error / lp + dirs[q].error / lq) continue;
-        math::Vec3 eb = {dirs[q].v[0] - c * lq * ea[0], dirs[q].v[1] - c * lq * ea[1], dirs[q].v[2] - c * lq * ea[2]};
-        eb = scaled(eb, 1.0 / norm(eb));
+    // All three axes may turn: frames of two perpendicular directions, each
+    // no farther from an axis than the moments let that axis turn, and each
+    // direction once.
+    std::vector<Direction> near_axes;
+    for (const Direction& d : dirs) {
+      const double length = norm(d.v);
+      bool near = false;
+      for (int k = 0; k < 3 && !near; ++k) {
+        double allowed = 0.0;
+        for (int l = 0; l < 3; ++l)
+          if (l != k) allowed = std::max(allowed, free_turn[k][l]);
+        const double off = std::acos(std::min(1.0, std::fabs(d.v[static_cast<std::size_t>(k)]) / length));
+        near = off <= allowed + d.error / length;
+      }
+      bool known = false;
+      for (const Direction& e : near_axes)
+        if ((known = std::fabs(std::fabs(dot(d.v, e.v)) / (length * norm(e.v)) - 1.0) <= same_frame)) break;
+      if (near && !known) near_axes.push_back(d);
+    }
+    for (std::size_t p = 0; p < near_axes.size(); ++p) {
+      const double lp = norm(near_axes[p].v);
+      const math::Vec3 ea = scaled(near_axes[p].v, 1.0 / lp);
+      for (std::size_t q = p + 1; q < near_axes.size(); ++q) {
+        const math::Vec3& v = near_axes[q].v;
+        const double lq = norm(v);
+        const double c = dot(ea, v) / lq;
+        if (std::fabs(c) > near_axes[p].error / lp + near_axes[q].error / lq) continue;
+        const math::Vec3 eb = scaled({v[0] - c * lq * ea[0], v[1] - c * lq * ea[1], v[2] - c * lq * ea[2]},
+                                     1.0 / std::sqrt(lq * lq * (1.0 - c * c)));
         const math::Mat3 f = nearest_frame({ea, eb, cross(ea, eb)});
         bool admissible = true;
         for (int k = 0; k < 3 && admissible; ++k)
           for (int l = 0; l < 3 && admissible; ++l)
             if (k != l && std::fabs(f(k + 1, l + 1)) > free_turn[k][l]) admissible = false;
-        if (admissible) frames.push_back(f);
+        if (admissible) add(f);
       }
     }
-    std::stable_sort(frames.begin(), frames.end(), [](const math::Mat3& a, const math::Mat3& b) { return trace(a) > trace(b); });
   }
+  std::stable_sort(frames.begin(), frames.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
 
   // The nearest frame of the greatest order wins; the current one on a tie.
   // The search itself confirms the frame chosen.
-  FrameOrder order_in(n, r, nat, mass, tol);
   math::Mat3 chosen = unit;
   int best = found;
-  std::vector<math::Mat3> tried;
-  for (const math::Mat3& f : frames) {
-    // Frames come nearest first: one met before has its trace and stands
-    // among the last tried.
-    bool seen = same(f, unit);
-    for (auto t = tried.rbegin(); t != tried.rend() && !seen; ++t) {
-      if (std::fabs(trace(*t) - trace(f)) > 9.0 * same_frame) break;
-      seen = same(*t, f);
-    }
+  std::vector<const Candidate*> tried;
+  for (const Candidate& c : frames) {
+    // A frame met before has its distance and stands among the last tried.
+    bool seen = c.distance == 0.0 && same(c.f, unit);
+    for (auto t = tried.rbegin(); t != tried.rend() && !seen && (*t)->distance == c.distance; ++t)
+      seen = same((*t)->f, c.f);
     if (seen) continue;
-    tried.push_back(f);
-    const int order = order_in(f);
+    tried.push_back(&c);
+    const int order = order_in(c.f);
     if (order > best) {
       best = order;
-      chosen = f;
+      chosen = c.f;
       if (best == 8) break;
     }
   }
