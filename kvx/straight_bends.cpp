@@ -310,7 +310,10 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
   result.most = to_cm * (ww + bending + split);
   // The bent state's atoms move by 2 sin(phi / 2) times their distance from
   // the axis.
-  if (!(2.0 * std::fabs(std::sin(0.5 * result.angle)) * farthest > printed_position)) return result;
+  if (!(2.0 * std::fabs(std::sin(0.5 * result.angle)) * farthest > printed_position)) {
+    result.angle = 0.0;
+    return result;
+  }
   // Turning the bent state by phi about the straight axis is turning the
   // straight state by -phi about it.
   if (s == 2)

@@ -59,7 +59,8 @@ void orient_straight_bends(rt::Array<states, 1>& this_);
 struct AxisTurn {
   bool applies = false;  // the split matters: the turn below is taken
   int straight = 0;      // the straight state, 1 or 2 (0: no straight/bent pair)
-  double angle = 0.0;    // the turn of the bent state about the axis (radians), from where the Eckart step left it
+  double angle = 0.0;    // the turn of the bent state about the axis (radians), from where the Eckart step left
+                         // it; 0 where none is made
   double least = 0.0;    // the straight state's lambda at the turn taken (cm-1)
   double most = 0.0;     // and at the worst turn
   math::Mat3 rotation;   // the Eckart rotation of state 1 with the turn: rot, or rot combined with the turn
