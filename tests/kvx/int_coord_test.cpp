@@ -147,11 +147,13 @@ TEST(GetIntCoord, AChainOfAnyNumberOfStraightUnitsJoinsTheGroupsAtItsTwoEndsByTo
   // CH3-(C#C)n-CH3: every carbon between the two methyl carbons is straight,
   // so the line is one chain from methyl carbon to methyl carbon, however
   // the walk meets its straight triples (the atom numbers decide that), and
-  // its torsions are the nine H-C...C-H of the two methyl groups.
+  // its torsions are the nine H-C...C-H of the two methyl groups. So with a
+  // nitrogen in the chain (a nitrile whose nitrogen carries a group).
   const struct {
     const char* says;
     int units;
     std::vector<int> order;  // chain atoms by new number, empty: along the line
+    int nitrogen = 0;        // the chain atom made a nitrogen, 0 for none
   } cases[] = {
       {"2,4-hexadiyne numbered along the line", 2, {}},
       {"2,4-hexadiyne numbered from the middle out", 2, {3, 4, 2, 5, 1, 6, 7, 8, 9, 10, 11, 12}},
@@ -159,10 +161,12 @@ TEST(GetIntCoord, AChainOfAnyNumberOfStraightUnitsJoinsTheGroupsAtItsTwoEndsByTo
       {"2,4,6-octatriyne numbered along the line", 3, {}},
       {"2,4,6-octatriyne, the middle triple bond numbered first", 3, {4, 5, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
       {"twelve triple bonds: more straight units than the ten chains a state may hold", 12, {}},
+      {"a cyanopolyyne methylated at its nitrogen, CH3-C#C-C#N-CH3", 2, {}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
-    const kvx_test::Molecule m = kvx_test::methyl_polyyne(c.units, c.order);
+    kvx_test::Molecule m = kvx_test::methyl_polyyne(c.units, c.order);
+    if (c.nitrogen > 0) m[static_cast<std::size_t>(c.nitrogen - 1)].nat = 7;
     const int carbons = 2 * c.units + 2;
     // Where the chain numbering's atom a now stands.
     const auto number_of = [&](int a) {

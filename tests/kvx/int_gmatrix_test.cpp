@@ -113,6 +113,13 @@ TEST(GetIntGmatrix, KeepsAsManyCoordinatesAsTheMoleculeHasInternalMotions) {
       {"2,4-hexadiyne numbered from the middle out",
        kvx_test::methyl_polyyne(2, {3, 4, 2, 5, 1, 6, 7, 8, 9, 10, 11, 12}), 30},
       {"CH3-(C#C)12-CH3", kvx_test::methyl_polyyne(12), 90},
+      {"CH3-C#C-C#N-CH3, the chain through the nitrogen",
+       [] {
+         kvx_test::Molecule m = kvx_test::methyl_polyyne(2);
+         m[4].nat = 7;
+         return m;
+       }(),
+       30},
       {"square planar", kvx_test::xenon_tetrafluoride, 9},
       {"octahedral", kvx_test::sulfur_hexafluoride, 15},
       {"ethane", kvx_test::ethane(), 18},
