@@ -17,6 +17,7 @@
 #include "state_fixtures.hpp"
 #include "turned_copy.hpp"
 
+namespace int_coord_test {
 namespace {
 
 using kvx_test::Molecule;
@@ -874,3 +875,4 @@ TEST(GetIntCoord, AStraightTripleWhoseCosineRoundsBeyondMinusOneIsStillALinearBe
 }
 
 }  // namespace
+}  // namespace int_coord_test

@@ -13,6 +13,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace point_group_program_test {
 namespace {
 
 struct Row {
@@ -385,3 +386,4 @@ TEST(PointGroupProgram, StateOneTurnedOntoADistortedStateTwoStillBlocksWithoutAW
 }
 
 }  // namespace
+}  // namespace point_group_program_test
