@@ -1,8 +1,14 @@
 # Run when a test executable is built (kvx_add_gtest): lists its tests and
 # writes SUITES_FILE, which gives CTest one test per test suite, named
-# "<executable>:<suite>", that runs the suite's tests in one process.
+# "<executable>:<suite>", that runs the suite's tests in one process; and for
+# each suite named in EACH_TEST_SUITES (comma-separated, as the listing names
+# the suite), one test per test, named "<suite>.<test>", each with a high
+# cost, so that CTest starts them first.
 #
-# Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_NAME_PREFIX, SUITES_FILE.
+# Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_NAME_PREFIX,
+# EACH_TEST_SUITES, SUITES_FILE.
+
+cmake_minimum_required(VERSION 3.20)
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -15,17 +21,45 @@ if(NOT result EQUAL 0)
   file(REMOVE "${SUITES_FILE}")
   message(FATAL_ERROR "Cannot list the tests of ${TEST_EXECUTABLE} (${result}):\n${listing}${errors}")
 endif()
+string(REPLACE "," ";" each_test_suites "${EACH_TEST_SUITES}")
 
 # A suite's line starts in the first column ("Suite." or "Prefix/Suite.",
-# perhaps followed by a comment); its tests follow, indented.
-string(REGEX MATCHALL "(^|\n)[A-Za-z0-9_/]+\\." suite_lines "${listing}")
+# perhaps followed by a comment); its tests follow, indented ("Test" or
+# "Test/0  # GetParam() = value").
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
-foreach(line IN LISTS suite_lines)
-  string(REGEX REPLACE "^\n?(.*)\\.$" "\\1" suite "${line}")
-  set(name "${TEST_NAME_PREFIX}${suite}")
-  string(APPEND script
-    "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==])\n")
+set(suite "")
+set(found_suites "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND found_suites "${suite}")
+    if(NOT suite IN_LIST each_test_suites)
+      set(name "${TEST_NAME_PREFIX}${suite}")
+      string(APPEND script
+        "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==])\n")
+    endif()
+  elseif(line MATCHES "^  +([A-Za-z0-9_/]+)( +# GetParam\\(\\) = (.*))?$" AND suite IN_LIST each_test_suites)
+    set(test "${CMAKE_MATCH_1}")
+    # A parameterised test is named by its value, not by its index.
+    set(shown "${test}")
+    if(CMAKE_MATCH_2)
+      string(REGEX REPLACE "/[0-9]+$" "/${CMAKE_MATCH_3}" shown "${test}")
+    endif()
+    set(name "${suite}.${shown}")
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] COST 100)\n")
+  endif()
+endforeach()
+foreach(suite IN LISTS each_test_suites)
+  if(NOT suite IN_LIST found_suites)
+    file(REMOVE "${SUITES_FILE}")
+    message(FATAL_ERROR "${TEST_EXECUTABLE} lists no suite ${suite}:\n${listing}")
+  endif()
 endforeach()
 if(script STREQUAL "")
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test:\n${listing}")

@@ -17,6 +17,7 @@
 #include "rt/units.hpp"
 #include "termination.hpp"
 
+namespace fc_tables_test {
 namespace {
 
 constexpr double cm = 219474.6307;
@@ -288,3 +289,4 @@ TEST(CorvaneFcTables, TheReport) {
 }
 
 }  // namespace
+}  // namespace fc_tables_test

@@ -6,6 +6,7 @@
 
 #include "corvane/indexx.hpp"
 
+namespace indexx_test {
 namespace {
 
 rt::Array<std::int64_t, 1> order(const std::vector<double>& values) {
@@ -45,3 +46,4 @@ TEST(CorvaneIndexx, LongerArraysAndEqualValuesComeOutInOrder) {
 }
 
 }  // namespace
+}  // namespace indexx_test

@@ -24,6 +24,7 @@
 #include "processes.hpp"
 #include "text_files.hpp"
 
+namespace job_end_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -229,3 +230,4 @@ TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
 }
 
 }  // namespace
+}  // namespace job_end_test

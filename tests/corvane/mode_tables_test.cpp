@@ -8,6 +8,7 @@
 #include "corvane_fixtures.hpp"
 #include "rt/units.hpp"
 
+namespace mode_tables_test {
 namespace {
 
 constexpr double cm = 219474.6307;
@@ -197,3 +198,4 @@ TEST(CorvaneModeTables, AValueTooWideForItsColumnTakesTheNarrowerFormThatReadsBa
 }
 
 }  // namespace
+}  // namespace mode_tables_test

@@ -19,6 +19,7 @@
 #include "rt/units.hpp"
 #include "termination.hpp"
 
+namespace modes_test {
 namespace {
 
 using corvane_test::ModeRow;
@@ -707,3 +708,4 @@ TEST(CorvaneModes, TheOlderLayoutAndTheWidenedFieldsOfALargeMoleculeAreRead) {
 }
 
 }  // namespace
+}  // namespace modes_test

@@ -24,6 +24,7 @@
 #include "fuse_folder.hpp"
 #include "processes.hpp"
 
+namespace program_test {
 namespace {
 
 using corvane_test::ModeRow;
@@ -867,3 +868,4 @@ TEST(CorvaneProgram, ASignalToTheLauncherDuringALongRunLeavesNoTemporaryAndEvery
 }
 
 }  // namespace
+}  // namespace program_test

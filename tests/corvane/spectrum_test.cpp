@@ -13,6 +13,7 @@
 #include "corvane/spectrum.hpp"
 #include "termination.hpp"
 
+namespace spectrum_test {
 namespace {
 
 constexpr double cm = 219474.6307;
@@ -222,3 +223,4 @@ TEST(CorvaneSpectrum, AllocatingASpectrumTwiceKeepsItsArrays) {
 }
 
 }  // namespace
+}  // namespace spectrum_test

@@ -14,6 +14,7 @@
 #include "rt/units.hpp"
 #include "termination.hpp"
 
+namespace stick_files_test {
 namespace {
 
 const std::string stick_header =
@@ -225,3 +226,4 @@ TEST(CorvaneSpectrumFile, EmptySpectraGiveTheHeaderAlone) {
 }
 
 }  // namespace
+}  // namespace stick_files_test

@@ -15,6 +15,7 @@
 #include "corvane/modes.hpp"
 #include "corvane/transitions.hpp"
 
+namespace transitions_test {
 namespace {
 
 constexpr double cm = 219474.6307;
@@ -402,3 +403,4 @@ TEST(CorvaneTransitions, BlockBuffersThatCannotBeCountedAreAMemoryStop) {
 }
 
 }  // namespace
+}  // namespace transitions_test

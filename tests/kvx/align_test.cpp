@@ -12,6 +12,7 @@
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
 
+namespace align_test {
 namespace {
 
 using Matrix = rt::Array<double, 2>;
@@ -216,3 +217,4 @@ TEST(Align, RefusesMoleculesOfDifferentSizesBeforeAnythingElse) {
 }
 
 }  // namespace
+}  // namespace align_test

@@ -21,6 +21,7 @@
 #include "math/dush_block_table.hpp"
 #include "termination.hpp"
 
+namespace block_reduction_test {
 namespace {
 
 using kvx_test::PairInput;
@@ -625,3 +626,4 @@ TEST_F(BlockReduction, WithNothingSelectedTheRealPairKeepsItsCartesianResults) {
 }
 
 }  // namespace
+}  // namespace block_reduction_test

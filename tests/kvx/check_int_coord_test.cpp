@@ -19,6 +19,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace check_int_coord_test {
 namespace {
 
 using kvx_test::Molecule;
@@ -230,3 +231,4 @@ TEST(CheckIntCoord, TheLinearEstimateApproachesTheChangeQuadratically) {
 }
 
 }  // namespace
+}  // namespace check_int_coord_test

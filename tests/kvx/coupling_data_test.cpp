@@ -17,6 +17,7 @@
 #include "state_fixtures.hpp"
 #include "termination.hpp"
 
+namespace coupling_data_test {
 namespace {
 
 using kvx_test::coupling_file;
@@ -284,3 +285,4 @@ TEST(ReadCouplingData, ChoosesTheFirstStateWhoseGeometryMatches) {
 }
 
 }  // namespace
+}  // namespace coupling_data_test

@@ -10,6 +10,7 @@
 #include "text_files.hpp"
 #include "state_fixtures.hpp"
 
+namespace coupling_program_test {
 namespace {
 
 using kvx_test::copy_into;
@@ -113,3 +114,4 @@ TEST(KvxCouplingRun, RejectsAStartModeBelowOneBeforeAnyReportSection) {
 }
 
 }  // namespace
+}  // namespace coupling_program_test

@@ -20,6 +20,7 @@
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
 
+namespace damaged_inputs_test {
 namespace {
 
 using test_support::read_file;
@@ -222,3 +223,4 @@ TEST(DamagedInputs, AMassOfInfinityOr1e308IsRefusedNamingTheFileAndTheAtom) {
 }
 
 }  // namespace
+}  // namespace damaged_inputs_test

@@ -18,6 +18,7 @@
 #include "text_files.hpp"
 #include "state_fixtures.hpp"
 
+namespace dipole_program_test {
 namespace {
 
 using kvx_test::copy_into;
@@ -293,3 +294,4 @@ TEST(KvxDataFiles, RefuseNumbersThatAreNoNumbersAndKeepEarlierResults) {
 }
 
 }  // namespace
+}  // namespace dipole_program_test

@@ -18,6 +18,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace dipole_test {
 namespace {
 
 using kvx_test::printed_and_status;
@@ -300,3 +301,4 @@ TEST(WriteTdipd, TheReferenceDipoleThenTheVibrationsNumberedFrom1) {
 }
 
 }  // namespace
+}  // namespace dipole_test

@@ -21,6 +21,7 @@
 #include "scratch_dir.hpp"
 #include "turned_copy.hpp"
 
+namespace eckart_test {
 namespace {
 
 using kvx_test::M3;
@@ -399,3 +400,4 @@ TEST(TurnState1, TurnsGeometryHessiansModesAndTheCouplingAndDipoleDataOfState1) 
 }
 
 }  // namespace
+}  // namespace eckart_test

@@ -20,6 +20,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace frame_and_modes_test {
 namespace {
 
 using kvx_test::InDirectory;
@@ -371,3 +372,4 @@ TEST(GetFreq, FrequenciesAreSignedRootsOfTheEigenvaluesAndFcmIsLeftAlone) {
 }
 
 }  // namespace
+}  // namespace frame_and_modes_test

@@ -12,6 +12,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace frequency_file_test {
 namespace {
 
 using kvx_test::InDirectory;
@@ -296,3 +297,4 @@ TEST(GetNa, AFrequencyFileThatIsNoRegularFileIsARunTimeErrorNamingIt) {
 }
 
 }  // namespace
+}  // namespace frequency_file_test

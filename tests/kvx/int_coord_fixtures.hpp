@@ -16,6 +16,7 @@
 #include "geometry/bonds.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
+#include "input_keys.hpp"
 #include "kvx/bond_info.hpp"
 #include "kvx/input_data.hpp"
 #include "kvx/int_coord.hpp"
@@ -115,14 +116,6 @@ inline Molecule methyl_polyyne(int n, const std::vector<int>& order = {}) {
 // degrees, the dihedral a right angle by construction.
 inline const Molecule disulfane = {
     {1, 1.327, 1.2115, 0.0}, {16, 0.0, 1.025, 0.0}, {16, 0.0, -1.025, 0.0}, {1, 0.0, -1.2115, 1.327}};
-
-// Keys with their defaults, typed by nothing: the tests that add or delete
-// internal coordinates set them up themselves.
-inline input_data::InputData default_keys() {
-  input_data::InputData keys;
-  input_data::init(keys);
-  return keys;
-}
 
 // The keys with the one coordinate entry (i, j, k, l) deleted
 // (def_del_int_coord): straight H-C-C-H without its triple 1-2-3 is the

@@ -16,6 +16,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace int_coord_program_test {
 namespace {
 
 // A pair of NWChem frequency outputs: folder under tests/data/qc, state 1's
@@ -626,3 +627,4 @@ TEST(KvxIntCoords, AFailedCountIsToldOnTheConsoleAndInTheReport) {
 }
 
 }  // namespace
+}  // namespace int_coord_program_test

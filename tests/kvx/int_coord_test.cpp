@@ -18,6 +18,7 @@
 #include "state_fixtures.hpp"
 #include "turned_copy.hpp"
 
+namespace int_coord_test {
 namespace {
 
 using kvx_test::Molecule;
@@ -928,3 +929,4 @@ TEST(GetIntCoord, AStraightTripleWhoseCosineRoundsBeyondMinusOneIsStillALinearBe
 }
 
 }  // namespace
+}  // namespace int_coord_test

@@ -24,6 +24,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace int_duschinsky_test {
 namespace {
 
 using kvx_test::Molecule;
@@ -540,3 +541,4 @@ TEST(ProjReorgEne, WithoutTheKeyNoFileIsWrittenAndAnOldOneIsKept) {
 }
 
 }  // namespace
+}  // namespace int_duschinsky_test

@@ -24,6 +24,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace int_gmatrix_test {
 namespace {
 
 using kvx_test::Molecule;
@@ -617,3 +618,4 @@ TEST(ReformIntCoords, DoesNothingBeforeTheSetUpOrWithSetCart) {
 }
 
 }  // namespace
+}  // namespace int_gmatrix_test

@@ -20,6 +20,7 @@
 #include "rt/text.hpp"
 #include "termination.hpp"
 
+namespace mode_pairing_test {
 namespace {
 
 using Matrix = rt::Array<double, 2>;
@@ -427,3 +428,4 @@ TEST(Eigord, SortsByEigenvalueCarryingTagsAndColumnsAlong) {
 }
 
 }  // namespace
+}  // namespace mode_pairing_test

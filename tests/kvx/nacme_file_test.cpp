@@ -17,6 +17,7 @@
 #include "text_files.hpp"
 #include "state_fixtures.hpp"
 
+namespace nacme_file_test {
 namespace {
 
 using kvx_test::printed_and_status;
@@ -272,3 +273,4 @@ TEST(GetNacmeN3, ALongBaseNameIsCutTo200Characters) {
 }
 
 }  // namespace
+}  // namespace nacme_file_test

@@ -20,6 +20,7 @@
 #include "scratch_dir.hpp"
 #include "termination.hpp"
 
+namespace other_layouts_test {
 namespace {
 
 using kvx_test::lines_of;
@@ -366,3 +367,4 @@ TEST(ConstructFc, RebuildsASymmetricMatrixFromItsEigenpairsExactlySymmetric) {
 }
 
 }  // namespace
+}  // namespace other_layouts_test

@@ -32,7 +32,7 @@ constexpr double m_o = 15.99491462;
 
 // Water in its principal-axis frame: centred, in the xy plane, its twofold
 // axis along y (moments about x, y, z ascending): group C2V(y).
-inline ModelMolecule water() {
+inline ModelMolecule framed_water() {
   return {{8, m_o, {0.0, 0.123094, 0.0}}, {1, m_h, {1.4309, -0.976803, 0.0}}, {1, m_h, {-1.4309, -0.976803, 0.0}}};
 }
 

@@ -111,7 +111,7 @@ TEST(PointGroupModes, SymmetricMoleculesGiveTheirSpeciesCountsAndThePlainFrequen
     std::map<std::string, int> ns;  // from the characters of the 3N coordinates
   };
   const std::vector<Row> rows = {
-      {"water (C2v)", kvx_test::water(), {{"A1", 3}, {"A2", 1}, {"B1", 3}, {"B2", 2}}},
+      {"water (C2v)", kvx_test::framed_water(), {{"A1", 3}, {"A2", 1}, {"B1", 3}, {"B2", 2}}},
       {"ethylene (D2h)",
        kvx_test::ethylene(),
        {{"Ag", 3}, {"B1g", 1}, {"B2g", 2}, {"B3g", 3}, {"Au", 1}, {"B1u", 3}, {"B2u", 3}, {"B3u", 2}}},
@@ -133,7 +133,7 @@ TEST(PointGroupModes, SymmetricMoleculesGiveTheirSpeciesCountsAndThePlainFrequen
 }
 
 TEST(PointGroupModes, CouplingsBetweenSpeciesAreDroppedFromTheHessian) {
-  file_class::states st = with_plain_modes(kvx_test::water());
+  file_class::states st = with_plain_modes(kvx_test::framed_water());
   const rt::Array<double, 2> symmetric = st.fcm;
   // Couple the first A1 basis vector with the first B2 one.
   const int p = st.nr_lw(1), q = st.nr_lw(4);
@@ -143,7 +143,7 @@ TEST(PointGroupModes, CouplingsBetweenSpeciesAreDroppedFromTheHessian) {
       st.fcm(i, j) += eps * (st.trans_symm(i, p) * st.trans_symm(j, q) + st.trans_symm(i, q) * st.trans_symm(j, p));
   file_class::get_freq(st);
   const file_class::states coupled = st;
-  const file_class::states reference = with_plain_modes(kvx_test::water());
+  const file_class::states reference = with_plain_modes(kvx_test::framed_water());
 
   file_class::get_point_group(st);
   EXPECT_LT(max_difference(st.fcm, symmetric), 1e-12 * largest_magnitude(symmetric));
@@ -246,8 +246,8 @@ TEST(PointGroupModes, TheBlockingFollowsARigidTurnOfTheStateAfterItsGroupWasFoun
   };
   const math::Mat3 turn = kvx_test::turn({1.0, 2.0, 3.0}, 0.7);
   const std::vector<Row> rows = {
-      {"water turned", kvx_test::water(), turn},
-      {"water turned and reflected", kvx_test::water(), kvx_test::turn_and_reflect(turn)},
+      {"water turned", kvx_test::framed_water(), turn},
+      {"water turned and reflected", kvx_test::framed_water(), kvx_test::turn_and_reflect(turn)},
       {"hydrogen peroxide turned", kvx_test::peroxide(), kvx_test::turn({-0.3, 1.0, 0.2}, 2.1)},
       {"hydrogen peroxide turned and reflected", kvx_test::peroxide(),
        kvx_test::turn_and_reflect(kvx_test::turn({-0.3, 1.0, 0.2}, 2.1))},
@@ -303,7 +303,7 @@ TEST(PointGroupModes, TheFrameFitRecoversATurnOrReflection) {
 TEST(PointGroupModes, TheFrameFitOfPlanarLinearAndSingleAtomGeometriesCarriesTheAtomsOnto) {
   const math::Mat3 r = kvx_test::turn({1.0, 1.0, -2.0}, 1.9);
   for (const kvx_test::ModelMolecule& m :
-       {kvx_test::water(), kvx_test::dinitrogen(), kvx_test::ModelMolecule{{8, kvx_test::m_o, {0.3, 0.0, 0.0}}}}) {
+       {kvx_test::framed_water(), kvx_test::dinitrogen(), kvx_test::ModelMolecule{{8, kvx_test::m_o, {0.3, 0.0, 0.0}}}}) {
     const int n = static_cast<int>(m.size());
     rt::Array<double, 1> w("w", n);
     rt::Array<double, 2> ref("ref", 3, n), x("x", 3, n);

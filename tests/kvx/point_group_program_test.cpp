@@ -13,6 +13,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace point_group_program_test {
 namespace {
 
 struct Row {
@@ -433,3 +434,4 @@ TEST(PointGroupProgram, NearlySymmetricTopsGetOneGroupAndOneSetOfSpeciesInEveryO
 }
 
 }  // namespace
+}  // namespace point_group_program_test

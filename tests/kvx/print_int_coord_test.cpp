@@ -10,6 +10,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
+namespace print_int_coord_test {
 namespace {
 
 const std::string rule(80, '-');
@@ -168,3 +169,4 @@ TEST(WriteBond, ListsWithoutCountsAndBRowsAndStopsAfterTheTitleWithoutCoordinate
 }
 
 }  // namespace
+}  // namespace print_int_coord_test

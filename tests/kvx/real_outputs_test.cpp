@@ -26,6 +26,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace real_outputs_test {
 namespace {
 
 std::string real(const std::string& name) { return std::string(KVX_REAL_DATA) + "/" + name; }
@@ -654,3 +655,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CutQchem>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
+}  // namespace real_outputs_test

@@ -15,6 +15,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
+namespace report_geometry_test {
 namespace {
 
 const std::string rule(80, '_');
@@ -165,3 +166,4 @@ TEST(ReportGeometry, AStateNumberOtherThanOneOrTwoIsAnIndexError) {
 }
 
 }  // namespace
+}  // namespace report_geometry_test

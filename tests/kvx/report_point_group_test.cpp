@@ -19,6 +19,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace report_point_group_test {
 namespace {
 
 constexpr double h = 219474.6307;  // cm-1 per hartree
@@ -224,3 +225,4 @@ TEST(PrintPointGroup, ElevenAtomsTakeTwoLinesAndALongFileTypeIsCutAt20) {
 }
 
 }  // namespace
+}  // namespace report_point_group_test

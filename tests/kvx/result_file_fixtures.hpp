@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "input_keys.hpp"
 #include "kvx/input_data.hpp"
 #include "kvx/state_allocation.hpp"
 #include "kvx/states.hpp"
@@ -143,13 +144,6 @@ inline Pair reference_pair() {
   for (file_class::states* st : {&g, &e})
     st->tdplr = std::sqrt(st->tdpl(1) * st->tdpl(1) + st->tdpl(2) * st->tdpl(2) + st->tdpl(3) * st->tdpl(3));
   return pair;
-}
-
-// The keys as init leaves them.
-inline input_data::InputData default_keys() {
-  input_data::InputData keys;
-  input_data::init(keys);
-  return keys;
 }
 
 using test_support::read_file;

@@ -21,6 +21,7 @@
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
+namespace rigid_modes_test {
 namespace {
 
 constexpr double cm = 219474.6307;
@@ -250,3 +251,4 @@ TEST(RigidModesProgram, AmmoniaAgainstItsPlanarTransitionStateInEitherOrderPairs
 }
 
 }  // namespace
+}  // namespace rigid_modes_test

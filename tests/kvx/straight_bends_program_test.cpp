@@ -18,6 +18,7 @@
 #include "state_fixtures.hpp"
 #include "text_files.hpp"
 
+namespace straight_bends_program_test {
 namespace {
 
 constexpr double wavenumber = 219474.6307;
@@ -291,3 +292,4 @@ TEST(LinearDecision, AtomsSlightlyOffTheAxisKeepTheStraightMoleculesFrequencies)
 }
 
 }  // namespace
+}  // namespace straight_bends_program_test

@@ -41,7 +41,7 @@ TEST(EnforceSymm, FindsTheGroupOfEachHandBuiltMolecule) {
   };
   const std::vector<Row> rows = {
       {"water in the xy plane, twofold axis y",
-       kvx_test::water(),
+       kvx_test::framed_water(),
        "C2V(y)",
        {"A1", "A2", "B1", "B2"},
        {true, false, true}},
@@ -104,7 +104,7 @@ TEST(EnforceSymm, FindsAC2vGroupForBothStatesOfTheRealFormaldehydePair) {
 // Hessian whose two hydrogens differ and whose oxygen couples x with z, and
 // coupling data accepted for the state.
 file_class::states perturbed_water() {
-  file_class::states st = model_state(kvx_test::water());
+  file_class::states st = model_state(kvx_test::framed_water());
   st.x(2, 2) += 0.002;
   st.x(1, 3) -= 0.003;
   // The coupling file's geometry has the in-plane part of the distortion:
@@ -156,7 +156,7 @@ TEST(EnforceSymm, EnforcementMakesTheStateExactlySymmetricAndAgainChangesNothing
   // oxygen's small x-z coupling, forbidden by both mirrors, is gone.
   EXPECT_NEAR(st.fc(4, 4), st.fc(7, 7), 1e-12);
   EXPECT_NEAR(st.fc(4, 5), -st.fc(7, 8), 1e-12);
-  EXPECT_NEAR(st.fc(4, 4), kvx_test::model_state(kvx_test::water()).fc(4, 4) + 0.003, 2e-4);
+  EXPECT_NEAR(st.fc(4, 4), kvx_test::model_state(kvx_test::framed_water()).fc(4, 4) + 0.003, 2e-4);
   EXPECT_LT(std::fabs(st.fc(1, 3)), 1e-12);
   EXPECT_LT(std::fabs(st.fc(3, 1)), 1e-12);
   // fcm and fc describe the same Hessian.
@@ -260,7 +260,7 @@ TEST(EnforceSymm, AForbiddenCouplingAboveTheToleranceIsReportedAndKept) {
   // The oxygen's x-z coupling of 0.02 is forbidden by both mirrors of water
   // in the xy plane (x -> -x and z -> -z), so each mirror reports both of
   // its elements; the averaging keeps it, the oxygen being its own image.
-  file_class::states st = model_state(kvx_test::water());
+  file_class::states st = model_state(kvx_test::framed_water());
   st.fc(1, 3) += 0.02;
   st.fc(3, 1) += 0.02;
   int info = 0;

@@ -21,6 +21,7 @@
 #include "state_fixtures.hpp"
 #include "termination.hpp"
 
+namespace write_kvx_test {
 namespace {
 
 using kvx_test::cm1_per_hartree;
@@ -699,3 +700,4 @@ TEST(WriteKvx, AResultFileNamedInTheEnvironmentReadsBack) {
 }
 
 }  // namespace
+}  // namespace write_kvx_test

@@ -12,6 +12,7 @@
 #include "lapack_oracle.hpp"
 #include "rt/array.hpp"
 
+namespace eckart_test {
 namespace {
 
 using Matrix = rt::Array<double, 2>;
@@ -159,3 +160,4 @@ TEST(Eckart, LargerArraysArePaddedWithZeroAndTheirPaddingIsNotRead) {
 }
 
 }  // namespace
+}  // namespace eckart_test

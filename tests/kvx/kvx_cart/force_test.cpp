@@ -17,6 +17,7 @@
 #include "scratch_dir.hpp"
 #include "termination.hpp"
 
+namespace force_test {
 namespace {
 
 using test_support::ScratchDir;
@@ -177,3 +178,4 @@ TEST(Readfc, RealTurbomoleHessianGivesThePrintedFrequencies) {
 }
 
 }  // namespace
+}  // namespace force_test

@@ -15,6 +15,7 @@
 #include "scratch_dir.hpp"
 #include "termination.hpp"
 
+namespace geometry_utilities_test {
 namespace {
 
 using Matrix = rt::Array<double, 2>;
@@ -252,3 +253,4 @@ TEST(WriteGrid, CountsOnePointAndTheValuesXFastest) {
 }
 
 }  // namespace
+}  // namespace geometry_utilities_test

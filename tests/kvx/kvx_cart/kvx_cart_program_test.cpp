@@ -29,6 +29,7 @@
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
 
+namespace kvx_cart_program_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -827,3 +828,4 @@ TEST(KvxCartProgram, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine
 }
 
 }  // namespace
+}  // namespace kvx_cart_program_test

@@ -17,6 +17,7 @@
 #include "math/rotn.hpp"
 #include "text_files.hpp"
 
+namespace orient_test {
 namespace {
 
 using legacy_test::ConnectedUnits;
@@ -334,3 +335,4 @@ TEST(LegacyRotations, DrotnAndRotntr) {
 }
 
 }  // namespace
+}  // namespace orient_test

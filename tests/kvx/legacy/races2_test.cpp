@@ -13,6 +13,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
+namespace races2_test {
 namespace {
 
 using legacy_test::LegacyTest;
@@ -282,3 +283,4 @@ TEST(LegacyHessianSymmetry, PairsFurtherApartThanTheToleranceAreReported) {
 }
 
 }  // namespace
+}  // namespace races2_test

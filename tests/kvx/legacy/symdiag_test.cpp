@@ -15,6 +15,7 @@
 #include "symmetry_fixtures.hpp"
 #include "termination.hpp"
 
+namespace symdiag_test {
 namespace {
 
 using legacy_test::ConnectedUnits;
@@ -253,3 +254,4 @@ TEST_F(LegacyTest, SymdiagBeforeAnyGroupOnlyClearsTheBlockedMatrix) {
 }
 
 }  // namespace
+}  // namespace symdiag_test

@@ -18,6 +18,7 @@
 #include "math/small_matrix.hpp"
 #include "rt/array.hpp"
 
+namespace view_layout_test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -313,3 +314,4 @@ TEST(ViewLayouts, ARowOfAMatrixAndAShiftedPointSetGiveTheirOwnValues) {
 }
 
 }  // namespace
+}  // namespace view_layout_test

@@ -14,6 +14,7 @@
 #include "rt/text.hpp"
 #include "scratch_dir.hpp"
 
+namespace coordinate_test {
 namespace {
 
 using qm_test::ending_of;
@@ -310,3 +311,4 @@ TEST(QmFileCoord, AnAtomCountBelowOneStopsBeforeTheFileIsRead) {
 }
 
 }  // namespace
+}  // namespace coordinate_test

@@ -15,6 +15,7 @@
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
 
+namespace coupling_test {
 namespace {
 
 using lib::NacmeVariant;
@@ -280,3 +281,4 @@ TEST(QmFileNacme, AMissingMarkerIsARunTimeErrorNamingItAndTheFile) {
 }
 
 }  // namespace
+}  // namespace coupling_test

@@ -19,6 +19,7 @@
 #include "rt/stop.hpp"
 #include "scratch_dir.hpp"
 
+namespace damaged_rows_test {
 namespace {
 
 using test_support::Damage;
@@ -160,3 +161,4 @@ INSTANTIATE_TEST_SUITE_P(EveryFixedColumnTable, DamagedRows, testing::ValuesIn(t
                          [](const testing::TestParamInfo<Table>& info) { return "table" + std::to_string(info.index); });
 
 }  // namespace
+}  // namespace damaged_rows_test

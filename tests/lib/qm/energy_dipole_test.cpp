@@ -10,6 +10,7 @@
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
 
+namespace energy_dipole_test {
 namespace {
 
 using qm_test::ending_of;
@@ -154,3 +155,4 @@ TEST(QmFileTdipd, AnAtomCountBelowOneStops) {
 }
 
 }  // namespace
+}  // namespace energy_dipole_test

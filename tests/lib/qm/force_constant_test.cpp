@@ -20,6 +20,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
+namespace force_constant_test {
 namespace {
 
 using qm_test::ending_of;
@@ -303,3 +304,4 @@ TEST(QmFileFc, ACheckpointWhoseForceConstantIsNaNIsRefused) {
 }
 
 }  // namespace
+}  // namespace force_constant_test

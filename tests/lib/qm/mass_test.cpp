@@ -12,6 +12,7 @@
 #include "rt/array.hpp"
 #include "scratch_dir.hpp"
 
+namespace mass_test {
 namespace {
 
 using qm_test::ending_of;
@@ -181,3 +182,4 @@ TEST(QmFileMass, AnNwchemLogWithoutItsTableIsARunTimeError) {
 }
 
 }  // namespace
+}  // namespace mass_test

@@ -18,6 +18,7 @@
 #include "rt/text.hpp"
 #include "scratch_dir.hpp"
 
+namespace real_outputs_test {
 namespace {
 
 std::string real(const std::string& name) { return std::string(QM_REAL_DATA_DIR) + "/" + name; }
@@ -412,3 +413,4 @@ TEST(QmRealQchem, AHessianThatTheFileCutsShortIsARunTimeErrorNamingItsHeadingBlo
 }
 
 }  // namespace
+}  // namespace real_outputs_test

@@ -16,6 +16,7 @@
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
 
+namespace fixed_input_test {
 namespace {
 
 using input_table::Case;
@@ -358,3 +359,4 @@ TEST(FixedInput, ARowLookedAtFirstIsReadFromItsWholeLine) {
 }
 
 }  // namespace
+}  // namespace fixed_input_test

@@ -16,6 +16,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
+namespace list_input_test {
 namespace {
 
 using input_table::Case;
@@ -155,3 +156,4 @@ TEST(ListInput, ReadingIntoAnAbsentArrayIsARunTimeError) {
 }
 
 }  // namespace
+}  // namespace list_input_test

@@ -18,6 +18,7 @@
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
 
+namespace namelist_test {
 namespace {
 
 using input_table::Case;
@@ -278,3 +279,4 @@ TEST_F(NamelistProgram, GroupsInOrderFromStandardInput) {
 }
 
 }  // namespace
+}  // namespace namelist_test

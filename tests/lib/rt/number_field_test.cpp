@@ -15,6 +15,7 @@
 #include "rt/number_field.hpp"
 #include "termination.hpp"
 
+namespace number_field_test {
 namespace {
 
 struct Case {
@@ -149,3 +150,4 @@ TEST(NumberField, AValueThatDoesNotHoldStopsTheRunNamingFileQuantityAndCause) {
 }
 
 }  // namespace
+}  // namespace number_field_test

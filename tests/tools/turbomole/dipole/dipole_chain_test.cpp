@@ -17,6 +17,7 @@
 #include "scratch_dir.hpp"
 #include "turbomole_fixtures.hpp"
 
+namespace dipole_chain_test {
 namespace {
 
 using dipole_fixtures::Vec3;
@@ -132,3 +133,4 @@ TEST(DipoleChain, RecoversTheKnownDerivativeToPrintPrecision) {
 }
 
 }  // namespace
+}  // namespace dipole_chain_test

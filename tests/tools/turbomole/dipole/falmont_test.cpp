@@ -31,6 +31,7 @@
 #include "text_files.hpp"
 #include "turbomole_fixtures.hpp"
 
+namespace falmont_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -785,3 +786,4 @@ TEST(Falmont, RefusesAMassOrModeCoefficientOfInfinityOr1e308NamingTheLine) {
 }
 
 }  // namespace
+}  // namespace falmont_test
