@@ -249,6 +249,50 @@ TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   EXPECT_NEAR(value_after(job.log, "  Lifetime      is: "), 225.049, 1e-3);
 }
 
+// Thirty-three displaced modes with maxvib 3 and the emission and absorption
+// thresholds at 0.1, the internal-conversion one at its default 0: 31 modes
+// of Huang-Rhys factor 0.05 keep level 0 alone (scaled factors 1, 0.05,
+// 0.00125, ...) and two of factor 1 all four levels (1, 1, 0.5, 0.167), so
+// emission and absorption have 4 x 4 = 16 product states each, while
+// internal conversion keeps every level of every mode, 4^33 states, which
+// no step enumerates: the run goes through. With the emission threshold at
+// its default 0 the emission count is 4^33 too, and that run stops naming
+// it before anything is written.
+TEST(CorvaneProgram, AnInternalConversionCountBeyondSixtyFourBitsDoesNotStopARunThatNeverWalksIt) {
+  constexpr double cm = 219474.6307;
+  const auto displaced = [&](double w, double S) {
+    ModeRow m;
+    m.freq1 = m.freq2 = w;
+    m.d1 = std::sqrt(2 * S / (w / cm));
+    m.d2 = -m.d1;
+    return m;
+  };
+  std::vector<ModeRow> modes(31, displaced(1000, 0.05));
+  modes.push_back(displaced(800, 1.0));
+  modes.push_back(displaced(1200, 1.0));
+  const std::string file = corvane_test::result_file(13, modes);
+
+  const Job job(file, {"ead = 3 eV", "maxvib = 3", "fc_eps_emi = 0.1", "fc_eps_abs = 0.1"}, 2);
+  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  EXPECT_NE(job.log.find("  Product states of emission        :                  16\n"
+                         "  Product states of absorption      :                  16\n"),
+            std::string::npos)
+      << job.log;
+  for (const char* name : spectrum_files) EXPECT_TRUE(corvane_test::exists(job.dir, name)) << name;
+  // The stick file: its header, a blank line and the 16 rows.
+  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat")).size(), 18u);
+
+  const Job emission(file, {"ead = 3 eV", "maxvib = 3", "fc_eps_abs = 0.1"}, 2);
+  EXPECT_EQ(emission.result.status, 1);
+  EXPECT_NE(emission.result.out.find("the number of product states of emission exceeds 9223372036854775807 with "
+                                     "the kept levels of modes 1 to 32 of 33"),
+            std::string::npos)
+      << emission.result.out;
+  EXPECT_NE(emission.result.out.find("Lower maxvib (now 3) or raise fc_eps_emi."), std::string::npos)
+      << emission.result.out;
+  for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(emission.dir, name)) << name;
+}
+
 // A diatomic (carbon monoxide, test_support's hand-made pair) through kvx
 // and then corvane on two ranks: its one vibration, row 6 of the result
 // file, is read, selected and enumerated like any other mode.
