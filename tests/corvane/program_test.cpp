@@ -293,6 +293,42 @@ TEST(CorvaneProgram, AnInternalConversionCountBeyondSixtyFourBitsDoesNotStopARun
   for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(emission.dir, name)) << name;
 }
 
+// A result file whose Duschinsky matrices make it large (64 MB after a mode
+// table of a few kilobytes, as the matrices of a big molecule do): the run
+// reads the head of the file alone, and the memory it states bounds the peak
+// its process reaches, which stays far below the file's size.
+TEST(CorvaneProgram, TheStatedMemoryBoundsThePeakOfARunOnALargeResultFile) {
+  if (!std::filesystem::exists("/usr/bin/time")) GTEST_SKIP() << "no /usr/bin/time to measure the peak";
+  const double cm = 219474.6307;
+  std::vector<ModeRow> modes(6);
+  for (std::size_t k = 0; k < modes.size(); ++k) {
+    modes[k].freq1 = modes[k].freq2 = 800.0 + 150.0 * static_cast<double>(k);
+    modes[k].d1 = std::sqrt(2 * 0.5 / (modes[k].freq1 / cm));
+    modes[k].d2 = -modes[k].d1;
+  }
+  std::string file = corvane_test::result_file(4, modes);
+  const std::size_t head = file.size();
+  file += "BEGIN_DUSH_1     Delta DUSH =   -0.00 %\n";
+  const std::string row = "    7    7" + std::string(12, ' ') + "0.99999999" + std::string(96, ' ') + "\n";
+  while (file.size() < head + (std::size_t{64} << 20)) file += row;
+  file += "END_DUSH_1\n";
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", file);
+  file.clear();
+  file.shrink_to_fit();
+  dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 3 eV", "maxvib = 3"}));
+  corvane_test::set_mpi_environment();
+  const auto r = test_support::run_process("/usr/bin/time", {"-f", "peak %M kB", CORVANE_PROGRAM, "corvane.inp"},
+                                           dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const double stated = value_after(r.out, "  All memory                        :");
+  const double peak = value_after(r.err, "peak ") * 1024;
+  ASSERT_GT(stated, 0.0) << r.out;
+  ASSERT_GT(peak, 0.0) << r.err;
+  EXPECT_GE(stated, peak);
+  EXPECT_LT(peak, 32e6) << "the run held the file, not its head";
+}
+
 // A diatomic (carbon monoxide, test_support's hand-made pair) through kvx
 // and then corvane on two ranks: its one vibration, row 6 of the result
 // file, is read, selected and enumerated like any other mode.
