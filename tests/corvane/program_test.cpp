@@ -298,6 +298,8 @@ TEST(CorvaneProgram, AnInternalConversionCountBeyondSixtyFourBitsDoesNotStopARun
 // reads the head of the file alone, and the memory it states bounds the peak
 // its process reaches, which stays far below the file's size.
 TEST(CorvaneProgram, TheStatedMemoryBoundsThePeakOfARunOnALargeResultFile) {
+  if (test_support::sanitized_build)
+    GTEST_SKIP() << "the sanitizers' own memory (shadow, freed blocks held back) is no part of the run's figure";
   if (!std::filesystem::exists("/usr/bin/time")) GTEST_SKIP() << "no /usr/bin/time to measure the peak";
   const double cm = 219474.6307;
   std::vector<ModeRow> modes(6);
