@@ -1330,9 +1330,6 @@ std::string close_all(bool commit) {
 
 namespace {
 
-// The next line of the unit's content: its characters without the line end
-// (a CR before the LF is no part of it), the unit moved past it. False at the
-// end of the file.
 // A unit that reads its file as its reads go on takes in as much more as
 // the next line needs (or the rest of the file, with whole): a read error
 // is a run-time error naming the file.
@@ -1343,6 +1340,9 @@ void load_for(Unit& u, bool whole) {
   if (u.loading->complete()) u.loading.reset();
 }
 
+// The next line of the unit's content: its characters without the line end
+// (a CR before the LF is no part of it), the unit moved past it. False at the
+// end of the file.
 bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
   load_for(u, false);
