@@ -190,12 +190,17 @@ void test_fc(int n, lib::ConstArrayRef<double, 2> c) {
     for (int j = j0; j < j0 + width; ++j)
       for (int i = 1; i <= j; ++i) {
         const double v = p[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - j0) * rows];
-        const double deviation = i == j ? v - 1.0 : v;
         // Written as "not within" so that a NaN fails too.
-        if (std::fabs(deviation) <= tolerance) continue;
-        if (i == j) rt::write(rt::stdout_unit, diagonal_line, "c * c ", i, i, v);
-        failed = true;
-        worst.take(deviation, i, j);
+        if (i == j) {
+          if (!(std::fabs(v - 1.0) <= tolerance)) {
+            rt::write(rt::stdout_unit, diagonal_line, "c * c ", i, i, v);
+            failed = true;
+            worst.take(v - 1.0, i, j);
+          }
+        } else if (!(std::fabs(v) <= tolerance)) {
+          failed = true;
+          worst.take(v, i, j);
+        }
       }
   }
   if (failed) rt::stop(" Test fc: fc matrix is not orthogonal! " + worst.text(n, tolerance) + " Stop!", rt::exit_data_error);

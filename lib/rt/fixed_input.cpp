@@ -235,7 +235,7 @@ public:
         if (!cut.empty()) fail_with(iostat_error, cut);
       }
     }
-    if (status_ == iostat_ok && rows_) settle_run_on(no_field);
+    if (status_ == iostat_ok && run_on_.at != no_field) settle_run_on(no_field);
     return status_;
   }
 
@@ -272,8 +272,10 @@ private:
   }
 
   bool next_record() {
-    if (rows_ && records_ > 0 && (!row_holds_fields() || !settle_run_on(no_field))) return false;
+    if (rows_ && records_ > 0 && (!row_holds_fields() || (run_on_.at != no_field && !settle_run_on(no_field))))
+      return false;
     pos_ = 0;
+    neighbour_at_ = no_field;
     reach_ = 0;
     row_checked_ = false;
     if (rows_ ? source_.next_in_columns(record_) : source_.next(record_)) {
@@ -421,7 +423,7 @@ private:
       return false;
     }
     void* target = r.element(element_);
-    if (rows_ && !settle_run_on(pos_)) return false;
+    if (run_on_.at != no_field && !settle_run_on(pos_)) return false;
     if (letter == 'A') {
       const std::size_t len = r.length();
       const std::string_view f = take(n.w < 0 ? len : static_cast<std::size_t>(n.w), false);
@@ -474,7 +476,7 @@ private:
     const auto refuse = [&](const std::string& what) {
       // A field that begins where the number before it ran on is refused
       // for that number: the row stands off its columns from there.
-      fail_with(iostat_error, !neighbour_of_.empty() ? neighbour_of_
+      fail_with(iostat_error, start == neighbour_at_ ? neighbour_of_
                                                       : source_.where() + ", columns " + std::to_string(column) +
                                                             " to " + std::to_string(column + raw.size() - 1) + ": " +
                                                             what);
@@ -509,8 +511,8 @@ private:
     return true;
   }
 
-  // A number that ran on past its field (run_on_), where the read goes on
-  // at next (no_field: it takes no more fields from this line). A field
+  // A number that ran on past its field (run_on_, set), where the read goes
+  // on at next (no_field: it takes no more fields from this line). A field
   // that begins there takes the characters as its own number, which it
   // checks itself. Otherwise the read leaves the rest of the line unread,
   // and that rest must be the row's further fields, as wide as the number's:
@@ -519,11 +521,10 @@ private:
   // pushes its last digit past its last field, which no layout of fields
   // holds.) False after refusing the row.
   bool settle_run_on(std::size_t next) {
-    neighbour_of_.clear();
-    if (run_on_.at == no_field) return true;
     const std::size_t at = run_on_.at;
     run_on_.at = no_field;
     if (next == at) {
+      neighbour_at_ = at;
       neighbour_of_ = std::move(run_on_.message);
       return true;
     }
@@ -678,8 +679,10 @@ private:
     std::string message;
   };
   RunOn run_on_;
-  // The refusal of the number before, for the field that begins where it ran
-  // on: shown should this field fail too.
+  // The field of the record that begins where the number before it ran on
+  // (no_field: none), and the refusal of that number, shown should the
+  // field fail too.
+  std::size_t neighbour_at_ = no_field;
   std::string neighbour_of_;
   int status_ = iostat_ok;
   std::string message_;

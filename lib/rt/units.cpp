@@ -1345,7 +1345,7 @@ void load_for(Unit& u, bool whole) {
 // end of the file.
 bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
-  load_for(u, false);
+  if (u.loading) load_for(u, false);
   const std::string_view text = u.content->view();
   if (u.next_start >= text.size()) {
     u.after_end = true;
