@@ -128,13 +128,14 @@ void franck_condon_phase(Run& run, const NodeMemory& node) {
 
   check_finite_results(run);
   // What each rank holds besides the data of the run's parts: the program,
-  // its libraries and the MPI library as rank 0 holds them now (with the
-  // input and the tables, whose code has run), and a megabyte for what the
-  // enumeration touches first (its code, the writers', the MPI library's
-  // transfers: 0.1 to 0.6 MiB measured).
+  // its libraries and the MPI library as rank 0 has held them at most so far
+  // (with the input, the head of the result file as it was read and the
+  // tables, whose code has run), and a megabyte for what the enumeration
+  // touches first (its code, the writers', the MPI library's transfers: 0.1
+  // to 0.6 MiB measured).
   constexpr std::int64_t touched_later = std::int64_t{1} << 20;
   NodeMemory counted = node;
-  counted.rank_base = static_cast<std::int64_t>(resident_memory().value_or(0)) + touched_later;
+  counted.rank_base = static_cast<std::int64_t>(peak_resident_memory().value_or(0)) + touched_later;
   check_work_size(run, work_size(run, counted), free_space_of_output_folder(), available_memory());
   if (run.keys.print_time) check_cal_time(run);
 }

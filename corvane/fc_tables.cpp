@@ -171,8 +171,13 @@ void get_fc(const InputFile& keys, const CalVibData& cal, const rt::Array<double
       first[k] = true;
       fc.nj(i, k) = kj;
       std::int64_t product = 0;
-      if (__builtin_mul_overflow(fc.npoints(k), static_cast<std::int64_t>(kj), &product))
-        too_many_product_states(keys, k, i, n);
+      if (__builtin_mul_overflow(fc.npoints(k), static_cast<std::int64_t>(kj), &product)) {
+        // Emission and absorption enumerate their product states; internal
+        // conversion only builds its tables, so its count, which no step
+        // walks, stays at the largest 64-bit integer, a count it exceeds.
+        if (k != 3) too_many_product_states(keys, k, i, n);
+        product = std::numeric_limits<std::int64_t>::max();
+      }
       fc.npoints(k) = product;
       fc.jpoints(i, k) = product;
     }

@@ -14,9 +14,12 @@ namespace corvane {
 // kept when its scaled factor exceeds the type's threshold (fc_eps_emi,
 // fc_eps_abs, fc_eps_ic) and its energy passes the type's limit (emission:
 // below e00, or any with if_cal_isc; absorption: any; internal conversion,
-// built only with if_cal_ic: below e00_ic). A product-state count beyond the
-// range of a 64-bit integer ends the run (exit 1) with a message naming the
-// transition type.
+// built only with if_cal_ic: below e00_ic). An emission or absorption count
+// of product states beyond the range of a 64-bit integer ends the run (exit
+// 1) with a message naming the transition type; the count of internal
+// conversion, whose product states no step enumerates, is then held as the
+// largest 64-bit integer (and its place values from the mode where it
+// passed that range), while its tables are built whole.
 void get_fc(const InputFile& keys, const CalVibData& cal, const rt::Array<double, 1>& factorial, VibData& vib,
             FcData& fc);
 

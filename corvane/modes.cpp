@@ -9,7 +9,6 @@
 
 #include "corvane/constants.hpp"
 #include "corvane/run_checks.hpp"
-#include "file/line_search.hpp"
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
 #include "rt/stop.hpp"
@@ -41,6 +40,23 @@ constexpr std::size_t shown_line_len = 136;
 
 const rt::Format zero_frequency_line("(2X,'ERROR : The frequency of mode ',I6,1X,'is',F9.2,1X,'cm-1')",
                                      rt::Format::WideValues::readable);
+
+// The result file is read from its head as the reads go on: its mode table
+// stands before the Duschinsky matrices, which make the bulk of a large
+// molecule's file (568 MB at 1,500 atoms) and are never read, so a run
+// holds the head alone.
+void open_result_file(int unit, const std::string& name) { rt::open_read(unit, name, rt::Loading::as_read); }
+
+// Moves the unit past the first line from where it stands whose columns
+// first to last (of its first 80) read word, that line left in line; false
+// at the end of the file. Line by line, so that no more of the file is read
+// than the lines up to the one found.
+bool search_columns(int unit, int first, int last, std::string_view word, std::string& line) {
+  while (rt::read_line(unit, line, search_line_len))
+    if (line.compare(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1), word) == 0)
+      return true;
+  return false;
+}
 
 [[noreturn]] void missing_line(int unit, std::string_view what) {
   rt::runtime_error("end of file on unit " + std::to_string(unit) + " (file '" + rt::unit_path(unit) +
@@ -228,9 +244,9 @@ void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies
 // after it (the rules and the column header).
 void find_mode_table(int iunit) {
   std::string line(search_line_len, ' ');
-  if (!lib::search_word(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) {
+  if (!search_columns(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) {
     rt::rewind(iunit);
-    if (!lib::search_word(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) missing_line(iunit, "BEGIN_OUTPUT_1");
+    if (!search_columns(iunit, 3, 16, "BEGIN_OUTPUT_1", line)) missing_line(iunit, "BEGIN_OUTPUT_1");
   }
   for (int i = 0; i < lines_before_table; ++i)
     if (!rt::read_line(iunit, line, search_line_len))
@@ -328,9 +344,9 @@ void read_atom(int iunit, const std::string& dsfile, int& natom) {
 void read_atom(int iunit, const std::string& dsfile, int& natom, int& nmode) {
   const std::string name(rt::trim(dsfile));
   if (name.empty()) rt::runtime_error("no result file is named: give dsfile = <file> in the &spec_sums block");
-  rt::open_read(iunit, name);
+  open_result_file(iunit, name);
   std::string line(search_line_len, ' ');
-  if (!lib::search_word(iunit, 1, 16, "BEGIN_BASIC_INFO", line)) missing_line(iunit, "BEGIN_BASIC_INFO");
+  if (!search_columns(iunit, 1, 16, "BEGIN_BASIC_INFO", line)) missing_line(iunit, "BEGIN_BASIC_INFO");
   // The atom count, and the count of the 3 natom rows of the mode table.
   const CountLine atoms = count_on_next_line(iunit, "atom count");
   const auto no_vibration = [&] {
@@ -382,7 +398,7 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
   if (rigid != external_rows && rigid != linear_external_rows)
     rt::runtime_error("read_dush: " + std::to_string(nmode) + " vibrations for " + std::to_string(vib.natom) +
                       " atoms (3 natom - 6 or 3 natom - 5)");
-  rt::open_read(iunit, std::string(rt::trim(keys.dsfile)));
+  open_result_file(iunit, std::string(rt::trim(keys.dsfile)));
   const std::array<StatedEnergy, 2> stated_zpe = stated_zero_point_energies(iunit);
   find_mode_table(iunit);
 

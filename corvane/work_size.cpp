@@ -359,7 +359,7 @@ std::optional<std::uintmax_t> kib_line(const char* path, const std::string& key)
 
 std::optional<std::uintmax_t> available_memory() { return kib_line("/proc/meminfo", "MemAvailable:"); }
 
-std::optional<std::uintmax_t> resident_memory() { return kib_line("/proc/self/status", "VmRSS:"); }
+std::optional<std::uintmax_t> peak_resident_memory() { return kib_line("/proc/self/status", "VmHWM:"); }
 
 bool output_folder_shares_files() {
   struct statfs fs {};

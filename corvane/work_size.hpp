@@ -99,9 +99,10 @@ std::optional<std::uintmax_t> free_space_of_output_folder();
 // (MemAvailable of /proc/meminfo); none when it cannot tell.
 std::optional<std::uintmax_t> available_memory();
 
-// The memory this process holds now (VmRSS of /proc/self/status); none when
-// the system cannot tell.
-std::optional<std::uintmax_t> resident_memory();
+// The most memory this process has held so far (VmHWM of
+// /proc/self/status, the peak its measured use reports); none when the
+// system cannot tell.
+std::optional<std::uintmax_t> peak_resident_memory();
 
 // Whether the other ranks may write their rows into the result files of the
 // working directory, by its file system (rt::identity_check_holds_on).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,40 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency) {
 
 namespace kvx {
 
+namespace {
+
+// An element of c^T c that stands off the identity: its deviation (the
+// element less 1 on the diagonal), row and column.
+struct Deviation {
+  double value = 0.0;
+  int row = 0, column = 0;
+
+  // Keeps the larger deviation; the first one that is not a number stays.
+  void take(double deviation, int i, int j) {
+    if (std::isnan(value) || (!std::isnan(deviation) && std::fabs(deviation) <= std::fabs(value))) return;
+    value = deviation;
+    row = i;
+    column = j;
+  }
+
+  std::string text(int n, double tolerance) const {
+    static const rt::Format shown("(es12.4)");
+    const auto number = [](double v) { return std::string(rt::trim(rt::adjustl(rt::format_to_string(shown, v)))); };
+    const std::string where = row == column ? "the squared length of mode " + std::to_string(row) + " less 1"
+                                            : "the overlap of modes " + std::to_string(row) + " and " +
+                                                  std::to_string(column);
+    return "Largest deviation of c^T c from the identity: " + number(value) + " at row " + std::to_string(row) +
+           ", column " + std::to_string(column) + " (" + where + "); rounding leaves at most " + number(tolerance) +
+           " (" + std::to_string(test_fc_rounding_factor) + " n eps, n = " + std::to_string(n) + ").";
+  }
+};
+
+}  // namespace
+
+double test_fc_tolerance(int n) {
+  return test_fc_rounding_factor * static_cast<double>(n) * std::numeric_limits<double>::epsilon();
+}
+
 void test_fc(int n, lib::ConstArrayRef<double, 2> c) {
   static const rt::Format diagonal_line("(a8,' (',i4,',',i4,' ) = ',e18.6)");
   lib::require_size(c, n, n);
@@ -138,12 +173,16 @@ void test_fc(int n, lib::ConstArrayRef<double, 2> c) {
     first = copy.data();
     ld = n;
   }
+  const double tolerance = test_fc_tolerance(n);
   // c^T c a strip of columns at a time, rows 1..j of column j: the element
   // (j, i) below the diagonal is the same sum as (i, j), so every element is
   // tested through its upper-triangle twin.
   constexpr int strip = 256;
   const rt::Buffer<double> p = rt::zeroed_buffer<double>(static_cast<std::size_t>(n) * strip);
   bool failed = false;
+  // The largest deviation from the identity among the failing elements (the
+  // first that is not a number, where there is one) and where it stands.
+  Deviation worst;
   for (int j0 = 1; j0 <= n; j0 += strip) {
     const int width = std::min(strip, n - j0 + 1);
     const int rows = j0 + width - 1;
@@ -153,16 +192,18 @@ void test_fc(int n, lib::ConstArrayRef<double, 2> c) {
         const double v = p[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - j0) * rows];
         // Written as "not within" so that a NaN fails too.
         if (i == j) {
-          if (!(std::fabs(v - 1.0) <= test_fc_tolerance)) {
+          if (!(std::fabs(v - 1.0) <= tolerance)) {
             rt::write(rt::stdout_unit, diagonal_line, "c * c ", i, i, v);
             failed = true;
+            worst.take(v - 1.0, i, j);
           }
-        } else if (!(std::fabs(v) <= test_fc_tolerance)) {
+        } else if (!(std::fabs(v) <= tolerance)) {
           failed = true;
+          worst.take(v, i, j);
         }
       }
   }
-  if (failed) rt::stop(" Test fc: fc matrix is not orthogonal! Stop!", rt::exit_data_error);
+  if (failed) rt::stop(" Test fc: fc matrix is not orthogonal! " + worst.text(n, tolerance) + " Stop!", rt::exit_data_error);
 }
 
 }  // namespace kvx

@@ -50,16 +50,33 @@ void get_kvx(rt::Array<states, 1>& this_, bool warn_zero_frequency = true);
 
 namespace kvx {
 
-// Tolerance of the orthonormality test of the mode matrices.
-inline constexpr double test_fc_tolerance = 1e-12;
+// The orthonormality test of the mode matrices judges c^T c against the
+// rounding an orthonormal n x n eigenvector set carries: test_fc_tolerance(n)
+// = test_fc_rounding_factor n eps (eps the spacing of doubles at 1,
+// 2.2e-16). Each element of c^T c is a sum of n products, whose rounding
+// alone reaches n eps / 2 for unit columns; the columns come out of the
+// Householder reduction (n - 2 reflections) and the QL sweeps, whose
+// rotations touch each column about twice per eigenvalue on average, so
+// their own departure from orthonormality grows as a few n eps as well.
+// Measured, largest over c^T c: 12 to 30 eps (1.3 to 0.5 n eps) for the
+// molecules of 3 to 20 atoms of the tests and data, 0.94, 0.62 and 0.68 n
+// eps for flakes of 1,000, 1,500 and 2,000 atoms (n = 3,000 to 6,000). Ten n
+// eps bounds them with room (1.3e-11 at 2,000 atoms, 1.3e-14 at two), while
+// a broken eigensolver, an unconverged mode or a NaN leaves deviations many
+// orders above it.
+inline constexpr int test_fc_rounding_factor = 10;
+double test_fc_tolerance(int n);
 
-// Returns when the n x n matrix c has orthonormal columns within 1e-12
-// (every element of c^T c compared with the identity). Otherwise each failing
-// diagonal element prints one line on standard output,
+// Returns when the n x n matrix c has orthonormal columns within
+// test_fc_tolerance(n) (every element of c^T c compared with the identity).
+// Otherwise each failing diagonal element prints one line on standard
+// output,
 //   "  c * c  (   3,   3 ) =       0.100000E+01",
 // in ascending order (a failing off-diagonal element prints nothing), and the
-// run stops with "STOP  Test fc: fc matrix is not orthogonal! Stop!" on
-// standard error and exit status 1. An element that is not a number fails.
+// run stops with "STOP  Test fc: fc matrix is not orthogonal! " followed by
+// the largest deviation, where it stands and the tolerance, then " Stop!",
+// on standard error and exit status 1. An element that is not a number
+// fails and is named before any finite deviation.
 void test_fc(int n, lib::ConstArrayRef<double, 2> c);
 
 }  // namespace kvx

@@ -81,6 +81,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   phase("reading");
   for (int i = 1; i <= 2; ++i) file_class::imaginary_freq_check(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_na(run.state(i));
+  require_vibrations(run);
   check_atom_counts(run);
   if (!rt::is_blank(rt::adjustl(keys.finit_final))) {
     keys.if_cal_reorg = true;
@@ -233,6 +234,18 @@ void copy_settings_to_states(const input_data::InputData& keys, parameters::Run&
     // belong to is found when they are read.
     if (keys.do_nacme) st.fnacm = keys.fnacme;
     if (keys.do_tdipd) st.ftdipd = keys.ftdipd;
+  }
+}
+
+void require_vibrations(const parameters::Run& run) {
+  for (int i = 1; i <= 2; ++i) {
+    const file_class::states& st = run.state(i);
+    if (st.natom != 1) continue;
+    rt::write_line(rt::stdout_unit, "Error! State " + std::to_string(i) + ", read from " + trimmed(st.ffreq) +
+                                        ", is a single atom, and one atom has no vibration: its three coordinates "
+                                        "move it whole, so there is no normal mode to analyse.");
+    rt::write_line(rt::stdout_unit, "Give the frequency files of a molecule of two or more atoms. Stop!");
+    rt::error_exit(rt::exit_data_error);
   }
 }
 

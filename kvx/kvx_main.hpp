@@ -59,6 +59,15 @@ void set_run_flags(input_data::InputData& keys);
 // and symm_tol, and the coupling and dipole file names when they are given.
 void copy_settings_to_states(const input_data::InputData& keys, parameters::Run& run);
 
+// A state of one atom has no vibration: its three coordinates move it whole
+// (three translations, and no rotation turns a point), so neither the
+// Cartesian nor the internal-coordinate analysis has a mode to give, and a
+// result file without a vibration is one the sum-over-states program
+// cannot read. Such a state (the first, when both are) ends the run with a
+// message naming it, its frequency file and why on standard output and exit
+// 1, before any state is read further and any result is written.
+void require_vibrations(const parameters::Run& run);
+
 // Both states are analysed with state 1's sizes, so the two frequency files
 // must describe the same number of atoms. Otherwise a message naming both
 // files and both counts on standard output and exit 1, before any array is

@@ -235,6 +235,7 @@ public:
         if (!cut.empty()) fail_with(iostat_error, cut);
       }
     }
+    if (status_ == iostat_ok && run_on_.at != no_field) settle_run_on(no_field);
     return status_;
   }
 
@@ -271,8 +272,10 @@ private:
   }
 
   bool next_record() {
-    if (rows_ && records_ > 0 && !row_holds_fields()) return false;
+    if (rows_ && records_ > 0 && (!row_holds_fields() || (run_on_.at != no_field && !settle_run_on(no_field))))
+      return false;
     pos_ = 0;
+    neighbour_at_ = no_field;
     reach_ = 0;
     row_checked_ = false;
     if (rows_ ? source_.next_in_columns(record_) : source_.next(record_)) {
@@ -420,6 +423,7 @@ private:
       return false;
     }
     void* target = r.element(element_);
+    if (run_on_.at != no_field && !settle_run_on(pos_)) return false;
     if (letter == 'A') {
       const std::size_t len = r.length();
       const std::string_view f = take(n.w < 0 ? len : static_cast<std::size_t>(n.w), false);
@@ -470,8 +474,12 @@ private:
     }
     const std::size_t column = source_.first_column() + start + 1;
     const auto refuse = [&](const std::string& what) {
-      fail_with(iostat_error, source_.where() + ", columns " + std::to_string(column) + " to " +
-                                  std::to_string(column + raw.size() - 1) + ": " + what);
+      // A field that begins where the number before it ran on is refused
+      // for that number: the row stands off its columns from there.
+      fail_with(iostat_error, start == neighbour_at_ ? neighbour_of_
+                                                      : source_.where() + ", columns " + std::to_string(column) +
+                                                            " to " + std::to_string(column + raw.size() - 1) + ": " +
+                                                            what);
       return false;
     };
     if (first == none) {
@@ -479,24 +487,73 @@ private:
       return refuse("no number stands in this field of the row; it is not read as zero");
     }
     if (blank_inside)
-      return refuse("the field " + rt::quoted(raw) +
-                    " holds a blank inside its number: the row is shifted against its columns (a character put in "
-                    "or lost, a tab typed for blanks?); it is not read");
+      return refuse("the field " + rt::quoted(raw) + " holds a blank inside its number" + shifted_row);
     // A number ends with its field, as programs write them: one that ends
-    // before its field's last column, or runs on past it (a digit right
-    // after a field that ends in a digit or a point is the rest of its
-    // number), stands off its columns.
+    // before its field's last column stands off its columns. Two numbers
+    // that fill their fields touch ("0.00000010.756809" in two F9.6
+    // fields), so a digit right after a field begins the next field's
+    // number when the read takes that field, or (after the last field it
+    // takes) when the rest of the line holds fields as wide
+    // (settle_run_on); else the number runs on past its field.
     const bool whole_field = start + raw.size() == pos_;
-    const bool ends_early = whole_field && last + 1 < raw.size();
-    const bool runs_on = whole_field && pos_ < record_.size() && (is_digit(raw[last]) || raw[last] == '.') &&
-                         is_digit(record_[pos_]);
-    if (!ends_early && !runs_on) return true;
-    const std::string number = rt::quoted(raw.substr(first, last - first + 1));
-    return refuse("the number " + number +
-                  (ends_early ? std::string(" ends before its field does")
-                              : " runs on into column " + std::to_string(column + raw.size())) +
-                  ": the row is shifted against its columns (a character put in or lost, a tab typed for blanks?); "
-                  "it is not read");
+    if (whole_field && last + 1 < raw.size())
+      return refuse("the number " + rt::quoted(raw.substr(first, last - first + 1)) + " ends before its field does" +
+                    shifted_row);
+    const auto continues = [](char before, char after) { return (is_digit(before) || before == '.') && is_digit(after); };
+    if (whole_field && pos_ < record_.size() && continues(raw[last], record_[pos_])) {
+      run_on_.at = pos_;
+      run_on_.width = raw.size();
+      run_on_.message = source_.where() + ", columns " + std::to_string(column) + " to " +
+                        std::to_string(column + raw.size() - 1) + ": the number " +
+                        rt::quoted(raw.substr(first, last - first + 1)) + " runs on into column " +
+                        std::to_string(column + raw.size()) + shifted_row;
+    }
+    return true;
+  }
+
+  // A number that ran on past its field (run_on_, set), where the read goes
+  // on at next (no_field: it takes no more fields from this line). A field
+  // that begins there takes the characters as its own number, which it
+  // checks itself. Otherwise the read leaves the rest of the line unread,
+  // and that rest must be the row's further fields, as wide as the number's:
+  // the first filled by a number, each after it a number that ends with its
+  // field, then nothing but blanks. (A row moved one column to the right
+  // pushes its last digit past its last field, which no layout of fields
+  // holds.) False after refusing the row.
+  bool settle_run_on(std::size_t next) {
+    const std::size_t at = run_on_.at;
+    run_on_.at = no_field;
+    if (next == at) {
+      neighbour_at_ = at;
+      neighbour_of_ = std::move(run_on_.message);
+      return true;
+    }
+    if (unread_fields_hold_numbers(at, run_on_.width)) return true;
+    fail_with(iostat_error, run_on_.message);
+    return false;
+  }
+
+  bool unread_fields_hold_numbers(std::size_t at, std::size_t width) const {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const std::size_t size = record_.size();
+    if (size - at < width) return false;
+    for (std::size_t i = at; i < at + width; ++i)
+      if (blank(record_[i])) return false;
+    for (std::size_t p = at + width; p < size; p += width) {
+      std::size_t first = p;
+      while (first < size && first < p + width && blank(record_[first])) ++first;
+      if (first == size) return true;
+      if (first == p + width) {
+        // A field of blanks: the row's fields end here.
+        for (std::size_t i = p + width; i < size; ++i)
+          if (!blank(record_[i])) return false;
+        return true;
+      }
+      if (size - p < width) return false;
+      for (std::size_t i = first; i < p + width; ++i)
+        if (blank(record_[i])) return false;
+    }
+    return true;
   }
 
   bool logical(const Node& n, std::string_view raw, bool& out) {
@@ -591,6 +648,11 @@ private:
     return true;
   }
 
+  static constexpr std::size_t no_field = std::string_view::npos;
+  static constexpr const char* shifted_row =
+      ": the row is shifted against its columns (a character put in or lost, a tab typed for blanks?); it is not "
+      "read";
+
   detail::RecordSource& source_;
   const ReadFormat& format_;
   bool stop_on_error_;
@@ -608,6 +670,20 @@ private:
   std::size_t reach_ = 0;
   int scale_ = 0;
   bool blank_zero_ = false;
+  // A number of the row followed right after its field by a digit: where
+  // the digit stands, the field's width and the refusal should the row be
+  // shifted (settle_run_on).
+  struct RunOn {
+    std::size_t at = no_field;
+    std::size_t width = 0;
+    std::string message;
+  };
+  RunOn run_on_;
+  // The field of the record that begins where the number before it ran on
+  // (no_field: none), and the refusal of that number, shown should the
+  // field fail too.
+  std::size_t neighbour_at_ = no_field;
+  std::string neighbour_of_;
   int status_ = iostat_ok;
   std::string message_;
 };

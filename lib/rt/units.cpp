@@ -43,7 +43,10 @@ namespace {
 class InputText {
 public:
   InputText() = default;
-  ~InputText() { release(data_, mapped_); }
+  ~InputText() {
+    release(data_, mapped_);
+    if (fd_ >= 0) ::close(fd_);
+  }
   InputText(const InputText&) = delete;
   InputText& operator=(const InputText&) = delete;
 
@@ -87,7 +90,64 @@ public:
     return tabs_as_blanks_;
   }
 
+  // A text read as its reader goes on (Loading::as_read): the address space
+  // of the whole file (size bytes, as fstat gave them) is set aside at once,
+  // which takes no memory until it is written, so that the text never moves
+  // and every view of it stays valid; the file (the open descriptor fd,
+  // which the text now owns) is read into it a stretch at a time by
+  // load_past. False, fd left to the caller, where no address space could
+  // be set aside.
+  bool set_aside(int fd, std::size_t size) {
+    if (size == 0) {
+      ::close(fd);
+      return true;
+    }
+    void* room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    data_ = static_cast<char*>(room);
+    mapped_ = size;
+    capacity_ = size;
+    fd_ = fd;
+    return true;
+  }
+  // Whether the whole file is in the text.
+  bool complete() const { return fd_ < 0; }
+  // Reads on until a line end stands at or after offset from, or the file
+  // is read to its end (its size when the unit opened; a file cut shorter
+  // meanwhile ends where it ends). False on a read error, errno set.
+  bool load_past(std::size_t from) {
+    std::size_t looked = from;
+    while (fd_ >= 0) {
+      if (looked < size_ && std::memchr(data_ + looked, '\n', size_ - looked) != nullptr) return true;
+      looked = std::max(looked, size_);
+      if (!load_stretch()) return false;
+    }
+    return true;
+  }
+  // Reads the rest of the file in. False on a read error.
+  bool load_all() {
+    while (fd_ >= 0)
+      if (!load_stretch()) return false;
+    return true;
+  }
+
 private:
+  // One read of at most a stretch; the descriptor is closed at the end.
+  bool load_stretch() {
+    static constexpr std::size_t stretch = std::size_t{256} << 10;
+    const std::size_t want = std::min(stretch, capacity_ - size_);
+    ssize_t n = 0;
+    do n = want == 0 ? 0 : ::read(fd_, data_ + size_, want);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    size_ += static_cast<std::size_t>(n);
+    if (n == 0 || size_ == capacity_) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    return true;
+  }
+
   // From this size on, one huge page costs less than the small pages'
   // faults (a quarter of a huge page: 64 faults).
   static constexpr std::size_t big_text = std::size_t{256} << 10;
@@ -98,8 +158,9 @@ private:
       std::free(data);
   }
   char* data_ = nullptr;
-  std::size_t mapped_ = 0;  // bytes of a map_large block, 0 for the heap
+  std::size_t mapped_ = 0;  // bytes of a map_large block or of the address space set aside, 0 for the heap
   std::size_t size_ = 0, capacity_ = 0;
+  int fd_ = -1;  // a text read as its reader goes on: the file, until it is read to its end
   mutable bool tabs_looked_for_ = false, holds_tab_ = false;
   mutable std::shared_ptr<const InputText> tabs_as_blanks_;
 };
@@ -199,6 +260,9 @@ struct Unit {
   // The file as written where content reads its tabs as blanks (same
   // length, same offsets); null where content is the file as written.
   Content written;
+  // The content itself while the unit reads the file as its reads go on
+  // (Loading::as_read) and has not read it to its end.
+  std::shared_ptr<InputText> loading;
   std::size_t next_start = 0;
   // Where the line the last read returned begins, and its length.
   std::size_t last_start = 0, last_length = 0;
@@ -911,7 +975,8 @@ namespace {
 // data without end or block the run, so it is refused before a byte is read
 // (O_NONBLOCK keeps the open of a pipe from waiting for a writer). why says
 // what went wrong when false comes back.
-bool open_input(const std::string& path, Content& content, std::string& why) {
+bool open_input(const std::string& path, Content& content, std::shared_ptr<InputText>& loading, Loading how,
+                std::string& why) {
   if (path.empty()) {
     why = "no file name given";
     return false;
@@ -933,6 +998,11 @@ bool open_input(const std::string& path, Content& content, std::string& why) {
     return true;
   }
   auto text = std::make_shared<InputText>();
+  if (how == Loading::as_read && text->set_aside(fd, static_cast<std::size_t>(st.st_size))) {
+    if (!text->complete()) loading = text;
+    content = std::move(text);
+    return true;
+  }
   const bool loaded = read_whole(fd, static_cast<std::size_t>(st.st_size), *text);
   if (!loaded) why = std::strerror(errno);
   ::close(fd);
@@ -942,11 +1012,14 @@ bool open_input(const std::string& path, Content& content, std::string& why) {
   return true;
 }
 
-bool attach_input(int unit, const std::string& path, std::string& why, Tabs tabs = Tabs::as_written) {
+bool attach_input(int unit, const std::string& path, std::string& why, Tabs tabs = Tabs::as_written,
+                  Loading how = Loading::whole) {
   close(unit);
   Content content;
-  if (!open_input(path, content, why)) return false;
+  std::shared_ptr<InputText> loading;
+  if (!open_input(path, content, loading, how, why)) return false;
   Unit u;
+  u.loading = std::move(loading);
   if (tabs == Tabs::as_blanks) {
     Content blanks = content->with_tabs_as_blanks(content);
     if (blanks != content) u.written = std::move(content);
@@ -982,6 +1055,12 @@ void open_read(int unit, const std::string& path) { open_read(unit, path, Tabs::
 void open_read(int unit, const std::string& path, Tabs tabs) {
   std::string why;
   if (!attach_input(unit, path, why, tabs)) runtime_error("cannot open file '" + path + "' for reading: " + why);
+}
+
+void open_read(int unit, const std::string& path, Loading how) {
+  std::string why;
+  if (!attach_input(unit, path, why, Tabs::as_written, how))
+    runtime_error("cannot open file '" + path + "' for reading: " + why);
 }
 
 namespace {
@@ -1251,11 +1330,22 @@ std::string close_all(bool commit) {
 
 namespace {
 
+// A unit that reads its file as its reads go on takes in as much more as
+// the next line needs (or the rest of the file, with whole): a read error
+// is a run-time error naming the file.
+void load_for(Unit& u, bool whole) {
+  if (!u.loading) return;
+  const bool loaded = whole ? u.loading->load_all() : u.loading->load_past(u.next_start);
+  if (!loaded) runtime_error("cannot read file '" + u.path + "': " + std::strerror(errno));
+  if (u.loading->complete()) u.loading.reset();
+}
+
 // The next line of the unit's content: its characters without the line end
 // (a CR before the LF is no part of it), the unit moved past it. False at the
 // end of the file.
 bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
+  if (u.loading) load_for(u, false);
   const std::string_view text = u.content->view();
   if (u.next_start >= text.size()) {
     u.after_end = true;
@@ -1423,14 +1513,16 @@ void require_uncut_last_line(int unit, std::size_t columns) {
 }
 
 std::string_view text_ahead(int unit) {
-  const Unit& u = readable_unit(unit);
+  Unit& u = readable_unit(unit);
   if (u.after_end) return {};
+  load_for(u, true);
   return u.content->view().substr(u.next_start);
 }
 
 std::string_view text_ahead_as_written(int unit) {
-  const Unit& u = readable_unit(unit);
+  Unit& u = readable_unit(unit);
   if (u.after_end) return {};
+  load_for(u, true);
   return (u.written ? u.written : u.content)->view().substr(u.next_start);
 }
 

@@ -7,7 +7,8 @@
 // two lines: reading moves past a line, rewind goes before the first line,
 // backspace goes before the line just passed. An input file is read into
 // memory whole when its unit is opened (a file opened again unchanged is not
-// read again) and lines are found in it directly, so rewinding, stepping back
+// read again; a unit may instead read it as its reads go on, see Loading)
+// and lines are found in it directly, so rewinding, stepping back
 // and searching cost no file access. After a read has failed
 // at the end of the file, one backspace leaves the unit after the last line
 // and a second one goes before it, as a Fortran unit behaves.
@@ -65,6 +66,19 @@ bool try_open_read(int unit, const std::string& path);
 enum class Tabs { as_written, as_blanks };
 void open_read(int unit, const std::string& path, Tabs tabs);
 bool try_open_read(int unit, const std::string& path, Tabs tabs);
+// How much of an input file a unit holds. whole: the file is read into
+// memory when the unit opens (and kept for the next opening of the same
+// unchanged file). as_read: the unit reads the file as its reads go on, a
+// stretch at a time, into address space set aside for the whole file that
+// takes memory only as it is filled, and holds no more than they have
+// reached: a table at the head of a large file costs the memory of the head
+// alone. Lines, rewind, backspace and line positions work alike;
+// text_ahead (and so a search over the rest of the file) takes the rest in.
+// Its content is the file as long as it was when the unit opened, read as
+// written (tabs too); a read error later is a run-time error naming the
+// file.
+enum class Loading { whole, as_read };
+void open_read(int unit, const std::string& path, Loading how);
 // Opens a file for writing; failure is a run-time error (exit 2).
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);

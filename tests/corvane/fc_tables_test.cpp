@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -160,20 +162,55 @@ TEST(CorvaneFcTables, OneLevelNoModeAndATinyDisplacement) {
   EXPECT_LT(tiny.run.fc.cal_fc2(3, 1, 2), 1e-40);
 }
 
-TEST(CorvaneFcTables, ACountBeyondSixtyFourBitsEndsTheRunNamingIt) {
-  // 32 modes of 4 absorption levels: 4^32 = 2^64 product states. Emission
-  // keeps level 0 only (e00 below every level's energy).
-  Tables t(std::vector<Mode>(32, Mode{1000, 0.8, 0.8}), 3, 900);
-  testing::internal::CaptureStdout();
-  const int status = test_support::termination_status([&] { t.build(); });
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("the number of product states of absorption exceeds 9223372036854775807 with the kept levels "
-                     "of modes 1 to 32 of 32"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("Lower maxvib (now 3) or raise fc_eps_abs."), std::string::npos) << out;
+// 32 modes of Huang-Rhys factor 0.8 at 1000 cm-1 with maxvib 3: a type
+// that keeps all four levels of every mode has 4^32 = 2^64 product states.
+// Emission and absorption enumerate theirs, so such a count ends the run
+// naming the type; internal conversion only builds its tables, which it
+// keeps whole, its count held at the largest 64-bit integer.
+TEST(CorvaneFcTables, ACountBeyondSixtyFourBitsEndsTheRunOnlyForATypeThatIsEnumerated) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* what;
+    double e00_cm;
+    double fc_eps_emi, fc_eps_abs;
+    const char* says;  // the message, empty for a run that goes on
+    std::int64_t npoints[3];
+  } cases[] = {
+      // e00 below level 1: emission and internal conversion keep level 0.
+      {"absorption keeps every level", 900, 0.0, 0.0,
+       "the number of product states of absorption exceeds 9223372036854775807 with the kept levels of modes 1 to 32 "
+       "of 32\n  Lower maxvib (now 3) or raise fc_eps_abs.",
+       {}},
+      {"emission keeps every level", 5000, 0.0, 0.5,
+       "the number of product states of emission exceeds 9223372036854775807 with the kept levels of modes 1 to 32 "
+       "of 32\n  Lower maxvib (now 3) or raise fc_eps_emi.",
+       {}},
+      // Scaled factors 1, 0.8, 0.32, 0.085: a threshold of 0.5 keeps two.
+      {"internal conversion alone keeps every level", 5000, 0.5, 0.5, "",
+       {std::int64_t{1} << 32, std::int64_t{1} << 32, largest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tables t(std::vector<Mode>(32, Mode{1000, 0.8, 0.8}), 3, c.e00_cm);
+    t.run.keys.fc_eps_emi = c.fc_eps_emi;
+    t.run.keys.fc_eps_abs = c.fc_eps_abs;
+    const auto [out, status] = test_support::printed_and_status([&] { t.build(); });
+    if (*c.says != '\0') {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(out.find(c.says), std::string::npos) << out;
+      continue;
+    }
+    ASSERT_EQ(status, -1) << out;
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(t.run.fc.npoints(k), c.npoints[k - 1]) << "type " << k;
+    // The place values of internal conversion up to the last that fits, its
+    // tables whole: every mode keeps levels 0 to 3 at their factors.
+    EXPECT_EQ(t.run.fc.jpoints(31, 3), std::int64_t{1} << 62);
+    EXPECT_EQ(t.run.fc.jpoints(32, 3), largest);
+    for (int i = 1; i <= 32; ++i) {
+      ASSERT_EQ(t.kept(i, 3), (std::vector<int>{0, 1, 2, 3})) << "mode " << i;
+      for (int v = 0; v <= 3; ++v) EXPECT_NEAR(t.run.fc.cal_fc2(v, i, 3), poisson(0.8, v), 1e-15);
+    }
+  }
 
   Tables fits(std::vector<Mode>(31, Mode{1000, 0.8, 0.8}), 3, 900);
   fits.build();

@@ -250,6 +250,88 @@ TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   EXPECT_NEAR(value_after(job.log, "  Lifetime      is: "), 225.049, 1e-3);
 }
 
+// Thirty-three displaced modes with maxvib 3 and the emission and absorption
+// thresholds at 0.1, the internal-conversion one at its default 0: 31 modes
+// of Huang-Rhys factor 0.05 keep level 0 alone (scaled factors 1, 0.05,
+// 0.00125, ...) and two of factor 1 all four levels (1, 1, 0.5, 0.167), so
+// emission and absorption have 4 x 4 = 16 product states each, while
+// internal conversion keeps every level of every mode, 4^33 states, which
+// no step enumerates: the run goes through. With the emission threshold at
+// its default 0 the emission count is 4^33 too, and that run stops naming
+// it before anything is written.
+TEST(CorvaneProgram, AnInternalConversionCountBeyondSixtyFourBitsDoesNotStopARunThatNeverWalksIt) {
+  constexpr double cm = 219474.6307;
+  const auto displaced = [&](double w, double S) {
+    ModeRow m;
+    m.freq1 = m.freq2 = w;
+    m.d1 = std::sqrt(2 * S / (w / cm));
+    m.d2 = -m.d1;
+    return m;
+  };
+  std::vector<ModeRow> modes(31, displaced(1000, 0.05));
+  modes.push_back(displaced(800, 1.0));
+  modes.push_back(displaced(1200, 1.0));
+  const std::string file = corvane_test::result_file(13, modes);
+
+  const Job job(file, {"ead = 3 eV", "maxvib = 3", "fc_eps_emi = 0.1", "fc_eps_abs = 0.1"}, 2);
+  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  EXPECT_NE(job.log.find("  Product states of emission        :                  16\n"
+                         "  Product states of absorption      :                  16\n"),
+            std::string::npos)
+      << job.log;
+  for (const char* name : spectrum_files) EXPECT_TRUE(corvane_test::exists(job.dir, name)) << name;
+  // The stick file: its header, a blank line and the 16 rows.
+  EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat")).size(), 18u);
+
+  const Job emission(file, {"ead = 3 eV", "maxvib = 3", "fc_eps_abs = 0.1"}, 2);
+  EXPECT_EQ(emission.result.status, 1);
+  EXPECT_NE(emission.result.out.find("the number of product states of emission exceeds 9223372036854775807 with "
+                                     "the kept levels of modes 1 to 32 of 33"),
+            std::string::npos)
+      << emission.result.out;
+  EXPECT_NE(emission.result.out.find("Lower maxvib (now 3) or raise fc_eps_emi."), std::string::npos)
+      << emission.result.out;
+  for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(emission.dir, name)) << name;
+}
+
+// A result file whose Duschinsky matrices make it large (64 MB after a mode
+// table of a few kilobytes, as the matrices of a big molecule do): the run
+// reads the head of the file alone, and the memory it states bounds the peak
+// its process reaches, which stays far below the file's size.
+TEST(CorvaneProgram, TheStatedMemoryBoundsThePeakOfARunOnALargeResultFile) {
+  if (test_support::sanitized_build)
+    GTEST_SKIP() << "the sanitizers' own memory (shadow, freed blocks held back) is no part of the run's figure";
+  if (!std::filesystem::exists("/usr/bin/time")) GTEST_SKIP() << "no /usr/bin/time to measure the peak";
+  const double cm = 219474.6307;
+  std::vector<ModeRow> modes(6);
+  for (std::size_t k = 0; k < modes.size(); ++k) {
+    modes[k].freq1 = modes[k].freq2 = 800.0 + 150.0 * static_cast<double>(k);
+    modes[k].d1 = std::sqrt(2 * 0.5 / (modes[k].freq1 / cm));
+    modes[k].d2 = -modes[k].d1;
+  }
+  std::string file = corvane_test::result_file(4, modes);
+  const std::size_t head = file.size();
+  file += "BEGIN_DUSH_1     Delta DUSH =   -0.00 %\n";
+  const std::string row = "    7    7" + std::string(12, ' ') + "0.99999999" + std::string(96, ' ') + "\n";
+  while (file.size() < head + (std::size_t{64} << 20)) file += row;
+  file += "END_DUSH_1\n";
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", file);
+  file.clear();
+  file.shrink_to_fit();
+  dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "ead = 3 eV", "maxvib = 3"}));
+  corvane_test::set_mpi_environment();
+  const auto r = test_support::run_process("/usr/bin/time", {"-f", "peak %M kB", CORVANE_PROGRAM, "corvane.inp"},
+                                           dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const double stated = value_after(r.out, "  All memory                        :");
+  const double peak = value_after(r.err, "peak ") * 1024;
+  ASSERT_GT(stated, 0.0) << r.out;
+  ASSERT_GT(peak, 0.0) << r.err;
+  EXPECT_GE(stated, peak);
+  EXPECT_LT(peak, 32e6) << "the run held the file, not its head";
+}
+
 // A diatomic (carbon monoxide, test_support's hand-made pair) through kvx
 // and then corvane on two ranks: its one vibration, row 6 of the result
 // file, is read, selected and enumerated like any other mode.

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "duschinsky_fixtures.hpp"
 #include "process.hpp"
+#include "rt/stop.hpp"
+#include "rt/units.hpp"
 #include "state_fixtures.hpp"
 
 namespace {
@@ -364,41 +368,49 @@ TEST(GetKvx, ModeMatrixThatIsNotOrthonormalStopsTheRunAfterTheZeroPointLengths) 
   rt::flush(rt::stdout_unit);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "  c * c  (   2,   2 ) =       0.225000E+01\n");
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(text, " Test fc: fc matrix is not orthogonal! Stop!");
+  EXPECT_EQ(text, " Test fc: fc matrix is not orthogonal! Largest deviation of c^T c from the identity: 1.2500E+00 at "
+                  "row 2, column 2 (the squared length of mode 2 less 1); rounding leaves at most 1.9984E-14 (10 n "
+                  "eps, n = 9). Stop!");
   EXPECT_NEAR(p(2).zptlen(7), 10.58354498, 1e-14);  // replaced before the test
   EXPECT_EQ(p(1).s(1, 1), 0.0);                      // nothing after it
 }
 
-// test_fc as the user sees it, through the probe program.
+// test_fc as the user sees it, through the probe program. A 3 x 3 matrix may
+// stand off orthonormality by the rounding of its size, 10 n eps =
+// 6.6613e-15.
 struct TestFcCase {
   const char* what;
   std::vector<double> matrix;  // 3 x 3, column by column
   int status;
   const char* out;
-  const char* err;
+  const char* named;  // the largest deviation and where, as the stop names it
 };
 
-constexpr const char* stop_line = "STOP  Test fc: fc matrix is not orthogonal! Stop!\n";
-
-TEST(TestFc, PassesOrthonormalMatricesWithin1e12AndOtherwisePrintsTheDiagonalLinesAndExits1) {
-  const double big = std::sqrt(1.0 + 2e-12), small = std::sqrt(1.0 - 2e-12), near = std::sqrt(1.0 + 0.5e-12);
+TEST(TestFc, PassesWithinTheRoundingOfItsSizeAndOtherwisePrintsTheDiagonalLinesAndNamesTheLargestDeviation) {
+  const double near = std::sqrt(1.0 + 5e-15), small = std::sqrt(1.0 - 2e-14);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<TestFcCase> cases = {
       {"the identity passes", {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, "passed\n", ""},
       {"a reflection with permuted axes passes", {0, -1, 0, 1, 0, 0, 0, 0, 1}, 0, "passed\n", ""},
-      {"deviations within 1e-12 pass", {1, 0, 0, 0.5e-12, 1, 0, 0, 0, near}, 0, "passed\n", ""},
-      {"a diagonal element 1 + 2e-12 fails with its line", {1, 0, 0, 0, 1, 0, 0, 0, big}, 1,
-       "  c * c  (   3,   3 ) =       0.100000E+01\n", stop_line},
-      {"a diagonal element 1 - 2e-12 fails with its line", {small, 0, 0, 0, 1, 0, 0, 0, 1}, 1,
-       "  c * c  (   1,   1 ) =       0.100000E+01\n", stop_line},
-      {"an off-diagonal element 2e-12 fails without a line", {1, 0, 0, 2e-12, 1, 0, 0, 0, 1}, 1, "", stop_line},
-      {"an off-diagonal element -2e-12 fails without a line", {1, 0, 0, 0, 1, 0, -2e-12, 0, 1}, 1, "", stop_line},
-      {"every failing diagonal element has its line, in order", {1.1, 0, 0, 0, 1, 0, 0, 0, 0.9}, 1,
-       "  c * c  (   1,   1 ) =       0.121000E+01\n  c * c  (   3,   3 ) =       0.810000E+00\n", stop_line},
-      {"a mode that is not a number fails", {1, 0, 0, 0, nan, 0, 0, 0, 1}, 1,
-       "  c * c  (   2,   2 ) =                NaN\n", stop_line},
+      {"deviations within 10 n eps pass", {1, 5e-15, 0, 0, 1, 0, 0, 0, near}, 0, "passed\n", ""},
+      {"a diagonal element of 1.5625 fails with its line", {1, 0, 0, 0, 1, 0, 0, 0, 1.25}, 1,
+       "  c * c  (   3,   3 ) =       0.156250E+01\n",
+       "5.6250E-01 at row 3, column 3 (the squared length of mode 3 less 1)"},
+      {"a diagonal element 1 - 2e-14 fails with its line", {small, 0, 0, 0, 1, 0, 0, 0, 1}, 1,
+       "  c * c  (   1,   1 ) =       0.100000E+01\n", "E-14 at row 1, column 1 (the squared length of mode 1 less 1)"},
+      {"an off-diagonal element 2e-14 fails without a line", {1, 2e-14, 0, 0, 1, 0, 0, 0, 1}, 1, "",
+       "2.0000E-14 at row 1, column 2 (the overlap of modes 1 and 2)"},
+      {"an off-diagonal element -2e-14 fails without a line", {1, 0, 0, 0, 1, 0, -2e-14, 0, 1}, 1, "",
+       "-2.0000E-14 at row 1, column 3 (the overlap of modes 1 and 3)"},
+      {"every failing diagonal element has its line, in order; the largest is named", {1.1, 0, 0, 0, 1, 0, 0, 0, 0.9},
+       1, "  c * c  (   1,   1 ) =       0.121000E+01\n  c * c  (   3,   3 ) =       0.810000E+00\n",
+       "2.1000E-01 at row 1, column 1 (the squared length of mode 1 less 1)"},
+      {"a mode that is not a number fails, named first", {1, 0, 0, 0, nan, 0, 0, 0, 1}, 1,
+       "  c * c  (   2,   2 ) =                NaN\n", "NaN at row 1, column 2 (the overlap of modes 1 and 2)"},
   };
+  const std::string stop = "STOP  Test fc: fc matrix is not orthogonal! Largest deviation of c^T c from the identity: ";
   for (const TestFcCase& c : cases) {
+    SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"3"};
     for (double v : c.matrix) {
       char buf[40];
@@ -406,10 +418,63 @@ TEST(TestFc, PassesOrthonormalMatricesWithin1e12AndOtherwisePrintsTheDiagonalLin
       args.emplace_back(buf);
     }
     const test_support::ProcessResult r = test_support::run_process(TEST_FC_PROBE, args);
-    EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.err.rfind(stop, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; rounding leaves at most 6.6613E-15 (10 n eps, n = 3). Stop!\n"), std::string::npos)
+        << r.err;
   }
+}
+
+// The mode set of a large molecule carries rounding of the order of n eps in
+// c^T c (0.6 to 0.9 n eps measured at 3,000 to 6,000 modes), above an
+// absolute 1e-12 from about 4,500 modes on. Here 700 orthonormal columns
+// computed in floating point (the DCT-II basis) pass, also with an overlap
+// of 1.3e-12 put between two of them (8.4 n eps, within the rounding of the
+// size); a loss of 1e-9, or a mode that is not a number, stops the run
+// naming the deviation and where it stands.
+TEST(TestFc, ALargeModeSetPassesWithinTheRoundingOfItsSizeAndARealLossStopsNamingIt) {
+  constexpr int n = 700;
+  const double pi = std::acos(-1.0);
+  rt::Array<double, 2> basis("c", n, n);
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= n; ++j)
+      basis(j, k) = k == 1 ? std::sqrt(1.0 / n) : std::sqrt(2.0 / n) * std::cos(pi * (j - 0.5) * (k - 1) / n);
+  const auto with_overlap = [&](double delta) {
+    rt::Array<double, 2> c = basis;
+    for (int j = 1; j <= n; ++j) c(j, 423) += delta * basis(j, 17);
+    return c;
+  };
+  const auto ending = [](const rt::Array<double, 2>& c) {
+    std::string text = "passed";
+    testing::internal::CaptureStdout();
+    try {
+      kvx::test_fc(n, c);
+    } catch (const rt::Termination& t) {
+      text = t.text();
+    }
+    rt::flush(rt::stdout_unit);
+    return std::pair{text, testing::internal::GetCapturedStdout()};
+  };
+  EXPECT_EQ(ending(basis).first, "passed");
+  EXPECT_EQ(ending(with_overlap(1.3e-12)).first, "passed");
+
+  const auto [lost, lost_lines] = ending(with_overlap(1e-9));
+  EXPECT_EQ(lost, " Test fc: fc matrix is not orthogonal! Largest deviation of c^T c from the identity: 1.0000E-09 at "
+                  "row 17, column 423 (the overlap of modes 17 and 423); rounding leaves at most 1.5543E-12 (10 n "
+                  "eps, n = 700). Stop!");
+  EXPECT_EQ(lost_lines, "");
+
+  rt::Array<double, 2> not_a_number = basis;
+  not_a_number(5, 7) = std::numeric_limits<double>::quiet_NaN();
+  const auto [nan, nan_lines] = ending(not_a_number);
+  EXPECT_NE(nan.find("identity: NaN at row 1, column 7 (the overlap of modes 1 and 7)"), std::string::npos) << nan;
+  EXPECT_EQ(nan_lines, "  c * c  (   7,   7 ) =                NaN\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,4 +252,41 @@ TEST(RigidModesProgram, AmmoniaAgainstItsPlanarTransitionStateInEitherOrderPairs
 }
 
 }  // namespace
+
+// A lone atom (neon, NWChem 7.0.2, tests/data/qc/ne_atom_nwchem) has three
+// rigid modes and no vibration. The Cartesian run and the default one
+// (internal coordinates) alike refuse it with status 1, naming the state and
+// its file, whichever state it is, before any result file; the report holds
+// no section.
+TEST(RigidModesProgram, ALoneAtomHasNoVibrationAndIsRefusedNamingTheStateAndItsFile) {
+  const std::string atom = std::string(KVX_QC_DATA) + "/ne_atom_nwchem/ne_atom.out";
+  const std::string water = std::string(KVX_QC_DATA) + "/h2o_nwchem/h2o_s0.out";
+  const struct {
+    const char* what;
+    const char* files;  // ffreq
+    const char* keys;
+    const char* says;
+  } cases[] = {
+      {"the Cartesian run", "'ne.out', 'ne.out'", "set_cart = .true.", "State 1, read from ne.out"},
+      {"the default run", "'ne.out', 'ne.out'", "", "State 1, read from ne.out"},
+      {"the atom as state 2 beside a molecule", "'h2o.out', 'ne.out'", "set_cart = .true.",
+       "State 2, read from ne.out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    kvx_test::copy_into(dir, atom, "ne.out");
+    kvx_test::copy_into(dir, water, "h2o.out");
+    dir.write("kvx.inp", std::string("&kvx\n  ffreq = ") + c.files + "\n  " + c.keys + "\n/\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, std::string("Error! ") + c.says +
+                         ", is a single atom, and one atom has no vibration: its three coordinates move it whole, so "
+                         "there is no normal mode to analyse.\nGive the frequency files of a molecule of two or more "
+                         "atoms. Stop!\n");
+    EXPECT_EQ(dir.read("kvx.out"), "");
+    for (const char* file : {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dx.x.xyz", "kvx.vib1.xyz"})
+      EXPECT_FALSE(std::filesystem::exists(dir.file(file))) << file;
+  }
+}
 }  // namespace rigid_modes_test

@@ -8,10 +8,14 @@
 // never read into other numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../rt/input_case_table.hpp"
 #include "damaged_rows.hpp"
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
@@ -159,6 +163,79 @@ const Table tables[] = {
 
 INSTANTIATE_TEST_SUITE_P(EveryFixedColumnTable, DamagedRows, testing::ValuesIn(tables),
                          [](const testing::TestParamInfo<Table>& info) { return "table" + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+// A row of a real file whose numbers are made to fill their fields and
+// touch, as a Fortran program writes them ("0.00000010.169365"): the
+// reader takes the numbers gfortran reads from it with the reader's format
+// (tests/lib/rt/fortran_in/touching_rows.cases, case name), bit for bit,
+// and every other number of the matrix as from the file as it was. row is
+// the matrix row the line fills, from column 1 on.
+struct TouchingRow {
+  const char* what;
+  std::string file;
+  int natom;
+  std::string original;  // the line replaced, as the file holds it
+  const char* name;      // the gfortran case
+  int row;
+};
+
+class TouchingRows : public testing::TestWithParam<TouchingRow> {};
+
+TEST_P(TouchingRows, ReadAsGfortranReadsThem) {
+  const TouchingRow& t = GetParam();
+  const std::vector<input_table::Case> cases = input_table::load(RT_INPUT_TABLES_DIR "/touching_rows.txt");
+  const auto c = std::find_if(cases.begin(), cases.end(), [&](const input_table::Case& k) { return k.name == t.name; });
+  ASSERT_NE(c, cases.end()) << t.name;
+  ASSERT_EQ(c->lines.size(), 1u);
+  const std::string text = test_support::read_file(t.file);
+  const std::size_t at = text.find("\n" + t.original + "\n");
+  ASSERT_NE(at, std::string::npos) << t.original;
+  ScratchDir dir;
+  const int n3 = 3 * t.natom;
+  rt::Array<double, 2> whole("whole", n3, n3), touching("touching", n3, n3);
+  int info = 0;
+  lib::qm_file_fc(dir.write("whole", text), t.natom, whole, info);
+  std::string changed = text;
+  changed.replace(at + 1, t.original.size(), c->lines[0]);
+  lib::qm_file_fc(dir.write("touching", changed), t.natom, touching, info);
+
+  const int count = std::stoi(c->layout);
+  for (int k = 1; k <= count; ++k) {
+    const double expected = std::strtod(c->values.at(static_cast<std::size_t>(k - 1)).second.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&expected, &touching(t.row, k), sizeof expected), 0)
+        << "element (" << t.row << ", " << k << "): gfortran " << c->values[static_cast<std::size_t>(k - 1)].second
+        << ", read " << touching(t.row, k);
+  }
+  // Outside the row the matrix is the file's; in the row's column, an
+  // element is the file's or, where the reader fills the upper triangle
+  // from the lower, the row's.
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= n3; ++j) {
+      if (i == t.row && j <= count) continue;
+      if (j == t.row && i <= count && touching(i, j) == touching(t.row, i)) continue;
+      EXPECT_EQ(touching(i, j), whole(i, j)) << "element (" << i << ", " << j << ")";
+    }
+}
+
+const TouchingRow touching_rows[] = {
+    {"GAMESS, a row read to its diagonal", real("gamess/nh3_ts_ir.out"), 4,
+     "  2   H            X-0.162442 0.155572 0.000000 0.169365-0.177493-0.000000", "gamess_nh3_fourth_row", 4},
+    {"Turbomole aoforce, a row read from its label on", real("turbomole/aoforce.out"), 20,
+     "   3 c     dx -0.0191058-0.0000014-0.0921610-0.3711863 0.0000011 0.0059200", "turbomole_aoforce_seventh_row", 7},
+    {"ChemShell, a row of nine columns", qm_test::fixture("hessian_chemshell.out"), 4,
+     "    3  atm z         -0.14062500  0.25000000  0.00000000 -0.25000000  0.14062500 -0.10937500  0.28125000  "
+     "0.03125000  1.78125000",
+     "chemshell_fixture_ninth_row", 9},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThreeReaders, TouchingRows, testing::ValuesIn(touching_rows),
+                         [](const testing::TestParamInfo<TouchingRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace damaged_rows_test

@@ -7,6 +7,10 @@
 
 #include "termination.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <functional>
 #include <span>
 #include <string>
@@ -49,6 +53,64 @@ TEST_P(FixedTable, ReadsWhatGfortranReads) {
 
 INSTANTIATE_TEST_SUITE_P(Gfortran, FixedTable,
                          testing::ValuesIn(input_table::load(INPUT_TABLES_DIR "/fixed_input_cases.txt")),
+                         input_table::case_name);
+
+// Rows of the tables the programs read whose numbers fill their fields and
+// touch, as a Fortran program writes them ("0.00000010.756809" in two F9.6
+// fields of a GAMESS Hessian), one case per reader and table
+// (fortran_in/touching_rows.cases, gfortran's reads in
+// data/touching_rows.txt). Each row read as a row of a table gives what
+// gfortran reads, bit for bit; the same row moved by a column against where
+// the read begins (a blank put in, a character lost) stands off its columns
+// and is refused, naming the file and the line, where gfortran would read
+// other numbers.
+class TouchingRows : public testing::TestWithParam<Case> {};
+
+TEST_P(TouchingRows, ReadAsGfortranReadsThemAndRefusedWhenMovedByAColumn) {
+  const Case& c = GetParam();
+  const int count = std::stoi(c.layout);
+  // "from N": the reader looked at the line first and reads it from its
+  // character N + 1 on.
+  const std::size_t from = c.source.rfind("from ", 0) == 0 ? std::stoul(c.source.substr(5)) : 0;
+  const rt::ReadFormat format(c.format);
+  const auto read = [&](const std::string& line, std::vector<double>& values) {
+    InputFile file(line + "\n");
+    rt::FixedReader reader = from == 0 ? rt::FixedReader(file.unit()) : [&] {
+      std::string buffer;
+      EXPECT_TRUE(rt::read_line(file.unit(), buffer, 200));
+      return rt::FixedReader(file.unit(), rt::last_line_in_columns(file.unit()), from);
+    }();
+    const int status = reader.read_row_status(format, std::span<double>(values));
+    return std::pair{status, reader.message() + " [" + file.path() + "]"};
+  };
+  for (std::size_t l = 0; l < c.lines.size(); ++l) {
+    const std::string& line = c.lines[l];
+    SCOPED_TRACE("line [" + line + "]");
+    ASSERT_EQ(c.statuses.at(l), "ok");
+    std::vector<double> values(static_cast<std::size_t>(count), -7.5);
+    const auto [status, message] = read(line, values);
+    ASSERT_EQ(status, rt::iostat_ok) << message;
+    for (int k = 1; k <= count; ++k) {
+      const std::string label = std::to_string(l + 1) + "." + std::to_string(k);
+      const auto want = std::find_if(c.values.begin(), c.values.end(), [&](const auto& v) { return v.first == label; });
+      ASSERT_NE(want, c.values.end()) << label;
+      const double expected = std::strtod(want->second.c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&expected, &values[static_cast<std::size_t>(k - 1)], sizeof expected), 0)
+          << "number " << k << ": gfortran " << want->second << ", read " << values[static_cast<std::size_t>(k - 1)];
+    }
+    const std::string moved_right = line.substr(0, from) + " " + line.substr(from);
+    const std::string moved_left = line.substr(0, from) + line.substr(from + 1);
+    for (const std::string& moved : {moved_right, moved_left}) {
+      SCOPED_TRACE("moved: [" + moved + "]");
+      const auto [moved_status, moved_message] = read(moved, values);
+      EXPECT_EQ(moved_status, rt::iostat_error);
+      EXPECT_NE(moved_message.find("line 1"), std::string::npos) << moved_message;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gfortran, TouchingRows,
+                         testing::ValuesIn(input_table::load(INPUT_TABLES_DIR "/touching_rows.txt")),
                          input_table::case_name);
 
 TEST(FixedInput, BadFormatsAreRunTimeErrorsNamingTheFormat) {

@@ -322,6 +322,114 @@ TEST(Units, AnInputRewrittenInPlaceIsReadAgain) {
   }
 }
 
+// What a run of reads gives, step by step, on a unit: every line read whole
+// and cut to 12, with the line position and end-of-file state after it, and
+// the steps back, rewinds and looks at the rest of the file in between.
+std::vector<std::string> reading_of(int u) {
+  std::vector<std::string> seen;
+  const auto step = [&](const std::string& what) {
+    seen.push_back(what + " @" + std::to_string(rt::line_position(u)) + (rt::at_end_of_file(u) ? " end" : "") +
+                   (rt::after_cut_last_line(u) ? " cut" : ""));
+  };
+  std::string line;
+  for (int k = 0; k < 4; ++k) {
+    if (rt::read_record(u, line)) step("[" + line + "]");
+  }
+  rt::backspace(u);
+  rt::backspace(u);
+  step("back twice");
+  std::string_view view;
+  while (rt::read_view(u, view)) step(std::to_string(view.size()) + " " + std::string(view.substr(0, 12)));
+  step("after the end");
+  rt::backspace(u);
+  rt::backspace(u);
+  if (rt::read_record(u, line)) step("last again [" + line.substr(0, 12) + "]");
+  rt::rewind(u);
+  std::string buf;
+  if (rt::read_line(u, buf, 12)) step("first [" + buf + "]");
+  const std::string_view ahead = rt::text_ahead(u);
+  step("ahead " + std::to_string(ahead.size()) + " " + std::string(ahead.substr(0, 12)));
+  rt::skip_ahead(u, ahead.find('\n') + 1);
+  if (rt::read_record(u, line)) step("third [" + line.substr(0, 12) + "]");
+  return seen;
+}
+
+// A unit that reads its file as its reads go on (a stretch of 256 KiB at a
+// time) reads every line as a unit that takes the whole file in at once:
+// lines across the stretches' edges, a line longer than a stretch, CRLF
+// ends, steps back, rewinds, positions, the rest of the file at once, and a
+// last line that the end of the file cuts.
+TEST(Units, AUnitThatReadsAsItGoesReadsAsOneThatHoldsTheWholeFile) {
+  ScratchDir dir;
+  std::string text = "first line\r\n\nthird\n";
+  for (int k = 0; text.size() < (std::size_t{700} << 10); ++k)
+    text += "row " + std::to_string(k) + std::string(static_cast<std::size_t>(k % 97), 'x') + "\n";
+  text += std::string(std::size_t{300} << 10, 'y') + "\n";  // longer than a stretch
+  for (const std::string& last : {std::string("the end\n"), std::string("cut 1.2")}) {
+    SCOPED_TRACE(last);
+    const std::string f = dir.write("big.txt", text + last);
+    rt::open_read(unit, f);
+    const std::vector<std::string> whole = reading_of(unit);
+    rt::close(unit);
+    rt::open_read(unit, f, rt::Loading::as_read);
+    EXPECT_EQ(reading_of(unit), whole);
+    rt::close(unit);
+  }
+  rt::open_read(unit, dir.write("empty.txt", ""), rt::Loading::as_read);
+  std::string line;
+  EXPECT_FALSE(rt::read_record(unit, line));
+  EXPECT_TRUE(rt::at_end_of_file(unit));
+  rt::close(unit);
+}
+
+// The memory this process holds now (VmRSS), in bytes.
+long resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      status >> kib;
+      return kib * 1024;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+// Reading the head of a 64 MiB file holds the head alone: a unit that reads
+// as it goes takes in a stretch, where one that holds the whole file takes
+// all of it; the rest comes in when a search looks at it.
+TEST(Units, AUnitThatReadsAsItGoesHoldsOnlyWhatItsReadsReached) {
+  ScratchDir dir;
+  const std::size_t size = std::size_t{64} << 20;
+  std::string f;
+  std::size_t total = 0;
+  {
+    std::string text = "head\n";
+    const std::string row(99, '7');
+    while (text.size() < size) text += row + "\n";
+    total = text.size();
+    f = dir.write("large.txt", text);
+  }
+  const auto growth_after_head = [&](rt::Loading how) {
+    const long before = resident_bytes();
+    rt::open_read(unit, f, how);
+    std::string line;
+    EXPECT_TRUE(rt::read_record(unit, line));
+    EXPECT_EQ(line, "head");
+    for (int k = 0; k < 100; ++k) EXPECT_TRUE(rt::read_record(unit, line));
+    return resident_bytes() - before;
+  };
+  EXPECT_LT(growth_after_head(rt::Loading::as_read), 8L << 20);
+  const long before_rest = resident_bytes();
+  EXPECT_EQ(rt::text_ahead(unit).size(), total - 5 - 100 * 100);
+  EXPECT_GT(resident_bytes() - before_rest, 56L << 20);
+  rt::close(unit);
+  EXPECT_GT(growth_after_head(rt::Loading::whole), 56L << 20);
+  rt::close(unit);
+}
+
 TEST(Units, FreeUnitIsTheFirstFrom100ThatIsNotOpen) {
   ScratchDir dir;
   const std::string f = dir.write("f.txt", "x\n");

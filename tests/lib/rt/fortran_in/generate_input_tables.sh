@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the expected tables of the input engines (list-directed, formatted
-# and namelist reads) in ../data from the case lists in this directory, with
+# and namelist reads, and the rows of the readers' tables whose numbers
+# touch) in ../data from the case lists in this directory, with
 # gfortran as the reference. Run it by hand after changing a case list and
 # commit the tables; the tests only read them.
 set -euo pipefail
@@ -15,6 +16,7 @@ flags=(-O0 -ffree-line-length-none -J "$work")
 
 "$fc" "${flags[@]}" "$here/case_io.f90" "$here/input_gen.f90" -o "$work/input_gen"
 "$fc" "${flags[@]}" "$here/case_io.f90" "$here/namelist_gen.f90" -o "$work/namelist_gen"
+"$fc" "${flags[@]}" "$here/case_io.f90" "$here/touching_gen.f90" -o "$work/touching_gen"
 
 emit() {  # emit <table> <case list> <command...>
   local table=$1 list=$2
@@ -31,3 +33,4 @@ emit() {  # emit <table> <case list> <command...>
 emit list_input_cases.txt list_input.cases "$work/input_gen" list
 emit fixed_input_cases.txt fixed_input.cases "$work/input_gen" fixed
 emit namelist_cases.txt namelist.cases "$work/namelist_gen"
+emit touching_rows.txt touching_rows.cases "$work/touching_gen"
