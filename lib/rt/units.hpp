@@ -192,7 +192,7 @@ private:
   std::vector<Finished> finished_;
   std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
   // Finished members that hold their descriptors, and how many may (see
-  // descriptors_to_hold in units.cpp).
+  // descriptors_to_hold in family_commit.cpp).
   std::size_t held_ = 0, most_held_ = 0;
   // The earlier results that the commit replaced, held until the group
   // goes, so that their blocks are freed then.
