@@ -1,6 +1,9 @@
 #include "rt/family_commit.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -8,9 +11,10 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +36,19 @@ enum class Placement {
 };
 struct Step {
   bool earlier = false;
-  std::uint64_t device = 0, inode = 0;  // the earlier file's
+  std::uint64_t device = 0;  // the earlier file's, and its mark
+  FileMark mark;
   mode_t mode = 0;
   Placement placement = Placement::waiting;
 };
+
+// Notes the earlier file that statx found.
+void note_earlier(const struct statx& found, Step& s) {
+  s.earlier = true;
+  s.device = ::makedev(found.stx_dev_major, found.stx_dev_minor);
+  s.mark = mark_of(found);
+  s.mode = found.stx_mode;
+}
 
 bool is_ours(const std::string& name, const Temporary& t) {
   struct stat st {};
@@ -44,11 +57,11 @@ bool is_ours(const std::string& name, const Temporary& t) {
 
 // Notes what stands under the name now: an earlier file, or nothing.
 void look_under(const std::string& name, Step& s) {
-  struct stat st {};
-  s.earlier = ::lstat(name.c_str(), &st) == 0;
-  s.device = s.earlier ? static_cast<std::uint64_t>(st.st_dev) : 0;
-  s.inode = s.earlier ? static_cast<std::uint64_t>(st.st_ino) : 0;
-  s.mode = s.earlier ? st.st_mode : 0;
+  struct statx found {};
+  if (look_at_file(AT_FDCWD, name.c_str(), found))
+    note_earlier(found, s);
+  else
+    s = Step{};
 }
 
 // Result files of this size or more are large: on a file system that may
@@ -107,16 +120,16 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
     const bool keep = kept.fds.size() < most_kept;
     int fd = keep ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd >= 0) {
-      struct stat st {};
-      ::fstat(fd, &st);
-      s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
-      if (S_ISREG(st.st_mode) && open_for_reading)
+      struct statx found {};
+      look_at_file(fd, nullptr, found);
+      note_earlier(found, s);
+      if (S_ISREG(s.mode) && open_for_reading)
         if (const int opened = ::open(own_proc_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             opened >= 0) {
           ::close(fd);
           fd = opened;
         }
-      if (S_ISREG(st.st_mode))
+      if (S_ISREG(s.mode))
         kept.fds.push_back(fd);
       else
         ::close(fd);
@@ -131,18 +144,35 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
 
 // Whether the file system of the temporary's folder exchanges two names in
 // one step: tried on the temporary and a file made beside it for the trial,
-// which goes again. Call with the termination signals held.
+// which goes again. Both names are in the record, each with both files.
+// Call with the termination signals held.
 bool exchanges_names(const Temporary& t, const std::string& path) {
-  std::string trial = hidden_name_for(path, false);
-  const int fd = ::mkostemp(trial.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  TemporaryEntry entry = enter_temporary(trial);
-  ::close(fd);
-  const bool exchanged = ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
-  if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
-  ::unlink(trial.c_str());
-  forget_temporary(entry);
-  return exchanged;
+  struct statx member {};
+  if (!look_at_file(t.fd, nullptr, member)) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string trial = temporary_name_for(path);
+    TemporaryEntry entry = enter_temporary(trial, FileMark{}, FileMark{});
+    if (!entry) return false;
+    const int fd = ::open(trial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int error = errno;
+      forget_temporary(entry);
+      if (error == EEXIST) continue;
+      return false;
+    }
+    struct statx made {};
+    look_at_file(fd, nullptr, made);
+    ::close(fd);
+    std::vector<TemporaryLine> both = {{trial, mark_of(made), mark_of(member), nullptr},
+                                       {t.path, FileMark{}, mark_of(made), nullptr}};
+    const bool exchanged = enter_temporaries(both) &&
+                           ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
+    if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
+    ::unlink(trial.c_str());
+    forget_temporary(entry);
+    return exchanged;
+  }
+  return false;
 }
 
 // The renameat2 flags that the folder's file system has refused in this
@@ -216,11 +246,12 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
     // name is given to the file itself, unless a file came meanwhile.
     if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       s.placement = Placement::linked;
-    } else if (errno != EEXIST || !give_hidden_name(t, name)) {
+    } else if (errno != EEXIST) {
       why = std::strerror(errno);
       return false;
-    } else {
-      look_under(name, s);
+    } else if (look_under(name, s); !give_hidden_name(t, name, s.earlier ? s.mark : FileMark{})) {
+      why = std::strerror(errno);
+      return false;
     }
   }
   if (s.placement == Placement::waiting) {
@@ -243,7 +274,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
 // Whether the name holds the earlier file that the step looked at.
 bool holds_earlier(const std::string& name, const Step& s) {
   struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 && same_file(st, s.device, s.inode);
+  return ::lstat(name.c_str(), &st) == 0 && same_file(st, s.device, s.mark.inode);
 }
 
 // Takes back the members up to and including the one that failed (last),
@@ -256,30 +287,45 @@ bool holds_earlier(const std::string& name, const Step& s) {
 // a link or a FIFO), or removed it, the member stays in place, and so does
 // one that was renamed over its earlier file (a file system without the
 // exchange); when another file took the member's name, the earlier file
-// stays where it is. Returns a line for each member whose earlier file did
-// not come back, empty when every one did.
+// stays where it is. Every step is checked: an exchange back that fails
+// leaves the new file in place and the earlier file under the hidden name.
+// Whatever stays under a hidden name is marked in the record as staying, so
+// that no clean-up ever removes it. Returns a line for each member whose
+// earlier file did not come back, or that did not go, empty when every one
+// did.
 std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
   std::string kept;
+  const auto error = [] { return std::string(std::strerror(errno)); };
   for (std::size_t k = last + 1; k-- > 0;) {
-    const Temporary& t = *family[k].temp;
+    Temporary& t = *family[k].temp;
     const std::string& name = *family[k].path;
     const bool failed_here = k == last;
     switch (steps[k].placement) {
       case Placement::exchanged:
-        if (!holds_earlier(t.path, steps[k]))
+        if (!holds_earlier(t.path, steps[k])) {
           kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
                   "' was replaced by another file, so the new file stays in its place";
-        else if (failed_here || is_ours(name, t))
-          ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
-        else
+          keep_under_its_name(t.entry);
+        } else if (!failed_here && !is_ours(name, t)) {
           kept += "\ncannot put the earlier file '" + name + "' back: another file took its name, so the earlier "
                   "file stays under its temporary '" + t.path + "'";
+          keep_under_its_name(t.entry);
+        } else if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) != 0) {
+          kept += "\ncannot put the earlier file '" + name + "' back: " + error() +
+                  ", so the earlier file stays under its temporary '" + t.path + "' and the new file in its place";
+          keep_under_its_name(t.entry);
+        }
         break;
       case Placement::linked:
-        if (!failed_here && is_ours(name, t))
-          ::unlink(name.c_str());
-        else if (failed_here && !t.path.empty())
-          ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE);
+        if (!failed_here && is_ours(name, t)) {
+          if (::unlink(name.c_str()) != 0)
+            kept += "\ncannot take the new file '" + name + "' back: " + error() + ", so it stays in its place";
+        } else if (failed_here && !t.path.empty()) {
+          if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE) != 0)
+            kept += "\ncannot put the file that took the place of '" + name + "' back under its temporary '" +
+                    t.path + "': " + error();
+          keep_under_its_name(t.entry);
+        }
         break;
       case Placement::replaced:
         kept += "\ncannot put the earlier file '" + name +
@@ -300,10 +346,249 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
 void clear_after_placing(Temporary& t, const Step& s) {
   if (s.placement == Placement::exchanged) {
     struct stat st {};
-    if (::lstat(t.path.c_str(), &st) == 0 && same_file(st, s.device, s.inode)) ::unlink(t.path.c_str());
+    if (::lstat(t.path.c_str(), &st) == 0 && same_file(st, s.device, s.mark.inode)) ::unlink(t.path.c_str());
   }
   forget_temporary(t.entry);
   t.path.clear();
+}
+
+// Gives the members that will change places with an earlier file their
+// hidden names (a named temporary has its own already: its line in the
+// record gets the earlier file too), and every member that waited in memory
+// its file again and a hidden name, letting its descriptor go, as it would
+// have had it all along without the memory. The lines of a batch of names
+// go into the records in one write before the names are made. Call with the
+// termination signals held. False, errno set and failed the member's index,
+// when a name cannot be given.
+bool give_hidden_names(const std::vector<Member>& family, const std::vector<Step>& steps, std::size_t& failed) {
+  constexpr std::size_t batch_size = 256;
+  struct Planned {
+    std::size_t member;
+    bool from_memory;
+  };
+  std::vector<TemporaryEntry> entries(batch_size);
+  std::vector<TemporaryLine> lines;
+  std::vector<Planned> batch;
+  const auto name_batch = [&]() {
+    if (batch.empty()) return true;
+    if (!enter_temporaries(lines)) {
+      failed = batch.front().member;
+      return false;
+    }
+    for (std::size_t b = 0; b < batch.size(); ++b) {
+      Temporary& t = *family[batch[b].member].temp;
+      const std::string& path = *family[batch[b].member].path;
+      if (lines[b].entry != nullptr) {
+        TemporaryEntry& entry = *lines[b].entry;
+        if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, lines[b].path.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+          t.entry = std::move(entry);
+          t.path = lines[b].path;
+        } else {
+          const int error = errno;
+          forget_temporary(entry);
+          errno = error;
+          if (error != EEXIST || !give_hidden_name(t, path, lines[b].earlier)) {
+            failed = batch[b].member;
+            const int why = errno;
+            for (std::size_t later = b + 1; later < batch.size(); ++later)
+              if (lines[later].entry != nullptr) forget_temporary(*lines[later].entry);
+            errno = why;
+            return false;
+          }
+        }
+      }
+      if (batch[b].from_memory) {
+        ::close(t.fd);
+        t.fd = -1;
+      }
+    }
+    lines.clear();
+    batch.clear();
+    return true;
+  };
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    Temporary& t = *family[k].temp;
+    const std::string& path = *family[k].path;
+    const bool from_memory = t.in_memory;
+    if (from_memory) {
+      // The batch's own files first where the descriptors run out.
+      bool made = make_file_of_text(t, path);
+      if (!made && (errno == EMFILE || errno == ENFILE) && t.fd < 0 && !batch.empty()) {
+        if (!name_batch()) return false;
+        made = make_file_of_text(t, path);
+      }
+      if (!made) {
+        failed = k;
+        return false;
+      }
+    } else if (!steps[k].earlier) {
+      continue;
+    }
+    // The mark of the member's own file, once it is finished (a member
+    // named before, that let its descriptor go, has its line already).
+    struct statx found {};
+    FileMark file;
+    if (t.fd >= 0) {
+      if (!look_at_file(t.fd, nullptr, found)) {
+        failed = k;
+        return false;
+      }
+      file = mark_of(found);
+    }
+    const FileMark earlier = steps[k].earlier ? steps[k].mark : FileMark{};
+    if (t.path.empty())
+      lines.push_back({temporary_name_for(path), file, earlier, &entries[batch.size()]});
+    else
+      lines.push_back({t.path, file, earlier, nullptr});
+    batch.push_back({k, from_memory});
+    if (batch.size() == batch_size && !name_batch()) return false;
+  }
+  return name_batch();
+}
+
+// The folders of a family, each locked for the commit (an exclusive flock
+// of a descriptor of the folder, which the system drops with the process,
+// however it ends), so that commits in one folder come one after the other:
+// another run's commit there waits until this one has ended. The folders
+// are locked in the order of their identities, so that two families that
+// share folders cannot wait for each other. A folder whose file system
+// keeps no such locks (NFS, some FUSE file systems) is not locked; nor is
+// one that a process this run was started by holds locked (a script's
+// flock(1) of the folder, which waits for the run and would wait for ever).
+class CommitLocks {
+public:
+  explicit CommitLocks(const std::vector<Member>& family) {
+    struct Folder {
+      int fd;
+      std::uint64_t device, inode;
+    };
+    std::vector<Folder> folders;
+    std::vector<std::string> looked_at;
+    for (const Member& m : family) {
+      const std::string folder = folder_of(*m.path);
+      if (std::find(looked_at.begin(), looked_at.end(), folder) != looked_at.end()) continue;
+      looked_at.push_back(folder);
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st {};
+      if (fd < 0) continue;
+      ::fstat(fd, &st);
+      const auto device = static_cast<std::uint64_t>(st.st_dev), inode = static_cast<std::uint64_t>(st.st_ino);
+      if (std::any_of(folders.begin(), folders.end(),
+                      [&](const Folder& f) { return f.device == device && f.inode == inode; })) {
+        ::close(fd);
+        continue;
+      }
+      folders.push_back({fd, device, inode});
+    }
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+      return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    });
+    for (const Folder& f : folders) {
+      fds_.push_back(f.fd);
+      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+      if (locked_by_a_starter(f.device, f.inode)) continue;
+      while (::flock(f.fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~CommitLocks() {
+    for (int fd : fds_) ::close(fd);
+  }
+  CommitLocks(const CommitLocks&) = delete;
+  CommitLocks& operator=(const CommitLocks&) = delete;
+
+private:
+  // Whether a process that this one descends from holds a flock of the
+  // folder (/proc/locks names the process that took each).
+  static bool locked_by_a_starter(std::uint64_t device, std::uint64_t inode) {
+    std::vector<long> starters;
+    for (long pid = ::getppid(); pid > 1;) {
+      starters.push_back(pid);
+      std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+      if (stat == nullptr) break;
+      // pid (name) state ppid: the name may hold blanks and parentheses.
+      char text[1024] = {};
+      const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+      std::fclose(stat);
+      const char* close = std::strrchr(text, ')');
+      long parent = 0;
+      if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) break;
+      pid = parent;
+    }
+    std::FILE* locks = std::fopen("/proc/locks", "r");
+    if (locks == nullptr) return false;
+    bool held = false;
+    char line[256];
+    while (!held && std::fgets(line, sizeof line, locks) != nullptr) {
+      char kind[16], mode[16], access[16];
+      long pid = 0;
+      unsigned major = 0, minor = 0;
+      unsigned long long number = 0;
+      if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &number) ==
+              7 &&
+          std::strcmp(kind, "FLOCK") == 0 && number == inode && ::makedev(major, minor) == device)
+        held = std::find(starters.begin(), starters.end(), pid) != starters.end();
+    }
+    std::fclose(locks);
+    return held;
+  }
+
+  std::vector<int> fds_;
+};
+
+// File systems of this machine's own: every process that makes a name in
+// one of their folders does so through this kernel, which keeps the locks.
+bool on_this_machine(int fd) {
+  constexpr std::uint32_t zfs_magic = 0x2FC12FC1;
+  constexpr std::uint32_t local[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,
+                                     zfs_magic,        TMPFS_MAGIC,     OVERLAYFS_SUPER_MAGIC};
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 &&
+         std::find(std::begin(local), std::end(local), static_cast<std::uint32_t>(fs.f_type)) != std::end(local);
+}
+
+// Removes the file name in the folder dir, which statx found as found, if
+// no process holds it open: a write lease is granted only on a file that no
+// other descriptor has open, and while it is held, no one opens it. The
+// lease's break would be signalled with SIGIO, which ends a process; it is
+// SIGURG instead, which is ignored.
+bool remove_unused(int dir, const char* name, const struct statx& found) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statx opened {}, now {};
+  bool removed = false;
+  if (look_at_file(fd, nullptr, opened) && mark_of(opened) == mark_of(found) && ::fcntl(fd, F_SETSIG, SIGURG) == 0 &&
+      ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    if (look_at_file(dir, name, now) && mark_of(now) == mark_of(found)) removed = ::unlinkat(dir, name, 0) == 0;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  ::close(fd);
+  return removed;
+}
+
+// Whether a name in a folder holds a regular file of this user, of no other
+// name, on the device given, that is one of the files listed; found is
+// what stands there.
+bool holds_one_of(int dir, const std::string& name, std::uint64_t device, const std::vector<FileMark>& files,
+                  struct statx& found) {
+  return look_at_file(dir, name.c_str(), found) && S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() &&
+         found.stx_nlink == 1 && ::makedev(found.stx_dev_major, found.stx_dev_minor) == device &&
+         std::find(files.begin(), files.end(), mark_of(found)) != files.end();
+}
+
+// "N thing" or "N things".
+std::string counted(std::size_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// The names, the first few of many.
+std::string listed(const std::vector<std::string>& names) {
+  constexpr std::size_t shown = 3;
+  std::string text;
+  for (std::size_t k = 0; k < names.size() && k < shown; ++k) text += (k > 0 ? ", " : "") + names[k];
+  if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
+  return text;
 }
 
 }  // namespace
@@ -321,48 +606,30 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
   return room();
 }
 
-void remove_leftovers_of(const std::vector<Member>& family) {
-  std::map<std::string, std::vector<std::string>, std::less<>> names_in;  // by folder
-  std::vector<FileIdentity> own;
-  for (const Member& m : family) {
-    const std::string_view path = *m.path;
-    const std::size_t slash = path.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    auto at = names_in.find(folder);
-    if (at == names_in.end()) at = names_in.emplace(std::string(folder), std::vector<std::string>()).first;
-    at->second.emplace_back(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
-    if (!m.temp->path.empty()) own.push_back({m.temp->device, m.temp->inode});
-  }
-  for (const auto& [folder, names] : names_in) remove_leftover_temporaries(folder, names, own);
-}
 
-void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier) {
+void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first) {
   const auto fail = [&](const std::string& path, const std::string& why) {
     for (const Member& m : family) discard_temporary(*m.temp);
     runtime_error("cannot write file '" + path + "': " + why);
   };
   wait_out_continue_signal();
+  const CommitLocks locked(family);
+  if (clean_up_first) {
+    std::vector<std::string> folders;
+    for (const Member& m : family)
+      if (std::string folder = folder_of(*m.path); std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(std::move(folder));
+    for (const std::string& folder : folders)
+      if (const std::string removed = remove_leftover_temporaries(folder); !removed.empty())
+        write_line(stdout_unit, removed);
+  }
   std::vector<Step> steps(family.size());
   if (const std::size_t k = look_at_names(family, steps, earlier); k < family.size())
     fail(*family[k].path, "it is a directory");
   RenameFlags flags;
   write_out_before_renames(family, steps, flags);
   const TerminationSignalsHeld held;
-  // The hidden names of the members that will change places with an
-  // earlier file (a named temporary has its own already). A member that
-  // waited in memory gets its file again and a hidden name, and lets its
-  // descriptor go, as it would have had it all along without the memory.
-  for (std::size_t k = 0; k < family.size(); ++k) {
-    detail::Temporary& t = *family[k].temp;
-    const std::string& path = *family[k].path;
-    if (t.in_memory) {
-      if (!make_file_of_text(t, path) || !give_hidden_name(t, path)) fail(path, std::strerror(errno));
-      ::close(t.fd);
-      t.fd = -1;
-    } else if (steps[k].earlier && !give_hidden_name(t, path)) {
-      fail(path, std::strerror(errno));
-    }
-  }
+  if (std::size_t k = 0; !give_hidden_names(family, steps, k)) fail(*family[k].path, std::strerror(errno));
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
     if (place(family[k], steps[k], flags, why)) continue;
@@ -386,3 +653,73 @@ void EarlierFiles::release() {
 }
 
 }  // namespace rt::detail
+
+namespace rt {
+
+std::string remove_leftover_temporaries(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return {};
+  DIR* entries = ::fdopendir(dir);
+  if (entries == nullptr) {
+    ::close(dir);
+    return {};
+  }
+  std::vector<std::string> found_records;
+  if (detail::on_this_machine(dir))
+    while (const dirent* e = ::readdir(entries))
+      if (has_record_form(e->d_name)) found_records.emplace_back(e->d_name);
+  std::vector<std::string> removed, removed_records;
+  for (const std::string& name : found_records) {
+    // A record of this user's, of no other name, that is what it was when
+    // it was listed, and that no process holds: its run has ended.
+    struct stat listed {}, opened {};
+    if (::fstatat(dir, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode) ||
+        listed.st_uid != ::geteuid() || listed.st_nlink != 1)
+      continue;
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != listed.st_dev || opened.st_ino != listed.st_ino ||
+        ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const RecordOfTemporaries record = read_record(fd, opened);
+    bool every_one_gone = record.proven;
+    for (const auto& [temporary, files] : record.names) {
+      struct statx found {};
+      if (!record.proven || files.empty() || !has_temporary_form(temporary) ||
+          !detail::holds_one_of(dir, temporary, static_cast<std::uint64_t>(opened.st_dev), files, found))
+        continue;
+      if (detail::remove_unused(dir, temporary.c_str(), found))
+        removed.push_back(temporary);
+      else
+        every_one_gone = false;
+    }
+    // The record goes with the last of its temporaries.
+    struct stat now {};
+    if (every_one_gone && ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == opened.st_dev && now.st_ino == opened.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0)
+      removed_records.push_back(name);
+    ::close(fd);
+  }
+  ::closedir(entries);
+  if (removed.empty() && removed_records.empty()) return {};
+  std::string said = " Removed from '" + folder + "' what " +
+                     (removed_records.size() > 1 ? detail::counted(removed_records.size(), "killed run") : "a killed run") +
+                     " of this suite left: ";
+  const std::string records = "(" + detail::listed(removed_records) + ")";
+  if (removed.empty())
+    said += detail::counted(removed_records.size(), "record") + " of temporaries " + records;
+  else
+    said += detail::counted(removed.size(), "temporary file") + " (" + detail::listed(removed) + ")" +
+            (removed_records.empty()       ? ""
+             : removed_records.size() == 1 ? " and their record " + records
+                                           : " and their " + detail::counted(removed_records.size(), "record") + " " +
+                                                 records);
+  return said;
+}
+
+}  // namespace rt

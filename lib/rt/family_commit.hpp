@@ -25,15 +25,14 @@ struct Member {
 
 // Puts a family of finished temporaries in place, in order (see FileGroup),
 // while the earlier results stay open (in earlier, for the caller to close).
-// A failure before the first member moves discards the whole family and
-// changes no result; one after it takes back the members that moved and
-// discards the family. Both are run-time errors naming the result file.
-void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier);
-
-// What runs killed before left of the family's results in their folders
-// goes (see remove_leftover_temporaries), this run's own temporaries
-// apart.
-void remove_leftovers_of(const std::vector<Member>& family);
+// The folders of the family are locked meanwhile, so that commits in one
+// folder come one after the other; with clean_up_first, what runs of this
+// suite that were killed left there goes first (remove_leftover_temporaries),
+// and a line on standard output says so. A failure before the first member
+// moves discards the whole family and changes no result; one after it takes
+// back the members that moved and discards the family. Both are run-time
+// errors naming the result file.
+void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first);
 
 // How many descriptors a group may hold (its members' and the earlier
 // results that its commit keeps open) when it would hold wanted: all that
@@ -43,11 +42,10 @@ void remove_leftovers_of(const std::vector<Member>& family);
 std::size_t descriptors_to_hold(std::size_t wanted);
 
 // What the commit takes from the temporaries of result files (units.cpp).
+// The folder of a path ("." for a bare name).
+std::string folder_of(const std::string& path);
 // The path under which this process reaches its own open file.
 std::string own_proc_path(int fd);
-// A hidden name beside path: ".name." and six letters or digits, which the
-// caller makes unique (XXXXXX for mkstemp, or random ones).
-std::string hidden_name_for(const std::string& path, bool random);
 bool same_file(const struct stat& st, std::uint64_t device, std::uint64_t inode);
 // Whether the temporary's hidden name is still its own file (not a file,
 // link or FIFO put there since).
@@ -57,9 +55,32 @@ void discard_temporary(Temporary& t);
 // Gives a temporary whose text waits in memory its file, with the text
 // written into it; false, errno set, when it cannot.
 bool make_file_of_text(Temporary& t, const std::string& path);
-// Gives an unnamed temporary a hidden name beside path (entered in the table
-// of temporaries at once); a named one has its name already. Call with the
-// termination signals held. False, errno set, when no name can be given.
-bool give_hidden_name(Temporary& t, const std::string& path);
+// Gives an unnamed temporary a hidden name beside path (temporary_name_for),
+// entered in the table of temporaries and its folder's record with the
+// marks of its file and of the earlier file that an exchange is to put
+// under it (none where there is none); a named one has its name already.
+// Call with the termination signals held. False, errno set, when no name
+// can be given.
+bool give_hidden_name(Temporary& t, const std::string& path, const FileMark& earlier);
 
 }  // namespace rt::detail
+
+namespace rt {
+
+// Removes from the folder what runs of this suite that have ended (killed
+// with SIGKILL, by the OOM killer or a power loss) left of their
+// temporaries, and only what they can be proven to have left: on a file
+// system of this machine's own (ext2/3/4, xfs, btrfs, f2fs, zfs, tmpfs,
+// overlayfs), each record of temporaries (".kvxtmp.XXXXXXXXXXXX.record",
+// see temporaries.hpp) that is a regular file of this user with no other
+// name, that proves itself by its first line, and that no running process
+// holds (its lock can be taken); of the names it lists, those of the hidden
+// form (".name.kvxtmp.XXXXXXXXXXXX") that hold, on the record's device, a
+// regular file of this user with no other name (never a hard link) whose
+// inode the record lists for that name, not marked to stay, and that no
+// process holds open (a write lease can be taken). The record goes with the
+// last of them. Returns the line that says what was removed and where,
+// empty when nothing was.
+std::string remove_leftover_temporaries(const std::string& folder);
+
+}  // namespace rt

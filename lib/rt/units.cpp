@@ -295,38 +295,6 @@ std::string folder_of(const std::string& path) {
   return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-constexpr char name_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-// A hidden name beside path: ".name." and six letters or digits, which the
-// caller makes unique (XXXXXX for mkstemp, or random ones).
-std::string hidden_name_for(const std::string& path, bool random) {
-  const std::filesystem::path p(path);
-  std::string name = ".";
-  name.append(p.filename().string());
-  name.append(".");
-  if (!random) {
-    name.append("XXXXXX");
-  } else {
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-      // Without the kernel's random bytes the clock and the process make
-      // the name; a name already taken is tried again anyway.
-      struct timespec now {};
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
-      for (unsigned char& b : bytes) b = static_cast<unsigned char>(x >>= 5);
-    }
-    for (unsigned char b : bytes) name.push_back(name_letters[b % (sizeof name_letters - 1)]);
-  }
-  return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
-}
-
-mode_t current_umask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 // The path under which any process of this machine (that may look into this
 // one's open files) reaches an open file of this one.
 std::string proc_path(pid_t pid, int fd) {
@@ -354,9 +322,18 @@ bool still_ours(const detail::Temporary& t) {
 
 // The text of the result files that wait in memory (units written beyond
 // the descriptors that the run may hold, see FileGroup), all together, and
-// the most it may be; a unit whose text would pass it gets its file.
+// the most it may be. Those are the many small files of a run (the
+// thousands of a scan); a unit whose text would pass either bound, or a
+// megabyte of its own, gets its file, for which a hidden name costs less
+// than holding and copying its text.
 std::size_t bytes_in_memory = 0;
 constexpr std::size_t most_bytes_in_memory = std::size_t{64} << 20;
+constexpr std::size_t most_bytes_of_a_file_in_memory = std::size_t{1} << 20;
+
+// Whether a temporary's text, held_now bytes in memory, may grow by more.
+bool text_may_grow(std::size_t held_now, std::size_t more) {
+  return more <= most_bytes_in_memory - bytes_in_memory && held_now + more <= most_bytes_of_a_file_in_memory;
+}
 
 void let_go_of_text(detail::Temporary& t) {
   bytes_in_memory -= t.held_text.size();
@@ -402,19 +379,26 @@ bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   }
   t.made_unnamed = fd >= 0;
   if (fd < 0) {
-    std::string name = hidden_name_for(path, false);
-    {
-      // The temporary is entered in the table as it is created, so that a
-      // termination signal never finds it unlisted.
+    // A hidden name, entered in the table before the file is made, so that
+    // no termination signal finds it unlisted. Its record gets no line for
+    // it until the commit, when the file it holds is finished.
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      std::string name = temporary_name_for(path);
       const TerminationSignalsHeld held;
-      fd = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fd >= 0) t.entry = enter_temporary(name);
+      TemporaryEntry entry = enter_temporary(name, FileMark{}, FileMark{});
+      if (!entry) return false;
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        const int error = errno;
+        forget_temporary(entry);
+        errno = error;
+        if (error != EEXIST) return false;
+        continue;
+      }
+      t.entry = std::move(entry);
+      t.path = std::move(name);
     }
     if (fd < 0) return false;
-    // mkstemp creates the file private to its owner; a result file gets
-    // the permissions an ordinary new file would have.
-    ::fchmod(fd, 0666 & ~current_umask());
-    t.path = std::move(name);
   }
   struct stat st {};
   ::fstat(fd, &st);
@@ -460,8 +444,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 bool take_into_memory(detail::Temporary& t) {
   if (!t.made_unnamed || !t.path.empty() || t.fd < 0) return false;
   struct stat st {};
-  if (::fstat(t.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > most_bytes_in_memory - bytes_in_memory)
-    return false;
+  if (::fstat(t.fd, &st) != 0 || !text_may_grow(0, static_cast<std::size_t>(st.st_size))) return false;
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
   for (std::size_t got = 0; got < text.size();) {
     const ssize_t n = ::pread(t.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
@@ -480,27 +463,35 @@ bool take_into_memory(detail::Temporary& t) {
 // Gives a temporary whose text waits in memory its file (as make_temporary
 // makes it), with the text written into it, and lets the memory go; the
 // temporary keeps its descriptor. False, errno set, when the file cannot be
-// made or written.
+// made or written; a file that could not be made leaves the temporary as it
+// was.
 bool make_file_of_text(detail::Temporary& t, const std::string& path) {
-  const std::string text = std::move(t.held_text);
+  if (!make_temporary_file(path, t) || !write_all(t.fd, t.held_text.data(), t.held_text.size())) return false;
   let_go_of_text(t);
-  return make_temporary_file(path, t) && write_all(t.fd, text.data(), text.size());
+  return true;
 }
 
 // Gives an unnamed temporary a hidden name beside path (entered in the table
 // at once); a named one has its name already. Call with the termination
 // signals held. False, errno set, when no name can be given.
-bool give_hidden_name(detail::Temporary& t, const std::string& path) {
+bool give_hidden_name(detail::Temporary& t, const std::string& path, const FileMark& earlier) {
   if (!t.path.empty()) return true;
   const std::string from = own_proc_path(t.fd);
+  struct statx found {};
+  if (!look_at_file(t.fd, nullptr, found)) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = hidden_name_for(path, true);
+    std::string name = temporary_name_for(path);
+    TemporaryEntry entry = enter_temporary(name, mark_of(found), earlier);
+    if (!entry) return false;
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      t.entry = enter_temporary(name);
+      t.entry = std::move(entry);
       t.path = std::move(name);
       return true;
     }
-    if (errno != EEXIST) return false;
+    const int error = errno;
+    forget_temporary(entry);
+    errno = error;
+    if (error != EEXIST) return false;
   }
   return false;
 }
@@ -527,10 +518,10 @@ using detail::give_hidden_name;
 using detail::make_file_of_text;
 using detail::make_temporary;
 using detail::Member;
-using detail::most_bytes_in_memory;
 using detail::proc_path;
 using detail::same_file;
 using detail::take_into_memory;
+using detail::text_may_grow;
 using detail::write_all;
 
 int get_free_fid() {
@@ -630,7 +621,7 @@ ssize_t write_unit_text(void* cookie, const char* data, std::size_t size) {
   detail::Temporary& t = u.temp;
   try {
     if (t.in_memory) {
-      if (size <= most_bytes_in_memory - bytes_in_memory) {
+      if (text_may_grow(t.held_text.size(), size)) {
         t.held_text.append(data, size);
         bytes_in_memory += size;
         return static_cast<ssize_t>(size);
@@ -731,7 +722,7 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
       detail::EarlierFiles earlier;
-      put_family_in_place(alone, earlier);
+      put_family_in_place(alone, earlier, false);
     } else {
       discard_temporary(closed.temp);
     }
@@ -776,7 +767,7 @@ void FileGroup::add_finished(Finished f) {
     most_held_ = descriptors_to_hold(held_ + 1);
     if (held_ >= most_held_ && !take_into_memory(f.temp)) {
       const TerminationSignalsHeld held;
-      if (give_hidden_name(f.temp, f.path)) {
+      if (give_hidden_name(f.temp, f.path, FileMark{})) {
         ::close(f.temp.fd);
         f.temp.fd = -1;
       }
@@ -843,9 +834,8 @@ void FileGroup::commit() {
   std::vector<Member> family;
   family.reserve(finished_.size());
   for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
-  if (run_group) remove_leftovers_of(family);
   try {
-    put_family_in_place(family, earlier_);
+    put_family_in_place(family, earlier_, run_group);
   } catch (...) {
     discard_finished();
     throw;
