@@ -25,6 +25,7 @@
 
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
+#include "appending_loop.hpp"
 #include "fuse_folder.hpp"
 #include "processes.hpp"
 #include "scratch_dir.hpp"
@@ -766,44 +767,6 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
     }
 }
 
-// A file that a loop of a shell writes, appending a numbered line every
-// millisecond, each time opening and closing it (as ">>" does), for as long
-// as it lives.
-class AppendingLoop {
-public:
-  explicit AppendingLoop(std::string path) : path_(std::move(path)), writer_([this] { run(); }) {}
-  ~AppendingLoop() { stop(); }
-  // Stops the loop; the number of lines it appended comes back.
-  int stop() {
-    done_ = true;
-    if (writer_.joinable()) writer_.join();
-    return lines_;
-  }
-
-private:
-  void run() {
-    while (!done_) {
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        const std::string line = "line " + std::to_string(++lines_) + "\n";
-        if (::write(fd, line.data(), line.size()) < 0) --lines_;
-        ::close(fd);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  std::string path_;
-  std::atomic<bool> done_{false};
-  int lines_ = 0;
-  std::thread writer_;
-};
-
-std::string numbered_lines(int n) {
-  std::string text;
-  for (int k = 1; k <= n; ++k) text += "line " + std::to_string(k) + "\n";
-  return text;
-}
-
 // What a run removes before its commit is what runs of the suite that were
 // killed left in that folder, by their records' proof, and nothing else. A
 // run killed with SIGKILL in its commit of 20 files over an earlier family
@@ -847,14 +810,14 @@ TEST(LeftoverTemporaries, OnlyWhatAKilledRunOfTheSuiteLeftGoesAndTheNextRunSaysS
 
   // Only root can give a file to another user.
   const auto planted_here = [](const Row& row) { return std::string(row.what) != "another user's" || ::geteuid() == 0; };
-  std::unique_ptr<AppendingLoop> loop;
+  std::unique_ptr<test_support::AppendingLoop> loop;
   for (const Row& row : rows) {
     if (!planted_here(row)) continue;
     const std::string what = row.what;
     if (what == "hard link") {
       ASSERT_EQ(::link(dir.file("r5.dat").c_str(), dir.file(row.name).c_str()), 0);
     } else if (what == "loop") {
-      loop = std::make_unique<AppendingLoop>(dir.file(row.name));
+      loop = std::make_unique<test_support::AppendingLoop>(dir.file(row.name));
     } else {
       dir.write(row.name, std::string(row.name) + "\n");
       if (what == "another user's") {
@@ -881,7 +844,7 @@ TEST(LeftoverTemporaries, OnlyWhatAKilledRunOfTheSuiteLeftGoesAndTheNextRunSaysS
   for (const Row& row : rows) {
     if (!planted_here(row)) continue;
     const std::string what = row.what;
-    const std::string expected = what == "loop"        ? numbered_lines(appended)
+    const std::string expected = what == "loop"        ? test_support::AppendingLoop::text_of(appended)
                                  : what == "hard link" ? std::string("new r5.dat\n")
                                                        : std::string(row.name) + "\n";
     EXPECT_EQ(dir.read(row.name), expected) << row.name;
