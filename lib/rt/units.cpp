@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <time.h>
@@ -471,9 +470,9 @@ bool make_file_of_text(detail::Temporary& t, const std::string& path) {
   return true;
 }
 
-// Gives an unnamed temporary a hidden name beside path (entered in the table
-// at once); a named one has its name already. Call with the termination
-// signals held. False, errno set, when no name can be given.
+// Gives an unnamed temporary a hidden name (see family_commit.hpp): its
+// line goes into the record, with its file's mark and the earlier file's,
+// before the name is made.
 bool give_hidden_name(detail::Temporary& t, const std::string& path, const FileMark& earlier) {
   if (!t.path.empty()) return true;
   const std::string from = own_proc_path(t.fd);

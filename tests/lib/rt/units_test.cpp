@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -895,6 +896,36 @@ TEST(LeftoverTemporaries, TheTemporariesOfARunThatIsStillRunningStay) {
   EXPECT_EQ(running.wait(60).signal, SIGTERM);
   EXPECT_EQ(test_support::temporaries_in(dir.path()), std::vector<std::string>{});
   EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{});
+}
+
+// A run's commit takes its folder's lock (a flock of the folder) and waits
+// while another process holds it, as another run does for its commit: the
+// run's results take their places only once it has let go. A run started
+// by a process that holds the folder locked itself (a script's
+// "flock . program") does not wait for it, which would be for ever.
+TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderButNotForItsStarter) {
+  ScratchDir dir;
+  test_support::ChildProcess holder("/usr/bin/flock", {dir.path(), "sleep", "2"}, dir.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto held = [&] {
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+  };
+  while (!held() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(held());
+  test_support::ChildProcess run(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(run.running());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("r1.dat")));
+  EXPECT_EQ(holder.wait(20).status, 0);
+  EXPECT_EQ(run.wait(20).status, 0);
+  EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
+
+  const auto r = test_support::run_process(
+      "/usr/bin/timeout", {"20", "/usr/bin/flock", dir.path(), RT_PROBE, "many", "3", "0", "end"}, dir.path());
+  EXPECT_EQ(r.status, 0) << "124: the run waited for its starter's lock\n" << r.err;
 }
 
 // An earlier file whose exchange back fails, in the take-back of a commit
