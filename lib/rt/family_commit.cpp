@@ -353,10 +353,10 @@ void clear_after_placing(Temporary& t, const Step& s) {
 }
 
 // Gives the members that will change places with an earlier file their
-// hidden names (a named temporary has its own already: its line in the
-// record gets the earlier file too), and every member that waited in memory
-// its file again and a hidden name, letting its descriptor go, as it would
-// have had it all along without the memory. The lines of a batch of names
+// hidden names, and every member that waited in memory its file again and a
+// hidden name, letting its descriptor go, as it would have had it all along
+// without the memory. A named temporary has its name already: its line in
+// the record gets its finished file and the earlier one now. The lines of a batch of names
 // go into the records in one write before the names are made. Call with the
 // termination signals held. False, errno set and failed the member's index,
 // when a name cannot be given.
@@ -422,8 +422,8 @@ bool give_hidden_names(const std::vector<Member>& family, const std::vector<Step
         failed = k;
         return false;
       }
-    } else if (!steps[k].earlier) {
-      continue;
+    } else if (!steps[k].earlier && t.path.empty()) {
+      continue;  // an unnamed file that takes a free name: no hidden name
     }
     // The mark of the member's own file, once it is finished (a member
     // named before, that let its descriptor go, has its line already).
@@ -574,7 +574,7 @@ bool holds_one_of(int dir, const std::string& name, std::uint64_t device, const 
                   struct statx& found) {
   return look_at_file(dir, name.c_str(), found) && S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() &&
          found.stx_nlink == 1 && ::makedev(found.stx_dev_major, found.stx_dev_minor) == device &&
-         std::find(files.begin(), files.end(), mark_of(found)) != files.end();
+         std::any_of(files.begin(), files.end(), [&](const FileMark& f) { return f.is(mark_of(found)); });
 }
 
 // "N thing" or "N things".

@@ -390,10 +390,22 @@ FileMark mark_of(const struct statx& found) {
           (found.stx_mask & STATX_BTIME) != 0 ? ns(found.stx_btime) : 0};
 }
 
+FileMark birth_mark_of(const struct statx& found) {
+  if ((found.stx_mask & STATX_BTIME) == 0) return {};
+  return {found.stx_ino, -1, -1, std::int64_t{found.stx_btime.tv_sec} * 1'000'000'000 + found.stx_btime.tv_nsec};
+}
+
 bool look_at_file(int fd, const char* name, struct statx& found) {
   const bool named = name != nullptr && name[0] != '\0';
   return ::statx(fd, named ? name : "", named ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH,
                  STATX_BASIC_STATS | STATX_BTIME, &found) == 0;
+}
+
+void note_file(const TemporaryEntry& entry, const FileMark& file) {
+  if (!entry || !file) return;
+  FolderRecord& r = *static_cast<FolderRecord*>(entry.record);
+  const std::string line = record_line('+', file, static_cast<std::atomic<char*>*>(entry.slot)->load());
+  if (write_at(r.fd, line, r.end)) r.end += line.size();
 }
 
 void keep_under_its_name(TemporaryEntry& entry) {

@@ -96,15 +96,23 @@ struct TemporaryEntry {
 // inode, size and time of last change of its data, and its time of birth
 // where the file system keeps one (a file made later under the same name
 // and a freed inode number has a later one; a copy that keeps the times,
-// a new birth). None (all zero) where it is not known.
+// a new birth). None (all zero) where it is not known. A mark of a file
+// that is still being written holds its inode and time of birth alone
+// (size and time of change -1), and only where there is a time of birth.
 struct FileMark {
   std::uint64_t inode = 0;
   std::int64_t size = 0, modified_ns = 0, born_ns = 0;
   bool operator==(const FileMark&) const = default;
   explicit operator bool() const { return inode != 0; }
+  // Whether the file that statx found (its mark) is this one.
+  bool is(const FileMark& found) const {
+    return size == -1 ? inode == found.inode && born_ns != 0 && born_ns == found.born_ns : *this == found;
+  }
 };
-// The mark of what statx found.
+// The mark of what statx found, and its mark of birth alone (none where
+// the file system keeps no time of birth).
 FileMark mark_of(const struct statx& found);
+FileMark birth_mark_of(const struct statx& found);
 // Looks at the file: open on fd (name empty), or the name in the folder
 // open on fd (AT_FDCWD: the working directory), a symbolic link as itself.
 // False, errno set, when it cannot.
@@ -131,6 +139,11 @@ struct TemporaryLine {
 bool enter_temporaries(std::vector<TemporaryLine>& lines);
 // The same for one name; an empty entry, errno set, when it cannot.
 TemporaryEntry enter_temporary(const std::string& path, const FileMark& file, const FileMark& earlier);
+// Adds to the entry's line in the record the file that now stands under its
+// name (a file made under it, known by its mark of birth). Quietly does
+// nothing where the record cannot take it: the name then has no proof, and
+// a clean-up leaves it.
+void note_file(const TemporaryEntry& entry, const FileMark& file);
 // Says in the record that what stands under the entry's name is to stay
 // there (an earlier file that could not go back), so that no clean-up ever
 // removes it, and forgets the entry.

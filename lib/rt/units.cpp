@@ -379,8 +379,9 @@ bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   t.made_unnamed = fd >= 0;
   if (fd < 0) {
     // A hidden name, entered in the table before the file is made, so that
-    // no termination signal finds it unlisted. Its record gets no line for
-    // it until the commit, when the file it holds is finished.
+    // no termination signal finds it unlisted; its record gets the file's
+    // mark of birth once it is made (the whole mark at the commit, when
+    // the file is finished).
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
       std::string name = temporary_name_for(path);
       const TerminationSignalsHeld held;
@@ -394,6 +395,8 @@ bool make_temporary_file(const std::string& path, detail::Temporary& t) {
         if (error != EEXIST) return false;
         continue;
       }
+      struct statx made {};
+      if (look_at_file(fd, nullptr, made)) note_file(entry, birth_mark_of(made));
       t.entry = std::move(entry);
       t.path = std::move(name);
     }

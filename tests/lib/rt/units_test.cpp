@@ -685,6 +685,39 @@ TEST(ManyResultFiles, WaitUnnamedOrInMemoryAndLeaveNothingOnceTheRunOrTheNextHas
   }
 }
 
+// Where the file system makes no unnamed files, every result file has its
+// hidden name from its first byte. A run killed with SIGKILL while it
+// waits with 300 of them written leaves them, with its record, which knows
+// each by its inode and time of birth: the next run removes them, says so,
+// and puts its own family in place.
+TEST(ManyResultFiles, NamedFromTheStartALeftoverOfAKilledRunIsProvenByItsBirth) {
+  ScratchDir dir;
+  struct statx found {};
+  if (::statx(AT_FDCWD, dir.path().c_str(), 0, STATX_BTIME, &found) != 0 || (found.stx_mask & STATX_BTIME) == 0)
+    GTEST_SKIP() << dir.path() << " keeps no time of birth";
+  {
+    const test_support::WithoutUnnamedFiles named;
+    test_support::ChildProcess probe(RT_PROBE, {"many", "300", "0", "wait"}, dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(dir.file("written")) && probe.running() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(probe.running()) << "the probe ended first";
+    probe.send(SIGKILL);
+    EXPECT_EQ(probe.wait(60).signal, SIGKILL);
+  }
+  const std::vector<std::string> left = test_support::temporaries_in(dir.path());
+  ASSERT_EQ(left.size(), 300u);
+  ASSERT_EQ(test_support::records_in(dir.path()).size(), 1u);
+  const auto next = test_support::run_process(RT_PROBE, {"many", "300", "0", "end"}, dir.path());
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(next.out.starts_with(" Removed from '.' what a killed run of this suite left: 300 temporary files (" +
+                                   left[0] + ", "))
+      << next.out;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(names_in(dir).size(), 301u) << "r1.dat to r300.dat, written";
+}
+
 // The files named r1.dat to r<count>.dat in the folder that hold the new
 // text of the probe's and the old text, with their numbers.
 struct Family {
