@@ -1,11 +1,9 @@
 #include "rt/temporaries.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,13 +11,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace rt {
@@ -28,35 +28,85 @@ namespace {
 
 constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The table: slots of name pointers in chunks that are never released, so
-// that the handler can walk it at any moment. A name is a copy of its own,
-// made and freed outside the handler; a slot is empty when it holds null.
-// The slots are lock-free atomics, which a handler may read.
-constexpr std::size_t slots_per_chunk = 256;
+// A table of names (of temporaries, and of the records of them): slots of
+// name pointers in chunks that are never released, so that the handler can
+// walk it at any moment. A name is a copy of its own, made and freed
+// outside the handler; a slot is empty when it holds null. The slots are
+// lock-free atomics, which a handler may read.
+class NameTable {
+public:
+  static constexpr std::size_t slots_per_chunk = 256;
+  struct Chunk {
+    std::atomic<char*> name[slots_per_chunk] = {};
+    std::atomic<Chunk*> next{nullptr};
+  };
 
-struct Chunk {
-  std::atomic<char*> name[slots_per_chunk] = {};
-  std::atomic<Chunk*> next{nullptr};
+  // Enters a copy of the name; the slot comes back.
+  std::atomic<char*>* enter(const std::string& path) {
+    char* name = ::strdup(path.c_str());
+    if (name == nullptr) throw std::bad_alloc();
+    std::atomic<char*>* slot = nullptr;
+    if (!free_slots_.empty()) {
+      slot = free_slots_.back();
+      free_slots_.pop_back();
+    } else {
+      if (slots_used_ == slots_per_chunk) {
+        Chunk* next = new Chunk;
+        last_chunk_->next.store(next);
+        last_chunk_ = next;
+        slots_used_ = 0;
+      }
+      slot = &last_chunk_->name[slots_used_++];
+    }
+    slot->store(name);
+    return slot;
+  }
+
+  void forget(std::atomic<char*>* slot) {
+    std::free(slot->exchange(nullptr));
+    // Forgetting is called from destructors too: a slot that cannot be
+    // listed as free stays empty and unused.
+    try {
+      free_slots_.push_back(slot);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  // Unlinks every name; async-signal-safe.
+  void unlink_all() {
+    for (Chunk* c = &first_chunk_; c != nullptr; c = c->next.load())
+      for (std::atomic<char*>& slot : c->name)
+        if (const char* name = slot.load(); name != nullptr) ::unlink(name);
+  }
+
+private:
+  Chunk first_chunk_;
+  // Where the next entry goes: a slot given back by a forgotten one, else
+  // the next slot never used (the handler never looks at these).
+  std::vector<std::atomic<char*>*> free_slots_;
+  Chunk* last_chunk_ = &first_chunk_;
+  std::size_t slots_used_ = 0;
 };
 
-Chunk first_chunk;
+NameTable temporary_names, record_paths;
 
-// Where the next entry goes: a slot given back by a forgotten one, else the
-// next slot never used (the handler never looks at these).
-std::vector<std::atomic<char*>*> free_slots;
-Chunk* last_chunk = &first_chunk;
-std::size_t slots_used = 0;
-
-// The folders that hold names of the table: each with how many, and while
-// it holds any, a descriptor of the folder whose open file description
-// holds a read lock on it (the mark that remove_leftover_temporaries looks
-// for). Marks are kept for reuse, never released.
-struct FolderMark {
-  std::string folder;
-  std::size_t names = 0;
+// The record of this process's temporaries in a folder (see temporaries.hpp):
+// open, locked and listed in record_paths while names of the folder stand
+// in the table. Records are kept for reuse, never released.
+struct FolderRecord {
+  std::string folder;  // as the temporaries' paths name it
+  std::string path;
+  std::atomic<char*>* slot = nullptr;
   int fd = -1;
+  std::uint64_t device = 0, inode = 0;
+  std::uint64_t end = 0;  // where the next line goes
+  std::size_t names = 0;
 };
-std::vector<std::unique_ptr<FolderMark>> folder_marks;
+std::vector<std::unique_ptr<FolderRecord>> folder_records;
+
+constexpr std::string_view name_mark = ".kvxtmp.";
+constexpr std::string_view record_end = ".record";
+constexpr std::size_t random_letters = 12;
 
 // The folder of a path as written ("." for a bare name).
 std::string_view folder_of(std::string_view path) {
@@ -65,54 +115,131 @@ std::string_view folder_of(std::string_view path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-FolderMark* find_mark(std::string_view folder) {
-  for (const auto& m : folder_marks)
-    if (m->folder == folder) return m.get();
-  return nullptr;
+// A path in the folder, as the folder is written.
+std::string in_folder(std::string_view folder, std::string_view name) {
+  if (folder == ".") return std::string(name);
+  std::string path(folder);
+  if (path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
 }
 
-// A whole-file read lock of the descriptor's own open file description.
-bool lock_for_reading(int fd) {
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+std::string random_name_part() {
+  constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[random_letters] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Without the kernel's random bytes the clock and the process make the
+    // name; a name already taken is tried again anyway.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      x = x * 6364136223846793005u + 1442695040888963407u;
+      b = static_cast<unsigned char>(x >> 56);
+    }
+  }
+  std::string part;
+  for (unsigned char b : bytes) part.push_back(letters[b % (sizeof letters - 1)]);
+  return part;
 }
 
-// Whether an open file description other than fd's holds a lock on the
-// file (true too when that cannot be told).
-bool locked_by_another(int fd) {
+bool letters_or_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// The first line of a record: what proves it the record it says it is.
+std::string record_heading(std::uint64_t device, std::uint64_t inode) {
+  char text[96];
+  std::snprintf(text, sizeof text, "kvx suite record of temporaries, device %016llx inode %016llx\n",
+                static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode));
+  return text;
+}
+
+// A line of a record: "+" (removable once the run has ended) or "-" (to
+// stay), the mark of a file that may stand under the name (zeros for
+// none), the name.
+constexpr std::size_t number_digits = 16, numbers_in_line = 4;
+std::string record_line(char sign, const FileMark& file, std::string_view path) {
+  char numbers[2 + numbers_in_line * (number_digits + 1) + 1];
+  std::snprintf(numbers, sizeof numbers, "%c %016llx %016llx %016llx %016llx ", sign,
+                static_cast<unsigned long long>(file.inode), static_cast<unsigned long long>(file.size),
+                static_cast<unsigned long long>(file.modified_ns), static_cast<unsigned long long>(file.born_ns));
+  std::string line = numbers;
+  const std::size_t slash = path.rfind('/');
+  line.append(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  line.push_back('\n');
+  return line;
+}
+
+bool write_at(int fd, std::string_view text, std::uint64_t offset) {
+  while (!text.empty()) {
+    const ssize_t n = ::pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+void close_record(FolderRecord& r) {
+  struct stat st {};
+  if (::lstat(r.path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == r.device &&
+      static_cast<std::uint64_t>(st.st_ino) == r.inode)
+    ::unlink(r.path.c_str());
+  record_paths.forget(r.slot);
+  r.slot = nullptr;
+  ::close(r.fd);
+  r.fd = -1;
+  r.end = 0;
+}
+
+// Makes the record of the folder: a new file of its own (never one that
+// stands under the name), locked before its first line is written, so that
+// no clean-up takes it for the record of a run that has ended. A record
+// that cannot be locked (a file system whose locks do not reach every
+// process that uses it) is kept without its proof: a clean-up leaves it and
+// its names alone.
+bool make_record(FolderRecord& r) {
+  for (int attempt = 0; r.fd < 0; ++attempt) {
+    if (attempt == 100) return false;
+    r.path = in_folder(r.folder, std::string(name_mark) + random_name_part() + std::string(record_end));
+    r.fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (r.fd < 0 && errno != EEXIST) return false;
+  }
+  r.slot = record_paths.enter(r.path);
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+  int locked;
+  while ((locked = ::fcntl(r.fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  ::fstat(r.fd, &st);
+  r.device = static_cast<std::uint64_t>(st.st_dev);
+  r.inode = static_cast<std::uint64_t>(st.st_ino);
+  const std::string heading = locked == 0 ? record_heading(r.device, r.inode) : "kvx suite record, not locked\n";
+  if (!write_at(r.fd, heading, 0)) {
+    const int error = errno;
+    close_record(r);
+    errno = error;
+    return false;
+  }
+  r.end = heading.size();
+  return true;
 }
 
-void mark_folder_of(std::string_view path, TemporaryEntry& entry) {
-  const std::string_view folder = folder_of(path);
-  FolderMark* mark = find_mark(folder);
-  if (mark == nullptr) {
-    folder_marks.push_back(std::make_unique<FolderMark>());
-    mark = folder_marks.back().get();
-    mark->folder = folder;
-  }
-  if (mark->names++ == 0) {
-    // A folder that cannot be opened for reading cannot be read by a
-    // clean-up of this user's either.
-    mark->fd = ::open(mark->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (mark->fd >= 0 && !lock_for_reading(mark->fd)) {
-      ::close(mark->fd);
-      mark->fd = -1;
-    }
-  }
-  entry.folder = mark;
-}
-
-void unmark_folder(TemporaryEntry& entry) {
-  auto* mark = static_cast<FolderMark*>(std::exchange(entry.folder, nullptr));
-  if (mark == nullptr || --mark->names > 0) return;
-  if (mark->fd >= 0) ::close(mark->fd);
-  mark->fd = -1;
+FolderRecord& record_of_folder(std::string_view folder) {
+  for (const auto& r : folder_records)
+    if (r->folder == folder) return *r;
+  folder_records.push_back(std::make_unique<FolderRecord>());
+  folder_records.back()->folder = folder;
+  return *folder_records.back();
 }
 
 // The thread that keeps the table: the one that installed the handler.
@@ -139,9 +266,8 @@ extern "C" void unlink_temporaries(int sig) {
     errno = saved_errno;
     return;
   }
-  for (Chunk* c = &first_chunk; c != nullptr; c = c->next.load())
-    for (std::atomic<char*>& slot : c->name)
-      if (const char* name = slot.load(); name != nullptr) ::unlink(name);
+  temporary_names.unlink_all();
+  record_paths.unlink_all();
   // The signal is held while its handler runs: raised again under the
   // default action, it ends the process as soon as the handler returns.
   struct sigaction default_action {};
@@ -208,133 +334,155 @@ void remove_temporaries_on_termination() {
   }
 }
 
-TemporaryEntry enter_temporary(const std::string& path) {
-  char* name = ::strdup(path.c_str());
-  if (name == nullptr) throw std::bad_alloc();
-  std::atomic<char*>* slot = nullptr;
-  if (!free_slots.empty()) {
-    slot = free_slots.back();
-    free_slots.pop_back();
-  } else {
-    if (slots_used == slots_per_chunk) {
-      Chunk* next = new Chunk;
-      last_chunk->next.store(next);
-      last_chunk = next;
-      slots_used = 0;
-    }
-    slot = &last_chunk->name[slots_used++];
+std::string temporary_name_for(const std::string& path) {
+  const std::string_view folder = folder_of(path);
+  const std::size_t slash = path.rfind('/');
+  std::string name = ".";
+  name.append(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1));
+  name.append(name_mark);
+  name.append(random_name_part());
+  return slash == std::string::npos ? name : in_folder(folder, name);
+}
+
+bool enter_temporaries(std::vector<TemporaryLine>& lines) {
+  // The lines of each record, and each name's record.
+  std::vector<std::pair<FolderRecord*, std::string>> texts;
+  std::vector<FolderRecord*> records_of(lines.size());
+  const auto give_up = [&] {
+    const int error = errno;
+    for (auto& [made, text] : texts)
+      if (made->names == 0) close_record(*made);
+    errno = error;
+    return false;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    FolderRecord& r = record_of_folder(folder_of(lines[k].path));
+    if (r.fd < 0 && !make_record(r)) return give_up();
+    auto at = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == &r; });
+    if (at == texts.end()) at = texts.insert(texts.end(), {&r, std::string()});
+    records_of[k] = &r;
+    for (const FileMark& file : {lines[k].file, lines[k].earlier})
+      if (file) at->second += record_line('+', file, lines[k].path);
   }
-  slot->store(name);
-  TemporaryEntry entry(slot, nullptr);
-  try {
-    mark_folder_of(path, entry);
-  } catch (...) {
-    forget_temporary(entry);
-    throw;
+  for (auto& [r, text] : texts)
+    if (!write_at(r->fd, text, r->end)) return give_up();
+  for (auto& [r, text] : texts) r->end += text.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].entry == nullptr) continue;
+    TemporaryEntry& e = *lines[k].entry;
+    e.slot = temporary_names.enter(lines[k].path);
+    e.record = records_of[k];
+    ++records_of[k]->names;
   }
+  return true;
+}
+
+TemporaryEntry enter_temporary(const std::string& path, const FileMark& file, const FileMark& earlier) {
+  TemporaryEntry entry;
+  std::vector<TemporaryLine> line{{path, file, earlier, &entry}};
+  enter_temporaries(line);
   return entry;
 }
 
-void forget_temporary(TemporaryEntry& entry) {
-  unmark_folder(entry);
+FileMark mark_of(const struct statx& found) {
+  const auto ns = [](const struct statx_timestamp& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return {found.stx_ino, static_cast<std::int64_t>(found.stx_size), ns(found.stx_mtime),
+          (found.stx_mask & STATX_BTIME) != 0 ? ns(found.stx_btime) : 0};
+}
+
+FileMark birth_mark_of(const struct statx& found) {
+  if ((found.stx_mask & STATX_BTIME) == 0) return {};
+  return {found.stx_ino, -1, -1, std::int64_t{found.stx_btime.tv_sec} * 1'000'000'000 + found.stx_btime.tv_nsec};
+}
+
+bool look_at_file(int fd, const char* name, struct statx& found) {
+  const bool named = name != nullptr && name[0] != '\0';
+  return ::statx(fd, named ? name : "", named ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH,
+                 STATX_BASIC_STATS | STATX_BTIME, &found) == 0;
+}
+
+void note_file(const TemporaryEntry& entry, const FileMark& file) {
+  if (!entry || !file) return;
+  FolderRecord& r = *static_cast<FolderRecord*>(entry.record);
+  const std::string line = record_line('+', file, static_cast<std::atomic<char*>*>(entry.slot)->load());
+  if (write_at(r.fd, line, r.end)) r.end += line.size();
+}
+
+void keep_under_its_name(TemporaryEntry& entry) {
   if (!entry) return;
-  auto* slot = static_cast<std::atomic<char*>*>(entry.slot);
-  std::free(slot->exchange(nullptr));
+  FolderRecord& r = *static_cast<FolderRecord*>(entry.record);
+  const std::string line = record_line('-', FileMark{}, static_cast<std::atomic<char*>*>(entry.slot)->load());
+  if (write_at(r.fd, line, r.end)) r.end += line.size();
+  forget_temporary(entry);
+}
+
+void forget_temporary(TemporaryEntry& entry) {
+  if (!entry) return;
+  temporary_names.forget(static_cast<std::atomic<char*>*>(entry.slot));
   entry.slot = nullptr;
-  // Forgetting is called from destructors too: a slot that cannot be
-  // listed as free stays empty and unused.
-  try {
-    free_slots.push_back(slot);
-  } catch (const std::bad_alloc&) {
+  auto* r = static_cast<FolderRecord*>(std::exchange(entry.record, nullptr));
+  if (r != nullptr && --r->names == 0) close_record(*r);
+}
+
+bool has_record_form(std::string_view name) {
+  return name.size() == name_mark.size() + random_letters + record_end.size() && name.starts_with(name_mark) &&
+         name.ends_with(record_end) && letters_or_digits(name.substr(name_mark.size(), random_letters));
+}
+
+bool has_temporary_form(std::string_view name) {
+  const std::size_t tail = name_mark.size() + random_letters;
+  return name.size() > 1 + tail && name[0] == '.' && name.substr(name.size() - tail, name_mark.size()) == name_mark &&
+         letters_or_digits(name.substr(name.size() - random_letters));
+}
+
+RecordOfTemporaries read_record(int fd, const struct stat& st) {
+  RecordOfTemporaries record;
+  // A record lists a line of 52 characters and a name for each
+  // temporary of a run: never near this size.
+  constexpr off_t largest = off_t{1} << 30;
+  if (st.st_size > largest) return record;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  for (std::size_t got = 0; got < text.size();) {
+    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return record;
+    got += static_cast<std::size_t>(n);
   }
-}
-
-namespace {
-
-// File systems of this machine's own: every process that makes a name in
-// one of their folders does so through this kernel, which keeps the locks.
-bool on_this_machine(int fd) {
-  constexpr std::uint32_t zfs_magic = 0x2FC12FC1;
-  constexpr std::uint32_t local[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,
-                                     zfs_magic,        TMPFS_MAGIC,     OVERLAYFS_SUPER_MAGIC};
-  struct statfs fs {};
-  return ::fstatfs(fd, &fs) == 0 &&
-         std::find(std::begin(local), std::end(local), static_cast<std::uint32_t>(fs.f_type)) != std::end(local);
-}
-
-// The result's name in a hidden name ".name.XXXXXX" (empty for any other).
-std::string_view result_of_hidden_name(std::string_view entry) {
-  constexpr std::size_t suffix = 7;  // ".XXXXXX"
-  if (entry.size() < 2 + suffix || entry[0] != '.' || entry[entry.size() - suffix] != '.') return {};
-  for (char c : entry.substr(entry.size() - suffix + 1))
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
-  return entry.substr(1, entry.size() - 1 - suffix);
-}
-
-// Removes the file name in the folder dir, which lstat found as st, if no
-// process holds it open: a write lease is granted only on a file that no
-// other descriptor has open, and while it is held, no one opens it. The
-// lease's break would be signalled with SIGIO, which ends a process; it is
-// SIGURG instead, which is ignored.
-bool remove_unused(int dir, const char* name, const struct stat& st) {
-  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat opened {};
-  bool removed = false;
-  if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
-      ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-    struct stat now {};
-    if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-      removed = ::unlinkat(dir, name, 0) == 0;
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  }
-  ::close(fd);
-  return removed;
-}
-
-}  // namespace
-
-std::size_t remove_leftover_temporaries(const std::string& folder, const std::vector<std::string>& result_names,
-                                        std::vector<FileIdentity> own) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;
-  DIR* entries = ::fdopendir(dir);
-  if (entries == nullptr) {
-    ::close(dir);
-    return 0;
-  }
-  // The locks are looked at through this process's own mark of the folder,
-  // where it has one (under any spelling of the folder's path), which is no
-  // other process's.
-  int lock_fd = dir;
-  struct stat here {};
-  if (::fstat(dir, &here) == 0)
-    for (const auto& m : folder_marks) {
-      struct stat marked {};
-      if (m->fd >= 0 && ::fstat(m->fd, &marked) == 0 && marked.st_dev == here.st_dev && marked.st_ino == here.st_ino)
-        lock_fd = m->fd;
+  const std::string heading = record_heading(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+  if (!std::string_view(text).starts_with(heading)) return record;
+  record.proven = true;
+  std::map<std::string, std::pair<std::vector<FileMark>, bool>, std::less<>> names;  // files, to stay
+  const auto number = [](std::string_view digits, std::uint64_t& value) {
+    value = 0;
+    for (char c : digits) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return false;
+      value = value << 4 | static_cast<std::uint64_t>(d);
     }
-  std::size_t removed = 0;
-  if (on_this_machine(dir) && !locked_by_another(lock_fd)) {
-    const std::unordered_set<std::string_view> names(result_names.begin(), result_names.end());
-    std::sort(own.begin(), own.end());
-    const uid_t user = ::geteuid();
-    while (const dirent* e = ::readdir(entries)) {
-      const std::string_view result = result_of_hidden_name(e->d_name);
-      if (result.empty() || !names.contains(result)) continue;
-      struct stat st {};
-      if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user ||
-          std::binary_search(own.begin(), own.end(),
-                             FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}))
-        continue;
-      // A run that began meanwhile marks the folder as it enters its first
-      // name there, which until then it holds open.
-      if (locked_by_another(lock_fd)) break;
-      if (remove_unused(dir, e->d_name, st)) ++removed;
+    return true;
+  };
+  // Only whole lines count: a line that a full disk cut short is none.
+  constexpr std::size_t name_at = 2 + numbers_in_line * (number_digits + 1);
+  std::size_t at = heading.size();
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.size() <= name_at || (line[0] != '+' && line[0] != '-') || line[1] != ' ') continue;
+    std::uint64_t value[numbers_in_line] = {};
+    bool read = true;
+    for (std::size_t n = 0; n < numbers_in_line && read; ++n) {
+      const std::size_t from = 2 + n * (number_digits + 1);
+      read = number(line.substr(from, number_digits), value[n]) && line[from + number_digits] == ' ';
     }
+    if (!read) continue;
+    auto& [files, stays] = names[std::string(line.substr(name_at))];
+    if (line[0] == '-') stays = true;
+    const FileMark file{value[0], static_cast<std::int64_t>(value[1]), static_cast<std::int64_t>(value[2]),
+                        static_cast<std::int64_t>(value[3])};
+    if (file) files.push_back(file);
   }
-  ::closedir(entries);
-  return removed;
+  for (auto& [name, what] : names)
+    record.names.emplace_back(name, what.second ? std::vector<FileMark>() : std::move(what.first));
+  return record;
 }
 
 TerminationSignalsHeld::TerminationSignalsHeld() {

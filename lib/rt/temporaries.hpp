@@ -1,29 +1,46 @@
-// The hidden temporaries of a run and their removal when the run is ended by
-// a signal. Where the file system makes unnamed files, a result file has no
-// name until its commit (units.hpp, detail::Temporary), and only the hidden
-// names of a family that is being put in place (for its commit, with the
-// signals held: the members', then the earlier files' that they changed
-// places with) or of the members beyond the descriptors and the memory a
-// run may hold stand here; elsewhere every temporary ".name.XXXXXX" does.
+// The hidden temporaries of a run, the record that proves them the run's
+// own, and their removal when the run is ended by a signal. Where the file
+// system makes unnamed files, a result file has no name until its commit
+// (units.hpp, detail::Temporary), and only the hidden names of a family that
+// is being put in place (for its commit, with the signals held: the
+// members', then the earlier files' that they changed places with) or of
+// the members beyond the descriptors and the memory a run may hold stand
+// here; elsewhere every temporary does.
+//
+// A hidden name is "." + the result's name + ".kvxtmp." + 12 random letters
+// or digits (temporary_name_for). Before a run makes the first of them in a
+// folder it makes its record there, ".kvxtmp." + 12 random letters or digits
+// + ".record": a file of its own, which it holds open with a lock of its
+// open file description (which the system drops with the process, however
+// it ends) for as long as names of its stand in the folder, and removes
+// with the last of them. The record's first line names the record's own
+// device and inode numbers, so that no copy or other file passes for it.
+// Each hidden name gets a line before a file that can be proven the run's
+// stands under it, with the marks (FileMark) of the files that may stand
+// there: the run's new file and the earlier file that an exchange puts
+// there. That is the proof that a later run's clean-up asks for
+// (rt::remove_leftover_temporaries): a name that no record of a run that
+// has ended lists, with the very file it lists, is never removed.
 //
 // Every temporary is entered in a table when it is named and taken out
 // when it is renamed into place or removed. On SIGTERM (a batch system's time
 // limit; mpirun passes it to every rank of a job it ends), SIGINT (Ctrl-C)
 // and SIGHUP (a closed terminal) the handler unlinks every temporary in the
-// table, with async-signal-safe calls only, and ends the process with the
-// signal's own status: the default action is restored and the signal raised
-// again. SIGKILL cannot be caught: an unnamed temporary goes with the
-// process all the same, a named one stays, for a later run to remove
-// (remove_leftover_temporaries).
+// table and then the records, with async-signal-safe calls only, and ends
+// the process with the signal's own status: the default action is restored
+// and the signal raised again. SIGKILL cannot be caught: an unnamed
+// temporary goes with the process all the same, a named one stays with its
+// record, for a later run to remove.
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,22 +68,23 @@ void wait_before_commit_after_continue(std::chrono::milliseconds wait);
 // SIGCONT has passed; returns at once when none was noted.
 void wait_out_continue_signal();
 
+// A hidden name beside the result file at path: "." + its name +
+// ".kvxtmp." + 12 random letters or digits.
+std::string temporary_name_for(const std::string& path);
+
 // A temporary's place in the table, which its removal from the table
-// needs (empty when it has none), and the mark of its folder (see
-// remove_leftover_temporaries). Entering and forgetting take the same time
-// however many temporaries the table holds.
-// A moved entry leaves an empty one behind, so that only one holder can
-// forget it.
+// needs (empty when it has none), and the record of its folder. Entering and forgetting take the same time however
+// many temporaries the table holds. A moved entry leaves an empty one
+// behind, so that only one holder can forget it.
 struct TemporaryEntry {
   void* slot = nullptr;
-  void* folder = nullptr;
+  void* record = nullptr;
   TemporaryEntry() = default;
-  TemporaryEntry(void* at, void* in) : slot(at), folder(in) {}
   TemporaryEntry(TemporaryEntry&& other) noexcept
-      : slot(std::exchange(other.slot, nullptr)), folder(std::exchange(other.folder, nullptr)) {}
+      : slot(std::exchange(other.slot, nullptr)), record(std::exchange(other.record, nullptr)) {}
   TemporaryEntry& operator=(TemporaryEntry&& other) noexcept {
     slot = std::exchange(other.slot, nullptr);
-    folder = std::exchange(other.folder, nullptr);
+    record = std::exchange(other.record, nullptr);
     return *this;
   }
   TemporaryEntry(const TemporaryEntry&) = delete;
@@ -74,40 +92,81 @@ struct TemporaryEntry {
   explicit operator bool() const { return slot != nullptr; }
 };
 
-// Enters a temporary that was just created; forgets one that was renamed
-// into place or removed (the entry is emptied; an empty one is passed over).
-// Call both while the signals are held (TerminationSignalsHeld), together
-// with the creation, rename or removal, so that no signal falls between the
-// file and its entry. While the table holds a name in a folder, the folder
-// is marked as one where this process's temporaries stand.
-TemporaryEntry enter_temporary(const std::string& path);
+// What tells a file that stands under a hidden name from any other: its
+// inode, size and time of last change of its data, and its time of birth
+// where the file system keeps one (a file made later under the same name
+// and a freed inode number has a later one; a copy that keeps the times,
+// a new birth). None (all zero) where it is not known. A mark of a file
+// that is still being written holds its inode and time of birth alone
+// (size and time of change -1), and only where there is a time of birth.
+struct FileMark {
+  std::uint64_t inode = 0;
+  std::int64_t size = 0, modified_ns = 0, born_ns = 0;
+  bool operator==(const FileMark&) const = default;
+  explicit operator bool() const { return inode != 0; }
+  // Whether the file that statx found (its mark) is this one.
+  bool is(const FileMark& found) const {
+    return size == -1 ? inode == found.inode && born_ns != 0 && born_ns == found.born_ns : *this == found;
+  }
+};
+// The mark of what statx found, and its mark of birth alone (none where
+// the file system keeps no time of birth).
+FileMark mark_of(const struct statx& found);
+FileMark birth_mark_of(const struct statx& found);
+// Looks at the file: open on fd (name empty), or the name in the folder
+// open on fd (AT_FDCWD: the working directory), a symbolic link as itself.
+// False, errno set, when it cannot.
+bool look_at_file(int fd, const char* name, struct statx& found);
+
+// A line of the record of a folder: a hidden name (a path that
+// temporary_name_for gave) and the files that may stand under it.
+struct TemporaryLine {
+  std::string path;
+  FileMark file;     // the run's file under it (none: not known before it is made)
+  FileMark earlier;  // an earlier result that an exchange puts under it (none: no exchange)
+  // Where the entry of a name about to be made goes; null for a name that
+  // has its entry already (its line names more files).
+  TemporaryEntry* entry = nullptr;
+};
+
+// Writes the lines into the records of their folders (a record is made with
+// the first line in its folder), in one write per record, and enters each
+// name to be made in the table. Call before the names are made, with the
+// termination signals held (TerminationSignalsHeld) until each is made or
+// forgotten, so that no signal falls between a file and its entry. False,
+// errno set and nothing entered, when a record cannot be made or written:
+// then no name of the lines may be made.
+bool enter_temporaries(std::vector<TemporaryLine>& lines);
+// The same for one name; an empty entry, errno set, when it cannot.
+TemporaryEntry enter_temporary(const std::string& path, const FileMark& file, const FileMark& earlier);
+// Adds to the entry's line in the record the file that now stands under its
+// name (a file made under it, known by its mark of birth). Quietly does
+// nothing where the record cannot take it: the name then has no proof, and
+// a clean-up leaves it.
+void note_file(const TemporaryEntry& entry, const FileMark& file);
+// Says in the record that what stands under the entry's name is to stay
+// there (an earlier file that could not go back), so that no clean-up ever
+// removes it, and forgets the entry.
+void keep_under_its_name(TemporaryEntry& entry);
+// Forgets a temporary that was renamed into place or removed (the entry is
+// emptied; an empty one is passed over). With the last name of a folder the
+// folder's record goes. Call with the signals held, together with the
+// rename or removal.
 void forget_temporary(TemporaryEntry& entry);
 
-// A run that SIGKILL (the OOM killer, a power loss) ends while hidden names
-// of its stand, in the commit of its results or while more of them wait
-// than it may hold open, leaves those names behind: the earlier or the new
-// files of its results under ".name.XXXXXX". A later run that puts results
-// of the same names in place removes them from the folder first, but only
-// what no running process may still use:
-// - regular files of this user whose name is "." + a result's name + "."
-//   and six letters or digits, on a file system of this machine's own
-//   (ext2/3/4, xfs, btrfs, f2fs, zfs, tmpfs, overlayfs), whose every
-//   process that names files in the folder can mark it as below;
-// - only while no other running process has marked the folder: a process
-//   marks a folder while names of its temporaries stand in it (a read lock
-//   of an open file description of the folder, which the system drops
-//   with the process, however it ends);
-// - only a file that no process holds open (one on which a write lease
-//   can be taken), so that another program writing under such a name is
-//   left alone;
-// - never one of this run's own (own: device and inode numbers).
-// Returns how many it removed.
-struct FileIdentity {
-  std::uint64_t device = 0, inode = 0;
-  auto operator<=>(const FileIdentity&) const = default;
+// What a record of a folder says, read by a clean-up: whether it proves
+// itself a record of a run of this suite (its first line names its own
+// device and inode) and, for each hidden name it lists, the files that may
+// stand under it, or none for a name whose file is to stay.
+struct RecordOfTemporaries {
+  bool proven = false;
+  std::vector<std::pair<std::string, std::vector<FileMark>>> names;
 };
-std::size_t remove_leftover_temporaries(const std::string& folder, const std::vector<std::string>& result_names,
-                                        std::vector<FileIdentity> own);
+// Reads the record open on fd, whose identity fstat gave as st.
+RecordOfTemporaries read_record(int fd, const struct stat& st);
+// Whether a name in a folder has the form of a record or of a hidden name.
+bool has_record_form(std::string_view name);
+bool has_temporary_form(std::string_view name);
 
 // Holds SIGTERM, SIGINT and SIGHUP back in the calling thread while it lives:
 // one that arrives meanwhile is handled when the guard ends. The table and

@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/mman.h>
-#include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <time.h>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "rt/array.hpp"
+#include "rt/family_commit.hpp"
 #include "rt/stop.hpp"
 #include "rt/temporaries.hpp"
 #include "rt/text.hpp"
@@ -330,43 +328,6 @@ Unit& writable_unit(int unit) {
   return u;
 }
 
-std::string folder_of(const std::string& path) {
-  const std::filesystem::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
-}
-
-constexpr char name_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-// A hidden name beside path: ".name." and six letters or digits, which the
-// caller makes unique (XXXXXX for mkstemp, or random ones).
-std::string hidden_name_for(const std::string& path, bool random) {
-  const std::filesystem::path p(path);
-  std::string name = ".";
-  name.append(p.filename().string());
-  name.append(".");
-  if (!random) {
-    name.append("XXXXXX");
-  } else {
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-      // Without the kernel's random bytes the clock and the process make
-      // the name; a name already taken is tried again anyway.
-      struct timespec now {};
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
-      for (unsigned char& b : bytes) b = static_cast<unsigned char>(x >>= 5);
-    }
-    for (unsigned char b : bytes) name.push_back(name_letters[b % (sizeof name_letters - 1)]);
-  }
-  return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
-}
-
-mode_t current_umask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 // Releases the unit's stream; returns 0, or the error number of data that
 // could not be written.
 int release_stream(Unit& u) {
@@ -385,6 +346,17 @@ int release_stream(Unit& u) {
 
 // The group that collects the run's result files, if any.
 FileGroup* collecting_group = nullptr;
+
+}  // namespace
+
+// The temporaries of result files, which the family commit
+// (rt/family_commit.cpp) takes over at the commit.
+namespace detail {
+
+std::string folder_of(const std::string& path) {
+  const std::filesystem::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
 
 // The path under which any process of this machine (that may look into this
 // one's open files) reaches an open file of this one.
@@ -413,9 +385,18 @@ bool still_ours(const detail::Temporary& t) {
 
 // The text of the result files that wait in memory (units written beyond
 // the descriptors that the run may hold, see FileGroup), all together, and
-// the most it may be; a unit whose text would pass it gets its file.
+// the most it may be. Those are the many small files of a run (the
+// thousands of a scan); a unit whose text would pass either bound, or a
+// megabyte of its own, gets its file, for which a hidden name costs less
+// than holding and copying its text.
 std::size_t bytes_in_memory = 0;
 constexpr std::size_t most_bytes_in_memory = std::size_t{64} << 20;
+constexpr std::size_t most_bytes_of_a_file_in_memory = std::size_t{1} << 20;
+
+// Whether a temporary's text, held_now bytes in memory, may grow by more.
+bool text_may_grow(std::size_t held_now, std::size_t more) {
+  return more <= most_bytes_in_memory - bytes_in_memory && held_now + more <= most_bytes_of_a_file_in_memory;
+}
 
 void let_go_of_text(detail::Temporary& t) {
   bytes_in_memory -= t.held_text.size();
@@ -461,19 +442,29 @@ bool make_temporary_file(const std::string& path, detail::Temporary& t) {
   }
   t.made_unnamed = fd >= 0;
   if (fd < 0) {
-    std::string name = hidden_name_for(path, false);
-    {
-      // The temporary is entered in the table as it is created, so that a
-      // termination signal never finds it unlisted.
+    // A hidden name, entered in the table before the file is made, so that
+    // no termination signal finds it unlisted; its record gets the file's
+    // mark of birth once it is made (the whole mark at the commit, when
+    // the file is finished).
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      std::string name = temporary_name_for(path);
       const TerminationSignalsHeld held;
-      fd = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fd >= 0) t.entry = enter_temporary(name);
+      TemporaryEntry entry = enter_temporary(name, FileMark{}, FileMark{});
+      if (!entry) return false;
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        const int error = errno;
+        forget_temporary(entry);
+        errno = error;
+        if (error != EEXIST) return false;
+        continue;
+      }
+      struct statx made {};
+      if (look_at_file(fd, nullptr, made)) note_file(entry, birth_mark_of(made));
+      t.entry = std::move(entry);
+      t.path = std::move(name);
     }
     if (fd < 0) return false;
-    // mkstemp creates the file private to its owner; a result file gets
-    // the permissions an ordinary new file would have.
-    ::fchmod(fd, 0666 & ~current_umask());
-    t.path = std::move(name);
   }
   struct stat st {};
   ::fstat(fd, &st);
@@ -519,8 +510,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 bool take_into_memory(detail::Temporary& t) {
   if (!t.made_unnamed || !t.path.empty() || t.fd < 0) return false;
   struct stat st {};
-  if (::fstat(t.fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > most_bytes_in_memory - bytes_in_memory)
-    return false;
+  if (::fstat(t.fd, &st) != 0 || !text_may_grow(0, static_cast<std::size_t>(st.st_size))) return false;
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
   for (std::size_t got = 0; got < text.size();) {
     const ssize_t n = ::pread(t.fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
@@ -539,412 +529,37 @@ bool take_into_memory(detail::Temporary& t) {
 // Gives a temporary whose text waits in memory its file (as make_temporary
 // makes it), with the text written into it, and lets the memory go; the
 // temporary keeps its descriptor. False, errno set, when the file cannot be
-// made or written.
+// made or written; a file that could not be made leaves the temporary as it
+// was.
 bool make_file_of_text(detail::Temporary& t, const std::string& path) {
-  const std::string text = std::move(t.held_text);
+  if (!make_temporary_file(path, t) || !write_all(t.fd, t.held_text.data(), t.held_text.size())) return false;
   let_go_of_text(t);
-  return make_temporary_file(path, t) && write_all(t.fd, text.data(), text.size());
+  return true;
 }
 
-// Gives an unnamed temporary a hidden name beside path (entered in the table
-// at once); a named one has its name already. Call with the termination
-// signals held. False, errno set, when no name can be given.
-bool give_hidden_name(detail::Temporary& t, const std::string& path) {
+// Gives an unnamed temporary a hidden name (see family_commit.hpp): its
+// line goes into the record, with its file's mark and the earlier file's,
+// before the name is made.
+bool give_hidden_name(detail::Temporary& t, const std::string& path, const FileMark& earlier) {
   if (!t.path.empty()) return true;
   const std::string from = own_proc_path(t.fd);
+  struct statx found {};
+  if (!look_at_file(t.fd, nullptr, found)) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = hidden_name_for(path, true);
+    std::string name = temporary_name_for(path);
+    TemporaryEntry entry = enter_temporary(name, mark_of(found), earlier);
+    if (!entry) return false;
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      t.entry = enter_temporary(name);
+      t.entry = std::move(entry);
       t.path = std::move(name);
       return true;
     }
-    if (errno != EEXIST) return false;
+    const int error = errno;
+    forget_temporary(entry);
+    errno = error;
+    if (error != EEXIST) return false;
   }
   return false;
-}
-
-// The members of a family, each with its temporary and its result's name.
-struct Member {
-  detail::Temporary* temp;
-  const std::string* path;
-};
-
-
-// A member's way into its place: what stood under its name (an earlier
-// file, known by its identity) and how far the member came.
-enum class Placement {
-  waiting,
-  linked,     // the name held no file and is the member's now
-  exchanged,  // the member and the earlier file changed places
-  replaced,   // renamed over the earlier file, which is gone
-};
-struct Step {
-  bool earlier = false;
-  std::uint64_t device = 0, inode = 0;  // the earlier file's
-  mode_t mode = 0;
-  Placement placement = Placement::waiting;
-};
-
-bool is_ours(const std::string& name, const detail::Temporary& t) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
-}
-
-// Notes what stands under the name now: an earlier file, or nothing.
-void look_under(const std::string& name, Step& s) {
-  struct stat st {};
-  s.earlier = ::lstat(name.c_str(), &st) == 0;
-  s.device = s.earlier ? static_cast<std::uint64_t>(st.st_dev) : 0;
-  s.inode = s.earlier ? static_cast<std::uint64_t>(st.st_ino) : 0;
-  s.mode = s.earlier ? st.st_mode : 0;
-}
-
-// Result files of this size or more are large: on a file system that may
-// write a file out at a rename over another, they are written out before
-// the renames.
-constexpr std::int64_t large_file = std::int64_t{1} << 20;
-
-// How many descriptors a group may hold (its members' and the earlier
-// results that its commit keeps open) when it would hold wanted:
-// all that the process may open but a reserve for the rest of the run (its
-// inputs and reports, MPI's connections). The soft limit is raised to the
-// hard one the first time a group needs more than it leaves.
-std::size_t descriptors_to_hold(std::size_t wanted) {
-  constexpr rlim_t reserve = 512;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  const auto room = [&] { return limit.rlim_cur > reserve ? static_cast<std::size_t>(limit.rlim_cur - reserve) : 0; };
-  if (room() < wanted && limit.rlim_cur < limit.rlim_max) {
-    struct rlimit raised = limit;
-    raised.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-  }
-  return room();
-}
-
-// Holds the regular file found under name, where it can be opened for
-// reading, by a mapping of its first page. The pages go into a
-// stretch of address space kept for them (of room for pages_wanted more
-// when a new one is needed), so that one unmapping lets them all go.
-void hold_by_page(const std::string& name, std::size_t pages_wanted, detail::EarlierFiles& kept) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  if (kept.pages_left == 0) {
-    void* stretch = ::mmap(nullptr, pages_wanted * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (stretch == MAP_FAILED) return;
-    kept.stretches.push_back({stretch, pages_wanted * page});
-    kept.pages_left = pages_wanted;
-  }
-  // (A file put under the name since it was looked at would be held in
-  // its place, to no harm.)
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  const auto& [start, bytes] = kept.stretches.back();
-  void* at = static_cast<char*>(start) + (bytes - kept.pages_left * page);
-  if (::mmap(at, page, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED) --kept.pages_left;
-  ::close(fd);
-}
-
-// Looks at what stands under each member's name before anything moves. An
-// earlier file is held (into kept) until the whole family is in place and
-// longer: a file's blocks are freed when its last link and the last
-// descriptor or mapping of it go, which takes long for a file of gigabytes
-// (its pages are dropped one by one) and, on a disk that is told of every
-// freed block, for thousands of small ones, and must not fall between two
-// steps of one family. It is kept open as long as the descriptors allow
-// beside the members' own, and beyond that a regular file is held by a
-// mapping of its first page. A directory under a name is the one thing no
-// member can take the place of in a folder we may write: its index comes
-// back, or the family's size when there is none.
-std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, detail::EarlierFiles& kept) {
-  std::size_t holding = 0;
-  for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
-  // A FUSE file system holds a file for a descriptor that has opened it,
-  // not for one that only points at it.
-  struct statfs where {};
-  const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
-                                ::fstatfs(family.front().temp->fd, &where) == 0 &&
-                                static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
-  const std::size_t room = descriptors_to_hold(holding + kept.fds.size() + family.size());
-  const std::size_t most_kept = room > holding ? room - holding : 0;
-  for (std::size_t k = 0; k < family.size(); ++k) {
-    const std::string& name = *family[k].path;
-    Step& s = steps[k];
-    const bool keep = kept.fds.size() < most_kept;
-    int fd = keep ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
-    if (fd >= 0) {
-      struct stat st {};
-      ::fstat(fd, &st);
-      s = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_mode};
-      if (S_ISREG(st.st_mode) && open_for_reading)
-        if (const int opened = ::open(own_proc_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            opened >= 0) {
-          ::close(fd);
-          fd = opened;
-        }
-      if (S_ISREG(st.st_mode))
-        kept.fds.push_back(fd);
-      else
-        ::close(fd);
-    } else if (!keep || errno != ENOENT) {
-      look_under(name, s);
-      if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, family.size() - k, kept);
-    }
-    if (s.earlier && S_ISDIR(s.mode)) return k;
-  }
-  return family.size();
-}
-
-// Whether the file system of the temporary's folder exchanges two names in
-// one step: tried on the temporary and a file made beside it for the trial,
-// which goes again. Call with the termination signals held.
-bool exchanges_names(const detail::Temporary& t, const std::string& path) {
-  std::string trial = hidden_name_for(path, false);
-  const int fd = ::mkostemp(trial.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  TemporaryEntry entry = enter_temporary(trial);
-  ::close(fd);
-  const bool exchanged = ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
-  if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
-  ::unlink(trial.c_str());
-  forget_temporary(entry);
-  return exchanged;
-}
-
-// The renameat2 flags that the folder's file system has refused in this
-// commit (it then gets the plain rename).
-struct RenameFlags {
-  bool exchange = true, no_replace = true;
-};
-
-bool refused_flag(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
-
-// A named temporary that is to replace a large earlier file, on a file
-// system that cannot exchange names (NFS, FUSE file systems), is written to
-// the disk before the renames begin: such a file system may write the new
-// file out at the rename over the earlier one (ext4 beneath a FUSE layer
-// does), which would hold each rename for as long as the disk takes, between
-// two renames of one family. The signals are not held meanwhile: one that
-// comes ends the run at once, and the earlier family stays whole.
-void write_out_before_renames(const std::vector<Member>& family, const std::vector<Step>& steps, RenameFlags& flags) {
-  std::vector<std::size_t> large;
-  for (std::size_t k = 0; k < family.size(); ++k) {
-    const detail::Temporary& t = *family[k].temp;
-    struct stat st {};
-    if (!t.made_unnamed && steps[k].earlier && t.fd >= 0 && ::fstat(t.fd, &st) == 0 && st.st_size >= large_file)
-      large.push_back(k);
-  }
-  if (large.empty()) return;
-  {
-    const TerminationSignalsHeld held;
-    flags.exchange = exchanges_names(*family[large.front()].temp, *family[large.front()].path);
-  }
-  if (flags.exchange) return;
-  for (std::size_t k : large) ::fdatasync(family[k].temp->fd);
-}
-
-// Moves a member's hidden name onto its result's name: over an earlier
-// file, the two change places; where there is none, the rename refuses to
-// replace one that came meanwhile. A file system without either gets the
-// plain rename. False, errno set, when the member could not move.
-bool move_into_place(const detail::Temporary& t, const std::string& name, Step& s, RenameFlags& flags) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    bool& flag = s.earlier ? flags.exchange : flags.no_replace;
-    if (!flag) break;
-    const unsigned how = s.earlier ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), how) == 0) {
-      s.placement = s.earlier ? Placement::exchanged : Placement::linked;
-      return true;
-    }
-    if (refused_flag(errno)) {
-      flag = false;
-    } else if (s.earlier && errno == ENOENT) {
-      s.earlier = false;  // the earlier file went meanwhile
-    } else if (!s.earlier && errno == EEXIST) {
-      look_under(name, s);  // a file came meanwhile
-    } else {
-      return false;
-    }
-  }
-  if (::rename(t.path.c_str(), name.c_str()) != 0) return false;
-  s.placement = s.earlier ? Placement::replaced : Placement::linked;
-  return true;
-}
-
-// Puts one member in place, with the termination signals held, checking its
-// hidden name just before it moves and the result just after. False, with
-// why, when it could not; the step says how far it came.
-bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
-  detail::Temporary& t = *m.temp;
-  const std::string& name = *m.path;
-  if (t.path.empty()) {
-    // An unnamed file, whose name held no file when the commit looked: the
-    // name is given to the file itself, unless a file came meanwhile.
-    if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      s.placement = Placement::linked;
-    } else if (errno != EEXIST || !give_hidden_name(t, name)) {
-      why = std::strerror(errno);
-      return false;
-    } else {
-      look_under(name, s);
-    }
-  }
-  if (s.placement == Placement::waiting) {
-    if (!still_ours(t)) {
-      why = "its temporary '" + t.path + "' was replaced by another file";
-      return false;
-    }
-    if (!move_into_place(t, name, s, flags)) {
-      why = std::strerror(errno);
-      return false;
-    }
-  }
-  if (!is_ours(name, t)) {
-    why = t.path.empty() ? "another file took its name" : "its temporary '" + t.path + "' was replaced by another file";
-    return false;
-  }
-  return true;
-}
-
-// Whether the name holds the earlier file that the step looked at.
-bool holds_earlier(const std::string& name, const Step& s) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 && same_file(st, s.device, s.inode);
-}
-
-// Takes back the members up to and including the one that failed (last),
-// last first, so that every earlier file stands under its name again: a
-// member exchanged with an earlier file changes places with it again, one
-// that took a free name leaves it. The one that failed after it moved put
-// another file in place: that file goes back where it was. An earlier file
-// comes back only from where the exchange put it, and only in place of the
-// member: when another process has replaced it there meanwhile (by a file,
-// a link or a FIFO), or removed it, the member stays in place, and so does
-// one that was renamed over its earlier file (a file system without the
-// exchange); when another file took the member's name, the earlier file
-// stays where it is. Returns a line for each member whose earlier file did
-// not come back, empty when every one did.
-std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
-  std::string kept;
-  for (std::size_t k = last + 1; k-- > 0;) {
-    const detail::Temporary& t = *family[k].temp;
-    const std::string& name = *family[k].path;
-    const bool failed_here = k == last;
-    switch (steps[k].placement) {
-      case Placement::exchanged:
-        if (!holds_earlier(t.path, steps[k]))
-          kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
-                  "' was replaced by another file, so the new file stays in its place";
-        else if (failed_here || is_ours(name, t))
-          ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
-        else
-          kept += "\ncannot put the earlier file '" + name + "' back: another file took its name, so the earlier "
-                  "file stays under its temporary '" + t.path + "'";
-        break;
-      case Placement::linked:
-        if (!failed_here && is_ours(name, t))
-          ::unlink(name.c_str());
-        else if (failed_here && !t.path.empty())
-          ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE);
-        break;
-      case Placement::replaced:
-        kept += "\ncannot put the earlier file '" + name +
-                "' back: the new file was renamed over it (the file system cannot exchange names), so the new file "
-                "stays in its place";
-        break;
-      case Placement::waiting:
-        break;
-    }
-    steps[k].placement = Placement::waiting;
-  }
-  return kept;
-}
-
-// The earlier file that an exchange left under a member's hidden name goes
-// (its blocks are freed when the last descriptor goes, see look_at_names),
-// and the member's entry with it.
-void clear_after_placing(detail::Temporary& t, const Step& s) {
-  if (s.placement == Placement::exchanged) {
-    struct stat st {};
-    if (::lstat(t.path.c_str(), &st) == 0 && same_file(st, s.device, s.inode)) ::unlink(t.path.c_str());
-  }
-  forget_temporary(t.entry);
-  t.path.clear();
-}
-
-// What runs killed before left of the family's results in their folders
-// goes (see remove_leftover_temporaries), this run's own temporaries
-// apart.
-void remove_leftovers_of(const std::vector<Member>& family) {
-  std::map<std::string, std::vector<std::string>, std::less<>> names_in;  // by folder
-  std::vector<FileIdentity> own;
-  for (const Member& m : family) {
-    const std::string_view path = *m.path;
-    const std::size_t slash = path.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    auto at = names_in.find(folder);
-    if (at == names_in.end()) at = names_in.emplace(std::string(folder), std::vector<std::string>()).first;
-    at->second.emplace_back(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
-    if (!m.temp->path.empty()) own.push_back({m.temp->device, m.temp->inode});
-  }
-  for (const auto& [folder, names] : names_in) remove_leftover_temporaries(folder, names, own);
-}
-
-// Puts a family of finished temporaries in place, in order (see FileGroup),
-// while the earlier results stay open (in earlier, for the caller to close).
-// A failure before the first member moves discards the whole family and
-// changes no result; one after it takes back the members that moved and
-// discards the family. Both are run-time errors naming the result file.
-void put_family_in_place(std::vector<Member>& family, detail::EarlierFiles& earlier) {
-  const auto fail = [&](const std::string& path, const std::string& why) {
-    for (const Member& m : family) discard_temporary(*m.temp);
-    runtime_error("cannot write file '" + path + "': " + why);
-  };
-  wait_out_continue_signal();
-  std::vector<Step> steps(family.size());
-  if (const std::size_t k = look_at_names(family, steps, earlier); k < family.size())
-    fail(*family[k].path, "it is a directory");
-  RenameFlags flags;
-  write_out_before_renames(family, steps, flags);
-  const TerminationSignalsHeld held;
-  // The hidden names of the members that will change places with an
-  // earlier file (a named temporary has its own already). A member that
-  // waited in memory gets its file again and a hidden name, and lets its
-  // descriptor go, as it would have had it all along without the memory.
-  for (std::size_t k = 0; k < family.size(); ++k) {
-    detail::Temporary& t = *family[k].temp;
-    const std::string& path = *family[k].path;
-    if (t.in_memory) {
-      if (!make_file_of_text(t, path) || !give_hidden_name(t, path)) fail(path, std::strerror(errno));
-      ::close(t.fd);
-      t.fd = -1;
-    } else if (steps[k].earlier && !give_hidden_name(t, path)) {
-      fail(path, std::strerror(errno));
-    }
-  }
-  for (std::size_t k = 0; k < family.size(); ++k) {
-    std::string why;
-    if (place(family[k], steps[k], flags, why)) continue;
-    why += take_back(family, steps, k);
-    fail(*family[k].path, why);
-  }
-  for (std::size_t k = 0; k < family.size(); ++k) clear_after_placing(*family[k].temp, steps[k]);
-  // The members' own descriptors go once no hidden name stands.
-  for (const Member& m : family) {
-    if (m.temp->fd >= 0) ::close(m.temp->fd);
-    m.temp->fd = -1;
-  }
-}
-
-}  // namespace
-
-namespace detail {
-void EarlierFiles::release() {
-  for (int fd : fds) ::close(fd);
-  for (const auto& [start, bytes] : stretches) ::munmap(start, bytes);
-  fds.clear();
-  stretches.clear();
-  pages_left = 0;
 }
 
 // What the units of this file do with a group's members.
@@ -961,6 +576,19 @@ struct GroupAccess {
   }
 };
 }  // namespace detail
+
+using detail::bytes_in_memory;
+using detail::descriptors_to_hold;
+using detail::discard_temporary;
+using detail::give_hidden_name;
+using detail::make_file_of_text;
+using detail::make_temporary;
+using detail::Member;
+using detail::proc_path;
+using detail::same_file;
+using detail::take_into_memory;
+using detail::text_may_grow;
+using detail::write_all;
 
 int get_free_fid() {
   int fid = 100;
@@ -1074,7 +702,7 @@ ssize_t write_unit_text(void* cookie, const char* data, std::size_t size) {
   detail::Temporary& t = u.temp;
   try {
     if (t.in_memory) {
-      if (size <= most_bytes_in_memory - bytes_in_memory) {
+      if (text_may_grow(t.held_text.size(), size)) {
         t.held_text.append(data, size);
         bytes_in_memory += size;
         return static_cast<ssize_t>(size);
@@ -1175,7 +803,7 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
       detail::EarlierFiles earlier;
-      put_family_in_place(alone, earlier);
+      put_family_in_place(alone, earlier, false);
     } else {
       discard_temporary(closed.temp);
     }
@@ -1220,7 +848,7 @@ void FileGroup::add_finished(Finished f) {
     most_held_ = descriptors_to_hold(held_ + 1);
     if (held_ >= most_held_ && !take_into_memory(f.temp)) {
       const TerminationSignalsHeld held;
-      if (give_hidden_name(f.temp, f.path)) {
+      if (give_hidden_name(f.temp, f.path, FileMark{})) {
         ::close(f.temp.fd);
         f.temp.fd = -1;
       }
@@ -1287,9 +915,8 @@ void FileGroup::commit() {
   std::vector<Member> family;
   family.reserve(finished_.size());
   for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
-  if (run_group) remove_leftovers_of(family);
   try {
-    put_family_in_place(family, earlier_);
+    put_family_in_place(family, earlier_, run_group);
   } catch (...) {
     discard_finished();
     throw;

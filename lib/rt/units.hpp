@@ -33,7 +33,7 @@ inline constexpr int stderr_unit = 0;
 
 enum class WriteMode {
   // Result files: written into a temporary in the same folder (an unnamed
-  // file where the file system makes one, else ".name.XXXXXX", see
+  // file where the file system makes one, else a hidden one, see
   // detail::Temporary) that takes the final name when the unit is closed
   // (in a run of rt::run_main: when the run is complete, see FileGroup), so
   // a reader never sees half a file and a failed run leaves the previous
@@ -90,8 +90,10 @@ struct GroupAccess;
 // data go into one in the result's folder, which only the commit gives a
 // name, so that no end of the run leaves it behind: the result's own name
 // where none stood, else a hidden one for the instant before it changes
-// places with the earlier file. Elsewhere it is a hidden file ".name.XXXXXX"
-// from the start, entered in the table that the signal handler clears
+// places with the earlier file. Elsewhere it is a hidden file from the
+// start. A hidden name (".name.kvxtmp." and 12 letters or digits) is
+// entered, before it is made, in the table that the signal handler clears
+// and in the record of its folder that proves it the run's own
 // (rt/temporaries.hpp). Either way the file is known by its identity, and
 // nothing else under its name is ever put in place or removed.
 // The file is held open until it takes its place or goes, so that no other
@@ -151,7 +153,12 @@ struct EarlierFiles {
 // descriptors the process may hold, mapped) until the group goes, so that
 // the freeing of their blocks falls after the commit. A signal that comes
 // meanwhile ends the run after the last step: the family is replaced whole
-// or not at all.
+// or not at all. Every step of the take-back is checked: an earlier file
+// that could not go back stays under its hidden name, which the error
+// names, and its folder's record says that it is to stay there. The folders
+// of the family are locked for the commit (an exclusive flock of the
+// folder), so that two runs that put results in one folder do so one after
+// the other.
 //
 // Where there are no unnamed files and no exchange (NFS, FUSE file systems)
 // a member of a megabyte or more that replaces a file is written to the
@@ -167,11 +174,11 @@ struct EarlierFiles {
 // members keep their descriptors until then, however many there are (the
 // soft limit on descriptors is raised to the hard one when they need it).
 // A result file begun beyond what the hard limit leaves waits as its text
-// in memory, up to 64 MiB of them in all, and gets its file at the commit;
-// only one whose text outgrows that gets its file at once, and its hidden
-// name as soon as it is finished. Before the commit of the run's group, the hidden names of its
-// results that a killed run left in their folders go
-// (rt::remove_leftover_temporaries).
+// in memory, up to a megabyte of it and 64 MiB of them in all, and gets its
+// file at the commit; only one whose text outgrows that gets its file at
+// once, and its hidden name as soon as it is finished. Before the commit of
+// the run's group, what killed runs of the suite left in its folders goes
+// (rt::remove_leftover_temporaries), and a line on standard output says so.
 class FileGroup {
 public:
   FileGroup() = default;
@@ -206,7 +213,7 @@ private:
   std::vector<Finished> finished_;
   std::unordered_map<std::string, std::size_t> finished_at_;  // a member's place in finished_, by name
   // Finished members that hold their descriptors, and how many may (see
-  // descriptors_to_hold in units.cpp).
+  // descriptors_to_hold in family_commit.cpp).
   std::size_t held_ = 0, most_held_ = 0;
   // The earlier results that the commit replaced, held until the group
   // goes, so that their blocks are freed then.

@@ -12,9 +12,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -905,6 +908,63 @@ TEST(CorvaneProgram, AFileSizeLimitBelowTheMpiStartUpFilesEndsTheJobWithExit2And
     EXPECT_EQ(r.status, 2) << row.sentence << "\n" << r.out << r.err;
     EXPECT_NE(r.err.find(row.message), std::string::npos) << row.sentence << "\n" << r.err;
     EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
+// Two jobs of two ranks each that write their spectra into one folder at
+// the same time, over an earlier family, the second started 0 to 450 ms
+// after the first, at random: both end with status 0, and the folder holds
+// the five files of one job, never some of each, and no hidden name. Each
+// job has an adiabatic energy of its own, so that every file tells which
+// job wrote it. (bench/concurrent_commits.sh runs many more trials, by
+// hand.)
+TEST(CorvaneProgram, TwoJobsThatWriteTheirSpectraIntoOneFolderAtOnceLeaveOneWholeFamily) {
+  corvane_test::set_mpi_environment();
+  const std::vector<std::pair<std::string, std::string>> jobs = {
+      {"corvane.e", "0.393658470698"}, {"corvane.a", "0.393858470698"}, {"corvane.b", "0.394058470698"}};
+  const auto write_inputs = [&](const test_support::ScratchDir& dir) {
+    dir.write("kvx.cart.dat", formaldehyde());
+    for (const auto& [name, ead] : jobs)
+      dir.write(name, corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 6", "ead = " + ead,
+                                                 "flog = log." + name.substr(name.size() - 1)}));
+  };
+  const auto spectra_in = [](const test_support::ScratchDir& dir) {
+    std::vector<std::string> texts;
+    for (const char* name : spectrum_files) texts.push_back(corvane_test::exists(dir, name) ? dir.read(name) : "");
+    return texts;
+  };
+  std::map<std::string, std::vector<std::string>> alone;
+  for (const auto& [name, ead] : jobs) {
+    test_support::ScratchDir dir;
+    write_inputs(dir);
+    ASSERT_EQ(corvane_test::run_corvane(dir, name, 2).status, 0) << name;
+    alone[name] = spectra_in(dir);
+  }
+  for (std::size_t k = 0; k < std::size(spectrum_files); ++k)
+    ASSERT_NE(alone["corvane.a"][k], alone["corvane.b"][k]) << spectrum_files[k];
+  std::mt19937 random(75);
+  std::uniform_int_distribution<int> offset_ms(0, 450);
+  for (int trial = 1; trial <= 3; ++trial) {
+    const int offset = offset_ms(random);
+    const std::string sentence = "trial " + std::to_string(trial) + ", second job " + std::to_string(offset) + " ms after";
+    test_support::ScratchDir dir;
+    write_inputs(dir);
+    ASSERT_EQ(corvane_test::run_corvane(dir, "corvane.e", 2).status, 0);
+    const std::vector<std::string> launch = {"-k", "10", "300", MPIEXEC, "--oversubscribe", "-n", "2", CORVANE_PROGRAM};
+    auto with = [&](const char* input) {
+      std::vector<std::string> args = launch;
+      args.push_back(input);
+      return args;
+    };
+    test_support::ChildProcess first("/usr/bin/timeout", with("corvane.a"), dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(offset));
+    test_support::ChildProcess second("/usr/bin/timeout", with("corvane.b"), dir.path());
+    const auto a = first.wait(320), b = second.wait(320);
+    EXPECT_EQ(a.status, 0) << sentence << a.err;
+    EXPECT_EQ(b.status, 0) << sentence << b.err;
+    const auto spectra = spectra_in(dir);
+    EXPECT_TRUE(spectra == alone["corvane.a"] || spectra == alone["corvane.b"]) << sentence << ": a mixed family";
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
   }
 }
 

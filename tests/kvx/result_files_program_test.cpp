@@ -3,6 +3,8 @@
 // it and read back by the rules of their readers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "appending_loop.hpp"
 #include "diatomic_pair.hpp"
 #include "formaldehyde_run.hpp"
 #include "process.hpp"
@@ -320,6 +323,56 @@ TEST(ResultFilesProgram, ASignalWhileTheResultsAreWrittenLeavesNoTemporaryAndEve
       EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sig;
       for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << sig;
     }
+}
+
+// In a folder where kvx ran, files a user made for themselves beside its
+// results, named like hidden copies of them, a hard link to one, a file that
+// another program appends to a line at a time, and what a kvx killed with
+// SIGKILL in its commit left (the earlier results of its first three files
+// and the new ones of the others under hidden names, and its record of
+// them): the next kvx removes what the killed run left, says so in one line
+// on standard output, puts its results in place, and leaves every file of
+// the user's as it was, the appended one with every line.
+TEST(ResultFilesProgram, TheNextRunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
+  const std::vector<std::string> users = {".kvx.cart.dat.backup", ".kvx.cart.dat.bak001", ".kvx.cart.dat.old123",
+                                          ".kvx.cart.abs.v2save", ".kvx.dint.dat.before", ".kvx.dint.dat.a1B2c3"};
+  test_support::ScratchDir clean, dir;
+  copy_example(clean);
+  const auto alone = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, clean.path());
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  copy_example(dir);
+  ASSERT_EQ(test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path()).status, 0);
+  for (const std::string& name : users) dir.write(name, "the user's " + name + "\n");
+  ASSERT_EQ(::link(dir.file("kvx.dint.abs").c_str(), dir.file(".kvx.dint.abs.hlink1").c_str()), 0);
+  const std::string linked = dir.read("kvx.dint.abs");
+  test_support::AppendingLoop loop(dir.file(".kvx.vib2.xyz.append"));
+  {
+    const test_support::KillAtCall kill("renameat2", 4);
+    EXPECT_EQ(test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path()).signal, SIGKILL);
+  }
+  const std::vector<std::string> left = test_support::temporaries_in(dir.path());
+  const std::vector<std::string> records = test_support::records_in(dir.path());
+  ASSERT_EQ(left.size(), 9u);
+  ASSERT_EQ(records.size(), 1u);
+
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string said = " Removed from '.' what a killed run of this suite left: 9 temporary files (" + left[0] +
+                           ", " + left[1] + ", " + left[2] + " and 6 more) and their record (" + records[0] + ")\n";
+  EXPECT_EQ(r.out, alone.out + said);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int appended = loop.stop();
+  EXPECT_GT(appended, 0);
+  EXPECT_EQ(dir.read(".kvx.vib2.xyz.append"), test_support::AppendingLoop::text_of(appended));
+  for (const std::string& name : users) EXPECT_EQ(dir.read(name), "the user's " + name + "\n") << name;
+  EXPECT_EQ(dir.read(".kvx.dint.abs.hlink1"), linked);
+  EXPECT_EQ(test_support::temporaries_in(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{});
+  for (const auto& [name, text] : test_support::directory_snapshot(clean.path())) {
+    if (name.starts_with("kvx.")) {
+      EXPECT_EQ(dir.read(name), text) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -9,13 +9,20 @@
 // exchanged with its earlier file) or "unlink" (an earlier file removed
 // from under its hidden name once the family is in place). Every call is
 // passed on to the C library otherwise; preloaded (LD_PRELOAD) into a
-// program it stands between the program and the C library.
+// program it stands between the program and the C library. While the
+// environment holds
+//
+//   KVX_TEST_FAIL_FROM="<call> <n> <error number>"
+//
+// the n-th call of <call> and every one after it fail with that error
+// number (5: an I/O error) instead of reaching the C library.
 //
 // Built without the sanitizers, as the other stand-ins.
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -37,6 +44,19 @@ void kill_at(const char* call, int& calls) {
   if (in >> which >> n && which == call && calls == n) ::kill(::getpid(), SIGKILL);
 }
 
+// Whether the call, whose calls so far count calls, is to fail; errno is
+// then set.
+bool failing(const char* call, int calls) {
+  const char* plan = std::getenv("KVX_TEST_FAIL_FROM");
+  if (plan == nullptr) return false;
+  std::istringstream in(plan);
+  std::string which;
+  int n = 0, error = 0;
+  if (!(in >> which >> n >> error) || which != call || calls < n) return false;
+  errno = error;
+  return true;
+}
+
 template <typename F>
 F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
@@ -46,16 +66,19 @@ F next(const char* name) {
 
 extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   kill_at("linkat", linkat_calls);
+  if (failing("linkat", linkat_calls)) return -1;
   return next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_dir, from, to_dir, to, flags);
 }
 
 extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
   kill_at("renameat2", renameat2_calls);
+  if (failing("renameat2", renameat2_calls)) return -1;
   return next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(from_dir, from, to_dir, to,
                                                                                       flags);
 }
 
 extern "C" int unlink(const char* path) {
   kill_at("unlink", unlink_calls);
+  if (failing("unlink", unlink_calls)) return -1;
   return next<int (*)(const char*)>("unlink")(path);
 }

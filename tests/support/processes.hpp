@@ -185,6 +185,17 @@ public:
       : PreloadedStandIn(KVX_KILL_AT_CALL_LIBRARY, "KVX_TEST_KILL_AT", (call + " " + std::to_string(n)).c_str()) {}
 };
 
+// While it lives, the n-th call of call ("linkat", "renameat2", "unlink")
+// in the programs the test starts, and every one after it, fail with the
+// error number given (kill_at_call.cpp), as on a disk that has begun to
+// fail.
+class FailFromCall : PreloadedStandIn {
+public:
+  FailFromCall(const std::string& call, int n, int error)
+      : PreloadedStandIn(KVX_KILL_AT_CALL_LIBRARY, "KVX_TEST_FAIL_FROM",
+                         (call + " " + std::to_string(n) + " " + std::to_string(error)).c_str()) {}
+};
+
 // Whether the folder's file system makes unnamed files (O_TMPFILE), as the
 // runtime's result files are made where it can.
 inline bool makes_unnamed_files(const std::string& dir) {

@@ -74,13 +74,21 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The first hidden name of the folder, in name order, but the one given.
+// Whether a hidden name is a run's record of its temporaries
+// (".kvxtmp.XXXXXXXXXXXX.record"), not a result file's temporary.
+bool is_record(const std::string& name) {
+  return name.rfind(".kvxtmp.", 0) == 0 && name.size() > 7 && name.compare(name.size() - 7, 7, ".record") == 0;
+}
+
+// The first hidden name of a result file in the folder, in name order, but
+// the one given.
 std::string other_hidden_name(const std::string& folder, const std::string& but) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
-      if (name.size() > 2 && name[0] == '.' && name != ".." && name != but) names.push_back(name);
+      if (name.size() > 2 && name[0] == '.' && name != ".." && name != but && !is_record(name))
+        names.push_back(name);
     }
     ::closedir(d);
   }

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,24 @@ inline std::vector<std::string> hidden_names(const std::string& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
   return names;
+}
+
+// The names in a directory of a form that the README gives the runtime's
+// own files, in name order: a result file's hidden temporary
+// (".name.kvxtmp." and 12 letters or digits) or a run's record of them
+// (".kvxtmp." and 12 letters or digits ".record").
+inline std::vector<std::string> names_of_form(const std::string& dir, const std::regex& form) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (std::regex_match(e.path().filename().string(), form)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+inline std::vector<std::string> temporaries_in(const std::string& dir) {
+  return names_of_form(dir, std::regex(R"(\..+\.kvxtmp\.[A-Za-z0-9]{12})"));
+}
+inline std::vector<std::string> records_in(const std::string& dir) {
+  return names_of_form(dir, std::regex(R"(\.kvxtmp\.[A-Za-z0-9]{12}\.record)"));
 }
 
 // text with the first occurrence of from replaced by to: a damaged copy of a

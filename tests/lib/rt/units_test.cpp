@@ -5,22 +5,28 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
+#include "appending_loop.hpp"
 #include "fuse_folder.hpp"
 #include "processes.hpp"
 #include "scratch_dir.hpp"
@@ -724,10 +730,10 @@ TEST_F(FileGroupTest, ThousandsOfMembersWaitUnnamedAndTakeTheirPlacesTogether) {
 // nothing, a complete run puts every member in place. Beyond 64 MiB of such
 // members (the 168th of 400,000 bytes: 167 x 400,000 = 66,800,000 bytes
 // fit in 67,108,864), a member gets its hidden name as soon as it is
-// finished: a termination signal removes those, SIGKILL leaves them, and
-// the next run that puts results of those names in place removes them
-// before its own commit. (The probe writes its result files and waits for
-// the signal.)
+// finished, with the run's record of them: a termination signal removes
+// both, SIGKILL leaves them, and the next run that puts results in that
+// folder removes them before its own commit and says so. (The probe writes
+// its result files and waits for the signal.)
 TEST(ManyResultFiles, WaitUnnamedOrInMemoryAndLeaveNothingOnceTheRunOrTheNextHasEnded) {
   struct Row {
     const char* sentence;
@@ -759,19 +765,25 @@ TEST(ManyResultFiles, WaitUnnamedOrInMemoryAndLeaveNothingOnceTheRunOrTheNextHas
              std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ASSERT_TRUE(probe.running()) << row.sentence << ": the probe ended first";
-      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden_while_waiting) << row.sentence;
+      EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), row.hidden_while_waiting) << row.sentence;
+      EXPECT_EQ(test_support::records_in(dir.path()).size(), row.hidden_while_waiting > 0 ? 1u : 0u) << row.sentence;
       probe.send(row.signal);
     }
     const auto r = probe.wait(120);
     EXPECT_EQ(r.signal, row.signal) << row.sentence << r.err;
     const std::size_t left = row.signal == SIGKILL ? row.hidden_while_waiting : 0;
-    EXPECT_EQ(test_support::hidden_names(dir.path()).size(), left) << row.sentence;
+    const std::size_t records_left = left > 0 ? 1 : 0;
+    EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), left) << row.sentence;
+    EXPECT_EQ(test_support::records_in(dir.path()).size(), records_left) << row.sentence;
     if (row.signal != 0) {
-      EXPECT_EQ(names_in(dir).size(), 3 + left) << row.sentence << ": r1.dat, r300.dat, written";
+      EXPECT_EQ(names_in(dir).size(), 3 + left + records_left) << row.sentence << ": r1.dat, r300.dat, written";
       EXPECT_EQ(dir.read("r300.dat"), "old r300.dat\n") << row.sentence;
       const auto next = test_support::run_process(RT_PROBE, {"many", "300", row.descriptor_limit, "end", row.bytes},
                                                   dir.path());
       EXPECT_EQ(next.status, 0) << row.sentence << next.err;
+      const std::string said = " Removed from '.' what a killed run of this suite left: " + std::to_string(left) +
+                               " temporary files (";
+      EXPECT_EQ(next.out.find(said) != std::string::npos, left > 0) << row.sentence << next.out;
     } else {
       EXPECT_EQ(r.status, 0) << row.sentence << r.err;
     }
@@ -779,6 +791,39 @@ TEST(ManyResultFiles, WaitUnnamedOrInMemoryAndLeaveNothingOnceTheRunOrTheNextHas
     EXPECT_EQ(names_in(dir).size(), row.signal != 0 ? 301u : 300u) << row.sentence;
     EXPECT_EQ(dir.read("r300.dat").substr(0, 13), "new r300.dat\n") << row.sentence;
   }
+}
+
+// Where the file system makes no unnamed files, every result file has its
+// hidden name from its first byte. A run killed with SIGKILL while it
+// waits with 300 of them written leaves them, with its record, which knows
+// each by its inode and time of birth: the next run removes them, says so,
+// and puts its own family in place.
+TEST(ManyResultFiles, NamedFromTheStartALeftoverOfAKilledRunIsProvenByItsBirth) {
+  ScratchDir dir;
+  struct statx found {};
+  if (::statx(AT_FDCWD, dir.path().c_str(), 0, STATX_BTIME, &found) != 0 || (found.stx_mask & STATX_BTIME) == 0)
+    GTEST_SKIP() << dir.path() << " keeps no time of birth";
+  {
+    const test_support::WithoutUnnamedFiles named;
+    test_support::ChildProcess probe(RT_PROBE, {"many", "300", "0", "wait"}, dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(dir.file("written")) && probe.running() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(probe.running()) << "the probe ended first";
+    probe.send(SIGKILL);
+    EXPECT_EQ(probe.wait(60).signal, SIGKILL);
+  }
+  const std::vector<std::string> left = test_support::temporaries_in(dir.path());
+  ASSERT_EQ(left.size(), 300u);
+  ASSERT_EQ(test_support::records_in(dir.path()).size(), 1u);
+  const auto next = test_support::run_process(RT_PROBE, {"many", "300", "0", "end"}, dir.path());
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(next.out.starts_with(" Removed from '.' what a killed run of this suite left: 300 temporary files (" +
+                                   left[0] + ", "))
+      << next.out;
+  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(names_in(dir).size(), 301u) << "r1.dat to r300.dat, written";
 }
 
 // The files named r1.dat to r<count>.dat in the folder that hold the new
@@ -809,10 +854,11 @@ std::vector<int> numbers(int from, int to) {
 // exchanges, before the first earlier file is removed and before the last.
 // The kill leaves what its step had done: the members exchanged so far are
 // new, the others earlier, and each hidden name given so far stands (a new
-// file's until its exchange, an earlier file's after it). The next run of
-// the same results removes those names before its own commit and puts its
-// family in place whole. The same where the members beyond 88 descriptors
-// waited in memory.
+// file's until its exchange, an earlier file's after it), and so does the
+// run's record of them, made before its first hidden name. The next run of
+// the same results removes those names and the record before its own
+// commit, says so in one line, and puts its family in place whole. The same
+// where the members beyond 88 descriptors waited in memory.
 TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
   struct Row {
     const char* call;
@@ -839,97 +885,242 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       const Family after_kill = family_in(dir, 300);
       EXPECT_EQ(after_kill.new_ones, numbers(1, row.exchanged)) << sentence;
       EXPECT_EQ(after_kill.old_ones, numbers(row.exchanged + 1, 300)) << sentence;
-      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden) << sentence;
+      EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), row.hidden) << sentence;
+      const std::vector<std::string> records = test_support::records_in(dir.path());
+      ASSERT_EQ(records.size(), 1u) << sentence;
+      const std::vector<std::string> left = test_support::temporaries_in(dir.path());
 
       const auto next = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
       EXPECT_EQ(next.status, 0) << sentence << next.err;
+      // One line: how many temporaries, the first of them by name, and the
+      // record.
+      const std::string said = " Removed from '.' what a killed run of this suite left: ";
+      if (left.empty())
+        EXPECT_EQ(next.out, said + "1 record of temporaries (" + records[0] + ")\n") << sentence;
+      else
+        EXPECT_TRUE(next.out.starts_with(said + std::to_string(left.size()) +
+                                         (left.size() == 1 ? " temporary file (" : " temporary files (") + left[0]) &&
+                    next.out.ends_with(" and their record (" + records[0] + ")\n") &&
+                    std::count(next.out.begin(), next.out.end(), '\n') == 1)
+            << sentence << "\n" << next.out;
       EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
       EXPECT_EQ(family_in(dir, 300).new_ones, numbers(1, 300)) << sentence;
       EXPECT_EQ(names_in(dir).size(), 300u) << sentence;
     }
 }
 
-// What the next run removes before its commit: in the folder of its
-// results, regular files of its user under a hidden name of one of its
-// results (".name." and six letters or digits) that no running process
-// holds open, and only while no other running process marks the folder, as
-// a run does while hidden names of its stand there. Nothing else: such a
-// name held open by another program, a link, a FIFO, a folder, another
-// user's file, hidden names of other results, other patterns. (A hard
-// link's other name keeps its file.)
-TEST(LeftoverTemporaries, OnlyHiddenNamesOfTheRunsResultsThatNoRunningProcessUsesGo) {
+// What a run removes before its commit is what runs of the suite that were
+// killed left in that folder, by their records' proof, and nothing else. A
+// run killed with SIGKILL in its commit of 20 files over an earlier family
+// leaves the 20 earlier files under hidden names and its record; beside
+// them stand files that a user or another program made: named like hidden
+// copies of results, of the form that earlier builds gave their
+// temporaries or of the hidden form itself, a hard link, a file a loop
+// appends to, another user's file, and two of the killed run's leftovers
+// that the user took for their own (one linked under another name, one
+// replaced by a file of the user's under the same name). The next run
+// removes the 18 other leftovers and the record, says so in one line, and
+// leaves every other file as it was, the loop's file with every line it
+// appended. A copy of the folder as the killed run left it (the record and
+// its temporaries copied) proves nothing: a run there removes nothing.
+TEST(LeftoverTemporaries, OnlyWhatAKilledRunOfTheSuiteLeftGoesAndTheNextRunSaysSo) {
   struct Row {
     const char* name;
-    const char* what;  // file, symlink, hardlink, fifo, folder, held open, another user's
-    bool removed;
+    const char* what;  // how the file was made
   };
   const Row rows[] = {
-      {".r1.dat.a1B2c3", "file", true},
-      {".r2.dat.000000", "file", true},
-      {".r3.dat.a1B2c3", "hardlink", true},
-      {".r4.dat.a1B2c", "file", false},
-      {".r4.dat.a1B2c3d", "file", false},
-      {".r4.dat.a1B2c!", "file", false},
-      {"r4.dat.a1B2c3", "file", false},
-      {".r21.dat.a1B2c3", "file", false},
-      {"..r5.dat.a1B2c3", "file", false},
-      {".r5.dat.a1B2c3", "symlink", false},
-      {".r6.dat.a1B2c3", "fifo", false},
-      {".r7.dat.a1B2c3", "folder", false},
-      {".r8.dat.a1B2c3", "held open", false},
-      {".r9.dat.a1B2c3", "another user's", false},
+      {".r1.dat.backup", "file"},        {".r1.dat.bak001", "file"},
+      {".r1.dat.old123", "file"},        {".r2.dat.v2save", "file"},
+      {".r3.dat.before", "file"},        {".r4.dat.a1B2c3", "file"},
+      {".r4.dat.kvxtmp.a1B2c3d4e5F6", "file"}, {".r5.dat.hlink1", "hard link"},
+      {".r6.dat.append", "loop"},        {".r7.dat.theirs", "another user's"},
   };
   ScratchDir dir;
   if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
-  const std::string foreign = dir.write("foreign", "foreign\n");
-  std::vector<int> held;
+  for (int k = 1; k <= 20; ++k) dir.write("r" + std::to_string(k) + ".dat", "old r" + std::to_string(k) + ".dat\n");
+  {
+    const test_support::KillAtCall kill("unlink", 1);
+    EXPECT_EQ(test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, dir.path()).signal, SIGKILL);
+  }
+  const std::vector<std::string> left = test_support::temporaries_in(dir.path());
+  const std::vector<std::string> records = test_support::records_in(dir.path());
+  ASSERT_EQ(left.size(), 20u);
+  ASSERT_EQ(records.size(), 1u);
+  ScratchDir copy;
+  std::filesystem::copy(dir.path(), copy.path(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+
   // Only root can give a file to another user.
   const auto planted_here = [](const Row& row) { return std::string(row.what) != "another user's" || ::geteuid() == 0; };
+  std::unique_ptr<test_support::AppendingLoop> loop;
   for (const Row& row : rows) {
     if (!planted_here(row)) continue;
-    const std::string path = dir.file(row.name);
     const std::string what = row.what;
-    if (what == "symlink") {
-      ASSERT_EQ(::symlink(foreign.c_str(), path.c_str()), 0);
-    } else if (what == "hardlink") {
-      ASSERT_EQ(::link(foreign.c_str(), path.c_str()), 0);
-    } else if (what == "fifo") {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    } else if (what == "folder") {
-      std::filesystem::create_directory(path);
+    if (what == "hard link") {
+      ASSERT_EQ(::link(dir.file("r5.dat").c_str(), dir.file(row.name).c_str()), 0);
+    } else if (what == "loop") {
+      loop = std::make_unique<test_support::AppendingLoop>(dir.file(row.name));
     } else {
-      dir.write(row.name, "left\n");
-      if (what == "held open") held.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      dir.write(row.name, std::string(row.name) + "\n");
       if (what == "another user's") {
-        ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::lchown(dir.file(row.name).c_str(), 65534, 65534), 0);
       }
     }
   }
-  const std::vector<std::string> planted = names_in(dir);
-  // Another run marks the folder.
-  const int marked = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(marked, F_OFD_SETLK, &lock), 0);
-  auto r = test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, dir.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> expected = planted;
-  for (int k = 1; k <= 20; ++k) expected.push_back("r" + std::to_string(k) + ".dat");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names_in(dir), expected) << "while another run marks the folder";
-  ::close(marked);
+  // Two leftovers the user took for their own.
+  const std::string linked = left[0], replaced = left[1];
+  ASSERT_EQ(::link(dir.file(linked).c_str(), dir.file("kept by the user").c_str()), 0);
+  const std::string linked_text = dir.read(linked);
+  ASSERT_EQ(::unlink(dir.file(replaced).c_str()), 0);
+  dir.write(replaced, "the user's own\n");
 
-  r = test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto r = test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
+  const std::string said = " Removed from '.' what a killed run of this suite left: 18 temporary files (" + left[2] +
+                           ", " + left[3] + ", " + left[4] + " and 15 more) and their record (" + records[0] + ")\n";
+  EXPECT_EQ(r.out, said);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int appended = loop ? loop->stop() : 0;
+
   for (const Row& row : rows) {
     if (!planted_here(row)) continue;
-    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir.file(row.name))), !row.removed)
-        << row.name << " (" << row.what << ")";
+    const std::string what = row.what;
+    const std::string expected = what == "loop"        ? test_support::AppendingLoop::text_of(appended)
+                                 : what == "hard link" ? std::string("new r5.dat\n")
+                                                       : std::string(row.name) + "\n";
+    EXPECT_EQ(dir.read(row.name), expected) << row.name;
   }
-  EXPECT_EQ(dir.read("foreign"), "foreign\n");
-  EXPECT_EQ(dir.read(".r8.dat.a1B2c3"), "left\n");
-  for (int fd : held) ::close(fd);
+  EXPECT_GT(appended, 20);
+  std::vector<std::string> staying = {".r4.dat.kvxtmp.a1B2c3d4e5F6", linked, replaced};
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(test_support::temporaries_in(dir.path()), staying);
+  EXPECT_EQ(dir.read(linked), linked_text);
+  EXPECT_EQ(dir.read(replaced), "the user's own\n");
+  EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(family_in(dir, 20).new_ones, numbers(1, 20));
+
+  const auto in_copy = test_support::run_process(RT_PROBE, {"many", "20", "0", "end"}, copy.path());
+  EXPECT_EQ(in_copy.status, 0) << in_copy.err;
+  EXPECT_EQ(in_copy.out, "");
+  EXPECT_EQ(test_support::temporaries_in(copy.path()), left);
+  EXPECT_EQ(test_support::records_in(copy.path()), records);
+}
+
+// A run whose temporaries stand while it runs (beyond the descriptors and
+// 64 MiB of text in memory) holds its record locked: another run that
+// commits results of the same names in that folder meanwhile removes none
+// of them, and a run of an earlier build, which kept no record, has none
+// of its temporaries removed either. The running run's termination signal
+// then removes its own.
+TEST(LeftoverTemporaries, TheTemporariesOfARunThatIsStillRunningStay) {
+  ScratchDir dir;
+  if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
+  test_support::ChildProcess running(RT_PROBE, {"many", "300", "600", "wait", "400000"}, dir.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(dir.file("written")) && running.running() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(running.running());
+  const std::vector<std::string> waiting = test_support::temporaries_in(dir.path());
+  EXPECT_EQ(waiting.size(), 45u);
+  dir.write(".r1.dat.Xy12Zw", "a temporary of an earlier build's running run\n");
+
+  const auto r = test_support::run_process(RT_PROBE, {"many", "300", "0", "end"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test_support::temporaries_in(dir.path()), waiting);
+  EXPECT_EQ(dir.read(".r1.dat.Xy12Zw"), "a temporary of an earlier build's running run\n");
+  EXPECT_EQ(family_in(dir, 300).new_ones, numbers(1, 300));
+
+  running.send(SIGTERM);
+  EXPECT_EQ(running.wait(60).signal, SIGTERM);
+  EXPECT_EQ(test_support::temporaries_in(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{});
+}
+
+// A run's commit takes its folder's lock (a flock of the folder) and waits
+// while another process holds it, as another run does for its commit: the
+// run's results take their places only once it has let go. A run started
+// by a process that holds the folder locked itself (a script's
+// "flock . program") does not wait for it, which would be for ever.
+TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderButNotForItsStarter) {
+  ScratchDir dir;
+  test_support::ChildProcess holder("/usr/bin/flock", {dir.path(), "sleep", "2"}, dir.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto held = [&] {
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+  };
+  while (!held() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(held());
+  test_support::ChildProcess run(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(run.running());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("r1.dat")));
+  EXPECT_EQ(holder.wait(20).status, 0);
+  EXPECT_EQ(run.wait(20).status, 0);
+  EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
+
+  const auto r = test_support::run_process(
+      "/usr/bin/timeout", {"20", "/usr/bin/flock", dir.path(), RT_PROBE, "many", "3", "0", "end"}, dir.path());
+  EXPECT_EQ(r.status, 0) << "124: the run waited for its starter's lock\n" << r.err;
+}
+
+// An earlier file whose exchange back fails, in the take-back of a commit
+// that failed (renameat2 failing with an I/O error from the fifth exchange
+// on, in a commit of 8 files over an earlier family): the message names
+// each of the four, the result that keeps the new file and the hidden name
+// where the earlier file stays; each of them stays there with its text,
+// and no run's clean-up ever removes it, not even where the run was killed
+// before its record went (it says they are to stay). The other results are
+// the earlier ones.
+TEST(TakeBack, EachEarlierFileThatCannotGoBackIsNamedAndStaysUnderItsHiddenName) {
+  for (const bool killed_after : {false, true}) {
+    const std::string sentence = killed_after ? "killed after the take-back" : "ended by the failure";
+    ScratchDir dir;
+    if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
+    for (int k = 1; k <= 8; ++k) dir.write("r" + std::to_string(k) + ".dat", "old r" + std::to_string(k) + ".dat\n");
+    test_support::ProcessResult r;
+    {
+      const test_support::FailFromCall failing("renameat2", 5, EIO);
+      std::unique_ptr<test_support::KillAtCall> kill;
+      if (killed_after) kill = std::make_unique<test_support::KillAtCall>("unlink", 1);
+      r = test_support::run_process(RT_PROBE, {"many", "8", "0", "end"}, dir.path());
+    }
+    EXPECT_EQ(family_in(dir, 8).new_ones, numbers(1, 4)) << sentence;
+    EXPECT_EQ(family_in(dir, 8).old_ones, numbers(5, 8)) << sentence;
+    std::vector<std::string> stranded;
+    for (const std::string& name : test_support::temporaries_in(dir.path()))
+      if (dir.read(name).starts_with("old ")) stranded.push_back(name);
+    ASSERT_EQ(stranded.size(), 4u) << sentence;
+    if (!killed_after) {
+      EXPECT_EQ(r.status, 2) << sentence;
+      EXPECT_NE(r.err.find("cannot write file 'r5.dat': Input/output error\n"), std::string::npos) << r.err;
+      for (const std::string& name : stranded) {
+        const std::string result = name.substr(1, name.find(".kvxtmp.") - 1);
+        EXPECT_NE(r.err.find("cannot put the earlier file '" + result + "' back: Input/output error, so the earlier "
+                             "file stays under its temporary '" + name + "' and the new file in its place\n"),
+                  std::string::npos)
+            << sentence << ": " << name << "\n" << r.err;
+        EXPECT_EQ(dir.read(name), "old " + result + "\n") << sentence;
+      }
+      EXPECT_EQ(test_support::temporaries_in(dir.path()), stranded) << sentence;
+      EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{}) << sentence;
+    } else {
+      EXPECT_EQ(r.signal, SIGKILL) << sentence;
+      EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), 8u) << sentence;
+      EXPECT_EQ(test_support::records_in(dir.path()).size(), 1u) << sentence;
+    }
+    const auto next = test_support::run_process(RT_PROBE, {"many", "8", "0", "end"}, dir.path());
+    EXPECT_EQ(next.status, 0) << sentence << next.err;
+    EXPECT_EQ(next.out.find("Removed") != std::string::npos, killed_after) << sentence << next.out;
+    EXPECT_EQ(test_support::temporaries_in(dir.path()), stranded) << sentence;
+    for (const std::string& name : stranded) EXPECT_TRUE(dir.read(name).starts_with("old ")) << sentence;
+    EXPECT_EQ(family_in(dir, 8).new_ones, numbers(1, 8)) << sentence;
+  }
 }
 
 // A result file whose rows other processes write in place behind the header

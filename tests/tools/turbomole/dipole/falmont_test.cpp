@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -537,6 +539,62 @@ TEST(Falmont, AScanOfThousandsOfGeometriesKilledWhileItWritesLeavesNothing) {
   EXPECT_EQ(run.wait(60).signal, SIGKILL);
   EXPECT_EQ(visible_files(dir), before);
   EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+}
+
+// Two runs that write the same scan into one folder at the same time (3,998
+// geometries over an earlier scan, the second run started 0 to 450 ms after
+// the first, at random): both end with status 0, and the folder holds one
+// whole scan, that of the run that put its files in place last, and no
+// hidden name. Each run reads a geometry of its own, so that every file but
+// the list tells which run wrote it. (bench/concurrent_commits.sh runs
+// many more trials, by hand.)
+TEST(Falmont, TwoRunsThatWriteOneScanAtOnceLeaveOneWholeScan) {
+  const auto scan_of = [](const std::string& coord) {
+    return input("workdir = ' ', fcal = 'tm', bdelta = -166, edelta = 166, delta = 0.05", "allmodes = .true.",
+                 "fcoord = '" + coord + "', fmodes = 'modes', fforce = 'aoforce.out'",
+                 "dfile = 'pelvark.out', flog = 'log." + coord + "'");
+  };
+  const auto write_inputs = [](const ScratchDir& dir) {
+    write_h2co_turbomole_files(dir);
+    for (const auto& [name, shift] : {std::pair{"coord.e", 1e-8}, std::pair{"coord.a", 2e-8}, std::pair{"coord.b", 3e-8}}) {
+      std::vector<Atom> moved = h2co;
+      moved[0].z += shift;
+      dir.write(name, turbomole_fixtures::coord_text(moved));
+    }
+  };
+  // The scan that each run writes alone.
+  const auto results_in = [](const ScratchDir& dir) {
+    std::map<std::string, std::string> results;
+    for (auto& [name, text] : test_support::directory_snapshot(dir.path()))
+      if (name.ends_with(".coord") || name == "pelvark.out") results[name] = std::move(text);
+    return results;
+  };
+  std::map<std::string, std::map<std::string, std::string>> alone;
+  for (const char* run : {"coord.e", "coord.a", "coord.b"}) {
+    ScratchDir dir;
+    write_inputs(dir);
+    ASSERT_EQ(run_process(FALMONT_PROGRAM, {}, dir.path(), scan_of(run)).status, 0) << run;
+    alone[run] = results_in(dir);
+  }
+  ASSERT_EQ(alone["coord.a"].size(), 3998u);
+  std::mt19937 random(75);
+  std::uniform_int_distribution<int> offset_ms(0, 450);
+  for (int trial = 1; trial <= 4; ++trial) {
+    const int offset = offset_ms(random);
+    const std::string sentence = "trial " + std::to_string(trial) + ", second run " + std::to_string(offset) + " ms after";
+    ScratchDir dir;
+    write_inputs(dir);
+    ASSERT_EQ(run_process(FALMONT_PROGRAM, {}, dir.path(), scan_of("coord.e")).status, 0);
+    test_support::ChildProcess first(FALMONT_PROGRAM, {}, dir.path(), scan_of("coord.a"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(offset));
+    test_support::ChildProcess second(FALMONT_PROGRAM, {}, dir.path(), scan_of("coord.b"));
+    const auto a = first.wait(300), b = second.wait(300);
+    EXPECT_EQ(a.status, 0) << sentence << a.err;
+    EXPECT_EQ(b.status, 0) << sentence << b.err;
+    const auto results = results_in(dir);
+    EXPECT_TRUE(results == alone["coord.a"] || results == alone["coord.b"]) << sentence << ": a mixed scan";
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
+  }
 }
 
 // Something of another process's (a file, a symbolic link or a hard link to

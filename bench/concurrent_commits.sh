@@ -1,0 +1,142 @@
+#!/bin/bash
+# Two runs that put the same result files into one folder at the same time:
+# falmont twice (the scan of 3,998 files of bench/data/falmont_scan, steps
+# -166..166) and corvane twice (the formaldehyde example's spectra, maxvib
+# 11: five files of 209 MB, two ranks each), the second run started a random
+# 0-450 ms after the first, over an earlier family in the folder.
+#
+#   bench/concurrent_commits.sh FALMONT CORVANE DIR [TRIALS]
+#
+# The two runs of a trial read inputs that differ in one number (falmont a
+# coordinate, corvane the adiabatic energy), and so does the earlier
+# family, so that each result file tells which run wrote it. After both
+# runs of a trial the script says how each ended, which family the folder
+# holds (the first run's, the second's, the earlier one, or "mixed" with the
+# count of each) and how many hidden names stand there; the closing lines
+# count the outcomes. TRIALS defaults to 20 of each program.
+set -euo pipefail
+falmont=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+corvane=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+trials=${4:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d "$3/concurrent_commits.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+
+# The inputs of each program, for the earlier family (e) and the two runs
+# (a, b), in folder/inputs.
+falmont_inputs() {
+  local folder=$1 data=$here/data/falmont_scan
+  mkdir -p "$folder"
+  cp "$data"/modes "$data"/aoforce.out "$folder"/
+  for run in e a b; do
+    sed -e "s/bdelta = -400, edelta = 400/bdelta = -166, edelta = 166/" \
+        -e "s/fcoord = 'coord'/fcoord = 'coord.$run'/" -e "s/flog = 'log'/flog = 'log.$run'/" \
+        "$data/input" > "$folder/input.$run"
+  done
+  cp "$data/coord" "$folder/coord.a"
+  sed 's/-1.14022102340000/-1.14022102330000/' "$data/coord" > "$folder/coord.e"
+  sed 's/-1.14022102340000/-1.14022102320000/' "$data/coord" > "$folder/coord.b"
+}
+corvane_inputs() {
+  local folder=$1 example=$here/../examples/h2co_nwchem run ead
+  mkdir -p "$folder"
+  cp "$example"/kvx.inp "$example"/h2co_s0.out "$example"/h2co_cation.out "$folder"/
+  (cd "$folder" && "$(dirname "$corvane")/../kvx/kvx" kvx.inp > /dev/null)
+  for run in e a b; do
+    case $run in e) ead=0.393658470698 ;; a) ead=0.393858470698 ;; b) ead=0.394058470698 ;; esac
+    printf '&spec_sums\n  dsfile = kvx.cart.dat\n  ead = %s\n  maxvib = 11\n  fwhm = 100 cm-1\n  flog = log.%s\n/\n' \
+      "$ead" "$run" > "$folder/corvane.$run"
+  done
+}
+
+# Runs one program's run in the folder in the background; its pid in $run.
+start() {
+  local program=$1 folder=$2 which=$3
+  cd "$folder"
+  if [ "$program" = falmont ]; then
+    timeout -k 10 300 "$falmont" < "input.$which" > "out.$which" 2>&1 &
+  else
+    # (A job whose rank ends with an error may leave the launcher waiting:
+    # each is bounded in time.)
+    timeout -k 10 300 mpiexec --oversubscribe -n 2 "$corvane" "corvane.$which" > "out.$which" 2>&1 &
+  fi
+  run=$!
+  cd - > /dev/null
+}
+
+results() {
+  if [ "$1" = falmont ]; then (cd "$2" && ls -- *.coord pelvark.out); else (cd "$2" && ls -- spec.sums.*); fi
+}
+
+# Digests of the folder's result files, "digest name" lines by name.
+digests() { (cd "$2" && results "$1" "$2" | xargs md5sum -- | sort -k2); }
+
+# Which family the folder holds, against the references of e, a and b, and
+# how many hidden names stand there.
+state() {
+  local program=$1 folder=$2 hidden
+  hidden=$(find "$folder" -maxdepth 1 -name '.*' ! -name . | wc -l)
+  digests "$program" "$folder" | awk -v hidden="$hidden" -v refs="$scratch/$program" '
+    BEGIN {
+      split("e a b", runs, " ")
+      for (r = 1; r <= 3; r++) {
+        file = refs "/" runs[r] ".md5"
+        while ((getline line < file) > 0) { split(line, f, " "); d[runs[r], f[2]] = f[1]; if (r == 1) names++ }
+      }
+    }
+    { seen++
+      if ($1 == d["a", $2] && $1 == d["b", $2] && $1 == d["e", $2]) same++
+      else if ($1 == d["a", $2]) na++
+      else if ($1 == d["b", $2]) nb++
+      else if ($1 == d["e", $2]) ne++
+      else other++ }
+    END {
+      if (other || seen != names) family = sprintf("other (%d of %d files unknown)", other + names - seen, names)
+      else if ((na > 0) + (nb > 0) + (ne > 0) > 1) family = sprintf("mixed (%d first, %d second, %d earlier)", na, nb, ne)
+      else if (na) family = "first"
+      else if (nb) family = "second"
+      else family = "earlier"
+      printf "%-40s hidden %4d", family, hidden
+    }'
+}
+
+echo "load: $(uptime)"
+for program in falmont corvane; do
+  refs=$scratch/$program
+  mkdir -p "$refs"
+  ${program}_inputs "$refs/inputs"
+  for which in e a b; do
+    rm -rf "$refs/$which" && cp -a "$refs/inputs" "$refs/$which"
+    start "$program" "$refs/$which" "$which"
+    wait "$run"
+    digests "$program" "$refs/$which" > "$refs/$which.md5"
+  done
+  declare -A outcomes=()
+  statuses_ok=0
+  for ((k = 1; k <= trials; k++)); do
+    folder=$scratch/trial
+    rm -rf "$folder" && cp -a "$refs/e" "$folder"
+    offset=$((RANDOM % 451))
+    start "$program" "$folder" a
+    first=$run
+    sleep "$(printf '0.%03d' "$offset")"
+    start "$program" "$folder" b
+    second=$run
+    status_a=0 status_b=0
+    wait "$first" || status_a=$?
+    wait "$second" || status_b=$?
+    [ "$status_a" = 0 ] && [ "$status_b" = 0 ] && statuses_ok=$((statuses_ok + 1))
+    outcome=$(state "$program" "$folder")
+    family=${outcome%% *}
+    outcomes[$family]=$(( ${outcomes[$family]:-0} + 1 ))
+    [[ "$outcome" == *"hidden    0" ]] || outcomes[with-hidden-names]=$(( ${outcomes[with-hidden-names]:-0} + 1 ))
+    printf '%s %2d: second %3d ms after the first, statuses %s and %s: %s\n' \
+      "$program" "$k" "$offset" "$status_a" "$status_b" "$outcome"
+  done
+  summary=""
+  for key in "${!outcomes[@]}"; do summary+=" $key ${outcomes[$key]},"; done
+  echo "== $program, $trials trials: both runs ended with status 0 in $statuses_ok; families:${summary%,}"
+  unset outcomes
+done
+echo "load: $(uptime)"

@@ -1,0 +1,725 @@
+#include "rt/family_commit.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/stop.hpp"
+#include "rt/temporaries.hpp"
+
+namespace rt::detail {
+
+namespace {
+
+// A member's way into its place: what stood under its name (an earlier
+// file, known by its identity) and how far the member came.
+enum class Placement {
+  waiting,
+  linked,     // the name held no file and is the member's now
+  exchanged,  // the member and the earlier file changed places
+  replaced,   // renamed over the earlier file, which is gone
+};
+struct Step {
+  bool earlier = false;
+  std::uint64_t device = 0;  // the earlier file's, and its mark
+  FileMark mark;
+  mode_t mode = 0;
+  Placement placement = Placement::waiting;
+};
+
+// Notes the earlier file that statx found.
+void note_earlier(const struct statx& found, Step& s) {
+  s.earlier = true;
+  s.device = ::makedev(found.stx_dev_major, found.stx_dev_minor);
+  s.mark = mark_of(found);
+  s.mode = found.stx_mode;
+}
+
+bool is_ours(const std::string& name, const Temporary& t) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
+}
+
+// Notes what stands under the name now: an earlier file, or nothing.
+void look_under(const std::string& name, Step& s) {
+  struct statx found {};
+  if (look_at_file(AT_FDCWD, name.c_str(), found))
+    note_earlier(found, s);
+  else
+    s = Step{};
+}
+
+// Result files of this size or more are large: on a file system that may
+// write a file out at a rename over another, they are written out before
+// the renames.
+constexpr std::int64_t large_file = std::int64_t{1} << 20;
+
+
+// Holds the regular file found under name, where it can be opened for
+// reading, by a mapping of its first page. The pages go into a
+// stretch of address space kept for them (of room for pages_wanted more
+// when a new one is needed), so that one unmapping lets them all go.
+void hold_by_page(const std::string& name, std::size_t pages_wanted, EarlierFiles& kept) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (kept.pages_left == 0) {
+    void* stretch = ::mmap(nullptr, pages_wanted * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (stretch == MAP_FAILED) return;
+    kept.stretches.push_back({stretch, pages_wanted * page});
+    kept.pages_left = pages_wanted;
+  }
+  // (A file put under the name since it was looked at would be held in
+  // its place, to no harm.)
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  const auto& [start, bytes] = kept.stretches.back();
+  void* at = static_cast<char*>(start) + (bytes - kept.pages_left * page);
+  if (::mmap(at, page, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED) --kept.pages_left;
+  ::close(fd);
+}
+
+// Looks at what stands under each member's name before anything moves. An
+// earlier file is held (into kept) until the whole family is in place and
+// longer: a file's blocks are freed when its last link and the last
+// descriptor or mapping of it go, which takes long for a file of gigabytes
+// (its pages are dropped one by one) and, on a disk that is told of every
+// freed block, for thousands of small ones, and must not fall between two
+// steps of one family. It is kept open as long as the descriptors allow
+// beside the members' own, and beyond that a regular file is held by a
+// mapping of its first page. A directory under a name is the one thing no
+// member can take the place of in a folder we may write: its index comes
+// back, or the family's size when there is none.
+std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, EarlierFiles& kept) {
+  std::size_t holding = 0;
+  for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
+  // A FUSE file system holds a file for a descriptor that has opened it,
+  // not for one that only points at it.
+  struct statfs where {};
+  const bool open_for_reading = !family.empty() && family.front().temp->fd >= 0 &&
+                                ::fstatfs(family.front().temp->fd, &where) == 0 &&
+                                static_cast<std::uint32_t>(where.f_type) == FUSE_SUPER_MAGIC;
+  const std::size_t room = descriptors_to_hold(holding + kept.fds.size() + family.size());
+  const std::size_t most_kept = room > holding ? room - holding : 0;
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const std::string& name = *family[k].path;
+    Step& s = steps[k];
+    const bool keep = kept.fds.size() < most_kept;
+    int fd = keep ? ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+      struct statx found {};
+      look_at_file(fd, nullptr, found);
+      note_earlier(found, s);
+      if (S_ISREG(s.mode) && open_for_reading)
+        if (const int opened = ::open(own_proc_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            opened >= 0) {
+          ::close(fd);
+          fd = opened;
+        }
+      if (S_ISREG(s.mode))
+        kept.fds.push_back(fd);
+      else
+        ::close(fd);
+    } else if (!keep || errno != ENOENT) {
+      look_under(name, s);
+      if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, family.size() - k, kept);
+    }
+    if (s.earlier && S_ISDIR(s.mode)) return k;
+  }
+  return family.size();
+}
+
+// Whether the file system of the temporary's folder exchanges two names in
+// one step: tried on the temporary and a file made beside it for the trial,
+// which goes again. Both names are in the record, each with both files.
+// Call with the termination signals held.
+bool exchanges_names(const Temporary& t, const std::string& path) {
+  struct statx member {};
+  if (!look_at_file(t.fd, nullptr, member)) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string trial = temporary_name_for(path);
+    TemporaryEntry entry = enter_temporary(trial, FileMark{}, FileMark{});
+    if (!entry) return false;
+    const int fd = ::open(trial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int error = errno;
+      forget_temporary(entry);
+      if (error == EEXIST) continue;
+      return false;
+    }
+    struct statx made {};
+    look_at_file(fd, nullptr, made);
+    ::close(fd);
+    std::vector<TemporaryLine> both = {{trial, mark_of(made), mark_of(member), nullptr},
+                                       {t.path, FileMark{}, mark_of(made), nullptr}};
+    const bool exchanged = enter_temporaries(both) &&
+                           ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE) == 0;
+    if (exchanged) ::renameat2(AT_FDCWD, trial.c_str(), AT_FDCWD, t.path.c_str(), RENAME_EXCHANGE);
+    ::unlink(trial.c_str());
+    forget_temporary(entry);
+    return exchanged;
+  }
+  return false;
+}
+
+// The renameat2 flags that the folder's file system has refused in this
+// commit (it then gets the plain rename).
+struct RenameFlags {
+  bool exchange = true, no_replace = true;
+};
+
+bool refused_flag(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// A named temporary that is to replace a large earlier file, on a file
+// system that cannot exchange names (NFS, FUSE file systems), is written to
+// the disk before the renames begin: such a file system may write the new
+// file out at the rename over the earlier one (ext4 beneath a FUSE layer
+// does), which would hold each rename for as long as the disk takes, between
+// two renames of one family. The signals are not held meanwhile: one that
+// comes ends the run at once, and the earlier family stays whole.
+void write_out_before_renames(const std::vector<Member>& family, const std::vector<Step>& steps, RenameFlags& flags) {
+  std::vector<std::size_t> large;
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const Temporary& t = *family[k].temp;
+    struct stat st {};
+    if (!t.made_unnamed && steps[k].earlier && t.fd >= 0 && ::fstat(t.fd, &st) == 0 && st.st_size >= large_file)
+      large.push_back(k);
+  }
+  if (large.empty()) return;
+  {
+    const TerminationSignalsHeld held;
+    flags.exchange = exchanges_names(*family[large.front()].temp, *family[large.front()].path);
+  }
+  if (flags.exchange) return;
+  for (std::size_t k : large) ::fdatasync(family[k].temp->fd);
+}
+
+// Moves a member's hidden name onto its result's name: over an earlier
+// file, the two change places; where there is none, the rename refuses to
+// replace one that came meanwhile. A file system without either gets the
+// plain rename. False, errno set, when the member could not move.
+bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    bool& flag = s.earlier ? flags.exchange : flags.no_replace;
+    if (!flag) break;
+    const unsigned how = s.earlier ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), how) == 0) {
+      s.placement = s.earlier ? Placement::exchanged : Placement::linked;
+      return true;
+    }
+    if (refused_flag(errno)) {
+      flag = false;
+    } else if (s.earlier && errno == ENOENT) {
+      s.earlier = false;  // the earlier file went meanwhile
+    } else if (!s.earlier && errno == EEXIST) {
+      look_under(name, s);  // a file came meanwhile
+    } else {
+      return false;
+    }
+  }
+  if (::rename(t.path.c_str(), name.c_str()) != 0) return false;
+  s.placement = s.earlier ? Placement::replaced : Placement::linked;
+  return true;
+}
+
+// Puts one member in place, with the termination signals held, checking its
+// hidden name just before it moves and the result just after. False, with
+// why, when it could not; the step says how far it came.
+bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
+  Temporary& t = *m.temp;
+  const std::string& name = *m.path;
+  if (t.path.empty()) {
+    // An unnamed file, whose name held no file when the commit looked: the
+    // name is given to the file itself, unless a file came meanwhile.
+    if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      s.placement = Placement::linked;
+    } else if (errno != EEXIST) {
+      why = std::strerror(errno);
+      return false;
+    } else if (look_under(name, s); !give_hidden_name(t, name, s.earlier ? s.mark : FileMark{})) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
+  if (s.placement == Placement::waiting) {
+    if (!still_ours(t)) {
+      why = "its temporary '" + t.path + "' was replaced by another file";
+      return false;
+    }
+    if (!move_into_place(t, name, s, flags)) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
+  if (!is_ours(name, t)) {
+    why = t.path.empty() ? "another file took its name" : "its temporary '" + t.path + "' was replaced by another file";
+    return false;
+  }
+  return true;
+}
+
+// Whether the name holds the earlier file that the step looked at.
+bool holds_earlier(const std::string& name, const Step& s) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && same_file(st, s.device, s.mark.inode);
+}
+
+// Takes back the members up to and including the one that failed (last),
+// last first, so that every earlier file stands under its name again: a
+// member exchanged with an earlier file changes places with it again, one
+// that took a free name leaves it. The one that failed after it moved put
+// another file in place: that file goes back where it was. An earlier file
+// comes back only from where the exchange put it, and only in place of the
+// member: when another process has replaced it there meanwhile (by a file,
+// a link or a FIFO), or removed it, the member stays in place, and so does
+// one that was renamed over its earlier file (a file system without the
+// exchange); when another file took the member's name, the earlier file
+// stays where it is. Every step is checked: an exchange back that fails
+// leaves the new file in place and the earlier file under the hidden name.
+// Whatever stays under a hidden name is marked in the record as staying, so
+// that no clean-up ever removes it. Returns a line for each member whose
+// earlier file did not come back, or that did not go, empty when every one
+// did.
+std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
+  std::string kept;
+  const auto error = [] { return std::string(std::strerror(errno)); };
+  for (std::size_t k = last + 1; k-- > 0;) {
+    Temporary& t = *family[k].temp;
+    const std::string& name = *family[k].path;
+    const bool failed_here = k == last;
+    switch (steps[k].placement) {
+      case Placement::exchanged:
+        if (!holds_earlier(t.path, steps[k])) {
+          kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
+                  "' was replaced by another file, so the new file stays in its place";
+          keep_under_its_name(t.entry);
+        } else if (!failed_here && !is_ours(name, t)) {
+          kept += "\ncannot put the earlier file '" + name + "' back: another file took its name, so the earlier "
+                  "file stays under its temporary '" + t.path + "'";
+          keep_under_its_name(t.entry);
+        } else if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) != 0) {
+          kept += "\ncannot put the earlier file '" + name + "' back: " + error() +
+                  ", so the earlier file stays under its temporary '" + t.path + "' and the new file in its place";
+          keep_under_its_name(t.entry);
+        }
+        break;
+      case Placement::linked:
+        if (!failed_here && is_ours(name, t)) {
+          if (::unlink(name.c_str()) != 0)
+            kept += "\ncannot take the new file '" + name + "' back: " + error() + ", so it stays in its place";
+        } else if (failed_here && !t.path.empty()) {
+          if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, t.path.c_str(), RENAME_NOREPLACE) != 0)
+            kept += "\ncannot put the file that took the place of '" + name + "' back under its temporary '" +
+                    t.path + "': " + error();
+          keep_under_its_name(t.entry);
+        }
+        break;
+      case Placement::replaced:
+        kept += "\ncannot put the earlier file '" + name +
+                "' back: the new file was renamed over it (the file system cannot exchange names), so the new file "
+                "stays in its place";
+        break;
+      case Placement::waiting:
+        break;
+    }
+    steps[k].placement = Placement::waiting;
+  }
+  return kept;
+}
+
+// The earlier file that an exchange left under a member's hidden name goes
+// (its blocks are freed when the last descriptor goes, see look_at_names),
+// and the member's entry with it.
+void clear_after_placing(Temporary& t, const Step& s) {
+  if (s.placement == Placement::exchanged) {
+    struct stat st {};
+    if (::lstat(t.path.c_str(), &st) == 0 && same_file(st, s.device, s.mark.inode)) ::unlink(t.path.c_str());
+  }
+  forget_temporary(t.entry);
+  t.path.clear();
+}
+
+// Gives the members that will change places with an earlier file their
+// hidden names, and every member that waited in memory its file again and a
+// hidden name, letting its descriptor go, as it would have had it all along
+// without the memory. A named temporary has its name already: its line in
+// the record gets its finished file and the earlier one now. The lines of a batch of names
+// go into the records in one write before the names are made. Call with the
+// termination signals held. False, errno set and failed the member's index,
+// when a name cannot be given.
+bool give_hidden_names(const std::vector<Member>& family, const std::vector<Step>& steps, std::size_t& failed) {
+  constexpr std::size_t batch_size = 256;
+  struct Planned {
+    std::size_t member;
+    bool from_memory;
+  };
+  std::vector<TemporaryEntry> entries(batch_size);
+  std::vector<TemporaryLine> lines;
+  std::vector<Planned> batch;
+  const auto name_batch = [&]() {
+    if (batch.empty()) return true;
+    if (!enter_temporaries(lines)) {
+      failed = batch.front().member;
+      return false;
+    }
+    for (std::size_t b = 0; b < batch.size(); ++b) {
+      Temporary& t = *family[batch[b].member].temp;
+      const std::string& path = *family[batch[b].member].path;
+      if (lines[b].entry != nullptr) {
+        TemporaryEntry& entry = *lines[b].entry;
+        if (::linkat(AT_FDCWD, own_proc_path(t.fd).c_str(), AT_FDCWD, lines[b].path.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+          t.entry = std::move(entry);
+          t.path = lines[b].path;
+        } else {
+          const int error = errno;
+          forget_temporary(entry);
+          errno = error;
+          if (error != EEXIST || !give_hidden_name(t, path, lines[b].earlier)) {
+            failed = batch[b].member;
+            const int why = errno;
+            for (std::size_t later = b + 1; later < batch.size(); ++later)
+              if (lines[later].entry != nullptr) forget_temporary(*lines[later].entry);
+            errno = why;
+            return false;
+          }
+        }
+      }
+      if (batch[b].from_memory) {
+        ::close(t.fd);
+        t.fd = -1;
+      }
+    }
+    lines.clear();
+    batch.clear();
+    return true;
+  };
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    Temporary& t = *family[k].temp;
+    const std::string& path = *family[k].path;
+    const bool from_memory = t.in_memory;
+    if (from_memory) {
+      // The batch's own files first where the descriptors run out.
+      bool made = make_file_of_text(t, path);
+      if (!made && (errno == EMFILE || errno == ENFILE) && t.fd < 0 && !batch.empty()) {
+        if (!name_batch()) return false;
+        made = make_file_of_text(t, path);
+      }
+      if (!made) {
+        failed = k;
+        return false;
+      }
+    } else if (!steps[k].earlier && t.path.empty()) {
+      continue;  // an unnamed file that takes a free name: no hidden name
+    }
+    // The mark of the member's own file, once it is finished (a member
+    // named before, that let its descriptor go, has its line already).
+    struct statx found {};
+    FileMark file;
+    if (t.fd >= 0) {
+      if (!look_at_file(t.fd, nullptr, found)) {
+        failed = k;
+        return false;
+      }
+      file = mark_of(found);
+    }
+    const FileMark earlier = steps[k].earlier ? steps[k].mark : FileMark{};
+    if (t.path.empty())
+      lines.push_back({temporary_name_for(path), file, earlier, &entries[batch.size()]});
+    else
+      lines.push_back({t.path, file, earlier, nullptr});
+    batch.push_back({k, from_memory});
+    if (batch.size() == batch_size && !name_batch()) return false;
+  }
+  return name_batch();
+}
+
+// The folders of a family, each locked for the commit (an exclusive flock
+// of a descriptor of the folder, which the system drops with the process,
+// however it ends), so that commits in one folder come one after the other:
+// another run's commit there waits until this one has ended. The folders
+// are locked in the order of their identities, so that two families that
+// share folders cannot wait for each other. A folder whose file system
+// keeps no such locks (NFS, some FUSE file systems) is not locked; nor is
+// one that a process this run was started by holds locked (a script's
+// flock(1) of the folder, which waits for the run and would wait for ever).
+class CommitLocks {
+public:
+  explicit CommitLocks(const std::vector<Member>& family) {
+    struct Folder {
+      int fd;
+      std::uint64_t device, inode;
+    };
+    std::vector<Folder> folders;
+    std::vector<std::string> looked_at;
+    for (const Member& m : family) {
+      const std::string folder = folder_of(*m.path);
+      if (std::find(looked_at.begin(), looked_at.end(), folder) != looked_at.end()) continue;
+      looked_at.push_back(folder);
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st {};
+      if (fd < 0) continue;
+      ::fstat(fd, &st);
+      const auto device = static_cast<std::uint64_t>(st.st_dev), inode = static_cast<std::uint64_t>(st.st_ino);
+      if (std::any_of(folders.begin(), folders.end(),
+                      [&](const Folder& f) { return f.device == device && f.inode == inode; })) {
+        ::close(fd);
+        continue;
+      }
+      folders.push_back({fd, device, inode});
+    }
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+      return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    });
+    for (const Folder& f : folders) {
+      fds_.push_back(f.fd);
+      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+      if (locked_by_a_starter(f.device, f.inode)) continue;
+      while (::flock(f.fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~CommitLocks() {
+    for (int fd : fds_) ::close(fd);
+  }
+  CommitLocks(const CommitLocks&) = delete;
+  CommitLocks& operator=(const CommitLocks&) = delete;
+
+private:
+  // Whether a process that this one descends from holds a flock of the
+  // folder (/proc/locks names the process that took each).
+  static bool locked_by_a_starter(std::uint64_t device, std::uint64_t inode) {
+    std::vector<long> starters;
+    for (long pid = ::getppid(); pid > 1;) {
+      starters.push_back(pid);
+      std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+      if (stat == nullptr) break;
+      // pid (name) state ppid: the name may hold blanks and parentheses.
+      char text[1024] = {};
+      const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+      std::fclose(stat);
+      const char* close = std::strrchr(text, ')');
+      long parent = 0;
+      if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) break;
+      pid = parent;
+    }
+    std::FILE* locks = std::fopen("/proc/locks", "r");
+    if (locks == nullptr) return false;
+    bool held = false;
+    char line[256];
+    while (!held && std::fgets(line, sizeof line, locks) != nullptr) {
+      char kind[16], mode[16], access[16];
+      long pid = 0;
+      unsigned major = 0, minor = 0;
+      unsigned long long number = 0;
+      if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &number) ==
+              7 &&
+          std::strcmp(kind, "FLOCK") == 0 && number == inode && ::makedev(major, minor) == device)
+        held = std::find(starters.begin(), starters.end(), pid) != starters.end();
+    }
+    std::fclose(locks);
+    return held;
+  }
+
+  std::vector<int> fds_;
+};
+
+// File systems of this machine's own: every process that makes a name in
+// one of their folders does so through this kernel, which keeps the locks.
+bool on_this_machine(int fd) {
+  constexpr std::uint32_t zfs_magic = 0x2FC12FC1;
+  constexpr std::uint32_t local[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC,
+                                     zfs_magic,        TMPFS_MAGIC,     OVERLAYFS_SUPER_MAGIC};
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 &&
+         std::find(std::begin(local), std::end(local), static_cast<std::uint32_t>(fs.f_type)) != std::end(local);
+}
+
+// Removes the file name in the folder dir, which statx found as found, if
+// no process holds it open: a write lease is granted only on a file that no
+// other descriptor has open, and while it is held, no one opens it. The
+// lease's break would be signalled with SIGIO, which ends a process; it is
+// SIGURG instead, which is ignored.
+bool remove_unused(int dir, const char* name, const struct statx& found) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statx opened {}, now {};
+  bool removed = false;
+  if (look_at_file(fd, nullptr, opened) && mark_of(opened) == mark_of(found) && ::fcntl(fd, F_SETSIG, SIGURG) == 0 &&
+      ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    if (look_at_file(dir, name, now) && mark_of(now) == mark_of(found)) removed = ::unlinkat(dir, name, 0) == 0;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  ::close(fd);
+  return removed;
+}
+
+// Whether a name in a folder holds a regular file of this user, of no other
+// name, on the device given, that is one of the files listed; found is
+// what stands there.
+bool holds_one_of(int dir, const std::string& name, std::uint64_t device, const std::vector<FileMark>& files,
+                  struct statx& found) {
+  return look_at_file(dir, name.c_str(), found) && S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() &&
+         found.stx_nlink == 1 && ::makedev(found.stx_dev_major, found.stx_dev_minor) == device &&
+         std::any_of(files.begin(), files.end(), [&](const FileMark& f) { return f.is(mark_of(found)); });
+}
+
+// "N thing" or "N things".
+std::string counted(std::size_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// The names, the first few of many.
+std::string listed(const std::vector<std::string>& names) {
+  constexpr std::size_t shown = 3;
+  std::string text;
+  for (std::size_t k = 0; k < names.size() && k < shown; ++k) text += (k > 0 ? ", " : "") + names[k];
+  if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
+  return text;
+}
+
+}  // namespace
+
+std::size_t descriptors_to_hold(std::size_t wanted) {
+  constexpr rlim_t reserve = 512;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const auto room = [&] { return limit.rlim_cur > reserve ? static_cast<std::size_t>(limit.rlim_cur - reserve) : 0; };
+  if (room() < wanted && limit.rlim_cur < limit.rlim_max) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return room();
+}
+
+
+void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first) {
+  const auto fail = [&](const std::string& path, const std::string& why) {
+    for (const Member& m : family) discard_temporary(*m.temp);
+    runtime_error("cannot write file '" + path + "': " + why);
+  };
+  wait_out_continue_signal();
+  const CommitLocks locked(family);
+  if (clean_up_first) {
+    std::vector<std::string> folders;
+    for (const Member& m : family)
+      if (std::string folder = folder_of(*m.path); std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(std::move(folder));
+    for (const std::string& folder : folders)
+      if (const std::string removed = remove_leftover_temporaries(folder); !removed.empty())
+        write_line(stdout_unit, removed);
+  }
+  std::vector<Step> steps(family.size());
+  if (const std::size_t k = look_at_names(family, steps, earlier); k < family.size())
+    fail(*family[k].path, "it is a directory");
+  RenameFlags flags;
+  write_out_before_renames(family, steps, flags);
+  const TerminationSignalsHeld held;
+  if (std::size_t k = 0; !give_hidden_names(family, steps, k)) fail(*family[k].path, std::strerror(errno));
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    std::string why;
+    if (place(family[k], steps[k], flags, why)) continue;
+    why += take_back(family, steps, k);
+    fail(*family[k].path, why);
+  }
+  for (std::size_t k = 0; k < family.size(); ++k) clear_after_placing(*family[k].temp, steps[k]);
+  // The members' own descriptors go once no hidden name stands.
+  for (const Member& m : family) {
+    if (m.temp->fd >= 0) ::close(m.temp->fd);
+    m.temp->fd = -1;
+  }
+}
+
+void EarlierFiles::release() {
+  for (int fd : fds) ::close(fd);
+  for (const auto& [start, bytes] : stretches) ::munmap(start, bytes);
+  fds.clear();
+  stretches.clear();
+  pages_left = 0;
+}
+
+}  // namespace rt::detail
+
+namespace rt {
+
+std::string remove_leftover_temporaries(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return {};
+  DIR* entries = ::fdopendir(dir);
+  if (entries == nullptr) {
+    ::close(dir);
+    return {};
+  }
+  std::vector<std::string> found_records;
+  if (detail::on_this_machine(dir))
+    while (const dirent* e = ::readdir(entries))
+      if (has_record_form(e->d_name)) found_records.emplace_back(e->d_name);
+  std::vector<std::string> removed, removed_records;
+  for (const std::string& name : found_records) {
+    // A record of this user's, of no other name, that is what it was when
+    // it was listed, and that no process holds: its run has ended.
+    struct stat listed {}, opened {};
+    if (::fstatat(dir, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode) ||
+        listed.st_uid != ::geteuid() || listed.st_nlink != 1)
+      continue;
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != listed.st_dev || opened.st_ino != listed.st_ino ||
+        ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const RecordOfTemporaries record = read_record(fd, opened);
+    bool every_one_gone = record.proven;
+    for (const auto& [temporary, files] : record.names) {
+      struct statx found {};
+      if (!record.proven || files.empty() || !has_temporary_form(temporary) ||
+          !detail::holds_one_of(dir, temporary, static_cast<std::uint64_t>(opened.st_dev), files, found))
+        continue;
+      if (detail::remove_unused(dir, temporary.c_str(), found))
+        removed.push_back(temporary);
+      else
+        every_one_gone = false;
+    }
+    // The record goes with the last of its temporaries.
+    struct stat now {};
+    if (every_one_gone && ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == opened.st_dev && now.st_ino == opened.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0)
+      removed_records.push_back(name);
+    ::close(fd);
+  }
+  ::closedir(entries);
+  if (removed.empty() && removed_records.empty()) return {};
+  std::string said = " Removed from '" + folder + "' what " +
+                     (removed_records.size() > 1 ? detail::counted(removed_records.size(), "killed run") : "a killed run") +
+                     " of this suite left: ";
+  const std::string records = "(" + detail::listed(removed_records) + ")";
+  if (removed.empty())
+    said += detail::counted(removed_records.size(), "record") + " of temporaries " + records;
+  else
+    said += detail::counted(removed.size(), "temporary file") + " (" + detail::listed(removed) + ")" +
+            (removed_records.empty()       ? ""
+             : removed_records.size() == 1 ? " and their record " + records
+                                           : " and their " + detail::counted(removed_records.size(), "record") + " " +
+                                                 records);
+  return said;
+}
+
+}  // namespace rt
