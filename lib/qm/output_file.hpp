@@ -14,6 +14,7 @@
 
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 
 namespace lib::qm {
@@ -155,6 +156,11 @@ public:
   // (file::read_block_data). A failure names the file, what (the matrix and
   // where it begins), the block and the row.
   void read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what);
+
+  // A table of the file read as words, row by row from the next line on,
+  // each row checked against its layout (rt::LabelledTable); what names
+  // the table in messages.
+  rt::LabelledTable table(std::string what) const { return rt::LabelledTable(unit_, std::move(what)); }
 
   // Ends the program with a run-time error about this file.
   [[noreturn]] void fail(std::string_view what) const;

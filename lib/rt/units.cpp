@@ -1302,6 +1302,12 @@ std::string last_line_in_columns(int unit) { return expand_tabs(last_line_as_wri
 
 bool read_view(int unit, std::string_view& line) { return next_line(readable_unit(unit), line); }
 
+std::string_view last_line_read(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (!u.any_read) return {};
+  return u.content->view().substr(u.last_start, u.last_length);
+}
+
 bool skip_record(int unit, std::size_t& length) {
   std::string_view view;
   if (!next_line(readable_unit(unit), view)) return false;

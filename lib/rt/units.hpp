@@ -257,6 +257,9 @@ bool skip_record(int unit, std::size_t& length);
 // in memory (no copy): valid until the unit is closed. False at the end of
 // the file, line then unchanged.
 bool read_view(int unit, std::string_view& line);
+// The line the unit's last read of a line returned, as read_view gives it
+// (valid until the unit is closed); empty before the first read.
+std::string_view last_line_read(int unit);
 void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.

@@ -1,0 +1,256 @@
+#include "rt/labelled_table.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "rt/list_input.hpp"
+#include "rt/stop.hpp"
+#include "rt/text.hpp"
+#include "rt/units.hpp"
+
+namespace rt {
+
+namespace {
+
+bool separates(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the word is a plain decimal number, [+-]digits[.digits][(e|E|d|D)[+-]digits]
+// with at least one digit before the exponent, and where its exponent
+// letter stands (npos when it has none).
+bool plain_decimal(std::string_view w, std::size_t& exponent) {
+  std::size_t i = 0;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+  std::size_t digits = 0;
+  for (; i < w.size() && is_digit(w[i]); ++i) ++digits;
+  if (i < w.size() && w[i] == '.')
+    for (++i; i < w.size() && is_digit(w[i]); ++i) ++digits;
+  if (digits == 0) return false;
+  exponent = std::string_view::npos;
+  if (i == w.size()) return true;
+  const char e = w[i];
+  if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
+  exponent = i++;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+  std::size_t exponent_digits = 0;
+  for (; i < w.size() && is_digit(w[i]); ++i) ++exponent_digits;
+  return exponent_digits > 0 && i == w.size();
+}
+
+}  // namespace
+
+void split_words(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    while (p < end && separates(*p)) ++p;
+    if (p == end) break;
+    const char* start = p;
+    while (p < end && !separates(*p)) ++p;
+    words.emplace_back(start, static_cast<std::size_t>(p - start));
+  }
+}
+
+bool word_to_real(std::string_view word, double& value) {
+  std::size_t exponent = 0;
+  if (plain_decimal(word, exponent)) {
+    // std::from_chars takes no "+" and no D exponent; both are plain to
+    // mend in a small copy. Its result is the correctly rounded double, as
+    // the list-directed read's strtod gives; out of range (an overflow, a
+    // subnormal) is left to that read.
+    char buffer[64];
+    std::string_view text = word;
+    if (word[0] == '+') text.remove_prefix(1);
+    if (exponent != std::string_view::npos && (word[exponent] == 'd' || word[exponent] == 'D')) {
+      if (text.size() > sizeof buffer) return detail::list_real(word, value) == detail::Conversion::ok;
+      std::memcpy(buffer, text.data(), text.size());
+      buffer[exponent - (word.size() - text.size())] = 'e';
+      text = std::string_view(buffer, text.size());
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc() && end == text.data() + text.size()) {
+      value = v;
+      return true;
+    }
+  }
+  return detail::list_real(word, value) == detail::Conversion::ok;
+}
+
+bool word_to_integer(std::string_view word, int& value) {
+  std::string_view digits = word;
+  const bool plus = !digits.empty() && digits[0] == '+';
+  if (plus) digits.remove_prefix(1);
+  if (digits.empty() || digits[0] == '+' || (plus && digits[0] == '-')) return false;
+  int v = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+  value = v;
+  return true;
+}
+
+std::string excerpt(std::string_view line, std::size_t max) {
+  const std::string_view text = trim(line.substr(std::min(line.find_first_not_of(" \t"), line.size())));
+  std::string out;
+  const std::size_t shown = std::min(text.size(), max);
+  for (std::size_t k = 0; k < shown; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    if (c < 0x20 || c == 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (shown < text.size()) out += " ...";
+  return out;
+}
+
+LabelledTable::LabelledTable(int unit, std::string table) : unit_(unit), table_(std::move(table)) {
+  words_.reserve(16);
+}
+
+bool LabelledTable::blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string LabelledTable::where() const { return rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number_); }
+
+void LabelledTable::refuse(std::string_view what) const {
+  std::string message = where() + ": " + std::string(what);
+  if (!blank(line_)) message += ": \"" + excerpt(line_) + "\"";
+  runtime_error(message);
+}
+
+void LabelledTable::refuse_table(std::string_view what) const {
+  runtime_error(rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_position(unit_)) + ": " +
+                std::string(what));
+}
+
+void LabelledTable::take(std::string_view row, std::string_view line, std::size_t first, std::size_t last) {
+  row_.assign(row);
+  line_ = line;
+  line_number_ = line_position(unit_);
+  if (blank(line))
+    refuse("a blank line stands where " + row_ + " of " + table_ +
+           " belongs (a line put into the table, or the table ends early)");
+  // A last line that ends the file on a word, without a line end, may have
+  // lost the rest of that word.
+  require_uncut_last_line(unit_);
+  std::string_view area = line;
+  if (first > 1 || last < line.size()) {
+    const std::size_t from = std::min(first - 1, line.size());
+    area = line.substr(from, std::min(last, line.size()) - from);
+  }
+  split_words(area, words_);
+}
+
+void LabelledTable::next(std::string_view row) { next_in_columns(row, 1, std::string_view::npos); }
+
+void LabelledTable::next_in_columns(std::string_view row, std::size_t first, std::size_t last) {
+  std::string_view line;
+  if (!read_view(unit_, line)) {
+    line_number_ = line_position(unit_);
+    runtime_error(rt::quoted(unit_path(unit_)) + ": the file ends after its line " + std::to_string(line_number_) +
+                  ", where " + std::string(row) + " of " + table_ + " belongs (is the file cut?)");
+  }
+  take(row, line, first, last);
+}
+
+void LabelledTable::take_last_line(std::string_view row) {
+  take(row, last_line_read(unit_), 1, std::string_view::npos);
+}
+
+namespace {
+
+std::string word_count(int n) { return std::to_string(n) + (n == 1 ? " word" : " words"); }
+
+}  // namespace
+
+void LabelledTable::require_words(int n, std::string_view what) {
+  if (words() == n) return;
+  // Words missing from a last line without a line end were cut off with
+  // the file.
+  if (words() < n) require_uncut_last_line(unit_, past_line_end);
+  refuse(row_ + " of " + table_ + " holds " + word_count(words()) + " where " + std::to_string(n) + " belong (" +
+         std::string(what) + (words() > n ? "): a number split by a blank or a decimal comma, or a word too many"
+                                          : "): a value lost or blanked, or numbers run together"));
+}
+
+void LabelledTable::require_at_least(int n, std::string_view what) {
+  if (words() >= n) return;
+  require_uncut_last_line(unit_, past_line_end);
+  refuse(row_ + " of " + table_ + " holds " + word_count(words()) + " where at least " + std::to_string(n) +
+         " belong (" + std::string(what) + "): a value lost or blanked, or numbers run together");
+}
+
+double LabelledTable::real(int k, std::string_view quantity) const {
+  double v = 0.0;
+  if (word_to_real(word(k), v)) return v;
+  refuse(std::string(quantity) + " of " + row_ + " of " + table_ + " reads \"" + excerpt(word(k), 24) +
+         "\", which is no number");
+}
+
+int LabelledTable::integer(int k, std::string_view quantity) const {
+  int v = 0;
+  if (word_to_integer(word(k), v)) return v;
+  refuse(std::string(quantity) + " of " + row_ + " of " + table_ + " reads \"" + excerpt(word(k), 24) +
+         "\", which is no whole number");
+}
+
+double LabelledTable::finite(int k, std::string_view quantity) const {
+  const double v = real(k, quantity);
+  require_finite(v, quantity);
+  return v;
+}
+
+void LabelledTable::require_finite(double value, std::string_view quantity) const {
+  if (std::isfinite(value)) return;
+  refuse(std::string(quantity) + " of " + row_ + " of " + table_ + " reads " +
+         (std::isnan(value) ? std::string("NaN") : value > 0 ? std::string("Infinity") : std::string("-Infinity")) +
+         ", which is no value a file can mean");
+}
+
+void LabelledTable::require_label(int k, long expected, std::string_view kind) const {
+  int label = 0;
+  if (word_to_integer(word(k), label) && label == expected) return;
+  refuse("the " + std::string(kind) + " labelled \"" + excerpt(word(k), 24) + "\" stands where " +
+         std::string(kind) + " " + std::to_string(expected) + " of " + table_ + " belongs");
+}
+
+void LabelledTable::require_text_label(int k, std::string_view expected, std::string_view kind, bool any_case) const {
+  const std::string_view w = word(k);
+  if (w == expected || (any_case && to_lower(w) == to_lower(expected))) return;
+  refuse("the " + std::string(kind) + " labelled \"" + excerpt(w, 24) + "\" stands where " + std::string(kind) +
+         " " + std::string(expected) + " of " + row_ + " of " + table_ + " belongs");
+}
+
+void LabelledTable::require_not_repeated(std::string_view what) {
+  std::string joined;
+  for (const std::string_view w : words_) {
+    joined += w;
+    joined += ' ';
+  }
+  if (!previous_.empty() && joined == previous_)
+    refuse(row_ + " of " + table_ + " repeats the row above it word for word (" + std::string(what) +
+           "): a line doubled");
+  previous_ = std::move(joined);
+}
+
+bool LabelledTable::peek_line(std::string_view& line) const {
+  const std::string_view ahead = text_ahead(unit_);
+  if (ahead.empty()) return false;
+  line = line_in_text(ahead, 0).chars;
+  return true;
+}
+
+void LabelledTable::refuse_extra_row(int rows, std::string_view after) const {
+  runtime_error(rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number_ + 1) + ": " + table_ +
+                " goes on after its " + std::to_string(rows) + " rows, which the file counts: \"" + excerpt(after) +
+                "\" (a row doubled, or a count that does not fit the table)");
+}
+
+}  // namespace rt
