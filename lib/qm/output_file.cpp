@@ -66,7 +66,7 @@ void OutputFile::step_back() { rt::backspace(unit_); }
 bool OutputFile::read_line() { return rt::read_line(unit_, line_, line_length); }
 
 void OutputFile::next_line() {
-  if (!read_line()) fail("the file ends early");
+  if (!read_line()) fail("the file ends after its line " + std::to_string(line_number()) + " (is the file cut?)");
 }
 
 void OutputFile::skip_lines(int n) {

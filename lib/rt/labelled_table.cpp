@@ -152,7 +152,9 @@ void LabelledTable::next(std::string_view row) { next_in_columns(row, 1, std::st
 
 void LabelledTable::next_in_columns(std::string_view row, std::size_t first, std::size_t last) {
   std::string_view line;
-  if (!read_view(unit_, line)) {
+  bool more = read_view(unit_, line);
+  while (more && pass_blank_lines_ && blank(line)) more = read_view(unit_, line);
+  if (!more) {
     line_number_ = line_position(unit_);
     runtime_error(rt::quoted(unit_path(unit_)) + ": the file ends after its line " + std::to_string(line_number_) +
                   ", where " + std::string(row) + " of " + table_ + " belongs (is the file cut?)");
@@ -247,10 +249,29 @@ bool LabelledTable::peek_line(std::string_view& line) const {
   return true;
 }
 
-void LabelledTable::refuse_extra_row(int rows, std::string_view after) const {
-  runtime_error(rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number_ + 1) + ": " + table_ +
-                " goes on after its " + std::to_string(rows) + " rows, which the file counts: \"" + excerpt(after) +
-                "\" (a row doubled, or a count that does not fit the table)");
+void LabelledTable::require_no_row_again(int number_word, long last) {
+  std::string_view after;
+  if (!peek_line(after)) return;
+  std::vector<std::string_view> words;
+  split_words(after, words);
+  const std::string where_after = rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number_ + 1) + ": ";
+  if (number_word > 0) {
+    int label = 0;
+    if (static_cast<int>(words.size()) != this->words() ||
+        !word_to_integer(words[static_cast<std::size_t>(number_word - 1)], label) || label < 1 || label > last)
+      return;
+    runtime_error(where_after + "the row labelled " + std::to_string(label) + " stands after the last row of " +
+                  table_ + " (a row doubled): \"" + excerpt(after) + "\"");
+  }
+  std::string joined;
+  for (const std::string_view w : words) {
+    joined += w;
+    joined += ' ';
+  }
+  if (joined != previous_) return;
+  runtime_error(where_after + "the last row of " + table_ +
+                " stands once more after it, word for word (a line doubled, or two atoms at one place): \"" +
+                excerpt(after) + "\"");
 }
 
 }  // namespace rt

@@ -61,6 +61,10 @@ public:
   // line on.
   LabelledTable(int unit, std::string table);
 
+  // Blank lines between the rows are passed over (a table that the program
+  // that wrote it breaks up with them) rather than refused.
+  void pass_blank_lines() { pass_blank_lines_ = true; }
+
   // Reads the next line of the unit as the row named row ("row 8", "atom
   // 3"): its words from the start of the line, or from the characters
   // first to last of it (counted from 1; a label area before fixed-column
@@ -70,6 +74,10 @@ public:
   void next_in_columns(std::string_view row, std::size_t first, std::size_t last);
   // The same for a line read already (the unit stands after it).
   void take_last_line(std::string_view row);
+  // The row's words taken from text instead: a piece of its line (the
+  // label area before fixed-column values, found by what the line holds),
+  // which must stay in place while the words are used.
+  void take_words_from(std::string_view text) { split_words(text, words_); }
 
   // Exactly n words (what describes them: "the index and 5 values").
   void require_words(int n, std::string_view what);
@@ -113,22 +121,18 @@ public:
   // for word (a doubled line, or two atoms at one place).
   void require_not_repeated(std::string_view what);
 
-  // A table whose rows the file counts: after its last row, the next line
-  // must not be another row of it (a row doubled, or a count that does not
-  // fit the table). ends_table tells whether a line ends the table (a blank
-  // line, a rule, the next heading); the unit stays where it was.
-  template <class EndsTable>
-  void require_end(int rows, EndsTable ends_table) {
-    std::string_view after;
-    if (!peek_line(after) || ends_table(after)) return;
-    refuse_extra_row(rows, after);
-  }
+  // After the last row read: the next line must not be a row read already,
+  // one whose number (word number_word, from 1) is one of 1 to last, or,
+  // for a table without numbers (number_word 0), the last row again word
+  // for word. Either is a row doubled at the end of the table; a next row
+  // numbered last + 1 is a longer table of which the caller reads the
+  // first rows. The unit stays where it was.
+  void require_no_row_again(int number_word, long last);
   // Whether a line is blank.
   static bool blank(std::string_view line);
 
 private:
   bool peek_line(std::string_view& line) const;
-  [[noreturn]] void refuse_extra_row(int rows, std::string_view after) const;
   void take(std::string_view row, std::string_view line, std::size_t first, std::size_t last);
 
   int unit_;
@@ -138,6 +142,7 @@ private:
   std::size_t line_number_ = 0;
   std::vector<std::string_view> words_;
   std::string previous_;  // the words of the row before, for require_not_repeated
+  bool pass_blank_lines_ = false;
 };
 
 }  // namespace rt

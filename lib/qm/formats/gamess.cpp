@@ -73,21 +73,9 @@ struct TableRow {
   double x = 0.0, y = 0.0, z = 0.0;
 };
 
-// A row of label, nuclear charge and x, y, z: five words, the last four
-// numbers.
-bool is_table_row(std::string_view line) {
-  std::vector<std::string_view> words;
-  rt::split_words(line, words);
-  if (words.size() != 5) return false;
-  double v = 0.0;
-  for (std::size_t k = 1; k < 5; ++k)
-    if (!rt::word_to_real(words[k], v)) return false;
-  return true;
-}
-
 // The rows carry no numbers of their own: each must be label, charge and
-// x, y, z, no row may repeat the one above it (two atoms at one place),
-// and the table ends after the atoms the file counts. A row that is not so
+// x, y, z, and no row may repeat the one above it (two atoms at one
+// place), not even after the last row read. A row that is not so
 // means that the table is not where the layout expects it (another table,
 // a cut file, a layout of another version) or is damaged: nothing read from
 // it may be used.
@@ -110,9 +98,7 @@ public:
     table_.require_not_repeated("two atoms at one place");
     return row;
   }
-  void end(int natom) {
-    table_.require_end(natom, [](std::string_view line) { return !is_table_row(line); });
-  }
+  void end(int natom) { table_.require_no_row_again(0, natom); }
   const rt::LabelledTable& rows() const { return table_; }
   const std::string& file_name() const { return name_; }
 

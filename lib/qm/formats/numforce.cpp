@@ -21,6 +21,13 @@ constexpr std::string_view coordinates = "Coordinate";
 constexpr std::string_view force_constants = "Unprojected Force Constant Matrix";
 constexpr std::string_view dipole_derivatives = "Transition dipole moment derivative (Atomic unit)";
 
+// The coordinate table's rows: the atom's number, its atomic number, its
+// mass and x, y, z.
+const AtomRows coordinate_rows{.table = "the table under \"Coordinate\"",
+                               .words = 6,
+                               .described = "number, atomic number, mass, x, y, z",
+                               .number = 1};
+
 void natom(OutputFile& file, int& natom, int& info) {
   if (!file.find_blank_free(atom_count)) return;
   file.read_from_line(1, natom);
@@ -30,7 +37,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   file.require(file.find_in_columns(2, 11, coordinates), coordinates);
   file.skip_lines(1);
-  read_integer_rows(file, natom, 1, nat);
+  read_atomic_number_rows(file, natom, coordinate_rows, 2, nat);
   check_atomic_numbers(natom, nat);
   info = 0;
 }
@@ -47,7 +54,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find(coordinates)) return;
   const bool bohr = heading_says_bohr(file.line());
   file.skip_lines(1);
-  read_xyz_rows(file, natom, 3, x);
+  read_xyz_rows(file, natom, coordinate_rows, 4, x);
   if (!bohr) angstrom_to_bohr(x);
   info = 0;
 }
@@ -55,7 +62,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find(coordinates)) return;
   file.skip_lines(1);
-  read_real_rows(file, natom, 2, mass);
+  read_mass_rows(file, natom, coordinate_rows, 3, mass);
   info = 0;
 }
 

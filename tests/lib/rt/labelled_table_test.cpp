@@ -150,7 +150,7 @@ std::vector<double> read_block(const std::string& path) {
     table.require_words(1 + i, "the row's index and its values up to the diagonal");
     for (int j = 1; j <= i; ++j) values.push_back(table.finite(1 + j, "column " + std::to_string(j)));
   }
-  table.require_end(4, rt::LabelledTable::blank);
+  table.require_no_row_again(1, 4);
   rt::close(unit);
   return values;
 }
@@ -195,7 +195,7 @@ TEST(LabelledTable, RefusesEveryDamagedRowNamingTheLineAndWhatIsWrong) {
   const Damage damages[] = {
       {"the first row doubled", doubled(2), 3, "the row labelled \"1\" stands where row 2 of the Hessian belongs"},
       {"an inner row doubled", doubled(3), 4, "the row labelled \"2\" stands where row 3"},
-      {"the last row doubled", doubled(5), 6, "the Hessian goes on after its 4 rows"},
+      {"the last row doubled", doubled(5), 6, "the row labelled 4 stands after the last row of the Hessian (a row doubled)"},
       {"the first row dropped", dropped(2), 2, "the row labelled \"2\" stands where row 1"},
       {"an inner row dropped", dropped(3), 3, "the row labelled \"3\" stands where row 2"},
       {"the last row dropped", dropped(5), 5, "a blank line stands where row 4 of the Hessian belongs"},
