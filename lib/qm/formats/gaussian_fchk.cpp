@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "geometry/usable_values.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
 #include "rt/list_output.hpp"
@@ -162,13 +164,23 @@ void read_values(OutputFile& file, std::string_view section, long count, const r
   }
 }
 
-// x(1..3, 1..natom), the values in storage order.
+// x(1..3, 1..natom), the coordinates in bohr in storage order: each must
+// be one a file can mean (lib/geometry/usable_values.hpp), refused as such
+// (a coordinate of -1e308 beyond 1e10 bohr) before anything is compared
+// with it.
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 2>& values) {
   const Layout layout = read_section_values<double>(file, section, count, values.extent(1) * values.extent(2), values);
   long index = 0;
   for (int j = values.lbound(2); j <= values.ubound(2); ++j)
-    for (int i = values.lbound(1); i <= values.ubound(1); ++i, ++index)
+    for (int i = values.lbound(1); i <= values.ubound(1); ++i, ++index) {
       require_finite(file, section, line_of(layout, index), index, values(i, j));
+      lib::require_usable_as(lib::AtomValue::coordinate, values(i, j), [&] {
+        return std::pair{"The checkpoint file " + file.name() + ", line " + std::to_string(line_of(layout, index)),
+                         std::string("the ") + "xyz"[i - values.lbound(1)] + " coordinate of atom " +
+                             std::to_string(j - values.lbound(2) + 1) + " in \"" + std::string(section) +
+                             "\", in bohr"};
+      });
+    }
 }
 
 [[noreturn]] void stop_on_count(const OutputFile& file, std::string_view name, long count, long expected) {

@@ -66,13 +66,28 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   info = 0;
 }
 
-// Each row of the matrix follows a line of its own (its label) and may run
-// over several lines; the matrix is taken as printed, unsymmetrised.
+// Each row of the matrix follows a line of its own (its label, which ends
+// with the row's number) and runs over as many lines as its values need;
+// the matrix is taken as printed, unsymmetrised. The label must be the
+// row's, and the lines under it must hold exactly its values, all of them
+// numbers, so that a row doubled, dropped or swapped, or one that gained
+// or lost a value, is refused where it stands.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
+  rt::LabelledTable rows = file.table("the matrix under \"" + std::string(force_constants) + "\"");
   for (int i = 1; i <= n3; ++i) {
-    file.skip_lines(1);
-    file.read_row(0, fc.block(i, 1, 1, n3));
+    rows.next("the label line of row " + std::to_string(i));
+    int label = 0;
+    if (!rt::word_to_integer(rows.word(rows.words()), label) || label != i)
+      rows.refuse("the label line of row " + std::to_string(i) + " of " + rows.table() +
+                  " should end with the row's number " + std::to_string(i));
+    for (int j = 1; j <= n3;) {
+      rows.next("row " + std::to_string(i) + " from column " + std::to_string(j));
+      if (j + rows.words() - 1 > n3)
+        rows.refuse("row " + std::to_string(i) + " of " + rows.table() + " holds more than its " + std::to_string(n3) +
+                    " values here (a value split by a blank or a decimal comma, or the next row's label lost?)");
+      for (int k = 1; k <= rows.words(); ++k, ++j) fc(i, j) = rows.finite(k, "the value of column " + std::to_string(j));
+    }
   }
   info = 0;
 }
