@@ -68,12 +68,13 @@ void read_lower_triangle_blocks(OutputFile& file, int n3, int width, int lines_b
   rt::LabelledTable rows = file.table(table);
   for (int ib = 1; ib <= n3; ib += width) {
     const int ie = std::min(ib + width - 1, n3);
-    file.skip_lines(lines_before);
+    for (int k = 0; k < lines_before; ++k) rows.require_blank("the blank line over the block of columns " + std::to_string(ib));
     rows.next("the line of column labels over the columns " + std::to_string(ib) + " to " + std::to_string(ie));
     require_column_labels(rows, ib, ie, labels);
     file.skip_lines(lines_after);
     for (int i = ib; i <= n3; ++i) read_block_row(rows, i, ib, std::min(i, ie), labels, fc);
   }
+  rows.require_no_row_again(1, n3);
 }
 
 void read_full_blocks(OutputFile& file, int n3, int width, BlockLabels labels, const std::string& table,
@@ -88,6 +89,7 @@ void read_full_blocks(OutputFile& file, int n3, int width, BlockLabels labels, c
     for (int i = 1; i <= n3; ++i) read_block_row(rows, i, ib, ie, labels, fc);
     ib = ie + 1;
   }
+  rows.require_no_row_again(1, n3);
 }
 
 void stop_without_force_matrix() {

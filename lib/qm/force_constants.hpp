@@ -24,7 +24,7 @@ struct BlockLabels {
 };
 
 // The lower triangle of an n3 x n3 matrix printed in blocks of `width`
-// columns: per block `lines_before` lines dropped, the line of the block's
+// columns: per block `lines_before` blank lines, the line of the block's
 // column labels, `lines_after` lines dropped, then rows ib..n3, each its
 // label and fc(i, ib..min(i, ib + width - 1)). Every label is checked, so
 // that a row doubled, dropped or swapped is refused where it stands, and

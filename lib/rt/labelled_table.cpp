@@ -157,7 +157,8 @@ void LabelledTable::next_in_columns(std::string_view row, std::size_t first, std
   if (!more) {
     line_number_ = line_position(unit_);
     runtime_error(rt::quoted(unit_path(unit_)) + ": the file ends after its line " + std::to_string(line_number_) +
-                  ", where " + std::string(row) + " of " + table_ + " belongs (is the file cut?)");
+                  ", where (line " + std::to_string(line_number_ + 1) + ") " + std::string(row) + " of " + table_ +
+                  " belongs (is the file cut?)");
   }
   take(row, line, first, last);
 }
@@ -247,6 +248,15 @@ bool LabelledTable::peek_line(std::string_view& line) const {
   if (ahead.empty()) return false;
   line = line_in_text(ahead, 0).chars;
   return true;
+}
+
+void LabelledTable::require_blank(std::string_view what) {
+  std::string_view line;
+  if (!read_view(unit_, line) || blank(line)) return;
+  line_ = line;
+  line_number_ = line_position(unit_);
+  refuse("a line that is not blank stands where " + std::string(what) + " of " + table_ +
+         " belongs (a row doubled, or one too many?)");
 }
 
 void LabelledTable::require_no_row_again(int number_word, long last) {

@@ -121,6 +121,11 @@ public:
   // for word (a doubled line, or two atoms at one place).
   void require_not_repeated(std::string_view what);
 
+  // Reads the next line, which must be blank (the file may end there):
+  // what names it ("the blank line after the matrix"). A row where it
+  // belongs is one too many above it, a row doubled.
+  void require_blank(std::string_view what);
+
   // After the last row read: the next line must not be a row read already,
   // one whose number (word number_word, from 1) is one of 1 to last, or,
   // for a table without numbers (number_word 0), the last row again word

@@ -233,6 +233,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
                                fc.block(i, ib, 1, count));
       for (int j = ib; j < ib + count; ++j) rows.require_finite(fc(i, j), "column " + std::to_string(j));
     }
+    rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }
   fill_upper_from_lower(fc);
   info = 0;

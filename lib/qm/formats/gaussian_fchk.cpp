@@ -1,5 +1,6 @@
 // Gaussian formatted checkpoint files.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "geometry/usable_values.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_output.hpp"
 #include "rt/number_field.hpp"
 #include "rt/stop.hpp"
@@ -109,6 +111,26 @@ void check_section_lines(OutputFile& file, const Layout& layout, long wanted, st
   }
 }
 
+// The line after the section's last line (by its count and layout) must
+// be the next section's heading, which begins with a letter in column 1,
+// or the end of the file: a line of values there means a line doubled in
+// the section, which moved every value after it, or a count that does not
+// fit the values.
+void require_section_end(OutputFile& file, const Layout& layout) {
+  const long lines = (layout.count + layout.per_line - 1) / layout.per_line;
+  const long after = layout.first_line + lines;
+  const std::string_view ahead = file.text_ahead_as_written();
+  std::size_t at = 0;
+  for (long line = file.line_number() + 1; line < after && at < ahead.size(); ++line)
+    at = rt::line_in_text(ahead, at).next;
+  if (at >= ahead.size()) return;
+  const std::string_view next = rt::line_in_text(ahead, at).chars;
+  if (next.empty() || std::isalpha(static_cast<unsigned char>(next[0]))) return;
+  file.fail("line " + std::to_string(after) + " holds \"" + rt::excerpt(next, 40) + "\" where the next section's " +
+            "heading belongs, after the " + std::to_string(lines) + " lines of " + layout.described +
+            ": a line doubled in the section, or a count that does not fit its values; it is not read");
+}
+
 // Reads the first values.size() of the count values of the section whose
 // heading the file has just passed, each line as the layout of the first
 // line gives it, checked first. Returns the layout, whose line numbers the
@@ -128,6 +150,7 @@ Layout read_section_values(OutputFile& file, std::string_view section, long coun
                      std::to_string(layout.first_line);
   check_section_lines(file, layout, wanted, width);
   file.read_fields(line_format<T>(std::min(layout.per_line, count)), values);
+  require_section_end(file, layout);
   return layout;
 }
 

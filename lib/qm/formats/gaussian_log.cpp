@@ -1,6 +1,7 @@
 // Gaussian log files, ONIOM layer assignments included.
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
@@ -99,17 +100,52 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 // The isotope masses the run used, ten atoms per "AtmWgt=" line; older logs
 // print them only in the thermochemistry section; a log with neither gets the
 // standard masses of the atomic numbers of its first coordinate table.
+// The "AtmWgt=" line the file has just found, of atoms first to last: the
+// word AtmWgt= and their masses. Gaussian prints it two lines under the
+// line "Atom <first> ... <last>" that numbers its atoms; where the first
+// line is so numbered (numbered is set by the first, first_line), each must
+// be, so that a line doubled or dropped is refused where it stands.
+void read_weight_line(OutputFile& file, int first, int last, bool first_line, bool& numbered,
+                      rt::View<double, 1> mass) {
+  const std::string what = "the \"AtmWgt=\" line of atoms " + std::to_string(first) + " to " + std::to_string(last);
+  rt::LabelledTable atoms = file.table("the line \"Atom ...\" over " + what);
+  const int line = file.line_number();
+  bool has_atom_line = line > 2;
+  if (has_atom_line) {
+    for (int k = 0; k < 3; ++k) file.step_back();
+    file.next_line();
+    std::vector<std::string_view> words;
+    rt::split_words(file.line(), words);
+    has_atom_line = words.size() == static_cast<std::size_t>(2 + last - first) && words[0] == "Atom";
+    if (has_atom_line) atoms.take_last_line("the line two above");
+    file.skip_lines(2);
+  }
+  if (first_line) numbered = has_atom_line;
+  if (numbered) {
+    if (!has_atom_line) {
+      rt::LabelledTable weights = file.table("the \"AtmWgt=\" lines");
+      weights.take_last_line(what);
+      weights.refuse(what + " should stand two lines under the line \"Atom " + std::to_string(first) + " ... " +
+                     std::to_string(last) + "\" that numbers its atoms, as the first one does (a line doubled or "
+                     "dropped?)");
+    }
+    for (int a = first; a <= last; ++a) atoms.require_label(2 + a - first, a, "atom");
+  }
+  rt::LabelledTable weights = file.table("the \"AtmWgt=\" lines");
+  weights.take_last_line(what);
+  weights.require_words(2 + last - first, "AtmWgt= and the mass of each of its atoms");
+  for (int a = first; a <= last; ++a) mass(a) = weights.real(2 + a - first, "the mass of atom " + std::to_string(a));
+}
+
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (file.find(atomic_weights)) {
     file.step_back();
+    bool numbered = false;
     for (int first = 1; first <= natom; first += atoms_per_weight_line) {
       const int last = std::min(first + atoms_per_weight_line - 1, natom);
       if (!file.find(atomic_weights))
         file.fail("no \"AtmWgt\" line for atoms " + std::to_string(first) + " to " + std::to_string(last));
-      rt::LabelledTable weights = file.table("the \"AtmWgt=\" lines");
-      weights.take_last_line("the line of atoms " + std::to_string(first) + " to " + std::to_string(last));
-      weights.require_words(2 + last - first, "AtmWgt= and the mass of each of its atoms");
-      for (int a = first; a <= last; ++a) mass(a) = weights.real(2 + a - first, "the mass of atom " + std::to_string(a));
+      read_weight_line(file, first, last, first == 1, numbered, mass);
     }
     info = 0;
     return;

@@ -169,6 +169,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       }
       je = std::min(je + 1, jb + columns_per_block - 1);
     }
+    rows.require_blank("the blank line after the block of columns " + std::to_string(ib));
   }
   info = 0;
 }

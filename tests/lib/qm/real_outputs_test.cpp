@@ -395,9 +395,9 @@ TEST(QmRealQchem, AHessianThatTheFileCutsShortIsARunTimeErrorNamingItsHeadingBlo
     std::string where;
   };
   const std::vector<Case> cases = {
-      {275, "the file ends after its line 275, where row 7"},
-      {278, "the file ends after its line 278, where the line of column labels over the block from column 7"},
-      {285, "the file ends after its line 285, where row 7"},
+      {275, "the file ends after its line 275, where (line 276) row 7"},
+      {278, "the file ends after its line 278, where (line 279) the line of column labels over the block from column 7"},
+      {285, "the file ends after its line 285, where (line 286) row 7"},
   };
   test_support::ScratchDir dir;
   for (const Case& c : cases) {

@@ -227,7 +227,7 @@ TEST(LabelledTable, RefusesAFileThatEndsInsideTheTableOrCutsItsLastWord) {
   std::vector<std::string> cut(block.begin(), block.begin() + 3);
   std::string path = dir.write("h.out", text_of(cut));
   std::string message = test_support::runtime_error_text([&] { read_block(path); });
-  EXPECT_NE(message.find("the file ends after its line 3, where row 3 of the Hessian belongs"), std::string::npos)
+  EXPECT_NE(message.find("the file ends after its line 3, where (line 4) row 3 of the Hessian belongs"), std::string::npos)
       << message;
   // The last row without its line end, cut inside its last number.
   std::string text = text_of(std::vector<std::string>(block.begin(), block.begin() + 5));
