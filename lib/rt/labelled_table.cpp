@@ -231,6 +231,23 @@ void LabelledTable::require_text_label(int k, std::string_view expected, std::st
          " " + std::string(expected) + " of " + row_ + " of " + table_ + " belongs");
 }
 
+void LabelledTable::require_coordinate_labels(int atom, int axis, const std::string_view (&axes)[3]) const {
+  const std::string_view expected = axes[axis];
+  int number = 0;
+  const bool first_row = words() == 3 && word_to_integer(word(1), number);
+  // A y or z row may repeat the atom's number and label, as some writers
+  // print them.
+  if (first_row ? number == atom && word(3) == expected : axis != 0 && words() == 1 && word(1) == expected) return;
+  if (first_row)
+    refuse("the row labelled atom " + std::string(word(1)) + ", " + excerpt(word(3), 8) + " stands where " + row_ +
+           " of " + table_ + " belongs");
+  if (words() == 1)
+    refuse("the row labelled " + excerpt(word(1), 8) + " stands where " + row_ + " of " + table_ + " belongs");
+  refuse(row_ + " of " + table_ + " should begin with " +
+         (axis == 0 ? "the atom's number, its label and " + std::string(expected)
+                    : "its axis label " + std::string(expected) + " alone"));
+}
+
 void LabelledTable::require_not_repeated(std::string_view what) {
   std::string joined;
   for (const std::string_view w : words_) {

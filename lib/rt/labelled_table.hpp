@@ -103,6 +103,14 @@ public:
   // Word k must read expected (exactly, or without regard to case).
   void require_text_label(int k, std::string_view expected, std::string_view kind, bool any_case = false) const;
 
+  // The labels of a row of a matrix over Cartesian coordinates as the
+  // vibrational analyses print them: on an atom's first (x) row its
+  // number, its label and the axis, on its y and z rows the axis alone or
+  // the same three (axes: the three axis labels, "X Y Z", "dx dy dz" or "x y z"). axis is
+  // 0, 1 or 2. A row with other labels (a row doubled, dropped or swapped,
+  // or one that lost its labels) is refused, named by the labels it has.
+  void require_coordinate_labels(int atom, int axis, const std::string_view (&axes)[3]) const;
+
   // The row's line, its number in the file (from 1) and the row's name.
   std::string_view line() const { return line_; }
   std::size_t line_number() const { return line_number_; }

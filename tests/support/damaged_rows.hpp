@@ -291,4 +291,37 @@ int expect_read_whole_or_refused(const std::string& text, const std::string& fil
   return expect_read_whole_or_refused(text, file, lines, whole, run, [](Damage) { return false; });
 }
 
+// Every damage of word_damages() at the first, an inner and the last row
+// of a table whose rows stand on lines first to last, run by run(damaged
+// text): each copy must give whole or be refused (a non-zero status,
+// nothing written) naming file and the line where the damage shows: the
+// damaged line, the second of a doubled row, and for a row dropped from a
+// table without labels the line of its last row, where the table ends
+// short. Rows swapped are tried where the rows carry labels (labelled);
+// without labels two rows swapped are another molecule. Returns how many
+// copies were refused.
+template <class Run>
+int expect_words_read_whole_or_refused(const std::string& text, const std::string& file, int first, int last,
+                                       bool labelled, const Outcome& whole, Run run) {
+  int refused = 0;
+  for (const Damage d : word_damages())
+    for (const int line : table_places(first, last)) {
+      if (d == Damage::rows_swapped && !labelled) continue;
+      const Damaged copy = damaged(text, line, d);
+      if (copy.text.empty()) continue;
+      SCOPED_TRACE(file + ": " + damage_name(d) + ", line " + std::to_string(line));
+      const Outcome o = run(copy.text);
+      if (o.status == 0) {
+        EXPECT_EQ(o.results, whole.results);
+        continue;
+      }
+      ++refused;
+      const int named = copy.named > 0 ? copy.named : d == Damage::row_dropped && !labelled ? last : line;
+      EXPECT_TRUE(names_line(o.said, file, named)) << o.said;
+      EXPECT_LT(o.said.size(), 2000u) << o.said;
+      EXPECT_EQ(o.results, "") << o.said;
+    }
+  return refused;
+}
+
 }  // namespace test_support

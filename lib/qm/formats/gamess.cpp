@@ -175,7 +175,7 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // in it; those above the diagonal are replaced from the triangle. Every
 // row must be the one its labels say, and every value a number.
 constexpr std::size_t label_columns = 20;
-constexpr std::string_view axes = "XYZ";
+constexpr std::string_view axes[] = {"X", "Y", "Z"};
 
 void require_block_atoms(OutputFile& file, int ib, int ie) {
   rt::LabelledTable header = file.table("the force constant matrix");
@@ -184,29 +184,6 @@ void require_block_atoms(OutputFile& file, int ib, int ie) {
   const int first = (ib - 1) / 3 + 1, last = (ie - 1) / 3 + 1;
   header.require_words(last - first + 1, "the numbers of the block's atoms");
   for (int a = first; a <= last; ++a) header.require_label(a - first + 1, a, "atom");
-}
-
-// The labels of a row: the atom's number, its label and X on an x row, Y
-// or Z alone on the others. A row with other labels (a row doubled,
-// dropped or swapped, or one that lost its labels) is named by the labels
-// it has.
-void require_row_labels(const rt::LabelledTable& rows, int atom, int axis) {
-  const int words = rows.words();
-  const std::string_view expected = axes.substr(static_cast<std::size_t>(axis), 1);
-  int number = 0;
-  const bool x_row = words == 3 && rt::word_to_integer(rows.word(1), number);
-  if (axis == 0 ? x_row && number == atom && rows.word(3) == expected : words == 1 && rows.word(1) == expected)
-    return;
-  std::string found;
-  if (x_row)
-    found = "the row labelled atom " + std::string(rows.word(1)) + ", " + rt::excerpt(rows.word(3), 8);
-  else if (words == 1)
-    found = "the row labelled " + rt::excerpt(rows.word(1), 8);
-  if (found.empty())
-    rows.refuse(rows.row_name() + " of " + rows.table() + " should begin with " +
-                (axis == 0 ? "the atom's number, its label and X" : "its axis " + std::string(expected)) +
-                " in its first " + std::to_string(label_columns) + " columns");
-  rows.refuse(found + " stands where " + rows.row_name() + " of " + rows.table() + " belongs");
 }
 
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
@@ -223,10 +200,10 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     file.skip_lines(2);
     for (int i = ib; i <= n3; ++i) {
       const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
-      row_name = "the row of atom " + std::to_string(atom) + ", " + axes[static_cast<std::size_t>(axis)] +
+      row_name = "the row of atom " + std::to_string(atom) + ", " + std::string(axes[axis]) +
                  " (row " + std::to_string(i) + ")";
       rows.next_in_columns(row_name, 1, label_columns);
-      require_row_labels(rows, atom, axis);
+      rows.require_coordinate_labels(atom, axis, axes);
       const int count = std::min(i, ie) - ib + 1;
       file.read_fields_of_line(file.line_in_columns(), 0,
                                ie - ib == columns_per_block - 1 ? six_columns : three_columns,

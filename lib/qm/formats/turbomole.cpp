@@ -117,26 +117,6 @@ void require_block_atoms(const OutputFile& file, int ib, int ie) {
   for (int a = first; a <= last; ++a) header.require_label(2 + 2 * (a - first), a, "atom");
 }
 
-// The labels of row i: "<atom> <symbol> d<axis>" on an atom's x row, the
-// axis alone on the others. A row with other labels (doubled, dropped,
-// swapped, or one that lost its labels) is named by the labels it has.
-void require_row_labels(const rt::LabelledTable& row, int atom, int axis) {
-  const std::string_view expected = axis_labels[axis];
-  const int words = row.words();
-  int number = 0;
-  const bool x_row = words == 3 && rt::word_to_integer(row.word(1), number);
-  if (axis == 0 ? x_row && number == atom && row.word(3) == expected : words == 1 && row.word(1) == expected)
-    return;
-  if (x_row)
-    row.refuse("the row labelled atom " + std::string(row.word(1)) + ", " + rt::excerpt(row.word(3), 8) +
-               " stands where " + row.row_name() + " of " + row.table() + " belongs");
-  if (words == 1)
-    row.refuse("the row labelled " + rt::excerpt(row.word(1), 8) + " stands where " + row.row_name() + " of " +
-               row.table() + " belongs");
-  row.refuse(row.row_name() + " of " + row.table() + " should begin with " +
-             (axis == 0 ? "the atom's number, its symbol and dx" : "its axis label " + std::string(expected)));
-}
-
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_force_constants();
   std::array<rt::ReadFormat, columns_per_block> row_format{"(1f10.7)", "(2f10.7)", "(3f10.7)",
@@ -160,7 +140,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       // when the row has none.
       const std::size_t values = (d == std::string::npos ? label_columns : d + 1) + 2;
       rows.take_words_from(std::string_view(row).substr(0, std::min(values, row.size())));
-      require_row_labels(rows, atom, axis);
+      rows.require_coordinate_labels(atom, axis, axis_labels);
       const int count = je - jb + 1;
       file.read_fields_of_line(row, values, row_format[count - 1], fc.block(i, jb, 1, count));
       for (int j = jb; j <= je; ++j) {
