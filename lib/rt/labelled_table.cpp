@@ -155,6 +155,8 @@ void LabelledTable::next_in_columns(std::string_view row, std::size_t first, std
   bool more = read_view(unit_, line);
   while (more && pass_blank_lines_ && blank(line)) more = read_view(unit_, line);
   if (!more) {
+    // A last line without a line end was cut with the file, the row with it.
+    require_uncut_last_line(unit_, past_line_end);
     line_number_ = line_position(unit_);
     runtime_error(rt::quoted(unit_path(unit_)) + ": the file ends after its line " + std::to_string(line_number_) +
                   ", where (line " + std::to_string(line_number_ + 1) + ") " + std::string(row) + " of " + table_ +

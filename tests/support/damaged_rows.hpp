@@ -298,11 +298,13 @@ int expect_read_whole_or_refused(const std::string& text, const std::string& fil
 // damaged line, the second of a doubled row, and for a row dropped from a
 // table without labels the line of its last row, where the table ends
 // short. Rows swapped are tried where the rows carry labels (labelled);
-// without labels two rows swapped are another molecule. Returns how many
+// without labels two rows swapped are another molecule. A damage for which
+// names_only_file(d) holds may be refused naming the file alone (a file
+// whose rows another file's count is checked against). Returns how many
 // copies were refused.
-template <class Run>
+template <class Run, class NamesOnlyFile>
 int expect_words_read_whole_or_refused(const std::string& text, const std::string& file, int first, int last,
-                                       bool labelled, const Outcome& whole, Run run) {
+                                       bool labelled, const Outcome& whole, Run run, NamesOnlyFile names_only_file) {
   int refused = 0;
   for (const Damage d : word_damages())
     for (const int line : table_places(first, last)) {
@@ -317,11 +319,19 @@ int expect_words_read_whole_or_refused(const std::string& text, const std::strin
       }
       ++refused;
       const int named = copy.named > 0 ? copy.named : d == Damage::row_dropped && !labelled ? last : line;
-      EXPECT_TRUE(names_line(o.said, file, named)) << o.said;
+      if (names_only_file(d))
+        EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
+      else
+        EXPECT_TRUE(names_line(o.said, file, named)) << o.said;
       EXPECT_LT(o.said.size(), 2000u) << o.said;
       EXPECT_EQ(o.results, "") << o.said;
     }
   return refused;
+}
+template <class Run>
+int expect_words_read_whole_or_refused(const std::string& text, const std::string& file, int first, int last,
+                                       bool labelled, const Outcome& whole, Run run) {
+  return expect_words_read_whole_or_refused(text, file, first, last, labelled, whole, run, [](Damage) { return false; });
 }
 
 }  // namespace test_support
