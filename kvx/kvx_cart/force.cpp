@@ -130,7 +130,7 @@ void readfc(std::string_view fname, Force& f) {
   // may repeat the one above it (a line doubled).
   rt::LabelledTable atoms(force_output_unit, "the atom table");
   for (int i = 1; i <= n; ++i) {
-    atoms.next("the row of atom " + std::to_string(i));
+    atoms.next("the row of atom ", i);
     atoms.require_at_least(4, "x, y, z and the element symbol");
     atoms.require_not_repeated("two atoms at one place");
     for (int k = 1; k <= 3; ++k) f.x(k, i) = atoms.real(k, std::string(1, "xyz"[k - 1]));

@@ -53,7 +53,7 @@ void require_column_labels(rt::LabelledTable& header, int ib, int ie, BlockLabel
 
 // Row i of a block: its label, then the values of columns jb..je.
 void read_block_row(rt::LabelledTable& rows, int i, int jb, int je, BlockLabels labels, rt::View<double, 2> fc) {
-  rows.next("row " + std::to_string(i));
+  rows.next("row ", i);
   require_index_label(rows, 1, i, labels, "row");
   const int count = je - jb + 1;
   rows.require_words(1 + count, "its label and the values of columns " + std::to_string(jb) + " to " +
@@ -81,7 +81,7 @@ void read_full_blocks(OutputFile& file, int n3, int width, BlockLabels labels, c
                       rt::View<double, 2> fc) {
   rt::LabelledTable rows = file.table(table);
   for (int ib = 1; ib <= n3;) {
-    rows.next("the line of column labels over the block from column " + std::to_string(ib));
+    rows.next("the line of column labels over the block from column ", ib);
     // The block is as wide as its label line, up to width columns and the
     // matrix's last.
     const int ie = std::min({ib + rows.words() - 1, ib + width - 1, n3});

@@ -95,6 +95,8 @@ std::string OutputFile::line_in_columns() const { return rt::last_line_in_column
 
 std::string_view OutputFile::text_ahead_as_written() const { return rt::text_ahead_as_written(unit_); }
 
+void OutputFile::skip_ahead(std::size_t count) { rt::skip_ahead(unit_, count); }
+
 void OutputFile::check_fields(int status, const std::string& message, std::string_view note) const {
   if (status == rt::iostat_ok) {
     // No number from a last line that ends the file on a character that is

@@ -131,6 +131,9 @@ public:
   // (rt::text_ahead_as_written), for a layout that looks over its lines
   // before it reads them.
   std::string_view text_ahead_as_written() const;
+  // Moves the file count characters on in text_ahead_as_written, passing
+  // the lines there (rt::skip_ahead): after values taken from that text.
+  void skip_ahead(std::size_t count);
   // The line in the buffer as its columns show: as the file holds it, each
   // tab expanded to the next multiple of 8 columns (the buffer reads a tab
   // as one blank, which moves every column after it).

@@ -41,7 +41,7 @@ void read_atom_rows(OutputFile& file, int natom, const AtomRows& layout, Take ta
   rt::LabelledTable rows = file.table(layout.table);
   if (layout.blank_lines_pass) rows.pass_blank_lines();
   for (int i = 1; i <= natom; ++i) {
-    rows.next("the row of atom " + std::to_string(i));
+    rows.next("the row of atom ", i);
     if (layout.number > 0) rows.require_label(layout.number, i, "atom");
     if (layout.at_least)
       rows.require_at_least(layout.words, layout.described);

@@ -92,6 +92,55 @@ bool word_to_integer(std::string_view word, int& value) {
   return true;
 }
 
+namespace {
+
+// The number of field k of a line: what stands after its leading blanks,
+// which must reach the field's end without a blank and stop there (a digit
+// right after a field that ends in a digit or a point is the rest of its
+// number, the row shifted).
+bool field_number(std::string_view line, std::size_t first, std::size_t width, std::size_t k,
+                  std::string_view& number) {
+  const std::string_view field = line.substr(first + k * width, width);
+  std::size_t start = 0;
+  while (start < field.size() && field[start] == ' ') ++start;
+  number = field.substr(start);
+  if (number.empty()) return false;
+  for (const char c : number)
+    if (c == ' ' || c == '\t') return false;
+  const std::size_t after = first + (k + 1) * width;
+  const char last = number.back();
+  return !(after < line.size() && is_digit(line[after]) && (is_digit(last) || last == '.'));
+}
+
+}  // namespace
+
+bool plain_fields(std::string_view line, std::size_t first, std::size_t width, std::size_t count, double* out) {
+  if (line.size() < first + width * count) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::string_view number;
+    if (!field_number(line, first, width, k, number)) return false;
+    std::size_t exponent = 0;
+    if (!plain_decimal(number, exponent) || number.find('.') == std::string_view::npos) return false;
+    if (exponent != std::string_view::npos && number[exponent] != 'e' && number[exponent] != 'E') return false;
+    if (number[0] == '+') number.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), out[k]);
+    if (ec != std::errc() || end != number.data() + number.size()) return false;
+  }
+  return true;
+}
+
+bool plain_fields(std::string_view line, std::size_t first, std::size_t width, std::size_t count, int* out) {
+  if (line.size() < first + width * count) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::string_view number;
+    if (!field_number(line, first, width, k, number)) return false;
+    if (number[0] == '+') return false;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), out[k]);
+    if (ec != std::errc() || end != number.data() + number.size()) return false;
+  }
+  return true;
+}
+
 std::string excerpt(std::string_view line, std::size_t max) {
   const std::string_view text = trim(line.substr(std::min(line.find_first_not_of(" \t"), line.size())));
   std::string out;
@@ -117,7 +166,17 @@ LabelledTable::LabelledTable(int unit, std::string table) : unit_(unit), table_(
 
 bool LabelledTable::blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
-std::string LabelledTable::where() const { return rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number_); }
+std::size_t LabelledTable::line_number() const {
+  if (line_number_ == 0) line_number_ = line_position_at(unit_, offset_);
+  return line_number_;
+}
+
+std::string LabelledTable::row_name() const {
+  if (!named_by_number_) return row_;
+  return std::string(prefix_) + std::to_string(number_) + std::string(suffix_);
+}
+
+std::string LabelledTable::where() const { return rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number()); }
 
 void LabelledTable::refuse(std::string_view what) const {
   std::string message = where() + ": " + std::string(what);
@@ -130,12 +189,12 @@ void LabelledTable::refuse_table(std::string_view what) const {
                 std::string(what));
 }
 
-void LabelledTable::take(std::string_view row, std::string_view line, std::size_t first, std::size_t last) {
-  row_.assign(row);
+void LabelledTable::take(std::string_view line, std::size_t first, std::size_t last) {
   line_ = line;
-  line_number_ = line_position(unit_);
+  offset_ = read_offset(unit_);
+  line_number_ = 0;
   if (blank(line))
-    refuse("a blank line stands where " + row_ + " of " + table_ +
+    refuse("a blank line stands where " + row_name() + " of " + table_ +
            " belongs (a line put into the table, or the table ends early)");
   // A last line that ends the file on a word, without a line end, may have
   // lost the rest of that word.
@@ -148,25 +207,45 @@ void LabelledTable::take(std::string_view row, std::string_view line, std::size_
   split_words(area, words_);
 }
 
+bool LabelledTable::read_next(std::string_view& line) {
+  bool more = read_view(unit_, line);
+  while (more && pass_blank_lines_ && blank(line)) more = read_view(unit_, line);
+  return more;
+}
+
+void LabelledTable::refuse_end_of_file() const {
+  // A last line without a line end was cut with the file, the row with it.
+  require_uncut_last_line(unit_, past_line_end);
+  const std::size_t last = line_position(unit_);
+  runtime_error(rt::quoted(unit_path(unit_)) + ": the file ends after its line " + std::to_string(last) +
+                ", where (line " + std::to_string(last + 1) + ") " + row_name() + " of " + table_ +
+                " belongs (is the file cut?)");
+}
+
 void LabelledTable::next(std::string_view row) { next_in_columns(row, 1, std::string_view::npos); }
 
 void LabelledTable::next_in_columns(std::string_view row, std::size_t first, std::size_t last) {
+  name(row);
   std::string_view line;
-  bool more = read_view(unit_, line);
-  while (more && pass_blank_lines_ && blank(line)) more = read_view(unit_, line);
-  if (!more) {
-    // A last line without a line end was cut with the file, the row with it.
-    require_uncut_last_line(unit_, past_line_end);
-    line_number_ = line_position(unit_);
-    runtime_error(rt::quoted(unit_path(unit_)) + ": the file ends after its line " + std::to_string(line_number_) +
-                  ", where (line " + std::to_string(line_number_ + 1) + ") " + std::string(row) + " of " + table_ +
-                  " belongs (is the file cut?)");
-  }
-  take(row, line, first, last);
+  if (!read_next(line)) refuse_end_of_file();
+  take(line, first, last);
+}
+
+void LabelledTable::next(std::string_view prefix, long number, std::string_view suffix) {
+  next_in_columns(prefix, number, suffix, 1, std::string_view::npos);
+}
+
+void LabelledTable::next_in_columns(std::string_view prefix, long number, std::string_view suffix, std::size_t first,
+                                    std::size_t last) {
+  name(prefix, number, suffix);
+  std::string_view line;
+  if (!read_next(line)) refuse_end_of_file();
+  take(line, first, last);
 }
 
 void LabelledTable::take_last_line(std::string_view row) {
-  take(row, last_line_read(unit_), 1, std::string_view::npos);
+  name(row);
+  take(last_line_read(unit_), 1, std::string_view::npos);
 }
 
 namespace {
@@ -180,7 +259,7 @@ void LabelledTable::require_words(int n, std::string_view what) {
   // Words missing from a last line without a line end were cut off with
   // the file.
   if (words() < n) require_uncut_last_line(unit_, past_line_end);
-  refuse(row_ + " of " + table_ + " holds " + word_count(words()) + " where " + std::to_string(n) + " belong (" +
+  refuse(row_name() + " of " + table_ + " holds " + word_count(words()) + " where " + std::to_string(n) + " belong (" +
          std::string(what) + (words() > n ? "): a number split by a blank or a decimal comma, or a word too many"
                                           : "): a value lost or blanked, or numbers run together"));
 }
@@ -188,21 +267,21 @@ void LabelledTable::require_words(int n, std::string_view what) {
 void LabelledTable::require_at_least(int n, std::string_view what) {
   if (words() >= n) return;
   require_uncut_last_line(unit_, past_line_end);
-  refuse(row_ + " of " + table_ + " holds " + word_count(words()) + " where at least " + std::to_string(n) +
+  refuse(row_name() + " of " + table_ + " holds " + word_count(words()) + " where at least " + std::to_string(n) +
          " belong (" + std::string(what) + "): a value lost or blanked, or numbers run together");
 }
 
 double LabelledTable::real(int k, std::string_view quantity) const {
   double v = 0.0;
   if (word_to_real(word(k), v)) return v;
-  refuse(std::string(quantity) + " of " + row_ + " of " + table_ + " reads \"" + excerpt(word(k), 24) +
+  refuse(std::string(quantity) + " of " + row_name() + " of " + table_ + " reads \"" + excerpt(word(k), 24) +
          "\", which is no number");
 }
 
 int LabelledTable::integer(int k, std::string_view quantity) const {
   int v = 0;
   if (word_to_integer(word(k), v)) return v;
-  refuse(std::string(quantity) + " of " + row_ + " of " + table_ + " reads \"" + excerpt(word(k), 24) +
+  refuse(std::string(quantity) + " of " + row_name() + " of " + table_ + " reads \"" + excerpt(word(k), 24) +
          "\", which is no whole number");
 }
 
@@ -214,7 +293,7 @@ double LabelledTable::finite(int k, std::string_view quantity) const {
 
 void LabelledTable::require_finite(double value, std::string_view quantity) const {
   if (std::isfinite(value)) return;
-  refuse(std::string(quantity) + " of " + row_ + " of " + table_ + " reads " +
+  refuse(std::string(quantity) + " of " + row_name() + " of " + table_ + " reads " +
          (std::isnan(value) ? std::string("NaN") : value > 0 ? std::string("Infinity") : std::string("-Infinity")) +
          ", which is no value a file can mean");
 }
@@ -230,7 +309,7 @@ void LabelledTable::require_text_label(int k, std::string_view expected, std::st
   const std::string_view w = word(k);
   if (w == expected || (any_case && to_lower(w) == to_lower(expected))) return;
   refuse("the " + std::string(kind) + " labelled \"" + excerpt(w, 24) + "\" stands where " + std::string(kind) +
-         " " + std::string(expected) + " of " + row_ + " of " + table_ + " belongs");
+         " " + std::string(expected) + " of " + row_name() + " of " + table_ + " belongs");
 }
 
 void LabelledTable::require_coordinate_labels(int atom, int axis, const std::string_view (&axes)[3]) const {
@@ -241,11 +320,11 @@ void LabelledTable::require_coordinate_labels(int atom, int axis, const std::str
   // print them.
   if (first_row ? number == atom && word(3) == expected : axis != 0 && words() == 1 && word(1) == expected) return;
   if (first_row)
-    refuse("the row labelled atom " + std::string(word(1)) + ", " + excerpt(word(3), 8) + " stands where " + row_ +
+    refuse("the row labelled atom " + std::string(word(1)) + ", " + excerpt(word(3), 8) + " stands where " + row_name() +
            " of " + table_ + " belongs");
   if (words() == 1)
-    refuse("the row labelled " + excerpt(word(1), 8) + " stands where " + row_ + " of " + table_ + " belongs");
-  refuse(row_ + " of " + table_ + " should begin with " +
+    refuse("the row labelled " + excerpt(word(1), 8) + " stands where " + row_name() + " of " + table_ + " belongs");
+  refuse(row_name() + " of " + table_ + " should begin with " +
          (axis == 0 ? "the atom's number, its label and " + std::string(expected)
                     : "its axis label " + std::string(expected) + " alone"));
 }
@@ -257,7 +336,7 @@ void LabelledTable::require_not_repeated(std::string_view what) {
     joined += ' ';
   }
   if (!previous_.empty() && joined == previous_)
-    refuse(row_ + " of " + table_ + " repeats the row above it word for word (" + std::string(what) +
+    refuse(row_name() + " of " + table_ + " repeats the row above it word for word (" + std::string(what) +
            "): a line doubled");
   previous_ = std::move(joined);
 }
@@ -273,7 +352,8 @@ void LabelledTable::require_blank(std::string_view what) {
   std::string_view line;
   if (!read_view(unit_, line) || blank(line)) return;
   line_ = line;
-  line_number_ = line_position(unit_);
+  offset_ = read_offset(unit_);
+  line_number_ = 0;
   refuse("a line that is not blank stands where " + std::string(what) + " of " + table_ +
          " belongs (a row doubled, or one too many?)");
 }
@@ -283,7 +363,7 @@ void LabelledTable::require_no_row_again(int number_word, long last) {
   if (!peek_line(after)) return;
   std::vector<std::string_view> words;
   split_words(after, words);
-  const std::string where_after = rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number_ + 1) + ": ";
+  const std::string where_after = rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number() + 1) + ": ";
   if (number_word > 0) {
     int label = 0;
     if (static_cast<int>(words.size()) != this->words() ||

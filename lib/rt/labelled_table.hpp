@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/units.hpp"
+
 namespace rt {
 
 // The words of a text as a table row has them: separated by blanks, tabs
@@ -48,6 +50,19 @@ void split_words(std::string_view text, std::vector<std::string_view>& words);
 // when the word is no number of that kind. An integer must fit in 32 bits.
 bool word_to_real(std::string_view word, double& value);
 bool word_to_integer(std::string_view word, int& value);
+
+// Fixed-column values straight from a line's text: count fields of width
+// characters from column first (counted from 0). Each must be a plain
+// number: blanks before it and none in it, reaching the field's last
+// column; a real written with its decimal point (and an E exponent, if
+// any), an integer of digits. Such a field has one value under every
+// formatted read (the point written wins over the implied decimals), and
+// std::from_chars gives exactly that double. False when a field is of
+// another kind, or the line does not reach the last field: the formatted
+// read (rt::FixedReader) must then take the row, with its rules and its
+// messages (out may have been written all the same).
+bool plain_fields(std::string_view line, std::size_t first, std::size_t width, std::size_t count, double* out);
+bool plain_fields(std::string_view line, std::size_t first, std::size_t width, std::size_t count, int* out);
 
 // At most max characters of a line for a message, without the blanks
 // around it: longer lines are cut, " ..." marking the cut, and characters
@@ -72,6 +87,14 @@ public:
   // refused.
   void next(std::string_view row);
   void next_in_columns(std::string_view row, std::size_t first, std::size_t last);
+  // The same for a row named by a text and a number: "row " and 8 name
+  // "row 8", "the row of atom " 3 and ", x" name "the row of atom 3, x"
+  // (prefix and suffix must outlive the row: literals, say). The name is
+  // put together only for a message, so that a table of millions of rows
+  // reads without making a text per row.
+  void next(std::string_view prefix, long number, std::string_view suffix = {});
+  void next_in_columns(std::string_view prefix, long number, std::string_view suffix, std::size_t first,
+                       std::size_t last);
   // The same for a line read already (the unit stands after it).
   void take_last_line(std::string_view row);
   // The row's words taken from text instead: a piece of its line (the
@@ -111,10 +134,19 @@ public:
   // or one that lost its labels) is refused, named by the labels it has.
   void require_coordinate_labels(int atom, int axis, const std::string_view (&axes)[3]) const;
 
+  // The row's values in fixed columns straight from its text
+  // (plain_fields), where its line holds no tab: false where a formatted
+  // read (rt::FixedReader) must take them.
+  bool plain_values(std::size_t first, std::size_t width, std::size_t count, double* out) const {
+    return !line_holds_tab() && plain_fields(line_, first, width, count, out);
+  }
+  // Whether the row's line, as the file holds it, holds a tab.
+  bool line_holds_tab() const { return last_line_holds_tab(unit_); }
+
   // The row's line, its number in the file (from 1) and the row's name.
   std::string_view line() const { return line_; }
-  std::size_t line_number() const { return line_number_; }
-  const std::string& row_name() const { return row_; }
+  std::size_t line_number() const;
+  std::string row_name() const;
   const std::string& table() const { return table_; }
   // "'<file>', line <n>" of the row.
   std::string where() const;
@@ -146,13 +178,30 @@ public:
 
 private:
   bool peek_line(std::string_view& line) const;
-  void take(std::string_view row, std::string_view line, std::size_t first, std::size_t last);
+  void take(std::string_view line, std::size_t first, std::size_t last);
+  bool read_next(std::string_view& line);
+  [[noreturn]] void refuse_end_of_file() const;
+  // Names the row: a text of its own, or prefix, number and suffix.
+  void name(std::string_view row) {
+    row_.assign(row);
+    named_by_number_ = false;
+  }
+  void name(std::string_view prefix, long number, std::string_view suffix) {
+    prefix_ = prefix;
+    number_ = number;
+    suffix_ = suffix;
+    named_by_number_ = true;
+  }
 
   int unit_;
   std::string table_;
   std::string row_;
+  std::string_view prefix_, suffix_;
+  long number_ = 0;
+  bool named_by_number_ = false;
   std::string_view line_;
-  std::size_t line_number_ = 0;
+  std::size_t offset_ = 0;                  // where the unit stood after the row
+  mutable std::size_t line_number_ = 0;     // counted from offset_ when asked for, 0 until then
   std::vector<std::string_view> words_;
   std::string previous_;  // the words of the row before, for require_not_repeated
   bool pass_blank_lines_ = false;

@@ -146,7 +146,7 @@ void readacharge(Modes& m, int nfile, const std::string& heading) {
   std::vector<std::string_view> heading_words;
   rt::split_words(heading, heading_words);
   for (int i = 1; i <= m.natm; ++i) {
-    rows.next("the row of atom " + std::to_string(i));
+    rows.next("the row of atom ", i);
     rows.require_words(static_cast<int>(heading_words.size()) + 1, "x, y, z and the columns its heading names");
     rows.require_not_repeated("two atoms at one place");
     rt::FixedReader::of_last_line(nfile).read_row(charge_format, m.acha(i));
@@ -241,7 +241,7 @@ void readnormmode_gaussian(Modes& m, int nfile) {
     for (int k = 0; k < gaussian_block; ++k) m.aredm(first + k) = rows.real(4 + k, "the reduced mass");
     for (int i = 0; i < 3; ++i) skip_word_record();
     for (int i = 1; i <= m.natm; ++i) {
-      rows.next("the row of atom " + std::to_string(i));
+      rows.next("the row of atom ", i);
       rows.require_label(1, i, "atom");
       rows.require_words(2 + 3 * gaussian_block, "the centre, the atomic number and x, y, z of each mode");
       for (int k = first; k < first + gaussian_block; ++k)
@@ -270,7 +270,7 @@ Modes read_gaussian(const std::string& ffreq) {
   // The centre's number, the atomic number, the atomic type and x, y, z.
   rt::LabelledTable rows(unit, "the orientation table");
   for (int i = 1; i <= m.natm; ++i) {
-    rows.next("the row of atom " + std::to_string(i));
+    rows.next("the row of atom ", i);
     rows.require_label(1, i, "atom");
     rows.require_words(6, "centre, atomic number, atomic type, x, y, z");
     m.acha(i) = rows.integer(2, "the atomic number");

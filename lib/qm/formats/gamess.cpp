@@ -88,7 +88,7 @@ public:
 
   TableRow row(int atom) {
     TableRow row;
-    table_.next("the row of atom " + std::to_string(atom));
+    table_.next("the row of atom ", atom);
     table_.require_words(5, "label, nuclear charge, x, y, z");
     row.label = rt::fit(table_.word(1), line_length);
     row.charge = table_.real(2, "the nuclear charge");
@@ -157,7 +157,7 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   find_weight_rows(file);
   rt::LabelledTable table = file.table("the table under \"" + std::string(weights) + "\"");
   for (int i = 1; i <= natom; ++i) {
-    table.next("the row of atom " + std::to_string(i));
+    table.next("the row of atom ", i);
     table.require_words(3, "the atom's number, its label and its mass");
     table.require_label(1, i, "atom");
     mass(i) = table.real(3, "the mass");
@@ -175,7 +175,9 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // in it; those above the diagonal are replaced from the triangle. Every
 // row must be the one its labels say, and every value a number.
 constexpr std::size_t label_columns = 20;
+constexpr std::size_t field_width = 9;
 constexpr std::string_view axes[] = {"X", "Y", "Z"};
+constexpr std::string_view axis_names[] = {", X", ", Y", ", Z"};
 
 void require_block_atoms(OutputFile& file, int ib, int ie) {
   rt::LabelledTable header = file.table("the force constant matrix");
@@ -191,7 +193,6 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
   const rt::ReadFormat three_columns("(20x, 3f9.6)");
   rt::LabelledTable rows = file.table("the force constant matrix");
-  std::string row_name;
   for (int ib = 1; ib <= n3; ib += columns_per_block) {
     const int ie = std::min(ib + columns_per_block - 1, n3);
     file.require(file.find_digits_line(), "atom numbers over the columns " + std::to_string(ib) + " to " +
@@ -200,15 +201,18 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     file.skip_lines(2);
     for (int i = ib; i <= n3; ++i) {
       const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
-      row_name = "the row of atom " + std::to_string(atom) + ", " + std::string(axes[axis]) +
-                 " (row " + std::to_string(i) + ")";
-      rows.next_in_columns(row_name, 1, label_columns);
+      rows.next_in_columns("the row of atom ", atom, axis_names[axis], 1, label_columns);
       rows.require_coordinate_labels(atom, axis, axes);
       const int count = std::min(i, ie) - ib + 1;
-      file.read_fields_of_line(file.line_in_columns(), 0,
-                               ie - ib == columns_per_block - 1 ? six_columns : three_columns,
-                               fc.block(i, ib, 1, count));
-      for (int j = ib; j < ib + count; ++j) rows.require_finite(fc(i, j), "column " + std::to_string(j));
+      double values[columns_per_block];
+      if (rows.plain_values(label_columns, field_width, static_cast<std::size_t>(count), values))
+        for (int j = ib; j < ib + count; ++j) fc(i, j) = values[j - ib];
+      else
+        file.read_fields_of_line(file.line_in_columns(), 0,
+                                 ie - ib == columns_per_block - 1 ? six_columns : three_columns,
+                                 fc.block(i, ib, 1, count));
+      for (int j = ib; j < ib + count; ++j)
+        if (!std::isfinite(fc(i, j))) rows.require_finite(fc(i, j), "column " + std::to_string(j));
     }
     rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }

@@ -76,7 +76,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
   if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
   rt::LabelledTable rows = file.table("the matrix under \"" + std::string(force_constants) + "\"");
   for (int i = 1; i <= n3; ++i) {
-    rows.next("the label line of row " + std::to_string(i));
+    rows.next("the label line of row ", i);
     int label = 0;
     if (!rt::word_to_integer(rows.word(rows.words()), label) || label != i)
       rows.refuse("the label line of row " + std::to_string(i) + " of " + rows.table() +

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include "qm/coupling.hpp"
 #include "qm/format_readers.hpp"
@@ -106,7 +107,9 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // ends the run like a missing matrix, instead of searching the end of the
 // file for ever.
 constexpr std::size_t label_columns = 9;
+constexpr std::size_t field_width = 10;
 constexpr std::string_view axis_labels[] = {"dx", "dy", "dz"};
+constexpr std::string_view axis_names[] = {", dx", ", dy", ", dz"};
 
 void require_block_atoms(const OutputFile& file, int ib, int ie) {
   rt::LabelledTable header = file.table("the force constant matrix");
@@ -122,7 +125,6 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
   std::array<rt::ReadFormat, columns_per_block> row_format{"(1f10.7)", "(2f10.7)", "(3f10.7)",
                                                            "(4f10.7)", "(5f10.7)", "(6f10.7)"};
   rt::LabelledTable rows = file.table("the force constant matrix");
-  std::string row_name;
   for (int ib = 1; ib <= n3; ib += columns_per_block) {
     if (!file.find(force_block_heading)) stop_without_force_constants();
     const int jb = ib;
@@ -131,10 +133,14 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
     int je = jb;
     for (int i = ib; i <= n3; ++i) {
       const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
-      row_name = "the row of atom " + std::to_string(atom) + ", " + std::string(axis_labels[axis]) + " (row " +
-                 std::to_string(i) + ")";
-      rows.next(row_name);
-      const std::string row = file.line_in_columns();
+      rows.next("the row of atom ", atom, axis_names[axis]);
+      // The row as its columns show: as the file holds it, but for a tab.
+      std::string expanded;
+      std::string_view row = rows.line();
+      if (rows.line_holds_tab()) {
+        expanded = file.line_in_columns();
+        row = expanded;
+      }
       const std::size_t d = row.find('d', label_columns);
       // The values begin two characters after the "d", or after the label
       // when the row has none.
@@ -142,9 +148,13 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       rows.take_words_from(std::string_view(row).substr(0, std::min(values, row.size())));
       rows.require_coordinate_labels(atom, axis, axis_labels);
       const int count = je - jb + 1;
-      file.read_fields_of_line(row, values, row_format[count - 1], fc.block(i, jb, 1, count));
+      double read[columns_per_block];
+      if (rows.plain_values(values, field_width, static_cast<std::size_t>(count), read))
+        for (int j = jb; j <= je; ++j) fc(i, j) = read[j - jb];
+      else
+        file.read_fields_of_line(std::string(row), values, row_format[count - 1], fc.block(i, jb, 1, count));
       for (int j = jb; j <= je; ++j) {
-        rows.require_finite(fc(i, j), "column " + std::to_string(j));
+        if (!std::isfinite(fc(i, j))) rows.require_finite(fc(i, j), "column " + std::to_string(j));
         fc(j, i) = fc(i, j);
       }
       je = std::min(je + 1, jb + columns_per_block - 1);

@@ -124,7 +124,7 @@ Duschinsky read_duschinsky(const std::string& fdush) {
   // one above it (a line doubled would move every mode after it).
   rt::LabelledTable modes(unit, "the mode lines");
   for (int i = 1; i <= d.nmode; ++i) {
-    modes.next("the line of mode " + std::to_string(i));
+    modes.next("the line of mode ", i);
     modes.require_not_repeated("a line doubled");
     rt::FixedReader::of_last_line(unit).read_row(mode_line, d.w(i), d.de(i));
     require_finite(d.w(i), unit, fdush, "the frequency of mode " + std::to_string(i));
@@ -150,12 +150,12 @@ Duschinsky read_duschinsky(const std::string& fdush) {
     for (int i = 1; i <= d.nmode; ++i) {
       // The line over each row is its label, never a row of numbers: a row
       // doubled or dropped would move every row after it.
-      rows.next("the line over row " + std::to_string(external_modes + i));
+      rows.next("the line over row ", external_modes + i);
       double number = 0;
       if (rt::word_to_real(rows.word(1), number))
         rows.refuse("a row of numbers stands where " + rows.row_name() + " of " + rows.table() +
                     " belongs (a row doubled or dropped?)");
-      rows.next("row " + std::to_string(external_modes + i));
+      rows.next("row ", external_modes + i);
       rt::FixedReader::of_last_line(unit).read_row(row_format, row);
       // The file may end with the last row: one cut short has lost digits.
       rt::require_uncut_last_line(unit);
@@ -254,7 +254,7 @@ void run(const std::vector<std::string>& args) {
       require_finite(mug0[c], unit, fdpl, std::string("the ") + axis[c] + " component of the reference dipole");
     int first_index = 0;
     for (int i = 1; i <= nmode; ++i) {
-      rows.next("the row of mode " + std::to_string(i));
+      rows.next("the row of mode ", i);
       if (i == 1) {
         first_index = rows.integer(1, "the index");
         if (first_index < 1)

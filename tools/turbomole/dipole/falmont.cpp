@@ -197,7 +197,7 @@ Molecule read_dush(const std::string& fdush) {
   // repeat the one above it (a line doubled, or two atoms at one place).
   rt::LabelledTable atoms(dush_unit, "the atom rows");
   for (int a = 1; a <= natom; ++a) {
-    atoms.next("the row of atom " + std::to_string(a));
+    atoms.next("the row of atom ", a);
     atoms.require_words(5, "x, y, z, the element symbol and the mass");
     atoms.require_not_repeated("two atoms at one place");
     for (int k = 1; k <= 3; ++k) m.x(k, a) = atoms.real(k, std::string(1, "xyz"[k - 1]));
@@ -221,7 +221,7 @@ Molecule read_dush(const std::string& fdush) {
   // one above it, or stands once more after the last, is a line doubled.
   rt::LabelledTable rows(dush_unit, "the mode matrix");
   for (int i = 1; i <= n3; ++i) {
-    rows.next("row " + std::to_string(i));
+    rows.next("row ", i);
     rows.require_not_repeated("a line doubled");
     rt::FixedReader::of_last_line(dush_unit).read_row(
         row_format, rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));

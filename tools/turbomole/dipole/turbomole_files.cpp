@@ -127,7 +127,7 @@ bool searchline(int ifn, std::string_view fn, int b, int e, std::string_view wor
 void read_weight_rows(int iforce, int natom, lib::ArrayRef<double, 1> mass) {
   rt::LabelledTable rows(iforce, "the table under \"ATOMIC WEIGHTS\"");
   for (int a = 1; a <= natom; ++a) {
-    rows.next("the row of atom " + std::to_string(a));
+    rows.next("the row of atom ", a);
     rows.require_label(1, a, "atom");
     if (rows.words() == 4) rows.require_text_label(4, "*", "mark of a special isotope");
     else rows.require_words(3, "the atom's number, its symbol and its mass");
@@ -168,7 +168,7 @@ void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<doub
   // at one place).
   rt::LabelledTable rows(icoord, "the \"$coord\" group");
   for (int a = 1; a <= natom; ++a) {
-    rows.next("the row of atom " + std::to_string(a));
+    rows.next("the row of atom ", a);
     rows.require_at_least(4, "x, y, z and the element symbol");
     rows.require_not_repeated("two atoms at one place");
     for (int k = 1; k <= 3; ++k) x(k, a) = rows.real(k, std::string(1, "xyz"[k - 1]));
@@ -358,7 +358,7 @@ void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<doub
   rt::LabelledTable lines(iredmas, "the reduced masses");
   const rt::View<double, 1> values(redmas);
   for (int k = 1; k <= n3;) {
-    lines.next("the line of reduced mass " + std::to_string(k));
+    lines.next("the line of reduced mass ", k);
     if (k + lines.words() - 1 > n3)
       lines.refuse("the file holds more than the " + std::to_string(n3) + " reduced masses of " + std::to_string(n3 / 3) +
                    " atoms (a line doubled, or a value split by a blank or a decimal comma?)");
