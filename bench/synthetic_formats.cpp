@@ -246,9 +246,9 @@ void write_gamess(const std::string& path, const Molecule& m) {
     o.end();
     for (int i = ib; i < n3; ++i) {
       if (i % 3 == 0)
-        o.add("%3d   %-2s%10s%c ", i / 3 + 1, symbol(m.nat[idx(i / 3)]), "", axis_upper[i % 3]);
+        o.add("%5d %-8s     %c", i / 3 + 1, symbol(m.nat[idx(i / 3)]), axis_upper[i % 3]);
       else
-        o.add("%18s%c ", "", axis_upper[i % 3]);
+        o.add("%19s%c", "", axis_upper[i % 3]);
       // GAMESS prints f9.6; a value of 10 or more keeps its width with a
       // decimal less.
       for (int j = ib; j <= ie; ++j) o.add(std::fabs(hessian(m, i, j)) < 9.9999995 ? "%9.6f" : "%9.5f", hessian(m, i, j));

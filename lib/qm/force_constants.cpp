@@ -56,9 +56,10 @@ void read_block_row(rt::LabelledTable& rows, int i, int jb, int je, BlockLabels 
   rows.next("row ", i);
   require_index_label(rows, 1, i, labels, "row");
   const int count = je - jb + 1;
-  rows.require_words(1 + count, "its label and the values of columns " + std::to_string(jb) + " to " +
-                                    std::to_string(je));
-  for (int j = jb; j <= je; ++j) fc(i, j) = rows.finite(2 + j - jb, "the value of column " + std::to_string(j));
+  if (rows.words() != 1 + count)
+    rows.require_words(1 + count, "its label and the values of columns " + std::to_string(jb) + " to " +
+                                      std::to_string(je));
+  for (int j = jb; j <= je; ++j) fc(i, j) = rows.finite(2 + j - jb, "the value of column ", j);
 }
 
 }  // namespace

@@ -291,6 +291,12 @@ double LabelledTable::finite(int k, std::string_view quantity) const {
   return v;
 }
 
+double LabelledTable::finite(int k, std::string_view quantity, long number) const {
+  double v = 0.0;
+  if (word_to_real(word(k), v) && std::isfinite(v)) return v;
+  return finite(k, std::string(quantity) + std::to_string(number));
+}
+
 void LabelledTable::require_finite(double value, std::string_view quantity) const {
   if (std::isfinite(value)) return;
   refuse(std::string(quantity) + " of " + row_name() + " of " + table_ + " reads " +
@@ -363,13 +369,15 @@ void LabelledTable::require_no_row_again(int number_word, long last) {
   if (!peek_line(after)) return;
   std::vector<std::string_view> words;
   split_words(after, words);
-  const std::string where_after = rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number() + 1) + ": ";
+  const auto where_after = [&] {
+    return rt::quoted(unit_path(unit_)) + ", line " + std::to_string(line_number() + 1) + ": ";
+  };
   if (number_word > 0) {
     int label = 0;
     if (static_cast<int>(words.size()) != this->words() ||
         !word_to_integer(words[static_cast<std::size_t>(number_word - 1)], label) || label < 1 || label > last)
       return;
-    runtime_error(where_after + "the row labelled " + std::to_string(label) + " stands after the last row of " +
+    runtime_error(where_after() + "the row labelled " + std::to_string(label) + " stands after the last row of " +
                   table_ + " (a row doubled): \"" + excerpt(after) + "\"");
   }
   std::string joined;
@@ -378,7 +386,7 @@ void LabelledTable::require_no_row_again(int number_word, long last) {
     joined += ' ';
   }
   if (joined != previous_) return;
-  runtime_error(where_after + "the last row of " + table_ +
+  runtime_error(where_after() + "the last row of " + table_ +
                 " stands once more after it, word for word (a line doubled, or two atoms at one place): \"" +
                 excerpt(after) + "\"");
 }

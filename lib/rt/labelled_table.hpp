@@ -116,6 +116,9 @@ public:
   // A value that the row must hold as a finite number (a force constant):
   // NaN or Infinity is refused, naming the value.
   double finite(int k, std::string_view quantity) const;
+  // The same, the quantity named by a text and a number ("the value of
+  // column " and 7), put together only for a message.
+  double finite(int k, std::string_view quantity, long number) const;
   // The same check of a value read otherwise from the row's line (a
   // fixed-column field).
   void require_finite(double value, std::string_view quantity) const;

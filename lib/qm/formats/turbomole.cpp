@@ -258,8 +258,10 @@ bool detect(OutputFile& file, const Detection& result) {
   const auto holds_banner = [](const std::string& line) {
     return line.find(banner) != std::string::npos || line.find(revision_banner) != std::string::npos;
   };
+  // Both banners hold the program's name: the lines that hold it are the
+  // only ones to test.
   bool found = false;
-  while (!found && file.read_line()) found = holds_banner(file.line());
+  while (!found && file.find("TURBOMOLE")) found = holds_banner(file.line());
   if (!found) return false;
   result.set_type("TURBOMOLE");
   const std::string& line = file.line();
