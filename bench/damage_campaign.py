@@ -290,9 +290,9 @@ def cases():
         table(log, 'last standard orientation', 'Standard orientation', 4, 6, last=True),
         table(log, 'thermochemistry atoms', 'Thermochemistry', 2, 6)], checkpoint=fchk))
     out.append(kvx_case('Gaussian checkpoint', '.g09', log, [
-        table(fchk, 'force constants', 'Cartesian Force Constants', 0, 35),
-        table(fchk, 'coordinates', 'Current cartesian coordinates', 0, 4),
-        table(fchk, 'atomic numbers', 'Atomic numbers', 0, 1)], checkpoint=fchk, damaged_checkpoint=True))
+        table(fchk, 'force constants', 'Cartesian Force Constants', 0, 35, labelled=False),
+        table(fchk, 'coordinates', 'Current cartesian coordinates', 0, 4, labelled=False),
+        table(fchk, 'atomic numbers', 'Atomic numbers', 0, 1, labelled=False)], checkpoint=fchk, damaged_checkpoint=True))
     dvb = read(os.path.join(REAL, 'gaussian', 'dvb_ir.out'))
     dvb_fchk = read(os.path.join(REAL, 'gaussian', 'dvb_ir.fchk'))
     first_weights = line_holding(dvb, 'AtmWgt=')
@@ -302,7 +302,10 @@ def cases():
               line_holding(dvb, 'AtmWgt=', after=first_weights + 1))], checkpoint=dvb_fchk))
 
     # nimbrel: the real Turbomole output and a field output of its 20 atoms.
-    modes = line_holding(t, 'RAMAN', after=line_holding(t, 'NORMAL MODES')) + 2
+    # The second block of modes: nimbrel passes over the first (translations
+    # and rotations).
+    first_masses = next(n for n, l in enumerate(split_lines(t), 1) if l.startswith('reduced mass'))
+    modes = line_holding(t, 'RAMAN', after=first_masses) + 2
     out.append(Case('tools/coupling/nimbrel', 'nimbrel (Turbomole)', {'aoforce.out': t, 'field.log': field_log(20)},
                     'aoforce.out', [table(t, 'atom table', 'atomic coordinates', 0, 20, labelled=False),
                                     Table('mode rows', modes, modes + 59)],
