@@ -67,6 +67,14 @@ def last_number(line):
     return None
 
 
+def last_match(pattern, line):
+    """The last match of pattern in line, or None."""
+    m = None
+    for m in re.finditer(pattern, line):
+        pass
+    return m
+
+
 def damaged(text, n, kind):
     """The text with line n damaged, or None where the row offers no place."""
     lines = split_lines(text)
@@ -103,9 +111,7 @@ def damaged(text, n, kind):
             return None
         lines[i], lines[i + 1] = lines[i + 1], line
     elif kind == 'blank inside a number':
-        m = None
-        for m2 in re.finditer(r'-?[0-9]*\.[0-9]+', line):
-            m = m2
+        m = last_match(r'-?[0-9]*\.[0-9]+', line)
         if m is None:
             return None
         point = line.index('.', m.start())
@@ -116,9 +122,7 @@ def damaged(text, n, kind):
             return None
         lines[i] = line[:where[0]] + ' ' * (where[1] - where[0]) + line[where[1]:]
     elif kind == 'decimal comma':
-        m = None
-        for m2 in re.finditer(r'[0-9]\.[0-9]', line):
-            m = m2
+        m = last_match(r'[0-9]\.[0-9]', line)
         if m is None:
             return None
         lines[i] = line[:m.start() + 1] + ',' + line[m.start() + 2:]
