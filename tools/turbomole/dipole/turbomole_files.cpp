@@ -29,8 +29,8 @@ void require_record_labels(const rt::LabelledTable& records, int r, int record) 
   const std::string_view line = records.line();
   const auto number_in = [&](std::size_t from, std::size_t width, int& value) {
     if (line.size() < from + width) return false;
-    const std::string_view field = rt::trim(rt::adjustl(line.substr(from, width)));
-    return rt::word_to_integer(field, value);
+    const std::string field = rt::adjustl(line.substr(from, width));
+    return rt::word_to_integer(rt::trim(field), value);
   };
   int row = 0, rec = 0;
   if (number_in(0, 3, row) && number_in(3, 2, rec) && row == r % 1000 && rec == record % 100) return;
