@@ -1,5 +1,6 @@
 #include "kvx/frequency_file.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -87,6 +88,28 @@ bool mentions_oniom(const states& this_) {
   const bool found = lib::search_word_free_ignorecase(fid, "oniom", line);
   rt::close(fid);
   return found;
+}
+
+// A Gaussian log gives the masses the Hessian of its checkpoint was
+// computed with in its "AtmWgt=" lines or, in older versions, in its
+// thermochemistry. A log with neither (a log cut before its frequency
+// section, or the log of another kind of run) would leave the masses to the
+// element table, which need not be the run's: it is refused.
+void require_log_masses(const states& this_) {
+  int fid = 0;
+  lib::get_free_fid(fid);
+  rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
+  const std::string_view text = rt::text_ahead(fid);
+  const bool found = text.find("AtmWgt") != std::string_view::npos || text.find("Thermochemistry") != std::string_view::npos;
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  rt::close(fid);
+  if (found) return;
+  rt::write_line(rt::stdout_unit, "Error! The Gaussian log " + trimmed(this_.ffreq) + " (" + std::to_string(lines) +
+                                      " lines) has neither \"AtmWgt=\" lines nor a thermochemistry section, from "
+                                      "which the masses of the Hessian in " + checkpoint_name(this_.ffreq) +
+                                      " are read.");
+  rt::write_line(rt::stdout_unit, "Is the log cut before its frequency section, or the log of another run? Stop!");
+  rt::error_exit(rt::exit_data_error);
 }
 
 [[noreturn]] void stop_on_frequency_file(const std::string& line1, const std::string& line2) {
@@ -210,6 +233,7 @@ void get_na(states& this_) {
   const int all_atoms = this_.ifoniom ? this_.nqmmm : this_.natom;
   if (is_gaussian_log(this_)) require_checkpoint_atom_count(this_, all_atoms);
   require_room_for_hessian(this_, all_atoms);
+  if (is_gaussian_log(this_)) require_log_masses(this_);
   this_.n3 = 3 * this_.natom;
 }
 

@@ -101,6 +101,9 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (keys.do_nacme) read_coupling_data(keys, run);
   if (keys.do_tdipd) read_dipole_data(keys, run);
   copy_selected_force_constants(run, keys.select_state);
+  // The texts of the files read are kept while they are read again
+  // (detection, atoms, Hessian); the steps below need their memory.
+  rt::release_read_files();
 
   // Input check and frame.
   phase("frame and projection");

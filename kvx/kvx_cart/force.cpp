@@ -9,6 +9,7 @@
 #include "kvx/kvx_cart/vibrational_analysis.hpp"
 #include "math/ddiag.hpp"
 #include "rt/fixed_input.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 #include "rt/list_output.hpp"
 #include "rt/stop.hpp"
@@ -125,8 +126,15 @@ void readfc(std::string_view fname, Force& f) {
   // the first coordinate read below is the run-time end-of-file error.
   lib::search_word(force_output_unit, 15, 32, "atomic coordinates", line);
   std::string symbol;
+  // Each atom's row: x, y, z, its symbol and the columns after it; no row
+  // may repeat the one above it (a line doubled).
+  rt::LabelledTable atoms(force_output_unit, "the atom table");
   for (int i = 1; i <= n; ++i) {
-    rt::read_list(force_output_unit, f.x(1, i), f.x(2, i), f.x(3, i), rt::chars(symbol, 2));
+    atoms.next("the row of atom ", i);
+    atoms.require_at_least(4, "x, y, z and the element symbol");
+    atoms.require_not_repeated("two atoms at one place");
+    for (int k = 1; k <= 3; ++k) f.x(k, i) = atoms.real(k, std::string(1, "xyz"[k - 1]));
+    symbol = rt::fit(atoms.word(4), 2);
     for (int k = 1; k <= 3; ++k) f.x(k, i) = f.x(k, i) / constants::angstrom_to_bohr;
     f.nat(i) = getsymbol(symbol);
   }
@@ -143,11 +151,15 @@ void readfc(std::string_view fname, Force& f) {
   next_record(line);
   next_record(line);
   // The printed lower-triangle element H(j, i + k - 1) goes to the upper
-  // triangle, fc(i + k - 1, j).
+  // triangle, fc(i + k - 1, j). Each row is labelled in its first 14
+  // columns by its atom and axis (dx, dy, dz).
+  static constexpr std::string_view axes[] = {"dx", "dy", "dz"};
+  rt::LabelledTable rows(force_output_unit, "the force constant matrix");
   for (int i = 1; i <= n3; i += 6) {
     for (int k = 0; k < 3; ++k) next_record(line);
     for (int j = i; j <= n3; ++j) {
-      next_record(line);
+      rows.next_in_columns("row " + std::to_string(j), 1, 14);
+      rows.require_coordinate_labels((j - 1) / 3 + 1, (j - 1) % 3, axes);
       const int m = std::min(j - i + 1, 6);
       rt::FixedReader::of_last_line(force_output_unit)
           .read_row(hessian_row, rt::View<double, 1>(f.pbuff.data(), {rt::Bounds{1, m}}, {1}, "pbuff"));

@@ -80,13 +80,8 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 
   next_record(iforce, line);
   next_record(iforce, line);
+  turbomole::read_weight_rows(iforce, natom, mass);
   std::string word(record_length, ' ');
-  for (int a = 1; a <= natom; ++a) {
-    next_record(iforce, line);
-    rt::read_list(line, rt::chars(word, record_length), rt::chars(word, record_length), mass(a));
-    lib::require_usable(lib::AtomValue::mass, mass(a), turbomole::where_read(iforce, 0),
-                        "the mass of atom " + std::to_string(a) + ", in amu");
-  }
 
   for (int i = 1; i <= n3; ++i) symm(i) = "   ";
   bool first = true;

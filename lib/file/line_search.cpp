@@ -100,10 +100,38 @@ std::string blank_free_word(std::string_view word) {
 // (the word without the blanks it ends in: padding holds nothing else), so
 // the first line that passes the test is the one a line-by-line search finds.
 // none when no place is left.
+//
+// A marker is looked for by the one of its characters that tables of
+// numbers hold least (a letter or a sign such as "$" rather than a digit,
+// a blank or a point), with memchr, which passes over a Hessian of many
+// megabytes at the speed of memory; each place found is compared whole.
+std::size_t rarest_character(std::string_view core) {
+  const auto commonness = [](char c) {
+    if (c == ' ' || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+') return 3;
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') return 2;
+    if (c >= 'a' && c <= 'z') return 1;
+    return 0;
+  };
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < core.size(); ++k)
+    if (commonness(core[k]) < commonness(core[best])) best = k;
+  return best;
+}
+
 std::size_t find_text(std::string_view text, std::size_t from, std::string_view core) {
   if (core.empty()) return from;
-  const void* at = ::memmem(text.data() + from, text.size() - from, core.data(), core.size());
-  return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : none;
+  const std::size_t pivot = rarest_character(core);
+  const char c = core[pivot];
+  for (std::size_t at = from + pivot; at < text.size();) {
+    const void* p = std::memchr(text.data() + at, c, text.size() - at);
+    if (p == nullptr) return none;
+    const std::size_t hit = static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
+    const std::size_t start = hit - pivot;
+    if (start + core.size() <= text.size() && std::memcmp(text.data() + start, core.data(), core.size()) == 0)
+      return start;
+    at = hit + 1;
+  }
+  return none;
 }
 
 std::size_t find_ignoring_case(std::string_view text, std::size_t from, std::string_view lower_core) {

@@ -13,11 +13,32 @@ namespace lib::qm {
 // fc(i, j) = fc(j, i) for every i < j: the lower triangle as printed wins.
 void fill_upper_from_lower(rt::View<double, 2> fc);
 
+// How the rows and columns of a Hessian printed in column blocks are
+// labelled: by their index (counted from first_index: 1 for NWChem and
+// Q-Chem, 0 for ORCA), or, as Molpro does, by the coordinate ("CX1",
+// "HZ12": any symbol, then the axis and the atom's number).
+struct BlockLabels {
+  enum class Kind { index, coordinate };
+  Kind kind = Kind::index;
+  int first_index = 1;
+};
+
 // The lower triangle of an n3 x n3 matrix printed in blocks of `width`
-// columns: per block `header_lines` lines dropped, then rows ib..n3, each a
-// label word and fc(i, ib..min(i, ib + width - 1)). The upper triangle is not
-// touched.
-void read_lower_triangle_blocks(OutputFile& file, int n3, int width, int header_lines, rt::View<double, 2> fc);
+// columns: per block `lines_before` blank lines, the line of the block's
+// column labels, `lines_after` lines dropped, then rows ib..n3, each its
+// label and fc(i, ib..min(i, ib + width - 1)). Every label is checked, so
+// that a row doubled, dropped or swapped is refused where it stands, and
+// every row must hold exactly its values, each a finite number. table
+// names the matrix in messages. The upper triangle is not touched.
+void read_lower_triangle_blocks(OutputFile& file, int n3, int width, int lines_before, int lines_after,
+                                BlockLabels labels, const std::string& table, rt::View<double, 2> fc);
+
+// The full n3 x n3 matrix printed in blocks: each the line of its column
+// labels, then rows 1..n3, each its label and the block's values. The
+// width of each block is that of its label line, at most `width` columns
+// (ORCA writes five or six, Q-Chem six); checked as above.
+void read_full_blocks(OutputFile& file, int n3, int width, BlockLabels labels, const std::string& table,
+                      rt::View<double, 2> fc);
 
 // The ChemShell and Molpro outputs without their matrix: " No force matrix
 // information found", then exit status 1.

@@ -66,7 +66,7 @@ void OutputFile::step_back() { rt::backspace(unit_); }
 bool OutputFile::read_line() { return rt::read_line(unit_, line_, line_length); }
 
 void OutputFile::next_line() {
-  if (!read_line()) fail("the file ends early");
+  if (!read_line()) fail("the file ends after its line " + std::to_string(line_number()) + " (is the file cut?)");
 }
 
 void OutputFile::skip_lines(int n) {
@@ -94,6 +94,8 @@ void OutputFile::require_uncut_line(std::size_t columns) const { rt::require_unc
 std::string OutputFile::line_in_columns() const { return rt::last_line_in_columns(unit_); }
 
 std::string_view OutputFile::text_ahead_as_written() const { return rt::text_ahead_as_written(unit_); }
+
+void OutputFile::skip_ahead(std::size_t count) { rt::skip_ahead(unit_, count); }
 
 void OutputFile::check_fields(int status, const std::string& message, std::string_view note) const {
   if (status == rt::iostat_ok) {

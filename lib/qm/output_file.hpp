@@ -14,6 +14,7 @@
 
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 
 namespace lib::qm {
@@ -130,6 +131,9 @@ public:
   // (rt::text_ahead_as_written), for a layout that looks over its lines
   // before it reads them.
   std::string_view text_ahead_as_written() const;
+  // Moves the file count characters on in text_ahead_as_written, passing
+  // the lines there (rt::skip_ahead): after values taken from that text.
+  void skip_ahead(std::size_t count);
   // The line in the buffer as its columns show: as the file holds it, each
   // tab expanded to the next multiple of 8 columns (the buffer reads a tab
   // as one blank, which moves every column after it).
@@ -155,6 +159,11 @@ public:
   // (file::read_block_data). A failure names the file, what (the matrix and
   // where it begins), the block and the row.
   void read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what);
+
+  // A table of the file read as words, row by row from the next line on,
+  // each row checked against its layout (rt::LabelledTable); what names
+  // the table in messages.
+  rt::LabelledTable table(std::string what) const { return rt::LabelledTable(unit_, std::move(what)); }
 
   // Ends the program with a run-time error about this file.
   [[noreturn]] void fail(std::string_view what) const;

@@ -4,20 +4,25 @@
 #include "geometry/elements.hpp"
 #include "rt/list_output.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 
 namespace lib::qm {
 
 namespace {
 
-void read_symbol_rows(OutputFile& file, int natom, int skipped, rt::View<std::string, 1> symbol) {
-  for (int i = 1; i <= natom; ++i) file.read_row(skipped, rt::chars(symbol(i), symbol_length));
-}
+const char* const axis_names[] = {"x", "y", "z"};
 
 rt::Array<std::string, 1> symbol_storage(int natom) {
   rt::Array<std::string, 1> symbol("symbol", natom);
   for (std::string& s : symbol) s.assign(symbol_length, ' ');
   return symbol;
+}
+
+void read_symbol_rows(OutputFile& file, int natom, const AtomRows& layout, int k, rt::View<std::string, 1> symbol) {
+  read_atom_rows(file, natom, layout, [&](const rt::LabelledTable& row, int i) {
+    symbol(i) = rt::fit(row.word(k), symbol_length);
+  });
 }
 
 void masses_from_symbols(int natom, const rt::Array<std::string, 1>& symbol, rt::View<double, 1> mass) {
@@ -29,16 +34,22 @@ void masses_from_symbols(int natom, const rt::Array<std::string, 1>& symbol, rt:
 
 }  // namespace
 
-void read_integer_rows(OutputFile& file, int natom, int skipped, rt::View<int, 1> values) {
-  for (int i = 1; i <= natom; ++i) file.read_row(skipped, values(i));
+void read_atomic_number_rows(OutputFile& file, int natom, const AtomRows& layout, int k, rt::View<int, 1> values) {
+  read_atom_rows(file, natom, layout, [&](const rt::LabelledTable& row, int i) {
+    values(i) = row.integer(k, "the atomic number");
+  });
 }
 
-void read_real_rows(OutputFile& file, int natom, int skipped, rt::View<double, 1> values) {
-  for (int i = 1; i <= natom; ++i) file.read_row(skipped, values(i));
+void read_mass_rows(OutputFile& file, int natom, const AtomRows& layout, int k, rt::View<double, 1> values) {
+  read_atom_rows(file, natom, layout, [&](const rt::LabelledTable& row, int i) {
+    values(i) = row.real(k, "the mass");
+  });
 }
 
-void read_xyz_rows(OutputFile& file, int natom, int skipped, rt::View<double, 2> x) {
-  for (int i = 1; i <= natom; ++i) file.read_row(skipped, x(1, i), x(2, i), x(3, i));
+void read_xyz_rows(OutputFile& file, int natom, const AtomRows& layout, int k, rt::View<double, 2> x) {
+  read_atom_rows(file, natom, layout, [&](const rt::LabelledTable& row, int i) {
+    for (int c = 1; c <= 3; ++c) x(c, i) = row.real(k + c - 1, axis_names[c - 1]);
+  });
 }
 
 std::string_view after_equals(const std::string& line) {
@@ -62,15 +73,16 @@ void check_atomic_numbers(int natom, rt::View<int, 1> nat) {
   nat_to_symbol(natom, nat, unused);
 }
 
-void read_nat_from_symbol_rows(OutputFile& file, int natom, int skipped, rt::View<int, 1> nat) {
+void read_nat_from_symbol_rows(OutputFile& file, int natom, const AtomRows& layout, int k, rt::View<int, 1> nat) {
   rt::Array<std::string, 1> symbol = symbol_storage(natom);
-  read_symbol_rows(file, natom, skipped, symbol.view());
+  read_symbol_rows(file, natom, layout, k, symbol.view());
   symbol_to_nat(natom, symbol, nat);
 }
 
-void read_masses_from_symbol_rows(OutputFile& file, int natom, int skipped, rt::View<double, 1> mass) {
+void read_masses_from_symbol_rows(OutputFile& file, int natom, const AtomRows& layout, int k,
+                                  rt::View<double, 1> mass) {
   rt::Array<std::string, 1> symbol = symbol_storage(natom);
-  read_symbol_rows(file, natom, skipped, symbol.view());
+  read_symbol_rows(file, natom, layout, k, symbol.view());
   masses_from_symbols(natom, symbol, mass);
 }
 

@@ -356,12 +356,14 @@ private:
 
   // The next w characters of the line: the part inside the line (the rest
   // reads as blanks). In a read from a unit a comma ends a numeric or logical
-  // field and the next field starts after it.
+  // field and the next field starts after it; not in a row of a table, where
+  // a comma is a decimal comma (or values run together), which whole_number
+  // refuses.
   std::string_view take(std::size_t w, bool comma_ends) {
     const std::size_t begin = std::min(pos_, record_.size());
     const std::size_t end = std::min(pos_ + w, record_.size());
     std::string_view f(record_.data() + begin, end - begin);
-    if (comma_ends && source_.external()) {
+    if (comma_ends && source_.external() && !rows_) {
       const std::size_t c = f.find(',');
       if (c != std::string_view::npos) {
         pos_ = begin + c + 1;
@@ -486,6 +488,9 @@ private:
       if (start + raw.size() < pos_ || pos_ > record_.size()) return true;
       return refuse("no number stands in this field of the row; it is not read as zero");
     }
+    if (raw.find(',') != std::string_view::npos)
+      return refuse("the field " + rt::quoted(raw) +
+                    " holds a comma: a decimal comma, or numbers run together; it is not read");
     if (blank_inside)
       return refuse("the field " + rt::quoted(raw) + " holds a blank inside its number" + shifted_row);
     // A number ends with its field, as programs write them: one that ends

@@ -172,7 +172,11 @@ using Content = std::shared_ptr<const InputText>;
 // file system's clock is coarse, so a rewrite of the same size right after
 // could keep the same time; an older file that is changed later gets a
 // later time. Entries beyond the budget are dropped oldest first (a unit
-// still reading one keeps its own reference).
+// still reading one keeps its own reference). A file larger than the
+// budget (a checkpoint file of a thousand atoms, whose readers open it one
+// after another) is kept too, as the only one of its kind: it goes when
+// the next such file comes, or when the run lets the read files go
+// (release_read_files).
 FileStamp stamp_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
           static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
@@ -189,6 +193,7 @@ class ContentCache {
 public:
   Content find(const struct stat& st) {
     const FileStamp stamp = stamp_of(st);
+    if (large_.content && large_.stamp == stamp) return large_.content;
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if (it->stamp == stamp) {
         Entry hit = std::move(*it);
@@ -200,13 +205,22 @@ public:
   }
   void add(const struct stat& st, Content content) {
     const std::size_t size = content->size();
-    if (size > budget) return;
+    if (size > budget) {
+      large_ = {stamp_of(st), std::move(content)};
+      return;
+    }
     while (!entries_.empty() && held_ + size > budget) {
       held_ -= entries_.front().content->size();
       entries_.erase(entries_.begin());
     }
     held_ += size;
     entries_.push_back({stamp_of(st), std::move(content)});
+  }
+
+  void clear() {
+    entries_.clear();
+    held_ = 0;
+    large_ = {};
   }
 
 private:
@@ -217,6 +231,7 @@ private:
   };
   std::vector<Entry> entries_;
   std::size_t held_ = 0;
+  Entry large_;
 };
 
 ContentCache& content_cache() {
@@ -662,6 +677,8 @@ bool attach_input(int unit, const std::string& path, std::string& why, Tabs tabs
 
 }  // namespace
 
+void release_read_files() { content_cache().clear(); }
+
 std::optional<FileStamp> settled_file_stamp(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !settled(st)) return std::nullopt;
@@ -1015,9 +1032,22 @@ bool read_record_in_columns(int unit, std::string& line) {
   return true;
 }
 
+bool last_line_holds_tab(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (!u.written) return false;
+  const std::string_view line = last_line_as_written(u);
+  return std::memchr(line.data(), '\t', line.size()) != nullptr;
+}
+
 std::string last_line_in_columns(int unit) { return expand_tabs(last_line_as_written(readable_unit(unit))); }
 
 bool read_view(int unit, std::string_view& line) { return next_line(readable_unit(unit), line); }
+
+std::string_view last_line_read(int unit) {
+  const Unit& u = readable_unit(unit);
+  if (!u.any_read) return {};
+  return u.content->view().substr(u.last_start, u.last_length);
+}
 
 bool skip_record(int unit, std::size_t& length) {
   std::string_view view;
@@ -1062,21 +1092,34 @@ void backspace(int unit) {
 
 bool at_end_of_file(int unit) { return readable_unit(unit).after_end; }
 
-std::size_t line_position(int unit) {
-  Unit& u = readable_unit(unit);
+namespace {
+
+// The lines before offset, counted from the last place counted.
+std::size_t lines_before(Unit& u, std::size_t offset) {
   const std::string_view text = u.content->view();
   const auto line_ends = [&](std::size_t from, std::size_t to) {
     return static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + to, '\n'));
   };
-  if (u.next_start >= u.counted_start)
-    u.line_ends_counted += line_ends(u.counted_start, u.next_start);
+  if (offset >= u.counted_start)
+    u.line_ends_counted += line_ends(u.counted_start, offset);
   else
-    u.line_ends_counted -= line_ends(u.next_start, u.counted_start);
-  u.counted_start = u.next_start;
+    u.line_ends_counted -= line_ends(offset, u.counted_start);
+  u.counted_start = offset;
   // Past a last line without a line end, that line counts too.
-  const bool after_unended_line = u.next_start == text.size() && !text.empty() && text.back() != '\n';
+  const bool after_unended_line = offset == text.size() && !text.empty() && text.back() != '\n';
   return u.line_ends_counted + (after_unended_line ? 1 : 0);
 }
+
+}  // namespace
+
+std::size_t line_position(int unit) {
+  Unit& u = readable_unit(unit);
+  return lines_before(u, u.next_start);
+}
+
+std::size_t read_offset(int unit) { return readable_unit(unit).next_start; }
+
+std::size_t line_position_at(int unit, std::size_t offset) { return lines_before(readable_unit(unit), offset); }
 
 bool after_cut_last_line(int unit) {
   const Unit& u = readable_unit(unit);

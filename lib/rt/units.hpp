@@ -79,6 +79,10 @@ bool try_open_read(int unit, const std::string& path, Tabs tabs);
 // file.
 enum class Loading { whole, as_read };
 void open_read(int unit, const std::string& path, Loading how);
+// Input files are kept in memory once read, so that a file opened again
+// unchanged is not read again (readers open their file anew for each
+// quantity). A run lets them go once it has read what it needs.
+void release_read_files();
 // Opens a file for writing; failure is a run-time error (exit 2).
 void open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
 bool try_open_write(int unit, const std::string& path, WriteMode mode = WriteMode::atomic);
@@ -253,6 +257,9 @@ bool read_record_in_columns(int unit, std::string& line);
 // The line that the unit's last read of a line returned (whatever read
 // it), as read_record_in_columns gives it; empty before the first read.
 std::string last_line_in_columns(int unit);
+// Whether that line, as the file holds it, holds a tab (where the unit
+// reads tabs as blanks, its columns then differ from those it shows).
+bool last_line_holds_tab(int unit);
 // What identifies the present content of a file, for results kept from one
 // opening of an unchanged file to the next: device, inode, size and
 // modification time.
@@ -278,12 +285,20 @@ bool skip_record(int unit, std::size_t& length);
 // in memory (no copy): valid until the unit is closed. False at the end of
 // the file, line then unchanged.
 bool read_view(int unit, std::string_view& line);
+// The line the unit's last read of a line returned, as read_view gives it
+// (valid until the unit is closed); empty before the first read.
+std::string_view last_line_read(int unit);
 void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.
 bool at_end_of_file(int unit);
 // The number of lines before the unit's position (0 before the first line).
 std::size_t line_position(int unit);
+// Where the unit stands, as an offset into its file's text, and the number
+// of lines before such an offset: the line of a row read earlier, counted
+// only when a message needs it.
+std::size_t read_offset(int unit);
+std::size_t line_position_at(int unit, std::size_t offset);
 // True when the unit has read the last line of its file and that line ends
 // the file without a line end, on a character that is not a blank: a file
 // cut there (a copy or a run that stopped half-way) may have lost the rest

@@ -19,14 +19,15 @@ using kvx_test::InDirectory;
 using kvx_test::printed_and_status;
 
 // The lines a Gaussian log needs to be one (banner, version, atom count),
-// then body. The banner takes 5 lines, so body line k is line 5 + k.
+// then body, then the masses of the atoms. The banner takes 5 lines, so
+// body line k is line 5 + k.
 std::string gaussian_log(const std::string& body) {
   return " Entering Gaussian System, Link 0=g16\n"
          " ******************************************\n"
          " Gaussian 16:  ES64L-G16RevC.01  3-Jul-2019\n"
          " ******************************************\n"
          " NAtoms=      2 NQM=        2 NQMF=       0 NMMI=      0 NMMIF=      0\n" +
-         body;
+         body + " AtmWgt=  12.0000000  15.9949146\n";
 }
 
 // The checkpoint file of a log of natom atoms: its atom count and a Hessian

@@ -309,6 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
 // (instead of the point-group search's "Wrong coordinate"), and writes no
 // result file. The GAMESS output's bohr table (atom 2 on line 134) and the
 // ORCA 3 Hessian file's "$atoms" (bohr; atoms 4 and 5 on lines 141, 142).
+// Atom 5 written exactly as atom 4 is a row repeated word for word, a line
+// doubled: refused as unreadable, naming its line.
 TEST(KvxOnDamagedRealGeometry, NamesTheFileTheAtomAndTheValue) {
   const std::string gamess_h2 = " H           1.0    -0.9227457891";
   const std::string orca_h2 = " H      1.0080      2.059801";
@@ -333,9 +335,9 @@ TEST(KvxOnDamagedRealGeometry, NamesTheFileTheAtomAndTheValue) {
        "Error! Atom 2, H (Z = 1), has the coordinate x = 1.00000000E+308 bohr in the frequency file "
        "test_orca_v3.0.2.hess (ORCA_HESSIAN).\n" +
            rule},
-      {"ORCA, atom 5 where atom 4 stands", "more/orca3/test_orca_v3.0.2.hess", orca_h5,
-       "-0.686600    -0.971000    -1.681821",
-       "Error! Atoms 4, H (Z = 1), and 5, H (Z = 1), stand 0.000000 bohr apart, at (-0.363333, -0.513831, "
+      {"ORCA, atom 5 a little off atom 4", "more/orca3/test_orca_v3.0.2.hess", orca_h5,
+       "-0.686600    -0.971000    -1.681820",
+       "Error! Atoms 4, H (Z = 1), and 5, H (Z = 1), stand 0.000001 bohr apart, at (-0.363333, -0.513831, "
        "-0.889981) and (-0.363333, -0.513831, -0.889981) angstrom, in the frequency file test_orca_v3.0.2.hess "
        "(ORCA_HESSIAN).\n" +
            rule},
@@ -354,6 +356,18 @@ TEST(KvxOnDamagedRealGeometry, NamesTheFileTheAtomAndTheValue) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
   }
+  test_support::ScratchDir dir;
+  std::string text = kvx_test::read_file(real("more/orca3/test_orca_v3.0.2.hess"));
+  const std::size_t at = text.find(orca_h5);
+  ASSERT_NE(at, std::string::npos);
+  dir.write("d.hess", text.replace(at, orca_h5.size(), "-0.686600    -0.971000    -1.681821"));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'd.hess', 'd.hess'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'d.hess', line 142: the row of atom 5 of the \"$atoms\" block repeats the row above it"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
 }
 
 // The vibrations of a report block in ascending order of magnitude, as GAMESS

@@ -67,6 +67,13 @@ enum class Damage {
   tab_for_two_blanks, // two blanks between numbers typed as one tab
   crlf,               // every line end CRLF
   cr_cr_lf,           // every line end CRLF converted to CRLF once more
+  // Damages that move or change whole words of a row:
+  row_doubled,        // the row stands twice
+  row_dropped,        // the row is missing
+  rows_swapped,       // the row and the line after it change places
+  blank_in_number,    // a blank put into the row's last number with a point ("-0 .383145")
+  value_blanked,      // the row's last word blanked
+  decimal_comma,      // the point of the row's last number written as a comma
 };
 
 inline const char* damage_name(Damage d) {
@@ -80,6 +87,12 @@ inline const char* damage_name(Damage d) {
     case Damage::tab_for_two_blanks: return "two blanks between the row's numbers typed as a tab";
     case Damage::crlf: return "CRLF line ends";
     case Damage::cr_cr_lf: return "CR CR LF line ends";
+    case Damage::row_doubled: return "the row doubled";
+    case Damage::row_dropped: return "the row dropped";
+    case Damage::rows_swapped: return "the row swapped with the line after it";
+    case Damage::blank_in_number: return "a blank inside a number of the row";
+    case Damage::value_blanked: return "the row's last value blanked";
+    case Damage::decimal_comma: return "a decimal comma in the row";
   }
   return "";
 }
@@ -87,15 +100,73 @@ inline const char* damage_name(Damage d) {
 struct Damaged {
   std::string text;     // empty when the row offers no place for the damage
   bool same = false;    // a reader must read it as the undamaged text
+  int named = 0;        // the line a refusal names, when not the damaged one (the second of a doubled row)
 };
+
+// Where the row's last word with a decimal point begins, and the point;
+// npos when it has none.
+inline std::size_t last_number_with_point(const std::string& line, std::size_t& point) {
+  std::size_t end = line.find_last_not_of(' ');
+  while (end != std::string::npos) {
+    const std::size_t start = line.find_last_of(' ', end);
+    const std::size_t begin = start == std::string::npos ? 0 : start + 1;
+    point = line.find('.', begin);
+    if (point != std::string::npos && point <= end) return begin;
+    if (start == std::string::npos) break;
+    end = line.find_last_not_of(' ', start);
+  }
+  return std::string::npos;
+}
 
 // The text with line n damaged as d says (the whole text for the line ends).
 inline Damaged damaged(const std::string& text, int n, Damage d) {
   std::vector<std::string> lines = split_lines(text);
   if (d == Damage::crlf) return {joined(lines, "\r\n"), true};
   if (d == Damage::cr_cr_lf) return {joined(lines, "\r\r\n"), true};
-  std::string& line = lines.at(static_cast<std::size_t>(n - 1));
+  const auto at = static_cast<std::size_t>(n - 1);
+  switch (d) {
+    case Damage::row_doubled:
+      lines.insert(lines.begin() + static_cast<long>(at), lines.at(at));
+      return {joined(lines), false, n + 1};
+    case Damage::row_dropped:
+      lines.erase(lines.begin() + static_cast<long>(at));
+      return {joined(lines), false};
+    case Damage::rows_swapped:
+      if (at + 1 >= lines.size() || lines[at] == lines[at + 1]) return {};
+      std::swap(lines[at], lines[at + 1]);
+      return {joined(lines), false};
+    default: break;
+  }
+  std::string& line = lines.at(at);
   const std::string undamaged = line;
+  switch (d) {
+    case Damage::blank_in_number:
+    case Damage::decimal_comma: {
+      std::size_t point = 0;
+      const std::size_t begin = last_number_with_point(line, point);
+      if (begin == std::string::npos) return {};
+      if (d == Damage::decimal_comma) {
+        line[point] = ',';
+      } else {
+        // Into the number, not at its edge: before its point, or after it
+        // when the point leads.
+        const std::size_t put = point > begin && line[point - 1] != '-' ? point : point + 1;
+        if (put >= line.size() || line[put] == ' ') return {};
+        line.insert(put, " ");
+      }
+      break;
+    }
+    case Damage::value_blanked: {
+      const std::size_t last = line.find_last_not_of(' ');
+      if (last == std::string::npos) return {};
+      const std::size_t blank = line.find_last_of(' ', last);
+      const std::size_t begin = blank == std::string::npos ? 0 : blank + 1;
+      if (begin == 0) return {};
+      line.replace(begin, last + 1 - begin, last + 1 - begin, ' ');
+      break;
+    }
+    default: break;
+  }
   switch (d) {
     case Damage::last_number_lost:
     case Damage::cut_after_blank: {
@@ -134,8 +205,7 @@ inline Damaged damaged(const std::string& text, int n, Damage d) {
       line.replace(two, 2, "\t");
       break;
     }
-    case Damage::crlf:
-    case Damage::cr_cr_lf: break;
+    default: break;
   }
   return {joined(lines), shown(line) == undamaged};
 }
@@ -154,6 +224,14 @@ inline bool names_line(const std::string& message, const std::string& file, int 
 // The first, an inner and the last of the lines first to last: where a
 // damage is tried in a table.
 inline std::vector<int> table_places(int first, int last) { return {first, (first + last) / 2, last}; }
+
+// The damages that move or change the words of a row, tried on each row
+// of a table read as words or by counted rows.
+inline const std::vector<Damage>& word_damages() {
+  static const std::vector<Damage> all = {Damage::row_doubled,     Damage::row_dropped,   Damage::rows_swapped,
+                                          Damage::blank_in_number, Damage::value_blanked, Damage::decimal_comma};
+  return all;
+}
 
 // The damages tried on each row of a table (the line ends on the whole
 // text).
@@ -211,6 +289,49 @@ template <class Run>
 int expect_read_whole_or_refused(const std::string& text, const std::string& file, const std::vector<int>& lines,
                                  const Outcome& whole, Run run) {
   return expect_read_whole_or_refused(text, file, lines, whole, run, [](Damage) { return false; });
+}
+
+// Every damage of word_damages() at the first, an inner and the last row
+// of a table whose rows stand on lines first to last, run by run(damaged
+// text): each copy must give whole or be refused (a non-zero status,
+// nothing written) naming file and the line where the damage shows: the
+// damaged line, the second of a doubled row, and for a row dropped from a
+// table without labels the line of its last row, where the table ends
+// short. Rows swapped are tried where the rows carry labels (labelled);
+// without labels two rows swapped are another molecule. A damage for which
+// names_only_file(d) holds may be refused naming the file alone (a file
+// whose rows another file's count is checked against). Returns how many
+// copies were refused.
+template <class Run, class NamesOnlyFile>
+int expect_words_read_whole_or_refused(const std::string& text, const std::string& file, int first, int last,
+                                       bool labelled, const Outcome& whole, Run run, NamesOnlyFile names_only_file) {
+  int refused = 0;
+  for (const Damage d : word_damages())
+    for (const int line : table_places(first, last)) {
+      if (d == Damage::rows_swapped && !labelled) continue;
+      const Damaged copy = damaged(text, line, d);
+      if (copy.text.empty()) continue;
+      SCOPED_TRACE(file + ": " + damage_name(d) + ", line " + std::to_string(line));
+      const Outcome o = run(copy.text);
+      if (o.status == 0) {
+        EXPECT_EQ(o.results, whole.results);
+        continue;
+      }
+      ++refused;
+      const int named = copy.named > 0 ? copy.named : d == Damage::row_dropped && !labelled ? last : line;
+      if (names_only_file(d))
+        EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
+      else
+        EXPECT_TRUE(names_line(o.said, file, named)) << o.said;
+      EXPECT_LT(o.said.size(), 2000u) << o.said;
+      EXPECT_EQ(o.results, "") << o.said;
+    }
+  return refused;
+}
+template <class Run>
+int expect_words_read_whole_or_refused(const std::string& text, const std::string& file, int first, int last,
+                                       bool labelled, const Outcome& whole, Run run) {
+  return expect_words_read_whole_or_refused(text, file, first, last, labelled, whole, run, [](Damage) { return false; });
 }
 
 }  // namespace test_support

@@ -30,6 +30,7 @@
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
 #include "rt/inputs_and_outputs.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 #include "rt/list_output.hpp"
 #include "rt/main.hpp"
@@ -106,11 +107,16 @@ std::string find_columns(int unit, int b, int e, std::string_view word) {
 }
 
 // The next record whose first characters are keyword without its trailing
-// blanks (its leading blanks count).
-void searchkey(std::string_view keyword, int iunt) {
+// blanks (its leading blanks count); returns it.
+std::string searchkey(std::string_view keyword, int iunt) {
   const std::string_view key = rt::trim(keyword);
-  find_columns(iunt, 1, static_cast<int>(key.size()), key);
+  return find_columns(iunt, 1, static_cast<int>(key.size()), key);
 }
+
+// The axis labels of the rows of Turbomole's mode blocks.
+constexpr std::string_view mode_axes[] = {"x", "y", "z"};
+// The labels of those rows stand in their first 20 columns.
+constexpr std::size_t mode_label_columns = 20;
 
 // The block's columns first..last of a vector or of the matrix rows.
 rt::View<double, 1> entries(rt::Array<double, 1>& v, int first, int last) {
@@ -130,10 +136,22 @@ void require_usable_coefficient(const Modes& m, int unit, int r, int k) {
   });
 }
 
-// One row per atom; a blank line among them is refused (read_row), since
-// every charge after it would be read one row off.
-void readacharge(Modes& m, int nfile) {
-  for (int i = 1; i <= m.natm; ++i) rt::FixedReader(nfile).read_row(charge_format, m.acha(i));
+// One row per atom: x, y, z and the columns its heading names (words more
+// than the heading, whose "atomic coordinates" stands over three), the
+// charge in columns 56 to 64. A row that gained or lost a word, a blank
+// line, or a row that repeats the one above it (a line doubled) is refused,
+// since every charge after it would be read one row off.
+void readacharge(Modes& m, int nfile, const std::string& heading) {
+  rt::LabelledTable rows(nfile, "the atom table");
+  std::vector<std::string_view> heading_words;
+  rt::split_words(heading, heading_words);
+  for (int i = 1; i <= m.natm; ++i) {
+    rows.next("the row of atom ", i);
+    rows.require_words(static_cast<int>(heading_words.size()) + 1, "x, y, z and the columns its heading names");
+    rows.require_not_repeated("two atoms at one place");
+    rt::FixedReader::of_last_line(nfile).read_row(charge_format, m.acha(i));
+  }
+  rows.require_no_row_again(0, m.natm);
 }
 
 // Reads the next record, which must hold label in columns b to e: otherwise
@@ -153,7 +171,8 @@ void labelled_record(int unit, int b, int e, std::string_view label, int first, 
 }
 
 // Blocks of six modes: four records, the frequencies, ten records, one
-// record per Cartesian coordinate, one record, the reduced masses.
+// record per Cartesian coordinate (labelled by atom and axis in its first
+// 20 columns), a blank record, the reduced masses.
 void readnormmode(Modes& m, int nfile) {
   const int ncart = 3 * m.natm;
   for (int first = 1; first <= m.nmode; first += turbomole_block) {
@@ -162,11 +181,16 @@ void readnormmode(Modes& m, int nfile) {
     labelled_record(nfile, 6, 14, "frequency", first, last);
     rt::FixedReader::of_last_line(nfile).read_row(tm_frequency_format, entries(m.freq, first, last));
     skip_records(nfile, 10);
+    rt::LabelledTable rows(nfile, "the block of modes " + std::to_string(first) + " to " + std::to_string(last));
     for (int r = 1; r <= ncart; ++r) {
-      rt::FixedReader(nfile).read_row(tm_mode_format, row_entries(m.lcarti, r, first, last));
+      rows.next_in_columns("the row of atom " + std::to_string((r - 1) / 3 + 1) + ", " +
+                               std::string(mode_axes[(r - 1) % 3]),
+                           1, mode_label_columns);
+      rows.require_coordinate_labels((r - 1) / 3 + 1, (r - 1) % 3, mode_axes);
+      rt::FixedReader::of_last_line(nfile).read_row(tm_mode_format, row_entries(m.lcarti, r, first, last));
       for (int k = first; k <= last; ++k) require_usable_coefficient(m, nfile, r, k);
     }
-    skip_records(nfile, 1);
+    rows.require_blank("the blank line after the rows");
     labelled_record(nfile, 1, 12, "reduced mass", first, last);
     rt::FixedReader::of_last_line(nfile).read_row(tm_reduced_mass_format, entries(m.aredm, first, last));
     rt::require_uncut_last_line(nfile);
@@ -184,8 +208,8 @@ Modes read_turbomole(const std::string& ffreq) {
   searchkey("              | Atomic coordinate, charge and isotop information |", unit);
   // The column heading stands in column 15, under the frame of the section
   // title, in every Turbomole version's atom table.
-  searchkey("              atomic coordinates", unit);
-  readacharge(m, unit);
+  const std::string heading = searchkey("              atomic coordinates", unit);
+  readacharge(m, unit, heading);
   searchkey("          NORMAL MODES and VIBRATIONAL FREQUENCIES", unit);
   searchkey("reduced mass", unit);
   readnormmode(m, unit);
@@ -193,28 +217,36 @@ Modes read_turbomole(const std::string& ffreq) {
   return m;
 }
 
-// Blocks of three modes, each record read in free format from its start: two
-// records, the frequencies, the reduced masses, three records, then per atom
-// its centre and atomic number and the x, y, z coefficients of each mode.
+// Blocks of three modes, each record read as words: two records, the
+// frequencies ("Frequencies --" and three values), the reduced masses ("Red.
+// masses --" and three values), three records, then per atom its centre and
+// atomic number and the x, y, z coefficients of each mode. Every record
+// read must be the one its words say, with exactly its values, and the
+// atoms' rows must come in the order of their centres.
 void readnormmode_gaussian(Modes& m, int nfile) {
   std::string word(record_length, ' ');
   const auto skip_word_record = [&] { rt::ListReader(nfile).read(rt::chars(word, record_length)); };
   for (int first = 1; first <= m.nmode; first += gaussian_block) {
+    rt::LabelledTable rows(nfile, "the block of modes " + std::to_string(first) + " to " +
+                                      std::to_string(first + gaussian_block - 1));
     skip_word_record();
     skip_word_record();
-    rt::ListReader(nfile).read(rt::chars(word, record_length), rt::chars(word, record_length), m.freq(first),
-                               m.freq(first + 1), m.freq(first + 2));
-    rt::ListReader(nfile).read(rt::chars(word, record_length), rt::chars(word, record_length),
-                               rt::chars(word, record_length), m.aredm(first), m.aredm(first + 1), m.aredm(first + 2));
+    rows.next("the frequency line");
+    rows.require_text_label(1, "Frequencies", "line");
+    rows.require_words(5, "\"Frequencies --\" and the block's three frequencies");
+    for (int k = 0; k < gaussian_block; ++k) m.freq(first + k) = rows.real(3 + k, "the frequency");
+    rows.next("the reduced-mass line");
+    rows.require_text_label(1, "Red.", "line");
+    rows.require_words(6, "\"Red. masses --\" and the block's three reduced masses");
+    for (int k = 0; k < gaussian_block; ++k) m.aredm(first + k) = rows.real(4 + k, "the reduced mass");
     for (int i = 0; i < 3; ++i) skip_word_record();
     for (int i = 1; i <= m.natm; ++i) {
-      rt::ListReader reader(nfile);
-      auto statement = reader.statement();
-      statement >> rt::chars(word, record_length) >> rt::chars(word, record_length);
+      rows.next("the row of atom ", i);
+      rows.require_label(1, i, "atom");
+      rows.require_words(2 + 3 * gaussian_block, "the centre, the atomic number and x, y, z of each mode");
       for (int k = first; k < first + gaussian_block; ++k)
-        for (int x = 1; x <= 3; ++x) statement >> m.lcarti(3 * (i - 1) + x, k);
-      statement.finish();
-      rt::require_uncut_last_line(nfile);
+        for (int x = 1; x <= 3; ++x)
+          m.lcarti(3 * (i - 1) + x, k) = rows.real(3 + 3 * (k - first) + x - 1, "a coefficient");
       for (int k = first; k < first + gaussian_block; ++k)
         for (int x = 1; x <= 3; ++x) require_usable_coefficient(m, nfile, 3 * (i - 1) + x, k);
     }
@@ -235,10 +267,13 @@ Modes read_gaussian(const std::string& ffreq) {
   // The record holding "Charge =" is tested too.
   while (!rt::same_text(std::string_view(line).substr(1, 17), "Center     Atomic")) line = next_record(unit);
   for (int i = 0; i < 2; ++i) rt::ListReader(unit).read(rt::chars(word, record_length));
+  // The centre's number, the atomic number, the atomic type and x, y, z.
+  rt::LabelledTable rows(unit, "the orientation table");
   for (int i = 1; i <= m.natm; ++i) {
-    int z = 0;
-    rt::ListReader(unit).read(rt::chars(word, record_length), z);
-    m.acha(i) = z;
+    rows.next("the row of atom ", i);
+    rows.require_label(1, i, "atom");
+    rows.require_words(6, "centre, atomic number, atomic type, x, y, z");
+    m.acha(i) = rows.integer(2, "the atomic number");
   }
   find_columns(unit, 2, 21, "Harmonic frequencies");
   skip_records(unit, 3);
@@ -255,8 +290,12 @@ rt::Array<double, 1> read_field(const std::string& wgauss, int natm) {
   rt::open_read(unit, wgauss);
   searchkey("              Electrostatic Properties", unit);
   skip_records(unit, 5);
+  // Each row led by the centre's number and "Atom" in its first 24 columns.
+  rt::LabelledTable rows(unit, "the table under \"Electrostatic Properties\"");
   for (int i = 1; i <= natm; ++i) {
-    rt::FixedReader(unit).read_row(field_format, entries(wif, 3 * i - 2, 3 * i));
+    rows.next_in_columns("the row of atom " + std::to_string(i), 1, 24);
+    rows.require_label(1, i, "atom");
+    rt::FixedReader::of_last_line(unit).read_row(field_format, entries(wif, 3 * i - 2, 3 * i));
     // The field of the last atom may end the file: cut short, it is not read.
     rt::require_uncut_last_line(unit);
   }

@@ -23,6 +23,15 @@ constexpr std::string_view force_constants = "cartesian force constant matrix";
 constexpr int columns_per_block = 9;
 constexpr int block_heading_lines = 11;
 
+// The rows of the coordinate block: the atom's number, its symbol, its
+// charge and x, y, z (bohr); ChemShell may break the block with blank
+// lines.
+const AtomRows coordinate_rows{.table = "the table under \"Input Coordinates\"",
+                               .words = 6,
+                               .described = "number, symbol, charge, x, y, z",
+                               .number = 1,
+                               .blank_lines_pass = true};
+
 // The first row of the coordinate block: the next line under the heading whose
 // word 1 (the atom number) is digits only.
 bool find_first_coordinate_row(OutputFile& file) {
@@ -49,7 +58,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 // Without the block the caller's numbers stay, and are still range-checked.
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   if (find_first_coordinate_row(file)) {
-    read_nat_from_symbol_rows(file, natom, 1, nat);
+    read_nat_from_symbol_rows(file, natom, coordinate_rows, 2, nat);
     info = 0;
   }
   check_atomic_numbers(natom, nat);
@@ -59,7 +68,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find_in_columns(32, 48, coordinates))
     stop_without_coordinates("ChemShell", file.name(), coordinates, "in columns 32 to 48");
   file.skip_lines(2);
-  read_xyz_rows(file, natom, 3, x);
+  read_xyz_rows(file, natom, coordinate_rows, 4, x);
   info = 0;
 }
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "geometry/elements.hpp"
 #include "qm/force_constants.hpp"
@@ -71,42 +73,44 @@ struct TableRow {
   double x = 0.0, y = 0.0, z = 0.0;
 };
 
-// A row that is not label, charge and three numbers means that the table is
-// not where the layout expects it (another table, a cut file, a layout of
-// another version): nothing read from it may be used.
-[[noreturn]] void refuse_row(const OutputFile& file, int atom, int natom, bool file_ended) {
-  const std::string where = "Row " + std::to_string(atom) + " of GAMESS's coordinate table in " + file.name() +
-                            " (line " + std::to_string(file.line_number()) + ")";
-  if (file_ended) {
-    rt::write_list(rt::stdout_unit, "Error! " + where + " is missing: the file ends there.");
-  } else {
-    rt::write_list(rt::stdout_unit, "Error! " + where + " is not label, nuclear charge, x, y, z:");
-    rt::write_list(rt::stdout_unit, rt::trim(file.line()));
-  }
-  rt::write_list(rt::stdout_unit, "The geometry is the last table under \"" + std::string(angstrom_table) +
-                                      "\", else the one under \"" + std::string(bohr_table) +
-                                      "\", with a row for each of the " + std::to_string(natom) + " atoms. Stop!");
-  rt::error_exit(rt::exit_data_error);
-}
+// The rows carry no numbers of their own: each must be label, charge and
+// x, y, z, and no row may repeat the one above it (two atoms at one
+// place), not even after the last row read. A row that is not so
+// means that the table is not where the layout expects it (another table,
+// a cut file, a layout of another version) or is damaged: nothing read from
+// it may be used.
+class GeometryTable {
+public:
+  GeometryTable(OutputFile& file, Table table)
+      : name_(file.name()),
+        table_(file.table(std::string("the geometry table under \"") +
+                          std::string(table == Table::angstrom ? angstrom_table : bohr_table) + "\"")) {}
 
-TableRow read_table_row(OutputFile& file, int atom, int natom) {
-  if (!file.read_line()) refuse_row(file, atom, natom, true);
-  TableRow row;
-  rt::ListReader reader(file.line());
-  rt::ListStatement words = reader.statement(false);
-  words >> rt::chars(row.label, line_length) >> row.charge >> row.x >> row.y >> row.z;
-  const int status = words.finish();
-  // A row short of words that ends a file without a line end is cut there.
-  if (status == rt::iostat_end) file.require_uncut_line(rt::past_line_end);
-  if (status != rt::iostat_ok || number_of_words(file.line()) != 5) refuse_row(file, atom, natom, false);
-  file.require_uncut_line();
-  return row;
-}
+  TableRow row(int atom) {
+    TableRow row;
+    table_.next("the row of atom ", atom);
+    table_.require_words(5, "label, nuclear charge, x, y, z");
+    row.label = rt::fit(table_.word(1), line_length);
+    row.charge = table_.real(2, "the nuclear charge");
+    row.x = table_.real(3, "x");
+    row.y = table_.real(4, "y");
+    row.z = table_.real(5, "z");
+    table_.require_not_repeated("two atoms at one place");
+    return row;
+  }
+  void end(int natom) { table_.require_no_row_again(0, natom); }
+  const rt::LabelledTable& rows() const { return table_; }
+  const std::string& file_name() const { return name_; }
+
+private:
+  std::string name_;
+  rt::LabelledTable table_;
+};
 
 // The nuclear charge is the atomic number; a charge that is none (a ghost
 // or model atom) leaves the label to name the element. An atom whose element
 // neither tells would silently lose its mass rules and bonds.
-int atomic_number(OutputFile& file, int atom, const TableRow& row) {
+int atomic_number(const GeometryTable& table, int atom, const TableRow& row) {
   const double z = std::nearbyint(row.charge);
   if (z == row.charge && z >= 1.0 && z <= max_atomic_number) return static_cast<int>(z);
   rt::Array<std::string, 1> symbol("symbol", 1);
@@ -114,10 +118,9 @@ int atomic_number(OutputFile& file, int atom, const TableRow& row) {
   rt::Array<int, 1> number("nat", 1);
   symbol_to_nat(1, symbol, number);
   if (number(1) >= 1) return number(1);
-  rt::write_list(rt::stdout_unit, "Error! Atom " + std::to_string(atom) + " of " + file.name() + " (line " +
-                                      std::to_string(file.line_number()) + "), labelled " +
-                                      std::string(rt::trim(row.label)) + " with nuclear charge " +
-                                      std::string(rt::trim(file.word_of_line(2))) + ", is no element.");
+  rt::write_list(rt::stdout_unit, "Error! Atom " + std::to_string(atom) + " of " + table.file_name() + " (line " +
+                                      std::to_string(table.rows().line_number()) + "), labelled " + std::string(rt::trim(row.label)) + " with nuclear charge " +
+                                      std::string(table.rows().word(2)) + ", is no element.");
   rt::write_list(rt::stdout_unit, "Its masses, isotopes and bonds cannot be known. Stop!");
   rt::error_exit(rt::exit_data_error);
 }
@@ -125,49 +128,93 @@ int atomic_number(OutputFile& file, int atom, const TableRow& row) {
 // The atomic numbers are the nuclear charges of the table the geometry is
 // read from.
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
-  if (find_geometry_table(file) == Table::none) file.require(false, bohr_table);
-  for (int i = 1; i <= natom; ++i) nat(i) = atomic_number(file, i, read_table_row(file, i, natom));
+  const Table found = find_geometry_table(file);
+  if (found == Table::none) file.require(false, bohr_table);
+  GeometryTable table(file, found);
+  for (int i = 1; i <= natom; ++i) nat(i) = atomic_number(table, i, table.row(i));
+  table.end(natom);
   info = 0;
 }
 
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   const Table table = find_geometry_table(file);
   if (table == Table::none) return;
+  GeometryTable rows(file, table);
   for (int i = 1; i <= natom; ++i) {
-    const TableRow row = read_table_row(file, i, natom);
+    const TableRow row = rows.row(i);
     x(1, i) = row.x;
     x(2, i) = row.y;
     x(3, i) = row.z;
   }
+  rows.end(natom);
   if (table == Table::angstrom) angstrom_to_bohr(x);
   info = 0;
 }
 
+// Each row: the atom's number, its label and its mass.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find(weights)) return;
   find_weight_rows(file);
-  read_real_rows(file, natom, 2, mass);
+  rt::LabelledTable table = file.table("the table under \"" + std::string(weights) + "\"");
+  for (int i = 1; i <= natom; ++i) {
+    table.next("the row of atom ", i);
+    table.require_words(3, "the atom's number, its label and its mass");
+    table.require_label(1, i, "atom");
+    mass(i) = table.real(3, "the mass");
+  }
   info = 0;
 }
 
-// Each block: a line of atom numbers, the symbols and the axis labels, then
-// the rows from the block's first column on, a 20-character label and fields
-// of nine. Some versions print only the lower triangle in a block's first
-// rows (row i then ends after column i), others the whole rows: the fields
-// of each row up to the diagonal are read, and must stand in it; those
-// above the diagonal are replaced from the triangle.
+// Each block: a line of the block's atom numbers, the atoms' labels and
+// the axis labels, then the rows from the block's first column on, each
+// under its labels in the first 20 columns (the atom's number and label on
+// its x row, then the axis: "  1   N            X", "Y", "Z"), the values
+// in fields of nine. Some versions print only the lower triangle in a
+// block's first rows (row i then ends after column i), others the whole
+// rows: the fields of each row up to the diagonal are read, and must stand
+// in it; those above the diagonal are replaced from the triangle. Every
+// row must be the one its labels say, and every value a number.
+constexpr std::size_t label_columns = 20;
+constexpr std::size_t field_width = 9;
+constexpr std::string_view axes[] = {"X", "Y", "Z"};
+constexpr std::string_view axis_names[] = {", X", ", Y", ", Z"};
+
+void require_block_atoms(OutputFile& file, int ib, int ie) {
+  rt::LabelledTable header = file.table("the force constant matrix");
+  header.take_last_line("the line of atom numbers over the columns " + std::to_string(ib) + " to " +
+                        std::to_string(ie));
+  const int first = (ib - 1) / 3 + 1, last = (ie - 1) / 3 + 1;
+  header.require_words(last - first + 1, "the numbers of the block's atoms");
+  for (int a = first; a <= last; ++a) header.require_label(a - first + 1, a, "atom");
+}
+
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
   const rt::ReadFormat three_columns("(20x, 3f9.6)");
+  rt::LabelledTable rows = file.table("the force constant matrix");
   for (int ib = 1; ib <= n3; ib += columns_per_block) {
     const int ie = std::min(ib + columns_per_block - 1, n3);
     file.require(file.find_digits_line(), "atom numbers over the columns " + std::to_string(ib) + " to " +
                                               std::to_string(ie) + " of the force constant matrix");
+    require_block_atoms(file, ib, ie);
     file.skip_lines(2);
-    for (int i = ib; i <= n3; ++i)
-      file.read_fields(ie - ib == columns_per_block - 1 ? six_columns : three_columns,
-                       fc.block(i, ib, 1, std::min(i, ie) - ib + 1));
+    for (int i = ib; i <= n3; ++i) {
+      const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
+      rows.next_in_columns("the row of atom ", atom, axis_names[axis], 1, label_columns);
+      rows.require_coordinate_labels(atom, axis, axes);
+      const int count = std::min(i, ie) - ib + 1;
+      double values[columns_per_block];
+      if (rows.plain_values(label_columns, field_width, static_cast<std::size_t>(count), values))
+        for (int j = ib; j < ib + count; ++j) fc(i, j) = values[j - ib];
+      else
+        file.read_fields_of_line(file.line_in_columns(), 0,
+                                 ie - ib == columns_per_block - 1 ? six_columns : three_columns,
+                                 fc.block(i, ib, 1, count));
+      for (int j = ib; j < ib + count; ++j)
+        if (!std::isfinite(fc(i, j))) rows.require_finite(fc(i, j), "column " + std::to_string(j));
+    }
+    rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }
   fill_upper_from_lower(fc);
   info = 0;

@@ -1,12 +1,16 @@
 // Gaussian formatted checkpoint files.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "geometry/usable_values.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_output.hpp"
 #include "rt/number_field.hpp"
 #include "rt/stop.hpp"
@@ -107,12 +111,63 @@ void check_section_lines(OutputFile& file, const Layout& layout, long wanted, st
   }
 }
 
-// Reads the first values.size() of the count values of the section whose
+// The line after the section's last line (by its count and layout) must
+// be the next section's heading, which begins with a letter in column 1,
+// or the end of the file: a line of values there means a line doubled in
+// the section, which moved every value after it, or a count that does not
+// fit the values.
+void require_section_end(OutputFile& file, const Layout& layout) {
+  const long lines = (layout.count + layout.per_line - 1) / layout.per_line;
+  const long after = layout.first_line + lines;
+  const std::string_view ahead = file.text_ahead_as_written();
+  std::size_t at = 0;
+  for (long line = file.line_number() + 1; line < after && at < ahead.size(); ++line)
+    at = rt::line_in_text(ahead, at).next;
+  if (at >= ahead.size()) return;
+  const std::string_view next = rt::line_in_text(ahead, at).chars;
+  if (next.empty() || std::isalpha(static_cast<unsigned char>(next[0]))) return;
+  file.fail("line " + std::to_string(after) + " holds \"" + rt::excerpt(next, 40) + "\" where the next section's " +
+            "heading belongs, after the " + std::to_string(lines) + " lines of " + layout.described +
+            ": a line doubled in the section, or a count that does not fit its values; it is not read");
+}
+
+// The first `wanted` values of the section straight from the file's text,
+// each handed to store(k, value) (k from 0), the file then standing after
+// the last line taken: where every field is a plain number (as every
+// writer of checkpoint files writes them, rt::plain_fields) and no line
+// holds a tab or ends a file cut without its line end. False otherwise,
+// the file where it was: the formatted read then takes the section.
+template <class T, class Store>
+bool read_plain_section(OutputFile& file, const Layout& layout, long wanted, Store store) {
+  constexpr std::size_t width = FieldKind<T>::width;
+  const std::string_view ahead = file.text_ahead_as_written();
+  T buffer[8];
+  if (layout.per_line > 8) return false;
+  std::size_t at = 0;
+  for (long done = 0; done < wanted;) {
+    if (at >= ahead.size()) return false;
+    const void* end = std::memchr(ahead.data() + at, '\n', ahead.size() - at);
+    if (end == nullptr) return false;  // a last line without its line end: the formatted read looks at it
+    const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(end) - ahead.data()) + 1;
+    const std::string_view line = rt::without_carriage_returns(ahead.substr(at, next - 1 - at));
+    const long on_line = std::min({layout.per_line, layout.count - done, wanted - done});
+    if (std::memchr(line.data(), '\t', line.size()) != nullptr ||
+        !rt::plain_fields(line, 0, width, static_cast<std::size_t>(on_line), buffer))
+      return false;
+    for (long k = 0; k < on_line; ++k) store(done + k, buffer[k]);
+    done += on_line;
+    at = next;
+  }
+  file.skip_ahead(at);
+  return true;
+}
+
+// Reads the first `wanted` of the count values of the section whose
 // heading the file has just passed, each line as the layout of the first
-// line gives it, checked first. Returns the layout, whose line numbers the
-// values' messages use.
-template <class T, class Values>
-Layout read_section_values(OutputFile& file, std::string_view section, long count, long wanted, Values values) {
+// line gives it, checked first, and hands each to store(k, value) (k from
+// 0). Returns the layout, whose line numbers the values' messages use.
+template <class T, class Store>
+Layout read_section_values(OutputFile& file, std::string_view section, long count, long wanted, Store store) {
   Layout layout;
   layout.count = count;
   if (wanted <= 0) return layout;
@@ -125,7 +180,12 @@ Layout read_section_values(OutputFile& file, std::string_view section, long coun
                      " values is laid out " + std::to_string(layout.per_line) + " to a line by its first line, line " +
                      std::to_string(layout.first_line);
   check_section_lines(file, layout, wanted, width);
-  file.read_fields(line_format<T>(std::min(layout.per_line, count)), values);
+  if (!read_plain_section<T>(file, layout, wanted, store)) {
+    rt::Array<T, 1> values("values", wanted);
+    file.read_fields(line_format<T>(std::min(layout.per_line, count)), values);
+    for (long k = 0; k < wanted; ++k) store(k, values(static_cast<int>(k) + 1));
+  }
+  require_section_end(file, layout);
   return layout;
 }
 
@@ -148,27 +208,43 @@ void require_finite(const OutputFile& file, std::string_view section, int line, 
 }
 
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<int, 1>& values) {
-  read_section_values<int>(file, section, count, values.extent(1), values);
+  read_section_values<int>(file, section, count, values.extent(1),
+                           [&](long k, int v) { values(values.lbound(1) + static_cast<int>(k)) = v; });
 }
 
 // The line of value k (from 0) of a section.
 int line_of(const Layout& layout, long k) { return layout.first_line + static_cast<int>(k / layout.per_line); }
 
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 1>& values) {
-  const Layout layout = read_section_values<double>(file, section, count, values.extent(1), values);
+  const Layout layout = read_section_values<double>(
+      file, section, count, values.extent(1), [&](long k, double v) { values(values.lbound(1) + static_cast<int>(k)) = v; });
   for (int k = values.lbound(1); k <= values.ubound(1); ++k) {
     const long index = k - values.lbound(1);
     require_finite(file, section, line_of(layout, index), index, values(k));
   }
 }
 
-// x(1..3, 1..natom), the values in storage order.
+// x(1..3, 1..natom), the coordinates in bohr in storage order: each must
+// be one a file can mean (lib/geometry/usable_values.hpp), refused as such
+// (a coordinate of -1e308 beyond 1e10 bohr) before anything is compared
+// with it.
 void read_values(OutputFile& file, std::string_view section, long count, const rt::View<double, 2>& values) {
-  const Layout layout = read_section_values<double>(file, section, count, values.extent(1) * values.extent(2), values);
+  const int rows = values.extent(1);
+  const Layout layout =
+      read_section_values<double>(file, section, count, values.extent(1) * values.extent(2), [&](long k, double v) {
+        values(values.lbound(1) + static_cast<int>(k % rows), values.lbound(2) + static_cast<int>(k / rows)) = v;
+      });
   long index = 0;
   for (int j = values.lbound(2); j <= values.ubound(2); ++j)
-    for (int i = values.lbound(1); i <= values.ubound(1); ++i, ++index)
+    for (int i = values.lbound(1); i <= values.ubound(1); ++i, ++index) {
       require_finite(file, section, line_of(layout, index), index, values(i, j));
+      lib::require_usable_as(lib::AtomValue::coordinate, values(i, j), [&] {
+        return std::pair{"The checkpoint file " + file.name() + ", line " + std::to_string(line_of(layout, index)),
+                         std::string("the ") + "xyz"[i - values.lbound(1)] + " coordinate of atom " +
+                             std::to_string(j - values.lbound(2) + 1) + " in \"" + std::string(section) +
+                             "\", in bohr"};
+      });
+    }
 }
 
 [[noreturn]] void stop_on_count(const OutputFile& file, std::string_view name, long count, long expected) {
@@ -215,14 +291,31 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
                                         std::to_string(triangle) + ". Stop!");
     rt::error_exit(rt::exit_data_error);
   }
-  rt::Array<double, 1> values("values", triangle);
-  read_values(file, force_constants, count, values.view());
-  int next = 0;
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= i; ++j) {
-      fc(i, j) = values(++next);
-      fc(j, i) = fc(i, j);
+  // The triangle row by row straight into the matrix; the first value that
+  // is no finite number is refused once the section's lines are known.
+  int i = 1, j = 1;
+  long bad = -1;
+  double bad_value = 0.0;
+  const Layout layout = read_section_values<double>(file, force_constants, count, triangle, [&](long k, double v) {
+    // The formatted read hands the values over again from the first where
+    // the read from the text gave up.
+    if (k == 0) {
+      i = 1;
+      j = 1;
+      bad = -1;
     }
+    if (!std::isfinite(v) && bad < 0) {
+      bad = k;
+      bad_value = v;
+    }
+    fc(i, j) = v;
+    fc(j, i) = v;
+    if (++j > i) {
+      ++i;
+      j = 1;
+    }
+  });
+  if (bad >= 0) require_finite(file, force_constants, line_of(layout, bad), bad, bad_value);
   info = 0;
 }
 

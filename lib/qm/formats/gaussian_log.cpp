@@ -1,6 +1,7 @@
 // Gaussian log files, ONIOM layer assignments included.
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
@@ -43,6 +44,13 @@ constexpr std::string_view no_table_row = "no atom row under \"Center Atomic Ato
 // Gaussian prints ten atoms per line in its tables of nuclear properties.
 constexpr int atoms_per_weight_line = 10;
 
+// The coordinate table's rows: the centre's number, the atomic number, the
+// atomic type and x, y, z, up to the closing rule.
+const AtomRows coordinate_rows{.table = "the table under \"Center Atomic Atomic Coordinates\"",
+                               .words = 6,
+                               .described = "centre, atomic number, atomic type, x, y, z",
+                               .number = 1};
+
 // The first row of the next coordinate table: the first line under the
 // heading whose word 1 (the centre number) is digits only.
 bool find_first_table_row(OutputFile& file) {
@@ -62,12 +70,19 @@ void natom(OutputFile& file, int& natom, int& info) {
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   if (file.find_blank_free(coordinate_table)) {
     if (!find_first_table_row(file)) file.fail(no_table_row);
-    read_integer_rows(file, natom, 1, nat);
+    read_atomic_number_rows(file, natom, coordinate_rows, 2, nat);
   } else {
     file.rewind();
     file.require(file.find_blank_free(mulliken), mulliken);
     file.skip_lines(1);
-    read_nat_from_symbol_rows(file, natom, 1, nat);
+    // The centre's number, its symbol and its charge (and spin density).
+    read_nat_from_symbol_rows(file, natom,
+                              {.table = "the table under \"Mulliken charges\"",
+                               .words = 3,
+                               .described = "centre, symbol, charge",
+                               .number = 1,
+                               .at_least = true},
+                              2, nat);
   }
   info = 0;
 }
@@ -77,7 +92,7 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find_last_blank_free(coordinate_table)) return;
   if (!find_first_table_row(file)) return;
-  read_xyz_rows(file, natom, 3, x);
+  read_xyz_rows(file, natom, coordinate_rows, 4, x);
   angstrom_to_bohr(x);
   info = 0;
 }
@@ -85,14 +100,52 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 // The isotope masses the run used, ten atoms per "AtmWgt=" line; older logs
 // print them only in the thermochemistry section; a log with neither gets the
 // standard masses of the atomic numbers of its first coordinate table.
+// The "AtmWgt=" line the file has just found, of atoms first to last: the
+// word AtmWgt= and their masses. Gaussian prints it two lines under the
+// line "Atom <first> ... <last>" that numbers its atoms; where the first
+// line is so numbered (numbered is set by the first, first_line), each must
+// be, so that a line doubled or dropped is refused where it stands.
+void read_weight_line(OutputFile& file, int first, int last, bool first_line, bool& numbered,
+                      rt::View<double, 1> mass) {
+  const std::string what = "the \"AtmWgt=\" line of atoms " + std::to_string(first) + " to " + std::to_string(last);
+  rt::LabelledTable atoms = file.table("the line \"Atom ...\" over " + what);
+  const int line = file.line_number();
+  bool has_atom_line = line > 2;
+  if (has_atom_line) {
+    for (int k = 0; k < 3; ++k) file.step_back();
+    file.next_line();
+    std::vector<std::string_view> words;
+    rt::split_words(file.line(), words);
+    has_atom_line = words.size() == static_cast<std::size_t>(2 + last - first) && words[0] == "Atom";
+    if (has_atom_line) atoms.take_last_line("the line two above");
+    file.skip_lines(2);
+  }
+  if (first_line) numbered = has_atom_line;
+  if (numbered) {
+    if (!has_atom_line) {
+      rt::LabelledTable weights = file.table("the \"AtmWgt=\" lines");
+      weights.take_last_line(what);
+      weights.refuse(what + " should stand two lines under the line \"Atom " + std::to_string(first) + " ... " +
+                     std::to_string(last) + "\" that numbers its atoms, as the first one does (a line doubled or "
+                     "dropped?)");
+    }
+    for (int a = first; a <= last; ++a) atoms.require_label(2 + a - first, a, "atom");
+  }
+  rt::LabelledTable weights = file.table("the \"AtmWgt=\" lines");
+  weights.take_last_line(what);
+  weights.require_words(2 + last - first, "AtmWgt= and the mass of each of its atoms");
+  for (int a = first; a <= last; ++a) mass(a) = weights.real(2 + a - first, "the mass of atom " + std::to_string(a));
+}
+
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (file.find(atomic_weights)) {
     file.step_back();
+    bool numbered = false;
     for (int first = 1; first <= natom; first += atoms_per_weight_line) {
       const int last = std::min(first + atoms_per_weight_line - 1, natom);
       if (!file.find(atomic_weights))
         file.fail("no \"AtmWgt\" line for atoms " + std::to_string(first) + " to " + std::to_string(last));
-      file.read_from_line(1, segment(mass, first, last));
+      read_weight_line(file, first, last, first == 1, numbered, mass);
     }
     info = 0;
     return;
@@ -101,7 +154,15 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (file.find(thermochemistry)) {
     if (!file.find("Atom")) return;
     file.step_back();
-    read_real_rows(file, natom, 8, mass);
+    read_atom_rows(file, natom,
+                   {.table = "the thermochemistry's atom lines",
+                    .words = 9,
+                    .described = "Atom, the number, has atomic number, the number, and mass, the mass",
+                    .number = 2},
+                   [&](const rt::LabelledTable& row, int i) {
+                     row.require_text_label(1, "Atom", "word");
+                     mass(i) = row.real(9, "the mass");
+                   });
     info = 0;
     return;
   }
@@ -109,7 +170,7 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   file.require(file.find_blank_free(coordinate_table), coordinate_table);
   if (!find_first_table_row(file)) file.fail(no_table_row);
   rt::Array<int, 1> numbers("nat", natom);
-  read_integer_rows(file, natom, 1, numbers.view());
+  read_atomic_number_rows(file, natom, coordinate_rows, 2, numbers.view());
   nat_to_mass(natom, numbers, mass);
   info = 0;
 }
@@ -185,7 +246,12 @@ void oniom_index(OutputFile& file, int /*nqm*/, int nqmmm, rt::View<int, 1> idx,
 // centre, its atomic number and x, y, z. The field follows from it.
 void read_coupling_table(OutputFile& file, const Coupling& c) {
   file.skip_lines(2);
-  read_xyz_rows(file, c.natom, 2, c.nacme);
+  read_xyz_rows(file, c.natom,
+                {.table = "the table under \"" + std::string(coupling_table) + "\"",
+                 .words = 5,
+                 .described = "centre, atomic number, x, y, z",
+                 .number = 1},
+                3, c.nacme);
   field_from_coupling(file, c);
 }
 
@@ -205,10 +271,8 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
   for (int a = 1; a <= c.natom; ++a) file.read_row(0, rt::chars(symbol, 2));
   file.require(file.find_blank_free(coordinate_table), coordinate_table);
   if (!find_first_table_row(file)) file.fail(no_table_row);
-  for (int a = 1; a <= c.natom; ++a) {
-    file.read_row(1, c.nat(a));
-    c.charge(a) = c.nat(a);
-  }
+  read_atomic_number_rows(file, c.natom, coordinate_rows, 2, c.nat);
+  for (int a = 1; a <= c.natom; ++a) c.charge(a) = c.nat(a);
   file.require(file.find_in_columns(2, 18, first_excited_state), first_excited_state);
   file.read_from_line(4, c.e_vert);
   c.e_vert = c.e_vert / constants::hartree_to_ev;
@@ -235,7 +299,12 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
     return;
   }
   file.step_back();
-  read_xyz_rows(file, c.natom, 3, c.tranele);
+  read_xyz_rows(file, c.natom,
+                {.table = "the table under \"" + std::string(field_table) + "\"",
+                 .words = 6,
+                 .described = "centre, Atom, potential, x, y, z",
+                 .number = 1},
+                4, c.tranele);
   coupling_from_field(file, c);
   info = 0;
 }

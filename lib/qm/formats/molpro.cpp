@@ -51,6 +51,13 @@ int last_atom_of_range(OutputFile& file) {
   return last;
 }
 
+// The coordinate table's rows: the atom's number, its symbol, its charge
+// and x, y, z (bohr), up to a blank line.
+const AtomRows coordinate_rows{.table = "the table under \"ATOMIC COORDINATES\"",
+                               .words = 6,
+                               .described = "number, symbol, charge, x, y, z",
+                               .number = 1};
+
 // Under the heading: a blank line, the column heading, a blank line.
 void find_coordinate_rows(OutputFile& file) {
   file.require(file.find_in_columns(2, 19, coordinate_table), coordinate_table);
@@ -59,7 +66,7 @@ void find_coordinate_rows(OutputFile& file) {
 
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   find_coordinate_rows(file);
-  read_nat_from_symbol_rows(file, natom, 1, nat);
+  read_nat_from_symbol_rows(file, natom, coordinate_rows, 2, nat);
   info = 0;
 }
 
@@ -69,7 +76,8 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find_in_columns(2, 40, xyz_dump)) stop_without_coordinates("Molpro", file.name(), xyz_dump);
   file.skip_lines(3);
-  read_xyz_rows(file, natom, 1, x);
+  read_xyz_rows(file, natom, {.table = "the XYZ dump", .words = 4, .described = "symbol, x, y, z",
+                                .positions = true}, 2, x);
   angstrom_to_bohr(x);
   info = 0;
 }
@@ -93,7 +101,7 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   } else {
     file.rewind();
     find_coordinate_rows(file);
-    read_masses_from_symbol_rows(file, natom, 1, mass);
+    read_masses_from_symbol_rows(file, natom, coordinate_rows, 2, mass);
   }
   info = 0;
 }
@@ -101,7 +109,10 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   file.rewind();
   if (!file.find_in_columns(2, 16, force_constants)) stop_without_force_matrix();
-  read_lower_triangle_blocks(file, n3, columns_per_block, 1, fc);
+  // Each block under the line of its column labels; rows and columns are
+  // labelled by coordinate ("CX1": symbol, axis, atom).
+  read_lower_triangle_blocks(file, n3, columns_per_block, 0, 0, {.kind = BlockLabels::Kind::coordinate},
+                             "the matrix under \"" + std::string(force_constants) + "\"", fc);
   fill_upper_from_lower(fc);
   info = 0;
 }
@@ -110,13 +121,15 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
 // charge, x, y, z) rather than the atomic numbers.
 void nacme(OutputFile& file, const Coupling& c, int& info) {
   find_coordinate_rows(file);
-  std::string symbol(2, ' ');
-  for (int a = 1; a <= c.natom; ++a) file.read_row(1, rt::chars(symbol, 2), c.charge(a));
+  read_atom_rows(file, c.natom, coordinate_rows,
+                 [&](const rt::LabelledTable& row, int a) { c.charge(a) = row.real(3, "the charge"); });
   file.rewind();
   file.require(file.find_in_columns(2, 38, energy_difference), energy_difference);
   file.read_from_line(5, c.e_vert);
   file.require(file.find_in_columns(2, 35, coupling_table), coupling_table);
-  read_xyz_rows(file, c.natom, 0, c.nacme);
+  read_xyz_rows(file, c.natom, {.table = "the table under \"" + std::string(coupling_table) + "\"", .words = 3,
+                                .described = "x, y, z"},
+                1, c.nacme);
   field_from_coupling_charge_first(file, c);
   info = 0;
 }

@@ -21,6 +21,13 @@ constexpr std::string_view coordinates = "Coordinate";
 constexpr std::string_view force_constants = "Unprojected Force Constant Matrix";
 constexpr std::string_view dipole_derivatives = "Transition dipole moment derivative (Atomic unit)";
 
+// The coordinate table's rows: the atom's number, its atomic number, its
+// mass and x, y, z.
+const AtomRows coordinate_rows{.table = "the table under \"Coordinate\"",
+                               .words = 6,
+                               .described = "number, atomic number, mass, x, y, z",
+                               .number = 1};
+
 void natom(OutputFile& file, int& natom, int& info) {
   if (!file.find_blank_free(atom_count)) return;
   file.read_from_line(1, natom);
@@ -30,7 +37,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   file.require(file.find_in_columns(2, 11, coordinates), coordinates);
   file.skip_lines(1);
-  read_integer_rows(file, natom, 1, nat);
+  read_atomic_number_rows(file, natom, coordinate_rows, 2, nat);
   check_atomic_numbers(natom, nat);
   info = 0;
 }
@@ -47,7 +54,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find(coordinates)) return;
   const bool bohr = heading_says_bohr(file.line());
   file.skip_lines(1);
-  read_xyz_rows(file, natom, 3, x);
+  read_xyz_rows(file, natom, coordinate_rows, 4, x);
   if (!bohr) angstrom_to_bohr(x);
   info = 0;
 }
@@ -55,17 +62,32 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find(coordinates)) return;
   file.skip_lines(1);
-  read_real_rows(file, natom, 2, mass);
+  read_mass_rows(file, natom, coordinate_rows, 3, mass);
   info = 0;
 }
 
-// Each row of the matrix follows a line of its own (its label) and may run
-// over several lines; the matrix is taken as printed, unsymmetrised.
+// Each row of the matrix follows a line of its own (its label, which ends
+// with the row's number) and runs over as many lines as its values need;
+// the matrix is taken as printed, unsymmetrised. The label must be the
+// row's, and the lines under it must hold exactly its values, all of them
+// numbers, so that a row doubled, dropped or swapped, or one that gained
+// or lost a value, is refused where it stands.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
+  rt::LabelledTable rows = file.table("the matrix under \"" + std::string(force_constants) + "\"");
   for (int i = 1; i <= n3; ++i) {
-    file.skip_lines(1);
-    file.read_row(0, fc.block(i, 1, 1, n3));
+    rows.next("the label line of row ", i);
+    int label = 0;
+    if (!rt::word_to_integer(rows.word(rows.words()), label) || label != i)
+      rows.refuse("the label line of row " + std::to_string(i) + " of " + rows.table() +
+                  " should end with the row's number " + std::to_string(i));
+    for (int j = 1; j <= n3;) {
+      rows.next("row " + std::to_string(i) + " from column " + std::to_string(j));
+      if (j + rows.words() - 1 > n3)
+        rows.refuse("row " + std::to_string(i) + " of " + rows.table() + " holds more than its " + std::to_string(n3) +
+                    " values here (a value split by a blank or a decimal comma, or the next row's label lost?)");
+      for (int k = 1; k <= rows.words(); ++k, ++j) fc(i, j) = rows.finite(k, "the value of column ", j);
+    }
   }
   info = 0;
 }

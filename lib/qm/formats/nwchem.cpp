@@ -20,9 +20,11 @@ constexpr std::string_view atom_table = "Atom information";
 constexpr std::string_view field_table = "Electrostatic Properties (Atomic Units)";
 
 // The Hessian is printed as a lower triangle, ten columns to a block under
-// two blank lines, the column numbers and a rule.
+// two blank lines, the column numbers and a rule; each row begins with its
+// number.
 constexpr int columns_per_block = 10;
-constexpr int block_heading_lines = 4;
+constexpr int lines_before_column_numbers = 2;
+constexpr int lines_after_column_numbers = 1;
 // NWChem weights its Hessian with masses in units of 1000 amu (kamu).
 constexpr double amu_per_kamu = 1000.0;
 
@@ -48,10 +50,17 @@ void find_coordinate_rows(OutputFile& file, bool last) {
   file.skip_lines(1);
 }
 
+// Its rows: the atom's number, its tag, its charge and x, y, z, up to a
+// blank line.
+const AtomRows coordinate_rows{.table = "the table under \"Output coordinates in angstroms\"",
+                               .words = 6,
+                               .described = "number, tag, charge, x, y, z",
+                               .number = 1};
+
 // The tags are element symbols unless the user labelled the atoms.
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   find_coordinate_rows(file, false);
-  read_nat_from_symbol_rows(file, natom, 1, nat);
+  read_nat_from_symbol_rows(file, natom, coordinate_rows, 2, nat);
   info = 0;
 }
 
@@ -59,7 +68,7 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 // frequency task.
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   find_coordinate_rows(file, true);
-  read_xyz_rows(file, natom, 3, x);
+  read_xyz_rows(file, natom, coordinate_rows, 4, x);
   angstrom_to_bohr(x);
   info = 0;
 }
@@ -69,7 +78,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 // qm_file_mass takes them from there.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   find_coordinate_rows(file, false);
-  read_masses_from_symbol_rows(file, natom, 1, mass);
+  read_masses_from_symbol_rows(file, natom, coordinate_rows, 2, mass);
   info = 0;
 }
 
@@ -81,7 +90,12 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find_last(atom_table)) return;
   file.skip_lines(2);
-  read_real_rows(file, natom, 5, mass);
+  read_mass_rows(file, natom,
+                 {.table = "the table under \"Atom information\"",
+                  .words = 6,
+                  .described = "tag, number, x, y, z, mass",
+                  .number = 2},
+                 6, mass);
   info = 0;
 }
 
@@ -92,7 +106,8 @@ void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& 
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<double, 2> fc, int& info) {
   file.require(file.find_last(projected_hessian), projected_hessian);
   file.skip_lines(1);
-  read_lower_triangle_blocks(file, n3, columns_per_block, block_heading_lines, fc);
+  read_lower_triangle_blocks(file, n3, columns_per_block, lines_before_column_numbers, lines_after_column_numbers,
+                             {}, "the Hessian under \"" + std::string(projected_hessian) + "\"", fc);
   for (int i = 1; i <= n3; ++i)
     for (int j = 1; j <= i; ++j) {
       fc(i, j) = fc(i, j) * sqtmass(i) * sqtmass(j);
@@ -108,10 +123,8 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<d
 void nacme(OutputFile& file, const Coupling& c, int& info) {
   find_coordinate_rows(file, false);
   rt::Array<std::string, 1> symbol("symbol", c.natom);
-  for (int a = 1; a <= c.natom; ++a) {
-    symbol(a).assign(2, ' ');
-    file.read_row(1, rt::chars(symbol(a), 2));
-  }
+  read_atom_rows(file, c.natom, coordinate_rows,
+                 [&](const rt::LabelledTable& row, int a) { symbol(a) = rt::fit(row.word(2), 2); });
   symbol_to_nat(c.natom, symbol, c.nat);
   for (int a = 1; a <= c.natom; ++a) c.charge(a) = c.nat(a);
   file.require(file.find(first_root), first_root);
@@ -119,7 +132,10 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
   file.require(file.find_blank_free(field_table), field_table);
   file.require(file.find_digits_line(), "first row under \"" + std::string(field_table) + "\"");
   file.step_back();
-  read_xyz_rows(file, c.natom, 2, c.tranele);
+  // The field rows: the centre's number, its tag and x, y, z.
+  read_xyz_rows(file, c.natom, {.table = "the table under \"" + std::string(field_table) + "\"", .words = 5,
+                                .described = "centre, tag, x, y, z", .number = 1, .at_least = true},
+                3, c.tranele);
   coupling_from_field(file, c);
   info = 0;
 }

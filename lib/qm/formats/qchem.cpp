@@ -4,6 +4,7 @@
 
 #include "geometry/constants.hpp"
 #include "qm/coupling.hpp"
+#include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
 #include "rt/format.hpp"
@@ -26,6 +27,13 @@ constexpr std::string_view coupling_rows = "with ETF";
 // The Hessian is printed in full, six columns to a block.
 constexpr int columns_per_block = 6;
 
+// The orientation's rows: the atom's number, its symbol and x, y, z, up to
+// the closing rule.
+const AtomRows orientation_rows{.table = "the table under \"Standard Nuclear Orientation (Angstroms)\"",
+                                .words = 5,
+                                .described = "number, symbol, x, y, z",
+                                .number = 1};
+
 // Under the heading: the column heading and a rule, then one row per atom
 // (number, symbol, x, y, z) up to the closing rule.
 void natom(OutputFile& file, int& natom, int& info) {
@@ -44,7 +52,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   file.require(file.find(orientation), orientation);
   file.skip_lines(2);
-  read_nat_from_symbol_rows(file, natom, 1, nat);
+  read_nat_from_symbol_rows(file, natom, orientation_rows, 2, nat);
   info = 0;
 }
 
@@ -52,7 +60,7 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find_last(orientation)) return;
   file.skip_lines(2);
-  read_xyz_rows(file, natom, 2, x);
+  read_xyz_rows(file, natom, orientation_rows, 3, x);
   angstrom_to_bohr(x);
   info = 0;
 }
@@ -61,11 +69,16 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 // line: the mass is word 7.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find_blank_free(first_mass_line)) return;
-  file.read_from_line(6, mass(1));
-  for (int i = 2; i <= natom; ++i) {
-    file.next_line();
-    file.read_from_line(6, mass(i));
-  }
+  file.step_back();
+  read_atom_rows(file, natom,
+                 {.table = "the lines \"Atom ... Element ... Has Mass ...\"",
+                  .words = 7,
+                  .described = "Atom, the number, Element, the symbol, Has Mass, the mass",
+                  .number = 2},
+                 [&](const rt::LabelledTable& row, int i) {
+                   row.require_text_label(1, "Atom", "word");
+                   mass(i) = row.real(7, "the mass");
+                 });
   info = 0;
 }
 
@@ -84,9 +97,11 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       rt::error_exit(rt::exit_data_error);
     }
   }
-  file.read_block_matrix(n3, fc, columns_per_block,
-                         "the Hessian under \"" + std::string(heading) + "\" (line " +
-                             std::to_string(file.line_number()) + ")");
+  // Each block: the line of its column numbers, then every row of the
+  // matrix, led by its number.
+  read_full_blocks(file, n3, columns_per_block, {},
+                   "the Hessian under \"" + std::string(heading) + "\" (line " + std::to_string(file.line_number()) + ")",
+                   fc);
   info = 0;
 }
 
@@ -100,7 +115,9 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
   file.read_from_text(after_equals(file.line()), 0, c.e_vert);
   file.require(file.find(coupling_rows), coupling_rows);
   file.skip_lines(2);
-  read_xyz_rows(file, c.natom, 1, c.nacme);
+  read_xyz_rows(file, c.natom,
+                {.table = "the coupling table \"with ETF\"", .words = 4, .described = "number, x, y, z", .number = 1},
+                2, c.nacme);
   for (int a = 1; a <= c.natom; ++a)
     for (int k = 1; k <= 3; ++k) c.nacme(k, a) = c.nacme(k, a) * constants::bohr_to_angstrom;
   field_from_coupling(file, c);

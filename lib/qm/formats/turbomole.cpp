@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include "qm/coupling.hpp"
 #include "qm/format_readers.hpp"
@@ -11,6 +12,7 @@
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
+#include "text/text_utilities.hpp"
 
 namespace lib::qm::turbomole {
 
@@ -48,6 +50,20 @@ void find_coordinate_rows_of_section(OutputFile& file) {
   if (!file.find_letter_line()) file.fail("no column heading under \"" + std::string(coordinate_section) + "\"");
 }
 
+// The atom table under its column heading, the line the file has just
+// found: x, y, z, then a column for each word the heading names after its
+// two words "atomic coordinates" over the coordinates ("atom shells charge
+// pseudo isotop": eight words a row; "atom charge": five). A row that
+// gained or lost a word (a blank put into a number, a column lost) is
+// refused, and so is a row beyond the atoms the basis summary counts.
+AtomRows atom_table(const OutputFile& file) {
+  const int named = std::max(number_of_words(file.line()) - 2, 1);
+  return {.table = "the atom table under \"" + std::string(coordinate_section) + "\"",
+          .words = 3 + named,
+          .described = "x, y, z and the columns its heading names",
+          .positions = true};
+}
+
 void natom(OutputFile& file, int& natom, int& info) {
   if (!file.find_blank_free(basis_total)) return;
   file.read_from_line(1, natom);
@@ -56,13 +72,13 @@ void natom(OutputFile& file, int& natom, int& info) {
 
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   find_coordinate_rows_of_section(file);
-  read_nat_from_symbol_rows(file, natom, 3, nat);
+  read_nat_from_symbol_rows(file, natom, atom_table(file), 4, nat);
   info = 0;
 }
 
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find(coordinate_rows)) stop_without_coordinates("TURBOMOLE", file.name(), coordinate_rows);
-  read_xyz_rows(file, natom, 0, x);
+  read_xyz_rows(file, natom, atom_table(file), 1, x);
   info = 0;
 }
 
@@ -79,37 +95,71 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   rt::error_exit(rt::exit_data_error);
 }
 
-// Each block starts after the next line holding "ATOM" and a line of axis
-// labels. A row is the coordinate label in its first nine characters (atom
-// number and symbol, blank but for the first row of an atom), then the axis
-// label ("dx") and a blank, then the values in fields of ten; the label's "d"
-// is looked for only after the first nine characters, so a symbol such as
-// "cd" does not mislead it. The row is read as its columns show (a tab at its
-// columns), and must hold every value of the triangle it is read for. A
-// block heading that never comes ends the run like a missing matrix,
-// instead of searching the end of the file for ever.
+// Each block starts after the next line holding "ATOM" (with the numbers
+// and symbols of the block's atoms) and a line of axis labels. A row is the
+// coordinate label in its first nine characters (atom number and symbol,
+// blank but for the first row of an atom), then the axis label ("dx") and
+// a blank, then the values in fields of ten; the label's "d" is looked for
+// only after the first nine characters, so a symbol such as "cd" does not
+// mislead it. The row must be the one its labels name (atom and axis), is
+// read as its columns show (a tab at its columns), and must hold every
+// value of the triangle it is read for. A block heading that never comes
+// ends the run like a missing matrix, instead of searching the end of the
+// file for ever.
+constexpr std::size_t label_columns = 9;
+constexpr std::size_t field_width = 10;
+constexpr std::string_view axis_labels[] = {"dx", "dy", "dz"};
+constexpr std::string_view axis_names[] = {", dx", ", dy", ", dz"};
+
+void require_block_atoms(const OutputFile& file, int ib, int ie) {
+  rt::LabelledTable header = file.table("the force constant matrix");
+  header.take_last_line("the heading of the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
+  const int first = (ib - 1) / 3 + 1, last = (ie - 1) / 3 + 1;
+  // "ATOM", then each atom's number and symbol.
+  header.require_words(1 + 2 * (last - first + 1), "ATOM and the number and symbol of each of the block's atoms");
+  for (int a = first; a <= last; ++a) header.require_label(2 + 2 * (a - first), a, "atom");
+}
+
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_force_constants();
   std::array<rt::ReadFormat, columns_per_block> row_format{"(1f10.7)", "(2f10.7)", "(3f10.7)",
                                                            "(4f10.7)", "(5f10.7)", "(6f10.7)"};
-  constexpr std::size_t label_columns = 9;
+  rt::LabelledTable rows = file.table("the force constant matrix");
   for (int ib = 1; ib <= n3; ib += columns_per_block) {
     if (!file.find(force_block_heading)) stop_without_force_constants();
-    file.skip_lines(1);
     const int jb = ib;
+    require_block_atoms(file, ib, std::min(ib + columns_per_block - 1, n3));
+    file.skip_lines(1);
     int je = jb;
     for (int i = ib; i <= n3; ++i) {
-      file.next_line();
-      const std::string row = file.line_in_columns();
+      const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
+      rows.next("the row of atom ", atom, axis_names[axis]);
+      // The row as its columns show: as the file holds it, but for a tab.
+      std::string expanded;
+      std::string_view row = rows.line();
+      if (rows.line_holds_tab()) {
+        expanded = file.line_in_columns();
+        row = expanded;
+      }
       const std::size_t d = row.find('d', label_columns);
       // The values begin two characters after the "d", or after the label
       // when the row has none.
       const std::size_t values = (d == std::string::npos ? label_columns : d + 1) + 2;
+      rows.take_words_from(std::string_view(row).substr(0, std::min(values, row.size())));
+      rows.require_coordinate_labels(atom, axis, axis_labels);
       const int count = je - jb + 1;
-      file.read_fields_of_line(row, values, row_format[count - 1], fc.block(i, jb, 1, count));
-      for (int j = jb; j <= je; ++j) fc(j, i) = fc(i, j);
+      double read[columns_per_block];
+      if (rows.plain_values(values, field_width, static_cast<std::size_t>(count), read))
+        for (int j = jb; j <= je; ++j) fc(i, j) = read[j - jb];
+      else
+        file.read_fields_of_line(std::string(row), values, row_format[count - 1], fc.block(i, jb, 1, count));
+      for (int j = jb; j <= je; ++j) {
+        if (!std::isfinite(fc(i, j))) rows.require_finite(fc(i, j), "column " + std::to_string(j));
+        fc(j, i) = fc(i, j);
+      }
       je = std::min(je + 1, jb + columns_per_block - 1);
     }
+    rows.require_blank("the blank line after the block of columns " + std::to_string(ib));
   }
   info = 0;
 }
@@ -133,14 +183,9 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
   // programs decide by that word; taking the fifth word instead read the
   // shells column as the nuclear charge.
   const bool charge_after_symbol = rt::trim(file.word_of_line(4)) == "charge";
-  std::string symbol(2, ' ');
-  std::string passed_over(line_length, ' ');
-  for (int a = 1; a <= c.natom; ++a) {
-    if (charge_after_symbol)
-      file.read_row(3, rt::chars(symbol, 2), c.charge(a));
-    else
-      file.read_row(3, rt::chars(symbol, 2), rt::chars(passed_over, line_length), c.charge(a));
-  }
+  read_atom_rows(file, c.natom, atom_table(file), [&](const rt::LabelledTable& row, int a) {
+    c.charge(a) = row.real(charge_after_symbol ? 5 : 6, "the charge");
+  });
   file.require(file.find_in_columns(38, 47, excitation_heading), excitation_heading);
   file.require(file.find_in_columns(2, 19, excitation_energy), excitation_energy);
   file.read_from_line(2, c.e_vert);
@@ -178,14 +223,30 @@ void nacme(OutputFile& file, const Coupling& c, int& info) {
 void read_weight_rows(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find_digits_line()) return;
   file.step_back();
-  read_real_rows(file, natom, 2, mass);
+  // Number, symbol and mass, and "*" after the mass of a special isotope.
+  read_atom_rows(file, natom,
+                 {.table = "the table of atomic weights",
+                  .words = 3,
+                  .described = "number, symbol, mass",
+                  .number = 1,
+                  .at_least = true},
+                 [&](const rt::LabelledTable& row, int i) {
+                   if (row.words() > 3) {
+                     if (row.words() > 4) row.refuse(row.row_name() + " of " + row.table() +
+                                                     " holds more than number, symbol, mass and the mark \"*\" "
+                                                     "of a special isotope: a number split by a blank or a decimal "
+                                                     "comma?");
+                     row.require_text_label(4, "*", "mark of a special isotope");
+                   }
+                   mass(i) = row.real(3, "the mass");
+                 });
   info = 0;
 }
 
 void masses_from_coordinate_section(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   file.rewind();
   find_coordinate_rows_of_section(file);
-  read_masses_from_symbol_rows(file, natom, 3, mass);
+  read_masses_from_symbol_rows(file, natom, atom_table(file), 4, mass);
   info = 0;
 }
 
@@ -197,8 +258,10 @@ bool detect(OutputFile& file, const Detection& result) {
   const auto holds_banner = [](const std::string& line) {
     return line.find(banner) != std::string::npos || line.find(revision_banner) != std::string::npos;
   };
+  // Both banners hold the program's name: the lines that hold it are the
+  // only ones to test.
   bool found = false;
-  while (!found && file.read_line()) found = holds_banner(file.line());
+  while (!found && file.find("TURBOMOLE")) found = holds_banner(file.line());
   if (!found) return false;
   result.set_type("TURBOMOLE");
   const std::string& line = file.line();

@@ -22,7 +22,11 @@ void natom(OutputFile& file, int& natom, int& info) {
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   if (!file.find_last(positions)) return;
   file.skip_lines(1);
-  read_xyz_rows(file, natom, 0, x);
+  // x, y, z and the three components of the force on the atom.
+  read_xyz_rows(file, natom,
+                {.table = "the table under \"POSITION\"", .words = 6, .described = "x, y, z and the force's x, y, z",
+                 .positions = true},
+                1, x);
   angstrom_to_bohr(x);
   info = 0;
 }

@@ -780,6 +780,21 @@ TEST(KvxCartProgram, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
       force, "force-es", {second_block, test_support::line_holding(force, "reduced mass", second_block)}, whole,
       damaged_in("force-es"), [](test_support::Damage) { return true; });
   EXPECT_GE(refused, 12);
+  // Records doubled, dropped and swapped, numbers split, values blanked
+  // and decimal commas in the mode file (records labelled by row and
+  // record) and the atomic weights (rows by atom). A mode file that gained
+  // or lost a record fits no atom count, and one whose weights lost their
+  // numbering counts other atoms: those are refused naming the file.
+  const auto counted = [](test_support::Damage d) {
+    return d == test_support::Damage::row_dropped || d == test_support::Damage::row_doubled ||
+           d == test_support::Damage::rows_swapped;
+  };
+  refused = test_support::expect_words_read_whole_or_refused(test_support::read_file(dvb + "modes-gs"), "modes-2", 2,
+                                                             721, true, whole, damaged_in("modes-2"), counted);
+  const int weights = test_support::line_holding(force, "('*' denotes") + 1;
+  refused += test_support::expect_words_read_whole_or_refused(force, "force-es", weights, weights + 19, true, whole,
+                                                              damaged_in("force-es"), counted);
+  EXPECT_GE(refused, 12);
   for (const test_support::Damage damage : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
     SCOPED_TRACE(test_support::damage_name(damage));
     ScratchDir d;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "damaged_rows.hpp"
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
 #include "rt/array.hpp"
@@ -186,12 +187,10 @@ TEST(QmFileCoord, AGamessCoordinateTableWhoseRowsAreNotLabelChargeAndThreeNumber
     const std::string file = dir.write("spoilt.out", text);
     for (const char* reader : {"coord", "nat"}) {
       const test_support::ProcessResult r = qm_test::probe({reader, file, "3"});
-      EXPECT_EQ(r.status, 1) << c.what << ", " << reader << "\n" << r.out << r.err;
-      EXPECT_NE(r.out.find("Error! Row " + std::to_string(c.row) + " of GAMESS's coordinate table in " + file +
-                           " (line " +
-                           std::to_string(c.line) + ")"),
-                std::string::npos)
-          << c.what << ", " << reader << "\n" << r.out;
+      EXPECT_EQ(r.status, 2) << c.what << ", " << reader << "\n" << r.out << r.err;
+      EXPECT_TRUE(test_support::names_line(r.err, file, c.line)) << c.what << ", " << reader << "\n" << r.err;
+      EXPECT_NE(r.err.find("atom " + std::to_string(c.row) + " of the geometry table"), std::string::npos)
+          << c.what << ", " << reader << "\n" << r.err;
     }
   }
 }

@@ -1,11 +1,13 @@
-// Every table the readers take by fixed columns, damaged as hand edits,
-// copies and transfers damage files: a row that lost its last number (the
-// first row, one inside the table and the last), a file cut right after a
-// blank of a row, a row moved by a blank or a tab, blanks typed as a tab,
-// CRLF and CR CR LF line ends. Each damaged copy, made here from the
-// undamaged file, is read exactly as the undamaged file or refused as
-// unreadable (exit 2) with a message naming the file and the damaged line:
-// never read into other numbers.
+// Every table the readers take, by fixed columns or as words, damaged as
+// hand edits, copies and transfers damage files: a row that lost its last
+// number (the first row, one inside the table and the last), a file cut
+// right after a blank of a row, a row moved by a blank or a tab, blanks
+// typed as a tab, CRLF and CR CR LF line ends; and a row doubled, dropped
+// or swapped with the line after it, a blank put into a number, a value
+// blanked, a decimal comma. Each damaged copy, made here from the undamaged
+// file, is read exactly as the undamaged file or refused as unreadable
+// (exit 2) with a message naming the file and the damaged line (for a row
+// doubled, the second of the two): never read into other numbers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +68,24 @@ Reader checkpoint_geometry(int natom) {
   };
 }
 
+// The atoms of a state: atomic numbers, masses (with those its Hessian
+// was computed with, where the file states them) and geometry.
+Reader atoms(int natom) {
+  return [natom](const std::string& path) {
+    rt::Array<int, 1> nat("nat", natom);
+    rt::Array<double, 1> mass("mass", natom);
+    rt::Array<double, 2> x("x", 3, natom);
+    int info = 0;
+    lib::qm_file_nat(path, natom, nat, info);
+    lib::qm_file_mass(path, natom, mass, info);
+    lib::qm_file_coord(path, natom, x, info);
+    std::vector<double> values = flat(x);
+    values.insert(values.end(), mass.begin(), mass.end());
+    for (const int z : nat) values.push_back(z);
+    return values;
+  };
+}
+
 Reader couplings(int natom) {
   return [natom](const std::string& path) {
     rt::Array<double, 2> nacme("nacme", 3, natom), tranele("tranele", 3, natom);
@@ -88,6 +108,11 @@ struct Table {
   int skipped;  // lines between the heading and the first row
   int rows;     // rows of the table, the first one counted
   Reader read;
+  // Read as words, or by counted rows whose order the file shows (labels,
+  // or rows that must differ): the rows' words moved or changed are tried
+  // too. Swapped rows are tried where the rows carry labels.
+  bool words = false;
+  bool labelled = false;
 };
 
 class DamagedRows : public testing::TestWithParam<Table> {};
@@ -113,6 +138,9 @@ TEST_P(DamagedRows, AreReadAsTheWholeFileOrRefusedNamingTheLine) {
   std::vector<Damage> damages = test_support::row_damages();
   damages.push_back(Damage::crlf);
   damages.push_back(Damage::cr_cr_lf);
+  if (t.words)
+    for (const Damage d : test_support::word_damages())
+      if (d != Damage::rows_swapped || t.labelled) damages.push_back(d);
   int refused = 0, tried = 0;
   for (const Damage d : damages)
     for (const Place& p : places) {
@@ -133,7 +161,11 @@ TEST_P(DamagedRows, AreReadAsTheWholeFileOrRefusedNamingTheLine) {
       ++refused;
       EXPECT_FALSE(copy.same) << end.message;
       EXPECT_EQ(end.status, rt::exit_runtime_error) << end.message;
-      EXPECT_TRUE(test_support::names_line(end.message, path, p.line)) << end.message;
+      // A row dropped from a table without labels shows where the table
+      // ends short, on the line of its last row.
+      const int named = copy.named > 0 ? copy.named : d == Damage::row_dropped && !t.labelled ? last : p.line;
+      EXPECT_TRUE(test_support::names_line(end.message, path, named)) << end.message;
+      EXPECT_LT(end.message.size(), 600u) << end.message;
     }
   EXPECT_GE(tried, 15);
   EXPECT_GE(refused, 6);  // at least each short row and each cut
@@ -159,6 +191,39 @@ const Table tables[] = {
      "CARTESIAN FORCE CONSTANT MATRIX", 5, 9, force_constants(3)},
     {"ChemShell, rows of nine columns", qm_test::fixture("hessian_chemshell.out"), "block of columns 1 to 9", 9,
      12, force_constants(4)},
+    // Tables read as words, or by rows whose labels are checked.
+    {"GAMESS, Hessian rows by atom and axis", real("gamess/nh3_ts_ir.out"), "CARTESIAN FORCE CONSTANT MATRIX", 5,
+     12, force_constants(4), true, true},
+    {"GAMESS, the bohr geometry table", real("gamess/nh3_ts_ir.out"), "ATOM      ATOMIC", 1, 4, atoms(4), true},
+    {"GAMESS, the atomic weights", real("gamess/nh3_ts_ir.out"), "ATOMIC WEIGHTS (AMU)", 1, 4, atoms(4), true, true},
+    {"NWChem, the first block of the Hessian", real("nwchem/dvb_ir.out"), "MASS-WEIGHTED PROJECTED HESSIAN", 5, 60,
+     force_constants(20), true, true},
+    {"NWChem, the coordinate table", real("nwchem/dvb_ir.out"), "Output coordinates in angstroms", 3, 20, atoms(20),
+     true, true},
+    {"NWChem, the atom table of the vibrational analysis", real("nwchem/dvb_ir.out"), "Atom information", 2, 20,
+     masses(20), true, true},
+    {"ORCA 3, the first block of the Hessian", real("more/orca3/test_orca_v3.0.2.hess"), "$hessian", 2, 15,
+     force_constants(5), true, true},
+    {"ORCA 3, the atoms", real("more/orca3/test_orca_v3.0.2.hess"), "$atoms", 1, 5, atoms(5), true},
+    {"Q-Chem, the first block of the Hessian", real("qchem/water_ir.out"), "Hessian of the SCF Energy", 1, 9,
+     force_constants(3), true, true},
+    {"Q-Chem, the standard orientation", real("qchem/water_ir.out"), "Standard Nuclear Orientation", 2, 3, atoms(3),
+     true, true},
+    {"Turbomole aoforce, the Hessian's first block by atom and axis", real("turbomole/aoforce.out"),
+     "CARTESIAN FORCE CONSTANT MATRIX", 5, 60, force_constants(20), true, true},
+    {"Turbomole aoforce, the atom table", real("turbomole/aoforce.out"), "atomic coordinates", 0, 20, atoms(20),
+     true},
+    {"Turbomole aoforce, the atomic weights", real("turbomole/aoforce.out"), "ATOMIC WEIGHTS", 3, 20, atoms(20), true,
+     true},
+    {"Gaussian log, the input orientation", real("gaussian/dvb_ir.out"), "Input orientation", 4, 20, atoms(20), true,
+     true},
+    {"Gaussian log, the thermochemistry's atoms", real("gaussian/ch3oh-freq.g09"), "Thermochemistry", 2, 6, masses(6),
+     true, true},
+    {"Molpro, the Hessian by coordinate labels", qm_test::fixture("hessian_molpro.out"), "Force Constants", 1, 18,
+     force_constants(6), true, true},
+    {"Molpro, the coordinate table", qm_test::fixture("molpro.out"), "ATOMIC COORDINATES", 3, 3, atoms(3), true,
+     true},
+    {"NUMFORCE, the coordinate table", qm_test::fixture("numforce.out"), "Coordinate", 1, 3, atoms(3), true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryFixedColumnTable, DamagedRows, testing::ValuesIn(tables),

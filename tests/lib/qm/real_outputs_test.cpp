@@ -275,22 +275,23 @@ TEST(QmRealOrca, AHeaderLineThatIsNotTheNextColumnIndicesIsRefusedNamingFileAndL
   // The header of the second block (line 31) altered: indices that skip a
   // column, that restart, and that run past the matrix.
   const std::string header = "                  6          7          8          9         10         11    ";
-  const std::vector<std::string> spoilt = {
-      "                  6          7          8          9         10         12    ",
-      "                  0          1          2          3          4          5    ",
-      "                  6          7          8          9         10         11         12         13         14"
-      "         15",
+  const std::vector<std::pair<std::string, std::string>> spoilt = {
+      {"                  6          7          8          9         10         12    ",
+       "the column labelled \"12\" stands where column 11 of the Hessian under \"$hessian\" belongs"},
+      {"                  0          1          2          3          4          5    ",
+       "the column labelled \"0\" stands where column 6 of the Hessian under \"$hessian\" belongs"},
+      {"                  6          7          8          9         10         11         12         13         14"
+       "         15",
+       "the line of column labels over the block from column 7 of the Hessian under \"$hessian\" holds 10 words "
+       "where 9 belong"},
   };
   test_support::ScratchDir dir;
-  for (const std::string& line : spoilt) {
+  for (const auto& [line, says] : spoilt) {
     const std::string file =
         edited_copy(dir, real("more/orca3/test_orca_v3.0.2.hess"), "spoilt.hess", header, line);
     const test_support::ProcessResult r = qm_test::probe({"fc", file, "5"});
-    EXPECT_EQ(r.status, 1) << line << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find("Error! The line over a block of the $hessian of " + file + " (line 31) should list the"
-                         " column indices from 6 on, at most up to 14 for 5 atoms:"),
-              std::string::npos)
-        << r.out;
+    EXPECT_EQ(r.status, 2) << line << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("'" + file + "', line 31: " + says), std::string::npos) << r.err;
   }
 }
 
@@ -395,9 +396,9 @@ TEST(QmRealQchem, AHessianThatTheFileCutsShortIsARunTimeErrorNamingItsHeadingBlo
     std::string where;
   };
   const std::vector<Case> cases = {
-      {275, "the file ends in row 7 of the block of columns 1 to 6"},
-      {278, "the file ends at the header of the block of columns 7 to 9"},
-      {285, "the file ends in row 7 of the block of columns 7 to 9"},
+      {275, "the file ends after its line 275, where (line 276) row 7"},
+      {278, "the file ends after its line 278, where (line 279) the line of column labels over the block from column 7"},
+      {285, "the file ends after its line 285, where (line 286) row 7"},
   };
   test_support::ScratchDir dir;
   for (const Case& c : cases) {
@@ -406,8 +407,8 @@ TEST(QmRealQchem, AHessianThatTheFileCutsShortIsARunTimeErrorNamingItsHeadingBlo
     const std::string file = dir.write("cut.out", text.substr(0, at));
     const test_support::ProcessResult r = qm_test::probe({"fc", file, "3"});
     EXPECT_EQ(r.status, 2) << c.lines;
-    EXPECT_EQ(r.err, "Error: qm_file_fc: force constants of '" + file +
-                         "': the Hessian under \"Hessian of the SCF Energy\" (line 268): " + c.where + "\n")
+    EXPECT_EQ(r.err, "Error: '" + file + "': " + c.where +
+                         " of the Hessian under \"Hessian of the SCF Energy\" (line 268) belongs (is the file cut?)\n")
         << c.lines;
   }
 }

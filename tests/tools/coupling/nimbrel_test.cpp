@@ -360,7 +360,7 @@ TEST(Nimbrel, RefusesABlankLineInTheAtomTableAndAFileCutAfterABlank) {
   const std::vector<Case> cases = {
       {"a blank line after the first row of the real atom table", "t", "aoforce.out", real_table_row1,
        real_table_row1 + "\n", false,
-       "'aoforce.out', line 60: a blank line stands where a row of numbers must"},
+       "'aoforce.out', line 60: a blank line stands where the row of atom 2 of the atom table belongs"},
       {"the field of the last atom cut after a blank", "t", "field.log", "      0.000000      0.000000\n -----",
        "      ", true,
        "'field.log', line 13: the file ends inside this line, without a line end, after 44 characters, and the "
@@ -418,7 +418,8 @@ TEST(Nimbrel, RefusesDamagedFilesAndResultsThatAreNoNumbers) {
   };
   const std::vector<Case> cases = {
       {"a blank line inside the first mode block", "aoforce.out", "     symmetry\n", "\n     symmetry\n",
-       "Error: 'aoforce.out', line 40: a blank line stands where a row of numbers must", 2},
+       "Error: 'aoforce.out', line 40: a blank line stands where the row of atom 1, x of the block of modes 1 to 6 "
+       "belongs", 2},
       {"a blank line before the frequencies", "aoforce.out", "       mode    \n", "       mode    \n\n",
        " Error! aoforce.out, line 29: the frequency record of modes 1 to 6 should stand here, but the line reads ''."},
       {"a reduced mass of zero", "aoforce.out", "reduced mass(g/mol)     4.000    4.000    4.000",
@@ -491,6 +492,17 @@ TEST(Nimbrel, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
   refused += test_support::expect_read_whole_or_refused(field, "field.log", test_support::table_places(fields, fields + 4),
                                                         whole, [&](const std::string& copy) { return run(aoforce, copy); });
   EXPECT_GE(refused, 30);
+  // Rows doubled, dropped and swapped, numbers split, values blanked,
+  // decimal commas: in the atom table (rows without labels), a block of
+  // modes (rows labelled by atom and axis) and the field (by atom).
+  const auto with_field = [&](const std::string& copy) { return run(copy, field); };
+  refused += test_support::expect_words_read_whole_or_refused(aoforce, "aoforce.out", atoms, atoms + 4, false, whole,
+                                                              with_field);
+  refused += test_support::expect_words_read_whole_or_refused(aoforce, "aoforce.out", modes, modes + 14, true, whole,
+                                                              with_field);
+  refused += test_support::expect_words_read_whole_or_refused(
+      field, "field.log", fields, fields + 4, true, whole, [&](const std::string& copy) { return run(aoforce, copy); });
+  EXPECT_GE(refused, 60);
   for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
     SCOPED_TRACE(test_support::damage_name(d));
     const test_support::Outcome o =

@@ -33,6 +33,7 @@
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
 #include "rt/inputs_and_outputs.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 #include "rt/main.hpp"
 #include "rt/number_field.hpp"
@@ -47,7 +48,6 @@ namespace falbrek {
 namespace {
 
 constexpr std::size_t name_length = 80;
-constexpr std::size_t token_length = 80;
 // The printed matrix covers all 3N coordinates; its first six rows and
 // columns are the translations and rotations.
 constexpr int external_modes = 6;
@@ -120,8 +120,13 @@ Duschinsky read_duschinsky(const std::string& fdush) {
   d.w.allocate(n);
   d.de.allocate(n);
   d.s.allocate(n, n);
+  // The mode lines carry no number falbrek reads; no line may repeat the
+  // one above it (a line doubled would move every mode after it).
+  rt::LabelledTable modes(unit, "the mode lines");
   for (int i = 1; i <= d.nmode; ++i) {
-    rt::FixedReader(unit).read_row(mode_line, d.w(i), d.de(i));
+    modes.next("the line of mode ", i);
+    modes.require_not_repeated("a line doubled");
+    rt::FixedReader::of_last_line(unit).read_row(mode_line, d.w(i), d.de(i));
     require_finite(d.w(i), unit, fdush, "the frequency of mode " + std::to_string(i));
     require_finite(d.de(i), unit, fdush, "the displacement of mode " + std::to_string(i));
     if (!(d.w(i) > 0)) reject_frequency(i, d.w(i), fdush, unit);
@@ -141,9 +146,17 @@ Duschinsky read_duschinsky(const std::string& fdush) {
     row_text += "(F8.4,2X))";
     const rt::ReadFormat row_format(row_text);
     rt::Array<double, 1> row("row", width);
+    rt::LabelledTable rows(unit, "the matrix under \"Dushin Matrix S\"");
     for (int i = 1; i <= d.nmode; ++i) {
-      turbomole::skip_records(unit, 1);
-      rt::FixedReader(unit).read_row(row_format, row);
+      // The line over each row is its label, never a row of numbers: a row
+      // doubled or dropped would move every row after it.
+      rows.next("the line over row ", external_modes + i);
+      double number = 0;
+      if (rt::word_to_real(rows.word(1), number))
+        rows.refuse("a row of numbers stands where " + rows.row_name() + " of " + rows.table() +
+                    " belongs (a row doubled or dropped?)");
+      rows.next("row ", external_modes + i);
+      rt::FixedReader::of_last_line(unit).read_row(row_format, row);
       // The file may end with the last row: one cut short has lost digits.
       rt::require_uncut_last_line(unit);
       for (int j = 1; j <= d.nmode; ++j) {
@@ -229,15 +242,28 @@ void run(const std::vector<std::string>& args) {
   {
     const int unit = rt::get_free_fid();
     open_or_stop(unit, fdpl);
-    std::string index(token_length, ' ');
     static const char* const axis[] = {"x", "y", "z"};
-    rt::ListReader(unit).read(rt::chars(index, token_length), mug0[0], mug0[1], mug0[2]);
-    rt::require_uncut_last_line(unit);
+    // Each row: its index (0 for the reference, then the modes' numbers,
+    // one after another) and x, y, z.
+    rt::LabelledTable rows(unit, "the dipole rows");
+    rows.next("the reference row");
+    rows.require_label(1, 0, "row");
+    rows.require_words(4, "the index and x, y, z");
+    for (std::size_t c = 0; c < 3; ++c) mug0[c] = rows.real(static_cast<int>(c) + 2, axis[c]);
     for (std::size_t c = 0; c < 3; ++c)
       require_finite(mug0[c], unit, fdpl, std::string("the ") + axis[c] + " component of the reference dipole");
+    int first_index = 0;
     for (int i = 1; i <= nmode; ++i) {
-      rt::ListReader(unit).read(rt::chars(index, token_length), mug(1, i), mug(2, i), mug(3, i));
-      rt::require_uncut_last_line(unit);
+      rows.next("the row of mode ", i);
+      if (i == 1) {
+        first_index = rows.integer(1, "the index");
+        if (first_index < 1)
+          rows.refuse("the row labelled " + std::string(rows.word(1)) + " stands where " + rows.row_name() + " of " +
+                      rows.table() + " belongs, whose index is the mode's number (a row doubled?)");
+      } else
+        rows.require_label(1, first_index + i - 1, "mode");
+      rows.require_words(4, "the mode's number and x, y, z");
+      for (int c = 1; c <= 3; ++c) mug(c, i) = rows.real(c + 1, axis[c - 1]);
       for (int c = 1; c <= 3; ++c)
         require_finite(mug(c, i), unit, fdpl,
                        std::string("the ") + axis[c - 1] + " component of the derivative of mode " + std::to_string(i));

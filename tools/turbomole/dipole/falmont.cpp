@@ -32,6 +32,7 @@
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
 #include "rt/inputs_and_outputs.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 #include "rt/main.hpp"
 #include "rt/namelist.hpp"
@@ -191,10 +192,17 @@ Molecule read_dush(const std::string& fdush) {
   m.dispk.allocate(n3, 3, natom);
   rt::Array<double, 1> mass("mass", natom);
   rt::Array<double, 2> c("c", n3, n3);
-  // The modes are divided by the square root of each atom's mass.
+  // The modes are divided by the square root of each atom's mass. Each
+  // atom's row holds x, y, z, the symbol and the mass, and no row may
+  // repeat the one above it (a line doubled, or two atoms at one place).
+  rt::LabelledTable atoms(dush_unit, "the atom rows");
   for (int a = 1; a <= natom; ++a) {
-    m.symbol(a) = "  ";
-    rt::ListReader(dush_unit).read(m.x(1, a), m.x(2, a), m.x(3, a), rt::chars(m.symbol(a), 2), mass(a));
+    atoms.next("the row of atom ", a);
+    atoms.require_words(5, "x, y, z, the element symbol and the mass");
+    atoms.require_not_repeated("two atoms at one place");
+    for (int k = 1; k <= 3; ++k) m.x(k, a) = atoms.real(k, std::string(1, "xyz"[k - 1]));
+    m.symbol(a) = rt::fit(atoms.word(4), 2);
+    mass(a) = atoms.real(5, "the mass");
     const std::string atom = "atom " + std::to_string(a);
     for (int k = 1; k <= 3; ++k)
       lib::require_usable(lib::AtomValue::coordinate, m.x(k, a), turbomole::where_read(dush_unit, 0),
@@ -204,19 +212,26 @@ Molecule read_dush(const std::string& fdush) {
     lib::lowercase(m.symbol(a));
     turbomole::getsymbol(m.symbol(a));
   }
+  atoms.require_no_row_again(0, natom);
   for (int a = 1; a <= natom; ++a) mass(a) = mass(a) * dipole_constants::amu_to_electron_mass;
   turbomole::skip_records(dush_unit, 1);
   const rt::ReadFormat row_format("(" + std::to_string(n3) + "(f16.10,2x))");
   const rt::View<double, 2> cv = c.view();
+  // The rows of an orthonormal matrix all differ: a row that repeats the
+  // one above it, or stands once more after the last, is a line doubled.
+  rt::LabelledTable rows(dush_unit, "the mode matrix");
   for (int i = 1; i <= n3; ++i) {
-    rt::FixedReader(dush_unit).read_row(row_format,
-                                        rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
+    rows.next("row ", i);
+    rows.require_not_repeated("a line doubled");
+    rt::FixedReader::of_last_line(dush_unit).read_row(
+        row_format, rt::View<double, 1>(&c(i, 1), {rt::Bounds{1, n3}}, {cv.stride(2)}, "c"));
     for (int j = 1; j <= n3; ++j)
       lib::require_usable_as(lib::AtomValue::mode_coefficient, c(i, j), [&] {
         return std::pair{turbomole::where_read(dush_unit, 0),
                          "coefficient " + std::to_string(i) + " of mode " + std::to_string(j)};
       });
   }
+  rows.require_no_row_again(0, n3);
   for (int j = 1; j <= n3; ++j)
     for (int a = 1; a <= natom; ++a)
       for (int l = 1; l <= 3; ++l) m.dispk(j, l, a) = c(3 * (a - 1) + l, j) / std::sqrt(mass(a));
@@ -231,16 +246,19 @@ Molecule read_turbomole(const Keys& k) {
   Molecule m;
   turbomole::getcoordnatom(file_unit, k.fcoord, m.natom);
   require_atoms(m.natom, k.fcoord);
-  turbomole::require_same_atom_count(file_unit, k.fcoord, m.natom, k.fmodes, k.fforce);
   const int natom = m.natom, n3 = 3 * natom;
   m.x.allocate(3, natom);
   m.symbol.allocate(natom);
-  m.dispk.allocate(n3, 3, natom);
   rt::Array<int, 1> nat("nat", natom);
+  m.symbol.fill("  ");
+  // The coordinate file's atoms first: a row doubled there (its own count
+  // grows with it) is refused on its line, before the counts of the three
+  // files are compared.
+  turbomole::getcoord(file_unit, k.fcoord, natom, m.x, m.symbol, nat);
+  turbomole::require_same_atom_count(file_unit, k.fcoord, m.natom, k.fmodes, k.fforce);
+  m.dispk.allocate(n3, 3, natom);
   rt::Array<double, 3> disp("disp", n3, 3, natom);
   rt::Array<double, 1> mass("mass", natom), redmas("redmas", n3), freq("freq", n3);
-  m.symbol.fill("  ");
-  turbomole::getcoord(file_unit, k.fcoord, natom, m.x, m.symbol, nat);
   turbomole::getmodes(file_unit, k.fmodes, natom, n3, disp);
   turbomole::getreduce(file_unit, k.fforce, natom, n3, mass, redmas, freq);
   m.redmas_file = std::string(rt::trim(k.fforce));

@@ -10,6 +10,7 @@
 #include "qm/formats/turbomole_sections.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/format.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -20,6 +21,23 @@
 namespace turbomole {
 
 namespace {
+
+// The labels of record `record` of row r of the mode file: the row's
+// number in columns 1 to 3 and the record's in columns 4 and 5, each cut to
+// its columns as the writer's (i3,i2) cuts it.
+void require_record_labels(const rt::LabelledTable& records, int r, int record) {
+  const std::string_view line = records.line();
+  const auto number_in = [&](std::size_t from, std::size_t width, int& value) {
+    if (line.size() < from + width) return false;
+    const std::string field = rt::adjustl(line.substr(from, width));
+    return rt::word_to_integer(rt::trim(field), value);
+  };
+  int row = 0, rec = 0;
+  if (number_in(0, 3, row) && number_in(3, 2, rec) && row == r % 1000 && rec == record % 100) return;
+  records.refuse("the record labelled \"" + rt::excerpt(line.substr(0, std::min<std::size_t>(5, line.size())), 8) +
+                 "\" stands where " + records.row_name() + " of " + records.table() +
+                 " belongs (row and record numbers in columns 1 to 5)");
+}
 
 // getcoordnatom and getreduce look at the first 80 characters of a record.
 constexpr std::size_t record_length = 80;
@@ -103,6 +121,22 @@ bool searchline(int ifn, std::string_view fn, int b, int e, std::string_view wor
   return lib::search_word(ifn, b, e, word, line);
 }
 
+// The rows under "ATOMIC WEIGHTS" from the current position: per atom its
+// number, its symbol and its mass (and "*" after the mass of a special
+// isotope), checked row by row.
+void read_weight_rows(int iforce, int natom, lib::ArrayRef<double, 1> mass) {
+  rt::LabelledTable rows(iforce, "the table under \"ATOMIC WEIGHTS\"");
+  for (int a = 1; a <= natom; ++a) {
+    rows.next("the row of atom ", a);
+    rows.require_label(1, a, "atom");
+    if (rows.words() == 4) rows.require_text_label(4, "*", "mark of a special isotope");
+    else rows.require_words(3, "the atom's number, its symbol and its mass");
+    mass(a) = rows.real(3, "the mass");
+    lib::require_usable(lib::AtomValue::mass, mass(a), where_read(iforce, 0),
+                        "the mass of atom " + std::to_string(a) + ", in amu");
+  }
+}
+
 int getsymbol(std::string& string) {
   lib::lowercase(string);
   const std::string two = rt::fit(string, 2);
@@ -129,8 +163,16 @@ void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<doub
               lib::ArrayRef<std::string, 1> symbol, lib::ArrayRef<int, 1> nat, SymbolLookup lookup) {
   open_existing(icoord, fcoord);
   skip_records(icoord, 1);
+  // Each atom's row: x, y, z, the element symbol and what may follow it (a
+  // flag); no row may repeat the one above it (a line doubled, or two atoms
+  // at one place).
+  rt::LabelledTable rows(icoord, "the \"$coord\" group");
   for (int a = 1; a <= natom; ++a) {
-    rt::ListReader(icoord).read(x(1, a), x(2, a), x(3, a), rt::chars(symbol(a), 2));
+    rows.next("the row of atom ", a);
+    rows.require_at_least(4, "x, y, z and the element symbol");
+    rows.require_not_repeated("two atoms at one place");
+    for (int k = 1; k <= 3; ++k) x(k, a) = rows.real(k, std::string(1, "xyz"[k - 1]));
+    symbol(a) = rt::fit(rows.word(4), 2);
     for (int k = 1; k <= 3; ++k)
       lib::require_usable_as(lib::AtomValue::coordinate, x(k, a), [&] {
         return std::pair{where_read(icoord, 0),
@@ -151,14 +193,26 @@ void getcoord(int icoord, std::string_view fcoord, int natom, lib::ArrayRef<doub
 void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::ArrayRef<double, 3> disp) {
   open_existing(imodes, fmodes);
   skip_records(imodes, 1);
+  // Every record of a row begins with the row's number (columns 1 to 3)
+  // and the record's within the row (columns 4 and 5), each as far as its
+  // columns hold it: a record doubled, dropped or swapped is refused where
+  // it stands.
+  rt::LabelledTable records(imodes, "the mode rows");
   for (int a = 1; a <= natom; ++a)
     for (int c = 1; c <= 3; ++c) {
       if (n3 > 0) disp(n3, c, a);
       const rt::View<double, 1> row(n3 > 0 ? &disp(1, c, a) : disp.data(), {rt::Bounds{1, n3}}, {disp.stride(1)},
                                     disp.name());
       const std::size_t before = rt::line_position(imodes);
-      rt::FixedReader(imodes).read_row(mode_row_format, row);
-      rt::require_uncut_last_line(imodes);
+      const int r = 3 * (a - 1) + c;
+      for (int first = 1, record = 1; first <= n3; first += modes_per_row, ++record) {
+        records.next("record " + std::to_string(record) + " of row " + std::to_string(r));
+        require_record_labels(records, r, record);
+        const int last = std::min(first + modes_per_row - 1, n3);
+        rt::FixedReader::of_last_line(imodes).read_row(
+            mode_row_format, rt::View<double, 1>(&row(first), {rt::Bounds{1, last - first + 1}}, {row.stride(1)},
+                                                 disp.name()));
+      }
       for (int j = 1; j <= n3; ++j)
         lib::require_usable_as(lib::AtomValue::mode_coefficient, row(j), [&] {
           return std::pair{where_read(imodes, before + 1 + static_cast<std::size_t>((j - 1) / modes_per_row)),
@@ -176,13 +230,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
   if (!lib::search_word(iforce, 13, 26, "ATOMIC WEIGHTS", line))
     rt::runtime_error("end of file in '" + rt::unit_path(iforce) + "': no \"ATOMIC WEIGHTS\"");
   skip_records(iforce, 2);
-  std::string number(record_length, ' ');
-  std::string element(record_length, ' ');
-  for (int a = 1; a <= natom; ++a) {
-    rt::ListReader(iforce).read(rt::chars(number, record_length), rt::chars(element, record_length), mass(a));
-    lib::require_usable(lib::AtomValue::mass, mass(a), where_read(iforce, 0),
-                        "the mass of atom " + std::to_string(a) + ", in amu");
-  }
+  read_weight_rows(iforce, natom, mass);
 
   // The current record holds the block's frequencies; the reduced masses
   // stand n3 + 12 records below it.
@@ -304,8 +352,25 @@ void for_each_mode_block(int iforce, int n3, std::string& line, const std::funct
 void getredmas(int iredmas, std::string_view fredmas, int n3, lib::ArrayRef<double, 1> redmas) {
   open_existing(iredmas, fredmas);
   skip_records(iredmas, 1);
-  rt::ListReader(iredmas).read(lib::leading(rt::View<double, 1>(redmas), n3));
-  rt::require_uncut_last_line(iredmas);
+  // The n3 values and nothing after them but blank lines or a data group:
+  // a line doubled or a value split in two would move every reduced mass
+  // after it.
+  rt::LabelledTable lines(iredmas, "the reduced masses");
+  const rt::View<double, 1> values(redmas);
+  for (int k = 1; k <= n3;) {
+    lines.next("the line of reduced mass ", k);
+    if (k + lines.words() - 1 > n3)
+      lines.refuse("the file holds more than the " + std::to_string(n3) + " reduced masses of " + std::to_string(n3 / 3) +
+                   " atoms (a line doubled, or a value split by a blank or a decimal comma?)");
+    for (int w = 1; w <= lines.words(); ++w, ++k) values(values.lbound(1) + k - 1) = lines.real(w, "the reduced mass");
+  }
+  for (std::string_view rest; rt::read_view(iredmas, rest);) {
+    const std::size_t first = rest.find_first_not_of(" \t");
+    if (first == std::string_view::npos || rest[first] == '$') continue;
+    lines.take_last_line("the line after the last reduced mass");
+    lines.refuse("the file holds more than the " + std::to_string(n3) + " reduced masses of " + std::to_string(n3 / 3) +
+                 " atoms (a line doubled, or a value split by a blank or a decimal comma?)");
+  }
   rt::close(iredmas);
 }
 
@@ -394,14 +459,17 @@ namespace {
 constexpr std::string_view velocity_marker = "Electric transition dipole moment (velocity rep.)";
 constexpr std::string_view length_marker = "Electric transition dipole moment (length rep.)";
 
-// Below a marker: one record passed over, then x, y and z, each record a word
-// and a value.
+// Below a marker: one record passed over, then x, y and z, each record its
+// axis and the value.
 void read_components(int ifn, math::Vec3& v) {
   skip_records(ifn, 1);
-  std::string word(name_length, ' ');
-  for (double& c : v) {
-    rt::ListReader(ifn).read(rt::chars(word, name_length), c);
-    rt::require_uncut_last_line(ifn);
+  static const char* const axes[] = {"x", "y", "z"};
+  rt::LabelledTable rows(ifn, "the transition dipole");
+  for (std::size_t c = 0; c < 3; ++c) {
+    rows.next(std::string("its ") + axes[c] + " row");
+    rows.require_text_label(1, axes[c], "row", true);
+    rows.require_words(2, "the axis and the value");
+    v[c] = rows.real(2, axes[c]);
   }
 }
 

@@ -122,6 +122,14 @@ void getmodes(int imodes, std::string_view fmodes, int natom, int n3, lib::Array
 void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::ArrayRef<double, 1> mass,
                lib::ArrayRef<double, 1> redmas, lib::ArrayRef<double, 1> freq);
 
+// The natom rows of the table under "ATOMIC WEIGHTS" of a vibrational-
+// analysis output, from the current position of the open unit iforce: per
+// atom its number (1, 2, ...), its symbol and its mass (amu), and "*" after
+// the mass of a special isotope. A row out of its place (doubled, dropped,
+// swapped) or with a word more or less is a run-time error (exit 2) naming
+// the file and the line; a mass no file can mean stops the program (exit 1).
+void read_weight_rows(int iforce, int natom, lib::ArrayRef<double, 1> mass);
+
 // The walk over the mode blocks of a vibrational-analysis output, shared by
 // the readers of the tools and of the Cartesian program: reads the next
 // record of the open unit iforce into line, then record by record calls

@@ -411,6 +411,24 @@ TEST(Falbrek, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
   const test_support::Outcome whole = run(text);
   ASSERT_EQ(whole.status, 0) << whole.said;
   EXPECT_GE(test_support::expect_read_whole_or_refused(text, "dushin.out", places, whole, run), 12);
+  // Rows doubled, dropped and swapped, numbers split, values blanked and
+  // decimal commas: in the mode lines (no labels falbrek reads), the
+  // vibrational rows of the matrix (each under its label line) and the
+  // rows of the dipole file (by their index).
+  int refused = test_support::expect_words_read_whole_or_refused(text, "dushin.out", 14, 19, false, whole, run);
+  refused += test_support::expect_words_read_whole_or_refused(text, "dushin.out", heading + 15, heading + 25, true,
+                                                              whole, run);
+  const std::string dipoles = dipole_file();
+  refused += test_support::expect_words_read_whole_or_refused(
+      dipoles, "falquinr.dat", 1, 7, true, whole, [&](const std::string& copy) {
+        ScratchDir dir;
+        dir.write("dushin.out", text);
+        dir.write("falquinr.dat", copy);
+        const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+        return test_support::Outcome{r.status, r.out + r.err,
+                                     fs::exists(dir.file("mu.out")) ? dir.read("mu.out") + dir.read("muabs.out") : ""};
+      });
+  EXPECT_GE(refused, 30);
   for (const test_support::Damage d : {test_support::Damage::crlf, test_support::Damage::cr_cr_lf}) {
     SCOPED_TRACE(test_support::damage_name(d));
     const test_support::Outcome o = run(test_support::damaged(text, 1, d).text);

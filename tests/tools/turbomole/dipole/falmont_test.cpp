@@ -701,7 +701,32 @@ TEST(Falmont, ADamagedRowIsReadAsTheWholeFileOrRefusedNamingItsLine) {
       refused += test_support::expect_read_whole_or_refused(originals.read("h2co.dush"), "h2co.dush",
                                                             test_support::table_places(7, 18), whole,
                                                             damaged_in("h2co.dush"));
+      // Rows doubled, dropped, numbers split, values blanked, decimal
+      // commas: in the atom rows and the rows of the mode matrix.
+      refused += test_support::expect_words_read_whole_or_refused(originals.read("h2co.dush"), "h2co.dush", 2, 5,
+                                                                  false, whole, damaged_in("h2co.dush"));
+      refused += test_support::expect_words_read_whole_or_refused(originals.read("h2co.dush"), "h2co.dush", 7, 18,
+                                                                  false, whole, damaged_in("h2co.dush"));
     } else {
+      // The same in the atoms of the coordinate file, the records of the
+      // mode file (labelled by row and record) and the atomic weights.
+      // A coordinate file that lost a row counts one atom fewer, a mode
+      // file that gained or lost a record fits no atom count, and the
+      // vibrational analysis counts its weights by their numbers: each is
+      // refused as a file that does not describe the molecule of the others.
+      const auto counted = [](test_support::Damage d) {
+        return d == test_support::Damage::row_dropped || d == test_support::Damage::row_doubled ||
+               d == test_support::Damage::rows_swapped;
+      };
+      refused += test_support::expect_words_read_whole_or_refused(originals.read("coord"), "coord", 2, 5, false,
+                                                                  whole, damaged_in("coord"), counted);
+      refused += test_support::expect_words_read_whole_or_refused(originals.read("modes"), "modes", 2, 37, true,
+                                                                  whole, damaged_in("modes"), counted);
+      const std::string weights = originals.read("aoforce.out");
+      const int first_weight = test_support::line_holding(weights, "('*' denotes") + 1;
+      refused += test_support::expect_words_read_whole_or_refused(weights, "aoforce.out", first_weight,
+                                                                  first_weight + 3, true, whole,
+                                                                  damaged_in("aoforce.out"), counted);
       refused += test_support::expect_read_whole_or_refused(originals.read("modes"), "modes",
                                                             test_support::table_places(2, 37), whole,
                                                             damaged_in("modes"), cut);

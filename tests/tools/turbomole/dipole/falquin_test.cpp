@@ -375,6 +375,27 @@ TEST(Falquin, ADamagedListHeaderIsReadAsTheWholeListOrRefusedNamingItsLine) {
   EXPECT_GE(test_support::expect_read_whole_or_refused(list, "pelvark.out", test_support::table_places(1, 9), whole,
                                                        [&](const std::string& copy) { return run(copy, as_is); }),
             9);
+  // The x, y, z rows of the reference output's dipole in the velocity form
+  // (lines 7 to 9 of an excited-state output), each labelled by its axis:
+  // rows doubled, dropped and swapped, numbers split, values blanked and
+  // decimal commas.
+  const std::string escf = escf_text({{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}}});
+  EXPECT_GE(test_support::expect_words_read_whole_or_refused(
+                escf, "orig.log", 7, 9, true, whole,
+                [&](const std::string& copy) {
+                  ScratchDir dir;
+                  dir.write("pelvark.out", list);
+                  for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1", "m2_s1"})
+                    dir.write(name + ".log", name == "orig" ? copy : escf);
+                  for (const std::string name : {"falquinr.dat", "falquinv.dat", "falquinabs.dat"})
+                    dir.write(name, "earlier\n");
+                  const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+                  const std::string results =
+                      dir.read("falquinr.dat") + dir.read("falquinv.dat") + dir.read("falquinabs.dat");
+                  return test_support::Outcome{r.status, r.out + r.err,
+                                               results == "earlier\nearlier\nearlier\n" ? "" : results};
+                }),
+            10);
   const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> changes = {
       {"CRLF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::crlf).text; }},
       {"CR CR LF", [](const std::string& t) { return test_support::damaged(t, 1, test_support::Damage::cr_cr_lf).text; }},
