@@ -57,7 +57,11 @@ struct FieldKind<int> {
 // The format of lines of n fields each.
 template <class T>
 rt::ReadFormat line_format(long n) {
-  return rt::ReadFormat("(" + std::to_string(n) + FieldKind<T>::edit + ")");
+  std::string text = "(";
+  text += std::to_string(n);
+  text += FieldKind<T>::edit;
+  text += ')';
+  return rt::ReadFormat(text);
 }
 
 // The columns a line shows up to its last character that is not a blank,
