@@ -171,7 +171,12 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   // Its work matrices are not needed while the coordinate files are written.
   run.work.trim();
   write_file_coord(run, keys);
-  if (!keys.set_cart) int_coord_results(keys, run);
+  if (!keys.set_cart) {
+    phase("internal-coordinate Duschinsky");
+    int_coord_analysis(keys, run);
+    phase("writing");
+    int_coord_files(keys, run);
+  }
 
   // End.
   file_class::dush_deallocate(run.state(1));

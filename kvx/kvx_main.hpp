@@ -28,7 +28,10 @@ void eckart_alignment(const input_data::InputData& keys, parameters::Run& run);
 
 // Told the name of each phase of a run as the phase begins ("reading",
 // "frame and projection", "normal modes", "point groups", "internal
-// coordinates", "Duschinsky", "writing"), so that a benchmark can time them.
+// coordinates", "Duschinsky", "writing", and with internal coordinates
+// "internal-coordinate Duschinsky" between the Cartesian result files and
+// the internal-coordinate ones, then "writing" again), so that a benchmark
+// can time them.
 using PhaseMark = std::function<void(std::string_view)>;
 // The same run, marking its phases.
 void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark);
