@@ -109,7 +109,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (keys.if_isotope)
     for (int i = 1; i <= 2; ++i)
       file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
-  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i), run.work);
+  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
   for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
   for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work);
   if (keys.eckart_rot == 2) eckart_alignment(keys, run);

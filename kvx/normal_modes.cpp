@@ -125,7 +125,7 @@ void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
   if (!this_.ifoniom) {
     switch (proj_hessian) {
       case 1:
-        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info, work);
+        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info);
         lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
         break;
       case 2:
