@@ -110,15 +110,23 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
     for (int i = 1; i <= 2; ++i)
       file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
   for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
-  for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
-  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work);
+  // The symmetry basis and the projected frequencies serve the
+  // symmetry-blocked modes alone.
+  for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm, keys.point_group);
+  for (int i = 1; i <= 2; ++i)
+    file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work, keys.point_group);
   if (keys.eckart_rot == 2) eckart_alignment(keys, run);
   print_coord(run, parameters::fout, 1, "Inertial Coordinate (Angstrom) for state 1");
   print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");
 
   // Normal modes.
   phase("normal modes");
-  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i), run.work);
+  for (int i = 1; i <= 2; ++i) {
+    file_class::get_freq(run.state(i), run.work);
+    // Once the modes stand, only the symmetry-blocked modes and the
+    // projection of fc onto the internal coordinates read the Hessians.
+    if (!keys.point_group && !keys.proj_f0) file_class::release_hessians(run.state(i));
+  }
   // The Hessian steps' work arrays are done with.
   run.work.trim();
   print_freq0(run, parameters::fout, 1);
@@ -293,7 +301,6 @@ void copy_selected_force_constants(parameters::Run& run, int select_state) {
   if (select_state != 1 && select_state != 2) return;
   const file_class::states& from = run.state(select_state);
   file_class::states& to = run.state(3 - select_state);
-  to.fc0 = from.fc0;
   to.fc = from.fc;
   // The mass-weighted Hessian is the master copy that the frame step rebuilds
   // fc from: it must follow, with the receiving state's own masses.

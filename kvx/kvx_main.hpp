@@ -86,7 +86,7 @@ void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, 
                            std::string_view file);
 
 // select_state 1: state 2 takes state 1's Cartesian force constants as read
-// (fc0 and fc) and works from them: its mass-weighted Hessian, the master
+// (fc) and works from them: its mass-weighted Hessian, the master
 // copy from which the frame step rebuilds fc, is formed anew from them with
 // state 2's own masses; 2: the reverse; any other value: nothing. So the
 // key gives the same results with and without if_isotope (whose step

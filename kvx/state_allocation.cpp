@@ -16,6 +16,18 @@ namespace {
 // Calls visit(array, extents...) for each array that kvx_allocate creates, in
 // the order of creation. The ONIOM index arrays are visited only when
 // with_oniom is true.
+//
+// Of the (m, m) arrays of a state only those that the run fills from the
+// start are created here: fc and fcm (the Hessians, released once the modes
+// are formed where nothing after them reads them, release_hessians), cm
+// (the modes) and s (the Duschinsky matrix). The others are formed where a
+// step needs them, or never: cmr2, s_o and s_c by the internal-coordinate
+// analysis, trans_symm by the symmetry step where the symmetry-blocked modes
+// need it (get_enforce_symm); fc0, fcm0, fc1, fcm1, cm0, cm1, c0 and c are
+// read by no step that writes a result (the frequencies of the Hessian as
+// read and of the projected one are kept, freq0 and freq1, and the
+// Cartesian modes are formed where the mode animations are written), so a
+// record holds none of them.
 template <class Visit>
 void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   const int n = std::max(0, t.natom);
@@ -34,8 +46,7 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   visit(t.x_nac, 3, n);
   visit(t.x_dip, 3, n);
 
-  for (auto* a : {&t.fc, &t.fc0, &t.fc1, &t.fcm, &t.fcm0, &t.fcm1, &t.c, &t.c0, &t.cm, &t.cm0, &t.cm1, &t.cmr2})
-    visit(*a, m, m);
+  for (auto* a : {&t.fc, &t.fcm, &t.cm}) visit(*a, m, m);
 
   visit(t.freq, m);
   visit(t.freq0, m);
@@ -46,12 +57,9 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   visit(t.order, m, 2);
 
   visit(t.s, m, m);
-  visit(t.s_o, m, m);
-  visit(t.s_c, m, m);
   for (auto* a : {&t.d, &t.d_c, &t.d_sign_cart, &t.d0, &t.d0_c, &t.hr, &t.hr_c, &t.lam, &t.lam_c}) visit(*a, m);
 
   visit(t.irrep, m);
-  visit(t.trans_symm, m, m);
   visit(t.ir_idx, m, ms);
 
   visit(t.bond_num, n);
@@ -192,6 +200,10 @@ void hold_int_coords(states& this_, int rows) {
   });
 }
 
+void release_hessians(states& this_) {
+  for (auto* a : {&this_.fc, &this_.fcm}) a->release();
+}
+
 void release_cartesian_work(states& this_) {
   for (auto* a : {&this_.fc, &this_.fc0, &this_.fc1, &this_.fcm, &this_.fcm0, &this_.fcm1, &this_.c, &this_.c0,
                   &this_.cm0, &this_.cm1, &this_.trans_symm})
@@ -200,6 +212,10 @@ void release_cartesian_work(states& this_) {
 
 void dush_deallocate(states& this_) {
   visit_state_arrays(this_, true, [](auto& array, auto...) { array.release(); });
+  // And those that steps form: the same (m, m) arrays of the record.
+  for (auto* a : {&this_.fc0, &this_.fc1, &this_.fcm0, &this_.fcm1, &this_.c, &this_.c0, &this_.cm0, &this_.cm1,
+                  &this_.cmr2, &this_.s_o, &this_.s_c, &this_.trans_symm})
+    a->release();
 }
 
 }  // namespace file_class

@@ -326,8 +326,6 @@ TEST(TurnState1, TurnsGeometryHessiansModesAndTheCouplingAndDipoleDataOfState1) 
   const kvx_test::Matrix h = kvx_test::random_symmetric(15, 3);
   kvx_test::set_hessian_and_modes(st, h);
   st.fc.fill(99.0);  // stale: the turned fc comes from fcm
-  int info = 0;
-  lib::c_to_cm(15, st.sqtmass, st.c, st.cm, -1, info);
   for (int a = 1; a <= 5; ++a)
     for (int k = 1; k <= 3; ++k) {
       st.nacme_x(k, a) = 0.1 * k - 0.05 * a;
