@@ -58,9 +58,11 @@ SparseB sparse_b(const file_class::states& st) {
   const int nr = std::max(0, st.nr), n3 = std::max(0, st.n3);
   s.rows.resize(static_cast<std::size_t>(nr));
   s.cols.resize(static_cast<std::size_t>(n3));
+  if (nr > 0) (void)st.br(std::max(1, n3), nr);
   for (int i = 1; i <= nr; ++i)
-    for (int k = 1; k <= n3; ++k) {
-      const double b = st.br(k, i);
+    for (const kvx::SparseColumns::Entry& e : st.br.column(i)) {
+      const int k = e.row;
+      const double b = e.value;
       if (b == 0.0) continue;
       const double c = b / st.sqtmass(k);
       s.rows[static_cast<std::size_t>(i - 1)].push_back({k, b, c});

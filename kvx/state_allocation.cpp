@@ -68,7 +68,6 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   visit(t.z, mr);
   visit(t.zd, mr);
   visit(t.scales, mr);
-  visit(t.br, m, mr);
   visit(t.iztype, mr);
   visit(t.intdef, 4, mr);
   visit(t.linbon, 3, mr);
@@ -100,6 +99,15 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   }
 }
 
+// The B matrix has its own store: the shape of a dense one, the memory of
+// its non-zero elements.
+void visit_b(states& t, bool allocate) {
+  if (allocate)
+    t.br.allocate(std::max(0, t.n3), int_coord_capacity);
+  else
+    t.br.release();
+}
+
 // An array of a x b elements of element_size bytes must be addressable; a
 // size that overflows is a run-time error, before anything is created.
 void require_addressable(long long a, long long b, long long element_size) {
@@ -109,12 +117,11 @@ void require_addressable(long long a, long long b, long long element_size) {
                       std::to_string(b) + " elements)");
 }
 
-// The largest arrays of kvx_allocate: the (m, m) matrices, br and id9.
+// The largest arrays of kvx_allocate: the (m, m) matrices and id9.
 void require_addressable_state(const states& t) {
   const long long n = std::max(0, t.natom);
   const long long m = std::max(0, t.n3);
   require_addressable(m, m, sizeof(double));
-  require_addressable(m, int_coord_capacity, sizeof(double));
   require_addressable(45 * n, n, sizeof(int));
 }
 
@@ -138,6 +145,7 @@ void kvx_allocate(states& this_) {
   require_addressable_state(this_);
   creating("arrays", this_, [&] {
     visit_state_arrays(this_, this_.ifoniom, [](auto& array, auto... extents) { array.allocate(extents...); });
+    visit_b(this_, true);
   });
   // Numbers start at zero (z, scales, br, iztype and intdef must); text
   // fields hold zero bytes until they are read, except the species labels,
@@ -186,15 +194,13 @@ void lengthen(rt::Array<T, 2>& a, long long rows, long long columns) {
 void hold_int_coords(states& this_, int rows) {
   const long long have = this_.z.size();
   if (rows <= have) return;
-  const long long m = std::max(0, this_.n3);
   const long long n = std::max<long long>(rows, 2 * have);
-  require_addressable(m, n, sizeof(double));
   require_addressable(4, n, sizeof(int));
   creating("internal-coordinate rows", this_, [&] {
     lengthen(this_.z, n);
     lengthen(this_.zd, n);
     lengthen(this_.scales, n);
-    lengthen(this_.br, m, n);
+    this_.br.lengthen(n);
     lengthen(this_.iztype, n);
     lengthen(this_.intdef, 4, n);
   });
@@ -212,6 +218,7 @@ void release_cartesian_work(states& this_) {
 
 void dush_deallocate(states& this_) {
   visit_state_arrays(this_, true, [](auto& array, auto...) { array.release(); });
+  visit_b(this_, false);
   // And those that steps form: the same (m, m) arrays of the record.
   for (auto* a : {&this_.fc0, &this_.fc1, &this_.fcm0, &this_.fcm1, &this_.c, &this_.c0, &this_.cm0, &this_.cm1,
                   &this_.cmr2, &this_.s_o, &this_.s_c, &this_.trans_symm})

@@ -202,8 +202,9 @@ TEST(States, TheCartesianWorkArraysGoBeforeTheInternalCoordinateResultsAndTheirI
                         &st.trans_symm})
     EXPECT_EQ(shape(*a), "absent") << a->name();
   // What check_int_coord and the internal-coordinate result files read.
-  for (const auto* a : {&st.cm, &st.s, &st.cmr2, &st.s_o, &st.s_c, &st.br, &st.bm, &st.ga_factor})
+  for (const auto* a : {&st.cm, &st.s, &st.cmr2, &st.s_o, &st.s_c, &st.bm, &st.ga_factor})
     EXPECT_NE(shape(*a), "absent") << a->name();
+  EXPECT_NE(shape(st.br), "absent");
   for (const auto* a : {&st.freq, &st.zptlen, &st.d_c, &st.d_sign_cart, &st.z, &st.zd}) EXPECT_NE(shape(*a), "absent") << a->name();
   file_class::release_cartesian_work(st);  // twice is once
   file_class::dush_deallocate(st);
