@@ -103,18 +103,21 @@ double sum_over_coordinates(const std::vector<SparseB::Entry>& col, int nr, bool
 
 }  // namespace
 
+void transposed_b_row(const double* a, const SparseB& s, double* c, std::ptrdiff_t ldc) {
+  const int nr = static_cast<int>(s.rows.size()), n3 = static_cast<int>(s.cols.size());
+  bool skip_zeros = true;
+  for (int i = 0; i < nr; ++i) skip_zeros = skip_zeros && std::isfinite(a[i]);
+  for (int k = 0; k < n3; ++k)
+    c[k * ldc] = sum_over_coordinates(s.cols[static_cast<std::size_t>(k)], nr, skip_zeros, false,
+                                      [&](int i, double b) { return a[i - 1] * b; });
+}
+
 void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c) {
   const int nr = static_cast<int>(s.rows.size()), n3 = static_cast<int>(s.cols.size());
   require_shape(a, nr, m);
   require_shape(c, m, n3);
-  const bool skip_zeros = all_finite(a, nr, m);
   const rt::index_t lda = a.extent(1), ldc = c.extent(1);
-  for (int j = 0; j < m; ++j) {
-    const double* aj = a.data() + j * lda;
-    for (int k = 0; k < n3; ++k)
-      c.data()[j + k * ldc] = sum_over_coordinates(s.cols[static_cast<std::size_t>(k)], nr, skip_zeros, false,
-                                                   [&](int i, double b) { return aj[i - 1] * b; });
-  }
+  for (int j = 0; j < m; ++j) transposed_b_row(a.data() + j * lda, s, c.data() + j, ldc);
 }
 
 void multiply_through_coordinates(int m, const rt::Array<double, 2>& a, const SparseB& p, const SparseB& q,
