@@ -177,11 +177,19 @@ void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, cons
   }
 }
 
+// A column of s_c whose mode, carried into the other state's non-redundant
+// coordinates, is at least this long has a length far above rounding noise:
+// s_c(:, i) = cmr2^T g with cmr2 = W L, the rows of W orthonormal and L
+// orthogonal (test_fc), so that its length is that of g to many digits.
+constexpr double clearly_counting_length = 1e-4;
+
 // Where s_c is not written (without dushin_int) only its columns' lengths
 // count, for the run to be told of a mode without internal-coordinate
-// component: s_c of state p, cmr2_p^T (ga_p B_q M_q^(-1/2) L_q), is formed a
-// strip of columns at a time, each element as modes_in_non_redundant_
-// coordinates and the product with cmr2 form it whole, and not kept.
+// component. The modes of state q in the coordinates of state p, g =
+// ga_p B_q M_q^(-1/2) L_q, are formed a strip at a time, each element as
+// modes_in_non_redundant_coordinates forms it; a column of s_c = cmr2_p^T g
+// is formed, as the whole product forms it, only where g's column is not
+// clearly long enough.
 void check_column_lengths(const file_class::states& p, const SparseB& bp, const file_class::states& q,
                           const SparseB& bq, int state_number, rt::Workspace& work) {
   const int n3 = q.n3;
@@ -193,15 +201,17 @@ void check_column_lengths(const file_class::states& p, const SparseB& bp, const 
   constexpr int strip = 256;
   const int width = std::min(strip, n3);
   rt::Array<double, 2> modes = work.for_overwrite("gabmc strip", n3, width);
-  rt::Array<double, 2> overlaps = work.for_overwrite("s_c strip", n3, width);
+  std::vector<double> overlap(static_cast<std::size_t>(n3));
   for (int i0 = 1; i0 <= n3; i0 += strip) {
     const int w = std::min(strip, n3 - i0 + 1);
     lib::product_nn(n3, w, n3, gac.data(), n3, q.cm.data() + static_cast<std::ptrdiff_t>(i0 - 1) * n3, n3,
                     modes.data(), n3);
-    lib::product_tn(n3, w, n3, p.cmr2.data(), n3, modes.data(), n3, overlaps.data(), n3);
-    for (int i = i0; i < i0 + w; ++i)
-      column_counts(column_length(overlaps.data(), n3, n3, i - i0 + 1), i, state_number, q.freq,
-                    file_class::first_vibration(q));
+    for (int i = i0; i < i0 + w; ++i) {
+      const double* g = modes.data() + static_cast<std::ptrdiff_t>(i - i0) * n3;
+      if (column_length(g, n3, n3, 1) > clearly_counting_length) continue;
+      lib::product_tn(n3, 1, n3, p.cmr2.data(), n3, g, n3, overlap.data(), n3);
+      column_counts(column_length(overlap.data(), n3, n3, 1), i, state_number, q.freq, file_class::first_vibration(q));
+    }
   }
 }
 
