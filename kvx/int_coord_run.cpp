@@ -37,6 +37,13 @@ void reform_int_coords(file_class::states& st, const input_data::InputData& keys
 void int_coord_analysis(const input_data::InputData& keys, parameters::Run& run) {
   for (int i = 1; i <= 2; ++i) file_class::release_cartesian_work(run.state(i));
   check_int_coord(run.state, keys, parameters::fout, run.work);
+  // The result files read what the analysis made of the modes in internal
+  // coordinates, not the transforms nor the modes in them.
+  for (int i = 1; i <= 2; ++i) {
+    run.state(i).ga_factor.release();
+    run.state(i).cmr2.release();
+  }
+  run.work.trim();
 }
 
 void int_coord_files(const input_data::InputData& keys, parameters::Run& run) {
