@@ -202,8 +202,10 @@ void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_dat
   }
 
   // Each mode is natom consecutive 3-vectors in its Cartesian form c =
-  // sqtmass cm; the turned mode goes back as c / sqtmass.
-  if (st.cm.allocated() && n3 > 0) {
+  // sqtmass cm; the turned mode goes back as c / sqtmass. With eckart_rot 2
+  // the turn comes before the modes are formed (from the turned Hessian):
+  // there are none to turn.
+  if (keys.eckart_rot != 2 && st.cm.allocated() && n3 > 0) {
     lib::detail::require_positive_masses(n3, st.sqtmass, 3, "the mode vectors cannot be mass-weighted.");
     (void)st.cm(n3, n3);
     std::vector<double> c(static_cast<std::size_t>(n3));

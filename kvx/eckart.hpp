@@ -62,7 +62,8 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
 //  - x;
 //  - fc, first rebuilt from fcm (the master copy), turned block by block as
 //    rot F rot^T, and fcm rebuilt from it;
-//  - the modes, when the state has them: each mode of cm carried into its
+//  - the modes, when the state has them (not with eckart_rot 2, where the
+//    turn comes before they are formed): each mode of cm carried into its
 //    Cartesian form (times sqtmass), its per-atom 3-vectors turned, and
 //    brought back, a mode at a time;
 //  - when keys.do_nacme and proj_nacme is 1 (the couplings belong to state

@@ -112,7 +112,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
   // The symmetry basis and the projected frequencies serve the
   // symmetry-blocked modes alone.
-  for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm, keys.point_group);
+  for (int i = 1; i <= 2; ++i)
+    file_class::get_enforce_symm(run.state(i), keys.enforce_symm, keys.point_group, run.work);
   for (int i = 1; i <= 2; ++i)
     file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work, keys.point_group);
   if (keys.eckart_rot == 2) eckart_alignment(keys, run);

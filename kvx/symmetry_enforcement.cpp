@@ -61,13 +61,21 @@ void align_with_symmetry_elements(states& this_) {
 }  // namespace
 
 void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis) {
+  rt::Workspace work;
+  get_enforce_symm(this_, enforce_symm, keep_basis, work);
+}
+
+void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis, rt::Workspace& work) {
   const int n = this_.natom;
   // The Hessian image table is read only where the Hessian is made
   // symmetric: without enforce_symm it is not made (at 800 atoms it would
   // fill 115 MB per state).
   rt::Array<int, 5> no_hessian_images("states%id9", 0, 0, 0, 0, 0);
-  // The basis, n3 x n3, is kept only for the steps that read it.
-  rt::Array<double, 2> basis("states%trans_symm", this_.n3 > 0 ? this_.n3 : 0, this_.n3 > 0 ? this_.n3 : 0);
+  // The basis, n3 x n3, is kept only for the steps that read it; otherwise
+  // it is made aside in the run's work storage.
+  const int m = this_.n3 > 0 ? this_.n3 : 0;
+  rt::Array<double, 2> basis =
+      keep_basis ? rt::Array<double, 2>("states%trans_symm", m, m) : work.zeros("states%trans_symm", m, m);
   lib::point_group1(n, this_.x, this_.nat, this_.mass, basis, this_.nrep, this_.nr_lw, this_.nr_hi,
                     this_.ir_name, this_.new_pgrp, this_.mirror, this_.id3,
                     enforce_symm ? this_.id9 : no_hessian_images, this_.symm_tol);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kvx/states.hpp"
+#include "rt/workspace.hpp"
 #include "math/array_ref.hpp"
 
 namespace file_class {
@@ -31,6 +32,8 @@ namespace file_class {
 // than symm_tol RMS stops the run in the averaging routines (exit 1), with
 // their messages.
 void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis = true);
+// The same, a basis that is not kept borrowed from a run's workspace.
+void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis, rt::Workspace& work);
 
 }  // namespace file_class
 

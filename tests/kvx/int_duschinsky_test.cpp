@@ -343,7 +343,8 @@ TEST(CheckIntCoord, ASetSmallerThan3NMinus6WithTheCountCheckOffStaysWithinItsCoo
 // with eckart_rot 1) or, with turn_first, before they are formed.
 StatePair analysed_after_turn(const Molecule& m1, const Molecule& m2, const kvx_test::Turn& turn, bool turn_first,
                               const test_support::ScratchDir& dir) {
-  const input_data::InputData keys = keys_with_both_matrices();
+  input_data::InputData keys = keys_with_both_matrices();
+  keys.eckart_rot = 1;  // the turn after the coordinates and modes are formed
   StatePair pair = kvx_test::analysed_pair(turn_first ? kvx_test::turned(m1, turn) : m1, m2);
   if (!turn_first) {
     math::Mat3 rot;
