@@ -1,7 +1,10 @@
 #include "geometry/write_xyz_vib.hpp"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "geometry/constants.hpp"
@@ -54,9 +57,14 @@ void write_frames(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> sy
 
   const int unit = rt::get_free_fid();
   rt::open_write(unit, std::string(rt::trim(fxyz)), rt::WriteMode::atomic);
+  // A frame's records are made in memory and handed over together: a file
+  // of 3n frames of n atoms has 3n^2 of them.
+  std::string frame;
   for (int i = 1; i <= n3; ++i) {
-    rt::write(unit, count_line, n);
-    rt::write(unit, comment_line, constants::hartree_to_wavenumber * freq(freq.lbound(1) + i - 1));
+    frame.clear();
+    rt::format_items(frame, count_line, std::array{rt::Item::of(n)});
+    rt::format_items(frame, comment_line,
+                     std::array{rt::Item::of(constants::hartree_to_wavenumber * freq(freq.lbound(1) + i - 1))});
     for (int j = 1; j <= n; ++j) {
       double values[6];
       for (int k = 1; k <= 3; ++k) {
@@ -67,8 +75,11 @@ void write_frames(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> sy
         const double disp = displacement(k, j, i);
         values[2 + k] = vmax > 0.0 ? disp / vmax * 2.0 : 0.0;
       }
-      rt::write(unit, atom_line, symbol(symbol.lbound(1) + j - 1), values);
+      rt::format_items(frame, atom_line,
+                       std::array{rt::Item::of(std::string_view(symbol(symbol.lbound(1) + j - 1))),
+                                  rt::Item::of(std::span<const double>(values))});
     }
+    rt::write_text(unit, frame);
   }
   rt::close(unit);
 }

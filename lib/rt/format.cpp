@@ -1143,6 +1143,19 @@ void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool 
   const Item& it = cur.item();
   const std::size_t k = cur.element();
   const Item::Type t = it.type();
+  // The plain F and ES fields of a double go straight into the record.
+  if (t == Item::Type::real64 && scale == 0 && (n.edit == Edit::F || (n.edit == Edit::ES && n.e < 0))) {
+    char text[64];
+    const double x = it.real(k);
+    const std::size_t len = n.edit == Edit::F ? plain_fixed(x, n.w, n.d, text) : plain_scientific(x, n.w, n.d, text);
+    // A readable format's F field that would join the text before it takes
+    // the general path, which gives it its narrower form.
+    if (len > 0 && !(readable && n.edit == Edit::F && text[0] != ' ' && rec.after_non_blank())) {
+      rec.put(std::string_view(text, len));
+      cur.advance();
+      return;
+    }
+  }
   Field f;
   switch (n.edit) {
     case Edit::I:
@@ -1176,18 +1189,6 @@ void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool 
       [[fallthrough]];
     default: {
       if (!is_real(t)) wrong_type("REAL", cur);
-      if (t == Item::Type::real64 && scale == 0 && (n.edit == Edit::F || (n.edit == Edit::ES && n.e < 0))) {
-        char text[64];
-        const double x = it.real(k);
-        const std::size_t len = n.edit == Edit::F ? plain_fixed(x, n.w, n.d, text) : plain_scientific(x, n.w, n.d, text);
-        // A readable format's F field that would join the text before it
-        // takes the general path, which gives it its narrower form.
-        if (len > 0 && !(readable && n.edit == Edit::F && text[0] != ' ' && rec.after_non_blank())) {
-          rec.put(std::string_view(text, len));
-          cur.advance();
-          return;
-        }
-      }
       const RealEdit s{n.edit, n.w, n.d, n.e, scale, 0, n.edit == Edit::G && n.w == 0, 0,
                        tiny_as_zero};
       const bool single = t == Item::Type::real32;
