@@ -112,14 +112,6 @@ void transposed_b_row(const double* a, const SparseB& s, double* c, std::ptrdiff
                                       [&](int i, double b) { return a[i - 1] * b; });
 }
 
-void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c) {
-  const int nr = static_cast<int>(s.rows.size()), n3 = static_cast<int>(s.cols.size());
-  require_shape(a, nr, m);
-  require_shape(c, m, n3);
-  const rt::index_t lda = a.extent(1), ldc = c.extent(1);
-  for (int j = 0; j < m; ++j) transposed_b_row(a.data() + j * lda, s, c.data() + j, ldc);
-}
-
 void multiply_through_coordinates(int m, const rt::Array<double, 2>& a, const SparseB& p, const SparseB& q,
                                   rt::Array<double, 2>& c) {
   const int nr = static_cast<int>(p.rows.size()), n3 = static_cast<int>(p.cols.size());
