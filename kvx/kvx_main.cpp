@@ -124,9 +124,10 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   phase("normal modes");
   for (int i = 1; i <= 2; ++i) {
     file_class::get_freq(run.state(i), run.work);
-    // Once the modes stand, only the symmetry-blocked modes and the
-    // projection of fc onto the internal coordinates read the Hessians.
-    if (!keys.point_group && !keys.proj_f0) file_class::release_hessians(run.state(i));
+    // Once the modes stand, only the symmetry-blocked modes, the projection
+    // of fc onto the internal coordinates and an Eckart step after the modes
+    // read the Hessians.
+    if (!keys.point_group && !keys.proj_f0 && keys.eckart_rot != 1) file_class::release_hessians(run.state(i));
   }
   // The Hessian steps' work arrays are done with.
   run.work.trim();
@@ -151,7 +152,11 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (!keys.set_cart) set_up_int_coords(keys, run);
   // So are the G matrix step's.
   run.work.trim();
-  if (keys.eckart_rot == 1) eckart_alignment(keys, run);
+  if (keys.eckart_rot == 1) {
+    eckart_alignment(keys, run);
+    if (!keys.point_group && !keys.proj_f0)
+      for (int i = 1; i <= 2; ++i) file_class::release_hessians(run.state(i));
+  }
 
   // Two-state results in Cartesian normal coordinates.
   phase("Duschinsky");
