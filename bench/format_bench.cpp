@@ -3,10 +3,13 @@
 //
 //   format_bench [fields]     (default 1000000)
 //
-// Writes the fields with F12.6, ES15.6 and 1PE16.8 rows into a string and,
-// through rt::write, to /dev/null, and prints nanoseconds per field for each.
+// Writes the fields with F12.6, ES15.6 and 1PE16.8 rows and the rows of the
+// result files (the Duschinsky rows, 10(ES13.6,1X), the absolute tables,
+// 2X,F9.5, and the mode animations, F16.10) into a string and, through
+// rt::write, to /dev/null, and prints CPU nanoseconds per field for each.
+#include <time.h>
+
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,12 +37,18 @@ std::vector<double> sample(std::size_t n) {
   return v;
 }
 
+double cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e9 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec);
+}
+
+// CPU time of this thread: the machine may be shared.
 template <class Body>
 double ns_per_field(std::size_t fields, Body body) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_ns();
   body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(fields);
+  return (cpu_ns() - t0) / static_cast<double>(fields);
 }
 
 }  // namespace
@@ -49,7 +58,8 @@ int main(int argc, char** argv) {
   const std::size_t rows = n / row_length;
   const std::size_t fields = rows * row_length;
   const std::vector<double> x = sample(fields);
-  const rt::Format formats[] = {rt::Format("(10F12.6)"), rt::Format("(10ES15.6)"), rt::Format("(1P,10E16.8)")};
+  const rt::Format formats[] = {rt::Format("(10F12.6)"),        rt::Format("(10ES15.6)"),   rt::Format("(1P,10E16.8)"),
+                                rt::Format("(10(es13.6,1x))"), rt::Format("(10(2x,f9.5))"), rt::Format("(10f16.10)")};
 
   const int unit = rt::get_free_fid();
   rt::open_write(unit, "/dev/null", rt::WriteMode::append);

@@ -10,6 +10,7 @@
 #include "kvx/int_coord.hpp"
 #include "kvx/int_coord_matrices.hpp"
 #include "kvx/proj_reorg_ene.hpp"
+#include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
@@ -108,8 +109,11 @@ void write_comparison(const file_class::states& st1, const file_class::states& s
   rt::write_line(fout, "print xd and zd");
   rt::write(fout, heading, "nr", "iztype", "scale", "xd", "zd", "|xd-zd|");
   for (int i = 1; i <= nr; ++i) {
+    // Over the row's kept elements: a zero element's term adds nothing to a
+    // sum that starts from +0 (the displacement is finite).
     double xd1 = 0.0;
-    for (int k = 1; k <= n3; ++k) xd1 = xd1 + rd1[static_cast<std::size_t>(k - 1)] * st1.br(k, i);
+    for (const kvx::SparseColumns::Entry& e : st1.br.column(i))
+      xd1 = xd1 + rd1[static_cast<std::size_t>(e.row - 1)] * e.value;
     const double zzd = std::fabs(std::fabs(xd1) * constants::bohr_to_angstrom - std::fabs(st1.zd(i)));
     rt::write(fout, row, i, st1.iztype(i), st1.scales(i), xd1 * constants::bohr_to_angstrom, st1.zd(i), zzd,
               st1.intdef(1, i), st1.intdef(2, i), st1.intdef(3, i), st1.intdef(4, i), st2.intdef(1, i),
@@ -139,28 +143,75 @@ void modes_in_non_redundant_coordinates(const file_class::states& p, const Spars
   multiply(n3, n3, n3, gac, q.cm, result);
 }
 
-// Divides each column of s_c by its length. A column whose length is
-// rounding noise (a mode of the other state without any internal-coordinate
-// component, such as a translation or rotation) is left as formed: scaled to
-// length 1 it would fill the matrix with noise of order 1. When that mode is
-// a vibration (a mode from first on, the other state's first vibration,
-// with a frequency, freq_other of the other state) the run is told.
-void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other,
-                       int first) {
+// The length of column i of s_c (n3 rows, leading dimension ld), its
+// squares summed in rising row; whether it is more than rounding noise, and
+// where it is not, the run told when that column's mode is a vibration (a
+// mode from first on, the other state's first vibration, with a frequency,
+// freq_other of the other state): that mode has no internal-coordinate
+// component, and its column is left as formed.
+double column_length(const double* s_c, std::ptrdiff_t ld, int n3, int i) {
+  double norm = 0.0;
+  for (int j = 0; j < n3; ++j) norm = norm + s_c[j + ld * (i - 1)] * s_c[j + ld * (i - 1)];
+  return std::sqrt(norm);
+}
+bool column_counts(double length, int i, int state_number, const rt::Array<double, 1>& freq_other, int first) {
   static const rt::Format no_component(
       "(' Warning! Mode',i6,' of state',i2,' has no component in the internal coordinates of state',i2,';',"
       "' its column of the internal-coordinate Duschinsky matrix is left as formed.')");
+  if (length > negligible_column_length) return true;
+  const bool vibration = i >= first && std::fabs(freq_other(i)) * constants::hartree_to_wavenumber >= rigid_mode_wavenumber;
+  if (vibration) rt::write(rt::stdout_unit, no_component, i, 3 - state_number, state_number);
+  return false;
+}
+
+// Divides each column of s_c by its length. A column whose length is
+// rounding noise (a mode of the other state without any internal-coordinate
+// component, such as a translation or rotation) is left as formed: scaled to
+// length 1 it would fill the matrix with noise of order 1 (column_counts).
+void normalise_columns(rt::Array<double, 2>& s_c, int n3, int state_number, const rt::Array<double, 1>& freq_other,
+                       int first) {
   for (int i = 1; i <= n3; ++i) {
-    double norm = 0.0;
-    for (int j = 1; j <= n3; ++j) norm = norm + s_c(j, i) * s_c(j, i);
-    norm = std::sqrt(norm);
-    if (!(norm > negligible_column_length)) {
-      const bool vibration =
-          i >= first && std::fabs(freq_other(i)) * constants::hartree_to_wavenumber >= rigid_mode_wavenumber;
-      if (vibration) rt::write(rt::stdout_unit, no_component, i, 3 - state_number, state_number);
-      continue;
-    }
+    const double norm = column_length(s_c.data(), s_c.extent(1), n3, i);
+    if (!column_counts(norm, i, state_number, freq_other, first)) continue;
     for (int j = 1; j <= n3; ++j) s_c(j, i) = s_c(j, i) / norm;
+  }
+}
+
+// A column of s_c whose mode, carried into the other state's non-redundant
+// coordinates, is at least this long has a length far above rounding noise:
+// s_c(:, i) = cmr2^T g with cmr2 = W L, the rows of W orthonormal and L
+// orthogonal (test_fc), so that its length is that of g to many digits.
+constexpr double clearly_counting_length = 1e-4;
+
+// Where s_c is not written (without dushin_int) only its columns' lengths
+// count, for the run to be told of a mode without internal-coordinate
+// component. The modes of state q in the coordinates of state p, g =
+// ga_p B_q M_q^(-1/2) L_q, are formed a strip at a time, each element as
+// modes_in_non_redundant_coordinates forms it; a column of s_c = cmr2_p^T g
+// is formed, as the whole product forms it, only where g's column is not
+// clearly long enough.
+void check_column_lengths(const file_class::states& p, const SparseB& bp, const file_class::states& q,
+                          const SparseB& bq, int state_number, rt::Workspace& work) {
+  const int n3 = q.n3;
+  if (n3 < 1) return;
+  rt::Array<double, 2> gac = work.for_overwrite("ga B M^(-1/2)", n3, n3);
+  multiply_through_coordinates(n3, p.ga_factor, bp, bq, gac);
+  (void)q.cm(n3, n3);
+  (void)p.cmr2(n3, n3);
+  constexpr int strip = 256;
+  const int width = std::min(strip, n3);
+  rt::Array<double, 2> modes = work.for_overwrite("gabmc strip", n3, width);
+  std::vector<double> overlap(static_cast<std::size_t>(n3));
+  for (int i0 = 1; i0 <= n3; i0 += strip) {
+    const int w = std::min(strip, n3 - i0 + 1);
+    lib::product_nn(n3, w, n3, gac.data(), n3, q.cm.data() + static_cast<std::ptrdiff_t>(i0 - 1) * n3, n3,
+                    modes.data(), n3);
+    for (int i = i0; i < i0 + w; ++i) {
+      const double* g = modes.data() + static_cast<std::ptrdiff_t>(i - i0) * n3;
+      if (column_length(g, n3, n3, 1) > clearly_counting_length) continue;
+      lib::product_tn(n3, 1, n3, p.cmr2.data(), n3, g, n3, overlap.data(), n3);
+      column_counts(column_length(overlap.data(), n3, n3, 1), i, state_number, q.freq, file_class::first_vibration(q));
+    }
   }
 }
 
@@ -217,7 +268,8 @@ void require_finite_results(const file_class::states& st, int state_number, int 
     const double values[] = {st.d_c(i), st.d0_c(i), st.hr_c(i), st.lam_c(i)};
     bool finite = true;
     for (double v : values) finite = finite && std::isfinite(v);
-    for (int j = 1; j <= n3 && finite; ++j) finite = std::isfinite(st.s_o(i, j)) && std::isfinite(st.s_c(i, j));
+    if (st.s_o.allocated() && st.s_c.allocated())
+      for (int j = 1; j <= n3 && finite; ++j) finite = std::isfinite(st.s_o(i, j)) && std::isfinite(st.s_c(i, j));
     if (finite) continue;
     tell_int_coord_end({rt::format_to_string(not_a_number, i, state_number,
                                              st.freq(i) * constants::hartree_to_wavenumber),
@@ -245,11 +297,15 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
   st2.cmr2 = work_matrix("states%cmr2", n3, n3);
   multiply(n3, n3, n3, st1.bm, st1.cm, st1.cmr2);
   multiply(n3, n3, n3, st2.bm, st2.cm, st2.cmr2);
-  st1.s_o = work_matrix("states%s_o", n3, n3);
-  st1.s_c = work_matrix("states%s_c", n3, n3);
-  st2.s_o = work_matrix("states%s_o", n3, n3);
-  st2.s_c = work_matrix("states%s_c", n3, n3);
-  {
+  // bm has served: what follows reads its product with the modes.
+  st1.bm.release();
+  st2.bm.release();
+  if (keys.dushin_int) {
+    // The two matrices of kvx.diso and kvx.disc.
+    st1.s_o = work_matrix("states%s_o", n3, n3);
+    st1.s_c = work_matrix("states%s_c", n3, n3);
+    st2.s_o = work_matrix("states%s_o", n3, n3);
+    st2.s_c = work_matrix("states%s_c", n3, n3);
     // Each state's modes in either state's coordinates, one at a time:
     // gabmc of the modes of state q in the coordinates of state p.
     // Each product below overwrites the whole of gac and gabmc.
@@ -263,9 +319,14 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
     multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_o);
     modes_in_non_redundant_coordinates(st2, b2, st1, b1, gac, gabmc);
     multiply_transposed_left(n3, n3, n3, st2.cmr2, gabmc, st2.s_c);
+    gac.release();
+    gabmc.release();
+    normalise_columns(st1.s_c, n3, 1, st2.freq, file_class::first_vibration(st2));
+    normalise_columns(st2.s_c, n3, 2, st1.freq, file_class::first_vibration(st1));
+  } else {
+    check_column_lengths(st1, b1, st2, b2, 1, work);
+    check_column_lengths(st2, b2, st1, b1, 2, work);
   }
-  normalise_columns(st1.s_c, n3, 1, st2.freq, file_class::first_vibration(st2));
-  normalise_columns(st2.s_c, n3, 2, st1.freq, file_class::first_vibration(st1));
 
   proj_reorg_ene(this_, keys);
 

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "geometry/constants.hpp"
 #include "geometry/frames.hpp"
+#include "geometry/mass_check.hpp"
 #include "geometry/mass_weighting.hpp"
 #include "kvx/get_tdipd.hpp"
 #include "kvx/int_coord.hpp"
@@ -198,34 +200,41 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
     for (int i = 1; i <= 3; ++i) rt::write(fout, matrix_row, rot(i, 1), rot(i, 2), rot(i, 3));
   }
 
-  turn_state_1(g, rot, keys, run.work, &e);
+  turn_state_1(g, rot, keys, &e);
   // A linear bend of state 2 straight there takes its bending planes from
   // state 1's geometry, in the frame the two share: formed again, it follows
   // state 1 into the new one.
   if (takes_bending_planes_from_partner(run.state(2))) reform_int_coords(run.state(2), keys, &g);
 }
 
-void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys) {
-  rt::Workspace work;
-  turn_state_1(st, rot, keys, work);
-}
-
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys,
-                  rt::Workspace& work, const file_class::states* partner) {
+                  const file_class::states* partner) {
   const int natom = st.natom;
   const int n3 = st.n3;
   int info = 0;  // the conversions report only sizes and directions that cannot occur here
 
   lib::rotn(natom, rot, st.x);
 
-  lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, -1, info);
-  lib::rot_fc(natom, rot, st.fc, work);
-  lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, 1, info);
+  if (st.fcm.allocated()) {
+    lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, -1, info);
+    lib::rot_fc(natom, rot, st.fc);
+    lib::fc_to_fcm(n3, st.sqtmass, st.fc, st.fcm, 1, info);
+  }
 
-  // Each mode is natom consecutive 3-vectors.
-  lib::c_to_cm(n3, st.sqtmass, st.c, st.cm, -1, info);
-  for (int i = 1; i <= n3; ++i) lib::rotn(natom, rot, &st.c(1, i));
-  lib::c_to_cm(n3, st.sqtmass, st.c, st.cm, 1, info);
+  // Each mode is natom consecutive 3-vectors in its Cartesian form c =
+  // sqtmass cm; the turned mode goes back as c / sqtmass. With eckart_rot 2
+  // the turn comes before the modes are formed (from the turned Hessian):
+  // there are none to turn.
+  if (keys.eckart_rot != 2 && st.cm.allocated() && n3 > 0) {
+    lib::detail::require_positive_masses(n3, st.sqtmass, 3, "the mode vectors cannot be mass-weighted.");
+    (void)st.cm(n3, n3);
+    std::vector<double> c(static_cast<std::size_t>(n3));
+    for (int i = 1; i <= n3; ++i) {
+      for (int j = 1; j <= n3; ++j) c[static_cast<std::size_t>(j - 1)] = st.sqtmass(j) * st.cm.unchecked(j, i);
+      lib::rotn(natom, rot, c.data());
+      for (int j = 1; j <= n3; ++j) st.cm.unchecked(j, i) = c[static_cast<std::size_t>(j - 1)] / st.sqtmass(j);
+    }
+  }
 
   if (keys.do_nacme && keys.proj_nacme == 1) lib::rotn(natom, rot, st.nacme_x);
 

@@ -69,8 +69,10 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
 //  - x;
 //  - fc, first rebuilt from fcm (the master copy), turned block by block as
 //    rot F rot^T, and fcm rebuilt from it;
-//  - c, first rebuilt from cm, each mode's per-atom 3-vectors turned, and cm
-//    rebuilt from it;
+//  - the modes, when the state has them (not with eckart_rot 2, where the
+//    turn comes before they are formed): each mode of cm carried into its
+//    Cartesian form (times sqtmass), its per-atom 3-vectors turned, and
+//    brought back, a mode at a time;
 //  - when keys.do_nacme and proj_nacme is 1 (the couplings belong to state
 //    1): nacme_x, atom by atom;
 //  - when keys.do_tdipd and proj_tdipd is 1: dip0, and tdipd_x in both its
@@ -82,9 +84,9 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
 // are formed again from the turned geometry (reform_int_coords), so that
 // their B rows and transforms are in the frame of its geometry and modes;
 // partner, when given, is state 2, with which state 1 shares its set.
-void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys);
-// The same, its large work arrays borrowed from the run's workspace.
+// A state whose Hessians the run has released (nothing after its modes
+// reads them) keeps them absent.
 void turn_state_1(file_class::states& st, const math::Mat3& rot, const input_data::InputData& keys,
-                  rt::Workspace& work, const file_class::states* partner = nullptr);
+                  const file_class::states* partner = nullptr);
 
 }  // namespace kvx

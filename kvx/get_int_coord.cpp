@@ -32,8 +32,7 @@ void build_int_coords(states& this_, const states* partner, const input_data::In
   this_.impropt = this_.natom > 3 && branched == 1;
   // Only the columns of an earlier set can be non-zero: the array comes
   // zeroed, and the rest of its columns are never touched.
-  for (int r = 1; r <= this_.nr; ++r)
-    for (int k = 1; k <= this_.n3; ++k) this_.br(k, r) = 0.0;
+  for (int r = 1; r <= this_.nr; ++r) this_.br.clear_column(r);
   kvx::get_int_stretch(this_);
   if (partner != nullptr)
     kvx::get_int_angle(this_, *partner, keys);

@@ -119,6 +119,14 @@ GDecomposition decompose_g(const file_class::states& this_, const SparseB& s, do
 
 // bm, ga_factor and nv from the kept eigenpairs. Returns the square roots of
 // G1's powered eigenvalues, the numbers of the report's check line.
+//
+// Of the n3 x n3 arrays, H's eigenvectors and two more are held at a time:
+// G's eigenvector c, A(:, c) = C u / sqrt(lambda), is made one column at a
+// time, for row c of B1 = A^T B and of W^T = U^T / sqrt(lambda), each into
+// the first m rows of an n3 x n3 array that then becomes bm and ga_factor
+// in place, a strip of columns at a time (bm = G1^(-1/2) B1 M^(-1/2),
+// ga_factor = G1^(-1/2) W^T). Every element is the sum it is formed as
+// whole.
 std::vector<double> set_non_redundant_transforms(file_class::states& this_, const SparseB& s, GDecomposition& d,
                                                  rt::Workspace& work) {
   const int natom = this_.natom;
@@ -126,56 +134,63 @@ std::vector<double> set_non_redundant_transforms(file_class::states& this_, cons
   const int n3 = this_.n3;
   const int m = static_cast<int>(d.kept.size());
 
-  // A (nr x m): G's eigenvectors C u / sqrt(lambda), row i summing C(i, k)
-  // u(k) over the row's non-zero elements in rising k, each column signed by
-  // the sign rule of sort_vec_large (math/largest_magnitude.hpp); and
-  // W^T (m x n3), W = U / sqrt(lambda) with A's signs, so that A = C W.
-  // Both are written whole below.
-  rt::Array<double, 2> a = work.for_overwrite("A", nr, m);
-  rt::Array<double, 2> wt = work.for_overwrite("W^T", m, n3);
+  // A's column c: G's eigenvector, row i summing C(i, k) u(k) over the
+  // row's non-zero elements in rising k, signed by the sign rule of
+  // sort_vec_large (math/largest_magnitude.hpp); W^T's row c with the same
+  // sign, so that A = C W; B1's row c, A(:, c)^T B.
+  rt::Array<double, 2> wt = work.zeros("W^T", n3, n3);
+  rt::Array<double, 2> b1 = work.zeros("B1", n3, n3);
+  std::vector<double> ac(static_cast<std::size_t>(nr));
   for (int c = 1; c <= m; ++c) {
     const int j = d.kept[static_cast<std::size_t>(c - 1)];
     const double root = std::sqrt(d.lambda(j));
     const double* uj = &d.u(1, j);
-    double* ac = nr > 0 ? &a(1, c) : nullptr;
     for (int i = 0; i < nr; ++i) {
       double sum = 0.0;
       for (const auto& ik : s.rows[static_cast<std::size_t>(i)]) sum = sum + ik.c * uj[ik.index - 1];
-      ac[i] = sum / root;
+      ac[static_cast<std::size_t>(i)] = sum / root;
     }
-    const int deciding = lib::deciding_element(nr, [&](int i) { return ac[i]; });
-    const double sign = deciding >= 0 && ac[deciding] < 0.0 ? -1.0 : 1.0;
+    const int deciding = lib::deciding_element(nr, [&](int i) { return ac[static_cast<std::size_t>(i)]; });
+    const double sign = deciding >= 0 && ac[static_cast<std::size_t>(deciding)] < 0.0 ? -1.0 : 1.0;
     if (sign < 0.0)
-      for (int i = 0; i < nr; ++i) ac[i] = -ac[i];
+      for (double& v : ac) v = -v;
     for (int k = 1; k <= n3; ++k) wt(c, k) = sign * (uj[k - 1] / root);
+    transposed_b_row(ac.data(), s, &b1(c, 1), n3);
   }
   d.u.release();
 
-  // B1 = A^T B (m x n3) and its G matrix.
-  rt::Array<double, 2> b1 = work.zeros("B1", m, n3);
-  multiply_transposed_left_b(m, a, s, b1);
-  a.release();
+  // G1 of B1's first m rows, and its inverse square root; G1's eigenvectors
+  // take its own place.
   rt::Array<double, 2> g1mh = work.zeros("G1^(-1/2)", m, m);
   std::vector<double> roots(static_cast<std::size_t>(m));
-  {
+  if (m > 0) {
     rt::Array<double, 2> g1 = work.zeros("G1", m, m);
-    lib::get_wilson_g_matrix(natom, m, this_.massau, b1, g1, work);
+    lib::get_wilson_g_matrix(natom, m, this_.massau, rt::matrix_view<const double>(b1.data(), m, n3, n3, "B1"), g1,
+                             work);
     rt::Array<double, 1> e1("G1 powered eigenvalues", m);
-    rt::Array<double, 2> v1 = work.zeros("G1 eigenvectors", m, m);
-    lib::matrix_power(m, -0.5, g1, e1, v1, g1mh, work);
+    lib::matrix_power(m, -0.5, g1, e1, g1, g1mh, work);
     for (int i = 1; i <= m; ++i) roots[static_cast<std::size_t>(i - 1)] = std::sqrt(e1(i));
   }
 
-  // bm = G1^(-1/2) B1 M^(-1/2) in its first m rows.
-  this_.bm = work_matrix("states%bm", n3, n3);
-  if (m > 0) lib::product_nn(m, n3, m, g1mh.data(), m, b1.data(), m, this_.bm.data(), n3);
-  for (int k = 1; k <= n3; ++k)
-    for (int i = 1; i <= m; ++i) this_.bm(i, k) = this_.bm(i, k) / this_.sqtmass(k);
-  b1.release();
-
-  // T = G1^(-1/2) A^T = (G1^(-1/2) W^T) C^T: its factor in the first m rows.
-  this_.ga_factor = work_matrix("states%ga_factor", n3, n3);
-  if (m > 0) lib::product_nn(m, n3, m, g1mh.data(), m, wt.data(), m, this_.ga_factor.data(), n3);
+  // bm = G1^(-1/2) B1 M^(-1/2) and ga_factor = G1^(-1/2) W^T in their first
+  // m rows, over the storage of B1 and W^T.
+  constexpr int strip = 256;
+  rt::Array<double, 1> product = work.for_overwrite("strip", static_cast<rt::index_t>(m) * std::min(strip, n3));
+  const auto in_place = [&](rt::Array<double, 2>& a, bool per_mass) {
+    for (int k0 = 1; k0 <= n3 && m > 0; k0 += strip) {
+      const int w = std::min(strip, n3 - k0 + 1);
+      lib::product_nn(m, w, m, g1mh.data(), m, &a(1, k0), n3, product.data(), m);
+      for (int k = k0; k < k0 + w; ++k)
+        for (int i = 1; i <= m; ++i) {
+          const double v = product.data()[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(k - k0) * m];
+          a(i, k) = per_mass ? v / this_.sqtmass(k) : v;
+        }
+    }
+  };
+  in_place(b1, true);
+  in_place(wt, false);
+  this_.bm = std::move(b1);
+  this_.ga_factor = std::move(wt);
   // The later steps run over the non-redundant coordinates actually kept
   // (n3 - 5 of them for a linear molecule), not over n3 - 6.
   this_.nv = m;

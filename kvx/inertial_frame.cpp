@@ -45,17 +45,12 @@ void compare_geometry(states& this_, rt::Array<double, 2>& other, std::string_vi
 }  // namespace
 
 void get_inertial(states& this_) {
-  rt::Workspace work;
-  get_inertial(this_, work);
-}
-
-void get_inertial(states& this_, rt::Workspace& work) {
   const int n = this_.natom;
   int info = 0;
   // fcm is the master copy: whatever fc held is rebuilt from it.
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
   math::Mat3 rotation{};
-  lib::inertm_fc(n, this_.massau, this_.x, this_.fc, rotation, work);
+  lib::inertm_fc(n, this_.massau, this_.x, this_.fc, rotation);
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, 1, info);
 
   if (this_.ifnac) {

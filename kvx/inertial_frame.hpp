@@ -2,7 +2,6 @@
 #pragma once
 
 #include "kvx/states.hpp"
-#include "rt/workspace.hpp"
 
 namespace file_class {
 
@@ -21,7 +20,5 @@ namespace file_class {
 // standard output: the deviation and the limit, a line naming both files,
 // and each atom's coordinates from both, in angstrom. The run goes on.
 void get_inertial(states& this_);
-// The same, its large work arrays borrowed from the run's workspace.
-void get_inertial(states& this_, rt::Workspace& work);
 
 }  // namespace file_class

@@ -58,9 +58,11 @@ SparseB sparse_b(const file_class::states& st) {
   const int nr = std::max(0, st.nr), n3 = std::max(0, st.n3);
   s.rows.resize(static_cast<std::size_t>(nr));
   s.cols.resize(static_cast<std::size_t>(n3));
+  if (nr > 0) (void)st.br(std::max(1, n3), nr);
   for (int i = 1; i <= nr; ++i)
-    for (int k = 1; k <= n3; ++k) {
-      const double b = st.br(k, i);
+    for (const kvx::SparseColumns::Entry& e : st.br.column(i)) {
+      const int k = e.row;
+      const double b = e.value;
       if (b == 0.0) continue;
       const double c = b / st.sqtmass(k);
       s.rows[static_cast<std::size_t>(i - 1)].push_back({k, b, c});
@@ -101,18 +103,13 @@ double sum_over_coordinates(const std::vector<SparseB::Entry>& col, int nr, bool
 
 }  // namespace
 
-void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c) {
+void transposed_b_row(const double* a, const SparseB& s, double* c, std::ptrdiff_t ldc) {
   const int nr = static_cast<int>(s.rows.size()), n3 = static_cast<int>(s.cols.size());
-  require_shape(a, nr, m);
-  require_shape(c, m, n3);
-  const bool skip_zeros = all_finite(a, nr, m);
-  const rt::index_t lda = a.extent(1), ldc = c.extent(1);
-  for (int j = 0; j < m; ++j) {
-    const double* aj = a.data() + j * lda;
-    for (int k = 0; k < n3; ++k)
-      c.data()[j + k * ldc] = sum_over_coordinates(s.cols[static_cast<std::size_t>(k)], nr, skip_zeros, false,
-                                                   [&](int i, double b) { return aj[i - 1] * b; });
-  }
+  bool skip_zeros = true;
+  for (int i = 0; i < nr; ++i) skip_zeros = skip_zeros && std::isfinite(a[i]);
+  for (int k = 0; k < n3; ++k)
+    c[k * ldc] = sum_over_coordinates(s.cols[static_cast<std::size_t>(k)], nr, skip_zeros, false,
+                                      [&](int i, double b) { return a[i - 1] * b; });
 }
 
 void multiply_through_coordinates(int m, const rt::Array<double, 2>& a, const SparseB& p, const SparseB& q,

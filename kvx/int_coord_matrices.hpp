@@ -36,8 +36,11 @@ SparseB sparse_b(const file_class::states& st);
 // Products with B or C whose terms with a zero element of B are left out
 // (a zero term adds nothing to a sum that starts from +0, so each element
 // is the plain loop's sum for finite numbers):
-// c(1:m, 1:n3) = a(1:nr, 1:m)^T B, element (j, k) summing a(i, j) B(i, k);
-void multiply_transposed_left_b(int m, const rt::Array<double, 2>& a, const SparseB& s, rt::Array<double, 2>& c);
+// One row of a^T B from a column a (nr numbers): c[(k-1) ldc] = sum over i
+// rising of a[i-1] B(i, k), k = 1..n3 (the zero terms left out where a is
+// finite, as a term with a zero factor adds nothing to a sum that starts
+// from +0).
+void transposed_b_row(const double* a, const SparseB& s, double* c, std::ptrdiff_t ldc);
 // c(1:m, 1:n3) = a(1:m, 1:n3) C_p^T C_q, a matrix over Cartesian components
 // carried through the redundant coordinates (the same set for both B
 // matrices, p of one state, q of the other): for each coordinate i in

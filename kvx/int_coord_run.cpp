@@ -34,9 +34,19 @@ void reform_int_coords(file_class::states& st, const input_data::InputData& keys
   file_class::get_proj_f0(st, keys.proj_f0);
 }
 
-void int_coord_results(const input_data::InputData& keys, parameters::Run& run) {
+void int_coord_analysis(const input_data::InputData& keys, parameters::Run& run) {
   for (int i = 1; i <= 2; ++i) file_class::release_cartesian_work(run.state(i));
   check_int_coord(run.state, keys, parameters::fout, run.work);
+  // The result files read what the analysis made of the modes in internal
+  // coordinates, not the transforms nor the modes in them.
+  for (int i = 1; i <= 2; ++i) {
+    run.state(i).ga_factor.release();
+    run.state(i).cmr2.release();
+  }
+  run.work.trim();
+}
+
+void int_coord_files(const input_data::InputData& keys, parameters::Run& run) {
   const std::string prefix(rt::trim(rt::adjustl(keys.prefix)));
   write_kvx(run.state, prefix + ".dint", "dint", keys, run.work);
   if (keys.dushin_int) {

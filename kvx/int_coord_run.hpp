@@ -28,12 +28,14 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run);
 void reform_int_coords(file_class::states& st, const input_data::InputData& keys,
                        const file_class::states* partner = nullptr);
 
-// Run step 10, after the Cartesian result files: the release of the
-// Cartesian arrays that none of what follows reads
-// (file_class::release_cartesian_work), the internal-coordinate analysis of
-// the two states (check_int_coord), the result files kvx.dint and, with
-// dushin_int, kvx.diso and kvx.disc, then the release of the G-matrix
+// Run step 10, after the Cartesian result files, in two parts: the release
+// of the Cartesian arrays that none of what follows reads
+// (file_class::release_cartesian_work) and the internal-coordinate analysis
+// of the two states (check_int_coord), after which ga_factor and cmr2, which
+// no result file reads, go too; then the result files kvx.dint and, with
+// dushin_int, kvx.diso and kvx.disc, and the release of the G-matrix
 // arrays. A run that check_int_coord ends writes none of them.
-void int_coord_results(const input_data::InputData& keys, parameters::Run& run);
+void int_coord_analysis(const input_data::InputData& keys, parameters::Run& run);
+void int_coord_files(const input_data::InputData& keys, parameters::Run& run);
 
 }  // namespace kvx

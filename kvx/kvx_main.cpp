@@ -113,16 +113,26 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (keys.if_isotope)
     for (int i = 1; i <= 2; ++i)
       file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
-  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i), run.work);
-  for (int i = 1; i <= 2; ++i) file_class::get_enforce_symm(run.state(i), keys.enforce_symm);
-  for (int i = 1; i <= 2; ++i) file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work);
+  for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
+  // The symmetry basis and the projected frequencies serve the
+  // symmetry-blocked modes alone.
+  for (int i = 1; i <= 2; ++i)
+    file_class::get_enforce_symm(run.state(i), keys.enforce_symm, keys.point_group, run.work);
+  for (int i = 1; i <= 2; ++i)
+    file_class::get_proj_hessian(run.state(i), keys.proj_hessian, run.work, keys.point_group);
   if (keys.eckart_rot == 2) eckart_alignment(keys, run);
   print_coord(run, parameters::fout, 1, "Inertial Coordinate (Angstrom) for state 1");
   print_coord(run, parameters::fout, 2, "Inertial Coordinate (Angstrom) for state 2");
 
   // Normal modes.
   phase("normal modes");
-  for (int i = 1; i <= 2; ++i) file_class::get_freq(run.state(i), run.work);
+  for (int i = 1; i <= 2; ++i) {
+    file_class::get_freq(run.state(i), run.work);
+    // Once the modes stand, only the symmetry-blocked modes, the projection
+    // of fc onto the internal coordinates and an Eckart step after the modes
+    // read the Hessians.
+    if (!keys.point_group && !keys.proj_f0 && keys.eckart_rot != 1) file_class::release_hessians(run.state(i));
+  }
   // The Hessian steps' work arrays are done with.
   run.work.trim();
   print_freq0(run, parameters::fout, 1);
@@ -146,7 +156,11 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   if (!keys.set_cart) set_up_int_coords(keys, run);
   // So are the G matrix step's.
   run.work.trim();
-  if (keys.eckart_rot == 1) eckart_alignment(keys, run);
+  if (keys.eckart_rot == 1) {
+    eckart_alignment(keys, run);
+    if (!keys.point_group && !keys.proj_f0)
+      for (int i = 1; i <= 2; ++i) file_class::release_hessians(run.state(i));
+  }
 
   // Two-state results in Cartesian normal coordinates.
   phase("Duschinsky");
@@ -175,7 +189,12 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   // Its work matrices are not needed while the coordinate files are written.
   run.work.trim();
   write_file_coord(run, keys);
-  if (!keys.set_cart) int_coord_results(keys, run);
+  if (!keys.set_cart) {
+    phase("internal-coordinate Duschinsky");
+    int_coord_analysis(keys, run);
+    phase("writing");
+    int_coord_files(keys, run);
+  }
 
   // End.
   file_class::dush_deallocate(run.state(1));
@@ -304,7 +323,6 @@ void copy_selected_force_constants(parameters::Run& run, int select_state) {
   if (select_state != 1 && select_state != 2) return;
   const file_class::states& from = run.state(select_state);
   file_class::states& to = run.state(3 - select_state);
-  to.fc0 = from.fc0;
   to.fc = from.fc;
   // The mass-weighted Hessian is the master copy that the frame step rebuilds
   // fc from: it must follow, with the receiving state's own masses.

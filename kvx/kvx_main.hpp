@@ -28,7 +28,10 @@ void eckart_alignment(const input_data::InputData& keys, parameters::Run& run);
 
 // Told the name of each phase of a run as the phase begins ("reading",
 // "frame and projection", "normal modes", "point groups", "internal
-// coordinates", "Duschinsky", "writing"), so that a benchmark can time them.
+// coordinates", "Duschinsky", "writing", and with internal coordinates
+// "internal-coordinate Duschinsky" between the Cartesian result files and
+// the internal-coordinate ones, then "writing" again), so that a benchmark
+// can time them.
 using PhaseMark = std::function<void(std::string_view)>;
 // The same run, marking its phases.
 void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark& mark);
@@ -92,7 +95,7 @@ void choose_matching_state(bool matches_state1, bool matches_state2, int& proj, 
                            std::string_view file);
 
 // select_state 1: state 2 takes state 1's Cartesian force constants as read
-// (fc0 and fc) and works from them: its mass-weighted Hessian, the master
+// (fc) and works from them: its mass-weighted Hessian, the master
 // copy from which the frame step rebuilds fc, is formed anew from them with
 // state 2's own masses; 2: the reverse; any other value: nothing. So the
 // key gives the same results with and without if_isotope (whose step

@@ -115,7 +115,7 @@ void get_proj_hessian(states& this_, int proj_hessian) {
   get_proj_hessian(this_, proj_hessian, work);
 }
 
-void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
+void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work, bool projected_frequencies) {
   int info = 0;
   // A molecule whose atoms lie on one line has one rotation fewer: its
   // modes 1 to 5 are the rigid motions and mode 6 is a vibration. The
@@ -125,7 +125,7 @@ void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
   if (!this_.ifoniom) {
     switch (proj_hessian) {
       case 1:
-        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info, work);
+        lib::projtrm_rot(this_.natom, this_.x, this_.massau, this_.fcm, info);
         lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, -1, info);
         break;
       case 2:
@@ -141,8 +141,9 @@ void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work) {
     }
   }
   // The snapshot of the Hessians at this point (fcm1, fc1) and its modes
-  // (cm1) are read by no later step and are not kept; their frequencies are.
-  frequencies_only(this_.n3, this_.fcm, this_.freq1, work);
+  // (cm1) are read by no later step and are not kept; their frequencies are,
+  // where the symmetry-blocked modes' report reads them.
+  if (projected_frequencies) frequencies_only(this_.n3, this_.fcm, this_.freq1, work);
 }
 
 void get_freq(states& this_) {

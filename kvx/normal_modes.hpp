@@ -20,8 +20,10 @@ namespace file_class {
 //   3: project_mhessian_rot on fcm, fc rebuilt from fcm;
 //   any other value: nothing.
 // An ONIOM state is never projected: its Hessian is a block cut out of a
-// larger system and has no rigid motions of its own. In every case freq1
-// keeps the frequencies of fcm as it leaves this step. The copies of the
+// larger system and has no rigid motions of its own. With
+// projected_frequencies (the symmetry-blocked modes' report compares them,
+// and nothing else reads them) freq1 keeps the frequencies of fcm as it
+// leaves this step; without, freq1 is left as it was. The copies of the
 // Hessians at this point (fcm1, fc1) and their modes (cm1) are read by no
 // later step, so they are not formed: each would hold an n3 x n3 matrix.
 // First, linear is set when the state's atoms lie on one line
@@ -31,7 +33,7 @@ namespace file_class {
 // its rotation about its axis.
 void get_proj_hessian(states& this_, int proj_hessian);
 // The same, its large work arrays borrowed from the run's workspace.
-void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work);
+void get_proj_hessian(states& this_, int proj_hessian, rt::Workspace& work, bool projected_frequencies = true);
 
 // freq and cm: the frequencies and mass-weighted modes (one per column) of
 // fcm, which is left as it is; the rigid modes first (place_rigid_modes).

@@ -53,7 +53,7 @@ void write_rule(int fout) { rt::write_line(fout, std::string(80, '-')); }
 // The tables of every kind. br is read only when the listing has B rows.
 void write_tables(int fout, const Listing& listing, const rt::Array<std::string, 1>& sym_num, int nr,
                   const rt::Array<int, 2>& intdef, const rt::Array<int, 1>& iztype, const rt::Array<double, 1>& z,
-                  const rt::Array<double, 2>* br) {
+                  const kvx::SparseColumns* br) {
   std::vector<rt::Item> items;
   std::vector<std::string> labels;
   std::vector<double> b;

@@ -263,16 +263,16 @@ void get_hess(states& this_, rt::Workspace& work) {
   lib::get_sym_num(this_.natom, this_.symbol, this_.sym_num);
 
   this_.x0 = this_.x;
-  this_.fc0 = this_.fc;
   this_.mass0 = this_.mass;
   set_mass_weights(this_);
 
   int info = 0;
   lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc, this_.fcm, 1, info);
-  lib::fc_to_fcm(this_.n3, this_.sqtmass, this_.fc0, this_.fcm0, 1, info);
-  // Only the frequencies of the Hessian as read are reported; its modes,
-  // cm0, are read by no step and are not formed.
-  frequencies_only(this_.n3, this_.fcm0, this_.freq0, work);
+  // Only the frequencies of the Hessian as read are reported, those of fcm
+  // as it stands now; its modes are read by no step and are not formed, nor
+  // are copies of the Hessians as read kept (fc0, fcm0): nothing that
+  // writes a result reads them.
+  frequencies_only(this_.n3, this_.fcm, this_.freq0, work);
 }
 
 }  // namespace file_class

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +31,9 @@ using Vector = rt::Array<double, 1>;
 using Matrix = rt::Array<double, 2>;
 
 enum class Layout { result, older, block };
+
+// The block layout's orthogonality tolerance: a single-precision 0.01.
+inline constexpr double block_eps_test_orth = static_cast<double>(0.01f);
 
 // Which members of the two states a family is written from.
 struct Selection {
@@ -79,12 +81,25 @@ struct WorkingData {
   Matrix local_d{"local_d"}, local_d0{"local_d0"}, local_hr{"local_hr"}, local_lam{"local_lam"};
   Vector local_lamt{"local_lamt", 2};
   rt::Array<int, 1> j1{"j1"}, j2{"j2"};
-  // Sheet 1 in pairing order is kept whole for the orthogonality product;
-  // element (i, j) of sheet 2 in pairing order is read where it stands, as
-  // it is written, so that no second n3 x n3 copy is made.
+  // Sheet 1 in pairing order, element (i, j) at sheet1[(i - 1) + (j - 1)
+  // ld1]: the state's own matrix where the pairing leaves every mode in its
+  // row (j1(i) = j2(i) = i), else s1_order, the copy in pairing order.
   Matrix s1_order{"s1_order"};
-  std::function<double(int, int)> sheet2;
-  Matrix s_orth{"s_orth"};
+  const double* sheet1 = nullptr;
+  std::ptrdiff_t ld1 = 0;
+  // Sheet 2 is read where it stands, s2 with leading dimension ld2: element
+  // (i, j) in pairing order is S2(j2(i), j1(j)), or S2(j2(j), j1(i)) with
+  // sheet2_as_sheet1, so that no second n3 x n3 copy is made.
+  const double* s2 = nullptr;
+  std::ptrdiff_t ld2 = 0;
+  bool sheet2_as_sheet1 = false;
+  // The elements of O that the orthogonality test lists (test_orthogonality),
+  // in the order of the listing: i rising, then j.
+  struct Overlap {
+    int i, j;
+    double o;
+  };
+  std::vector<Overlap> listed_overlaps;
   double delta_s = 0.0;
   Vector e00{"e00", 3};
   // cm-1 per unit of e00 and local_lamt: hartree in the states' families;
@@ -92,12 +107,23 @@ struct WorkingData {
   double to_wavenumber = constants::hartree_to_wavenumber;
 };
 
-// s_orth and delta_s from sheet 1 (A, s1_order): O = A^T A (the columns'
-// overlaps) or O = A A^T (the rows'), and the deviation of A's diagonal over
-// the vibrations' rows, from row rigid + 1 on (0 without such a row). O is
-// borrowed from work.
+// Element (i, j) of sheet p (1 or 2) in pairing order.
+inline double sheet(const WorkingData& w, int i, int j, int p) {
+  if (p == 1) return w.sheet1[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * w.ld1];
+  const int row = w.sheet2_as_sheet1 ? w.j2.unchecked(j) : w.j2.unchecked(i);
+  const int col = w.sheet2_as_sheet1 ? w.j1.unchecked(i) : w.j1.unchecked(j);
+  return w.s2[(row - 1) + static_cast<std::ptrdiff_t>(col - 1) * w.ld2];
+}
+
+// listed_overlaps and delta_s from sheet 1 (A): the elements of O = A^T A
+// (the columns' overlaps) or O = A A^T (the rows') that the test lists,
+// a diagonal element where abs(abs(O(i, i)) - 1) > eps, another where
+// abs(O(i, j)) > eps; and the deviation of A's diagonal over the
+// vibrations' rows, from row rigid + 1 on (0 without such a row). O is
+// formed a strip of 256 columns at a time, its upper triangle alone: O(j, i)
+// is the same sum as O(i, j).
 enum class Overlaps { columns, rows };
-void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work);
+void test_orthogonality(WorkingData& w, Overlaps overlaps, double eps, rt::Workspace& work);
 
 // Writes the files of one family under the stem (without trailing blanks;
 // each name is cut at 200 characters): ".dat", ".abs", with keys.if_rrs

@@ -16,6 +16,18 @@ namespace {
 // Calls visit(array, extents...) for each array that kvx_allocate creates, in
 // the order of creation. The ONIOM index arrays are visited only when
 // with_oniom is true.
+//
+// Of the (m, m) arrays of a state only those that the run fills from the
+// start are created here: fc and fcm (the Hessians, released once the modes
+// are formed where nothing after them reads them, release_hessians), cm
+// (the modes) and s (the Duschinsky matrix). The others are formed where a
+// step needs them, or never: cmr2, s_o and s_c by the internal-coordinate
+// analysis, trans_symm by the symmetry step where the symmetry-blocked modes
+// need it (get_enforce_symm); fc0, fcm0, fc1, fcm1, cm0, cm1, c0 and c are
+// read by no step that writes a result (the frequencies of the Hessian as
+// read and of the projected one are kept, freq0 and freq1, and the
+// Cartesian modes are formed where the mode animations are written), so a
+// record holds none of them.
 template <class Visit>
 void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   const int n = std::max(0, t.natom);
@@ -34,8 +46,7 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   visit(t.x_nac, 3, n);
   visit(t.x_dip, 3, n);
 
-  for (auto* a : {&t.fc, &t.fc0, &t.fc1, &t.fcm, &t.fcm0, &t.fcm1, &t.c, &t.c0, &t.cm, &t.cm0, &t.cm1, &t.cmr2})
-    visit(*a, m, m);
+  for (auto* a : {&t.fc, &t.fcm, &t.cm}) visit(*a, m, m);
 
   visit(t.freq, m);
   visit(t.freq0, m);
@@ -46,12 +57,9 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   visit(t.order, m, 2);
 
   visit(t.s, m, m);
-  visit(t.s_o, m, m);
-  visit(t.s_c, m, m);
   for (auto* a : {&t.d, &t.d_c, &t.d_sign_cart, &t.d0, &t.d0_c, &t.hr, &t.hr_c, &t.lam, &t.lam_c}) visit(*a, m);
 
   visit(t.irrep, m);
-  visit(t.trans_symm, m, m);
   visit(t.ir_idx, m, ms);
 
   visit(t.bond_num, n);
@@ -60,7 +68,6 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   visit(t.z, mr);
   visit(t.zd, mr);
   visit(t.scales, mr);
-  visit(t.br, m, mr);
   visit(t.iztype, mr);
   visit(t.intdef, 4, mr);
   visit(t.linbon, 3, mr);
@@ -92,6 +99,15 @@ void visit_state_arrays(states& t, bool with_oniom, Visit&& visit) {
   }
 }
 
+// The B matrix has its own store: the shape of a dense one, the memory of
+// its non-zero elements.
+void visit_b(states& t, bool allocate) {
+  if (allocate)
+    t.br.allocate(std::max(0, t.n3), int_coord_capacity);
+  else
+    t.br.release();
+}
+
 // An array of a x b elements of element_size bytes must be addressable; a
 // size that overflows is a run-time error, before anything is created.
 void require_addressable(long long a, long long b, long long element_size) {
@@ -101,12 +117,11 @@ void require_addressable(long long a, long long b, long long element_size) {
                       std::to_string(b) + " elements)");
 }
 
-// The largest arrays of kvx_allocate: the (m, m) matrices, br and id9.
+// The largest arrays of kvx_allocate: the (m, m) matrices and id9.
 void require_addressable_state(const states& t) {
   const long long n = std::max(0, t.natom);
   const long long m = std::max(0, t.n3);
   require_addressable(m, m, sizeof(double));
-  require_addressable(m, int_coord_capacity, sizeof(double));
   require_addressable(45 * n, n, sizeof(int));
 }
 
@@ -130,6 +145,7 @@ void kvx_allocate(states& this_) {
   require_addressable_state(this_);
   creating("arrays", this_, [&] {
     visit_state_arrays(this_, this_.ifoniom, [](auto& array, auto... extents) { array.allocate(extents...); });
+    visit_b(this_, true);
   });
   // Numbers start at zero (z, scales, br, iztype and intdef must); text
   // fields hold zero bytes until they are read, except the species labels,
@@ -178,18 +194,20 @@ void lengthen(rt::Array<T, 2>& a, long long rows, long long columns) {
 void hold_int_coords(states& this_, int rows) {
   const long long have = this_.z.size();
   if (rows <= have) return;
-  const long long m = std::max(0, this_.n3);
   const long long n = std::max<long long>(rows, 2 * have);
-  require_addressable(m, n, sizeof(double));
   require_addressable(4, n, sizeof(int));
   creating("internal-coordinate rows", this_, [&] {
     lengthen(this_.z, n);
     lengthen(this_.zd, n);
     lengthen(this_.scales, n);
-    lengthen(this_.br, m, n);
+    this_.br.lengthen(n);
     lengthen(this_.iztype, n);
     lengthen(this_.intdef, 4, n);
   });
+}
+
+void release_hessians(states& this_) {
+  for (auto* a : {&this_.fc, &this_.fcm}) a->release();
 }
 
 void release_cartesian_work(states& this_) {
@@ -200,6 +218,11 @@ void release_cartesian_work(states& this_) {
 
 void dush_deallocate(states& this_) {
   visit_state_arrays(this_, true, [](auto& array, auto...) { array.release(); });
+  visit_b(this_, false);
+  // And those that steps form: the same (m, m) arrays of the record.
+  for (auto* a : {&this_.fc0, &this_.fc1, &this_.fcm0, &this_.fcm1, &this_.c, &this_.c0, &this_.cm0, &this_.cm1,
+                  &this_.cmr2, &this_.s_o, &this_.s_c, &this_.trans_symm})
+    a->release();
 }
 
 }  // namespace file_class

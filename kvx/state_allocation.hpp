@@ -10,9 +10,13 @@
 
 namespace file_class {
 
-// Creates the 71 arrays of a state (73 when ifoniom is true: iqm and iqm3
-// too). z, scales, br, iztype and intdef start at zero and every irrep as
-// "A" followed by five blanks; the rest are zero-filled as well.
+// Creates the arrays of a state whose size follows from its atom count
+// (with iqm and iqm3 when ifoniom is true), of its (m, m) matrices only fc,
+// fcm, cm and s: the others are formed by the steps that need them (cmr2,
+// s_o, s_c, trans_symm) or, read by no step that writes a result, never
+// (fc0, fcm0, fc1, fcm1, cm0, cm1, c0, c). z, scales, br, iztype and intdef
+// start at zero and every irrep as "A" followed by five blanks; the rest are
+// zero-filled as well.
 void kvx_allocate(states& this_);
 
 // Makes z, zd, scales, br, iztype and intdef (created by kvx_allocate for
@@ -29,6 +33,12 @@ void int_allocate(states& this_);
 // Releases bm, ga_factor, b, each only if present.
 void int_deallocate(states& this_);
 
+// Releases fc and fcm: once the modes are formed, no step that writes a
+// result reads them but the symmetry-blocked modes (point_group) and the
+// projection of fc onto the internal coordinates (proj_f0); they are the
+// largest arrays of a state beside its modes.
+void release_hessians(states& this_);
+
 // Releases the Hessians, the plain and mass-weighted modes' work copies and
 // the symmetry transform (fc, fc0, fc1, fcm, fcm0, fcm1, c, c0, cm0, cm1,
 // trans_symm), each only if present: after the Cartesian result files no
@@ -37,7 +47,8 @@ void int_deallocate(states& this_);
 void release_cartesian_work(states& this_);
 
 // Releases every array that kvx_allocate creates, in the order of creation,
-// each only if present. The internal-coordinate arrays are left alone.
+// and the (m, m) arrays that steps form, each only if present. The
+// internal-coordinate arrays are left alone.
 void dush_deallocate(states& this_);
 
 }  // namespace file_class

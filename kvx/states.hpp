@@ -20,6 +20,7 @@
 
 #include "kvx/fixed_text.hpp"
 #include "kvx/kvx_ord.hpp"
+#include "kvx/sparse_columns.hpp"
 #include "rt/array.hpp"
 
 namespace file_class {
@@ -198,7 +199,7 @@ struct states {
   rt::Array<double, 1> z{"states%z"};             // (6000 or more, see int_coord_capacity)
   rt::Array<double, 1> zd{"states%zd"};           // (as z)
   rt::Array<double, 1> scales{"states%scales"};   // (as z)
-  rt::Array<double, 2> br{"states%br"};           // (m, as z)
+  kvx::SparseColumns br{"states%br"};             // (m, as z), B rows by their non-zero elements
   rt::Array<double, 2> bm{"states%bm"};           // (m, m)
   rt::Array<double, 2> ga_factor{"states%ga_factor"};  // (m, m): ga = ga_factor C^T, C = B M^(-1/2)
   rt::Array<double, 2> b{"states%b"};             // (m, m)

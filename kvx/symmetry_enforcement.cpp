@@ -1,6 +1,7 @@
 #include "kvx/symmetry_enforcement.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
@@ -66,7 +67,12 @@ void align_with_symmetry_elements(states& this_) {
 
 }  // namespace
 
-void get_enforce_symm(states& this_, bool enforce_symm) {
+void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis) {
+  rt::Workspace work;
+  get_enforce_symm(this_, enforce_symm, keep_basis, work);
+}
+
+void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis, rt::Workspace& work) {
   const int n = this_.natom;
   // The Hessian image table is read only where the Hessian is made
   // symmetric: without enforce_symm it is not made (at 800 atoms it would
@@ -84,9 +90,15 @@ void get_enforce_symm(states& this_, bool enforce_symm) {
   if (enforce_symm && !(frame == unit)) turn_state(this_, frame);
   this_.x_pgrp = this_.x;
   if (!enforce_symm && !(frame == unit)) lib::rotn(n, frame, this_.x_pgrp);
-  lib::point_group1(n, this_.x_pgrp, this_.nat, this_.mass, this_.trans_symm, this_.nrep, this_.nr_lw, this_.nr_hi,
+  // The basis, n3 x n3, is kept only for the steps that read it; otherwise
+  // it is made aside in the run's work storage.
+  const int m = this_.n3 > 0 ? this_.n3 : 0;
+  rt::Array<double, 2> basis =
+      keep_basis ? rt::Array<double, 2>("states%trans_symm", m, m) : work.zeros("states%trans_symm", m, m);
+  lib::point_group1(n, this_.x_pgrp, this_.nat, this_.mass, basis, this_.nrep, this_.nr_lw, this_.nr_hi,
                     this_.ir_name, this_.new_pgrp, this_.mirror, this_.id3,
                     enforce_symm ? this_.id9 : no_hessian_images, this_.symm_tol);
+  if (keep_basis) this_.trans_symm = std::move(basis);
   if (!enforce_symm || rt::trim(this_.new_pgrp) == "C1") return;
 
   // Every operation was accepted with each atom's image within symm_tol, so

@@ -3,16 +3,19 @@
 #pragma once
 
 #include "kvx/states.hpp"
+#include "rt/workspace.hpp"
 #include "math/array_ref.hpp"
 
 namespace file_class {
 
 // Finds the point group of the state's geometry x (point_group1 with nat,
 // mass and symm_tol) and stores it: new_pgrp, nrep, nr_lw, nr_hi, ir_name,
-// the symmetry-adapted basis trans_symm (one vector per column), mirror and
-// id3, and with enforce_symm id9 (only the symmetrisation of the Hessian
-// reads it; otherwise it stays as it was); x_pgrp records the geometry the
-// basis belongs to. This happens in every run.
+// with keep_basis the symmetry-adapted basis trans_symm (one vector per
+// column; only the symmetry-blocked modes read it, and without keep_basis it
+// is formed aside and dropped), mirror and id3, and with enforce_symm id9
+// (only the symmetrisation of the Hessian reads it; otherwise it stays as it
+// was); x_pgrp records the geometry the basis belongs to. This happens in
+// every run.
 //
 // With enforce_symm, and a group other than "C1", the state is then made
 // symmetric. First, where its frame stands off the symmetry elements of the
@@ -28,7 +31,9 @@ namespace file_class {
 // principal-axis frame. A geometry or Hessian whose images deviate by more
 // than symm_tol RMS stops the run in the averaging routines (exit 1), with
 // their messages.
-void get_enforce_symm(states& this_, bool enforce_symm);
+void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis = true);
+// The same, a basis that is not kept borrowed from a run's workspace.
+void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis, rt::Workspace& work);
 
 }  // namespace file_class
 

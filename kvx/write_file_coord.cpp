@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
-#include "geometry/mass_weighting.hpp"
 #include "geometry/write_xyz_vib.hpp"
 #include "kvx/element_labels.hpp"
 #include "rt/format.hpp"
@@ -115,7 +114,6 @@ void write_file_coord(parameters::Run& run, const input_data::InputData& keys) {
   file_class::states& g = run.state(1);
   file_class::states& e = run.state(2);
   const int natom = g.natom;
-  const int n3 = g.n3;
 
   const std::string stem(rt::trim(keys.prefix));
   const std::string fgauss = stem + ".dx.x.com";
@@ -123,12 +121,6 @@ void write_file_coord(parameters::Run& run, const input_data::InputData& keys) {
   const std::string fxyz_v = stem + ".dx.v.xyz";
   const std::string fvib1 = stem + ".vib1.xyz";
   const std::string fvib2 = stem + ".vib2.xyz";
-
-  // The mode files show Cartesian displacements, not mass-weighted ones.
-  for (file_class::states* st : {&g, &e}) {
-    int info = 0;
-    lib::c_to_cm(n3, st->sqtmass, st->c, st->cm, -1, info);
-  }
 
   rt::Array<double, 2> dx("dx", 3, natom);
   for (int i = 1; i <= natom; ++i)
@@ -139,8 +131,10 @@ void write_file_coord(parameters::Run& run, const input_data::InputData& keys) {
   const rt::Array<double, 2> xg = in_angstrom(natom, g.x, "xg");
   const rt::Array<double, 2> xe = in_angstrom(natom, e.x, "xe");
   write_xyz_dx(fxyz_x, natom, xg, xe, g.nat);
-  lib::write_xyz_vib(fvib1, natom, g.symbol, g.x, g.c.reshape<3>(3, natom, n3), g.freq);
-  lib::write_xyz_vib(fvib2, natom, g.symbol, e.x, e.c.reshape<3>(3, natom, n3), e.freq);
+  // The mode files show Cartesian displacements, c = sqtmass cm, not
+  // mass-weighted ones.
+  lib::write_xyz_vib(fvib1, natom, g.symbol, g.x, g.cm, g.sqtmass, g.freq);
+  lib::write_xyz_vib(fvib2, natom, g.symbol, e.x, e.cm, e.sqtmass, e.freq);
   write_xyz_dv(fxyz_v, natom, xg, dx, g.nat);
 }
 

@@ -21,8 +21,8 @@ namespace kvx {
 //   .vib1.xyz  lib::write_xyz_vib of state 1, with the state-1 labels,
 //   .vib2.xyz  lib::write_xyz_vib of state 2, with the state-1 labels,
 //   .dx.v.xyz  write_xyz_dv (state 1 and its displacement to state 2).
-// The mode files show c = sqtmass * cm (Cartesian displacements), which this
-// routine stores in c of both states. Sizes are state 1's.
+// The mode files show c = sqtmass * cm (Cartesian displacements), formed as
+// they are written; no state's c is made. Sizes are state 1's.
 void write_file_coord(parameters::Run& run, const input_data::InputData& keys);
 
 // A Gaussian input: "# hf geom=connectivity", "", "title", "", "0 1"; the

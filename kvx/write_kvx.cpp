@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -32,8 +33,6 @@ constexpr double debye = constants::au_to_debye;
 constexpr std::size_t nw = 136;
 // Declared length of the file names; a longer name is cut.
 constexpr std::size_t file_name_len = 200;
-// The block layout's orthogonality tolerance: a single-precision 0.01.
-constexpr double block_eps_test_orth = static_cast<double>(0.01f);
 
 // ---------------------------------------------------------------------------
 // Record formats of the result file, in the order the records stand.
@@ -147,52 +146,82 @@ WorkingData prepare(const rt::Array<states, 1>& this_, const Selection& sel, rt:
   }
 
   const Matrix& s1 = g.*sel.s;
-  const Matrix* s2 = &(e.*sel.s);
-  // Written whole just below.
-  w.s1_order = work.for_overwrite("s1_order", n3, n3);
-  for (int j = 1; j <= n3; ++j)
-    for (int i = 1; i <= n3; ++i) w.s1_order(i, j) = s1(w.j1(i), w.j2(j));
-  const rt::Array<int, 1>* j1 = &w.j1;
-  const rt::Array<int, 1>* j2 = &w.j2;
-  if (sel.sheet2_as_sheet1)
-    w.sheet2 = [s2, j1, j2](int i, int j) { return (*s2)((*j2)(j), (*j1)(i)); };
-  else
-    w.sheet2 = [s2, j1, j2](int i, int j) { return (*s2)((*j2)(i), (*j1)(j)); };
+  const Matrix& s2 = e.*sel.s;
+  if (n3 > 0) {
+    (void)s1(n3, n3);
+    (void)s2(n3, n3);
+  }
+  bool in_place = true;
+  for (int i = 1; i <= n3; ++i) in_place = in_place && w.j1(i) == i && w.j2(i) == i;
+  if (in_place) {
+    w.sheet1 = s1.data();
+    w.ld1 = n3;
+  } else {
+    // Written whole just below.
+    w.s1_order = work.for_overwrite("s1_order", n3, n3);
+    for (int j = 1; j <= n3; ++j)
+      for (int i = 1; i <= n3; ++i) w.s1_order(i, j) = s1(w.j1(i), w.j2(j));
+    w.sheet1 = w.s1_order.data();
+    w.ld1 = n3;
+  }
+  w.s2 = s2.data();
+  w.ld2 = n3;
+  w.sheet2_as_sheet1 = sel.sheet2_as_sheet1;
   return w;
 }
 
 }  // namespace
 
-// O over the columns (or rows) of sheet 1, and the deviation of its diagonal
-// part. A(k,i) A(k,j) and A(k,j) A(k,i) are the same product, so O(j,i) is
-// O(i,j) to the bit and one triangle is summed (gram_product); rows are
-// copied into contiguous columns first.
-void test_orthogonality(WorkingData& w, Overlaps overlaps, rt::Workspace& work) {
+void test_orthogonality(WorkingData& w, Overlaps overlaps, double eps, rt::Workspace& work) {
   const int n3 = w.n3;
-  // gram_product writes every element.
-  w.s_orth = work.for_overwrite("s_orth", n3, n3);
+  w.listed_overlaps.clear();
   if (n3 < 1) return;
   const std::size_t n = static_cast<std::size_t>(n3);
-  std::vector<double> rows;
-  const double* a = w.s1_order.data();
+  // O's columns are products of A's columns (A^T A) or of its rows (A A^T),
+  // the rows then copied into columns.
+  rt::Array<double, 1> rows("rows");
+  const double* a = w.sheet1;
+  std::ptrdiff_t lda = w.ld1;
   if (overlaps == Overlaps::rows) {
-    rows.resize(n * n);
+    rows = work.for_overwrite("rows of sheet 1", n * n);
     for (int i = 1; i <= n3; ++i)
-      for (int k = 1; k <= n3; ++k) rows[(i - 1) * n + (k - 1)] = w.s1_order(i, k);
+      for (int k = 1; k <= n3; ++k) rows.data()[(i - 1) * n + (k - 1)] = sheet(w, i, k, 1);
     a = rows.data();
+    lda = n3;
   }
-  lib::gram_product(n3, n3, a, n3, w.s_orth.data(), n3);
+  // O a strip of columns at a time, rows 1..j of column j: the element
+  // (j, i) below the diagonal is the same sum as (i, j), so it is listed
+  // with its twin.
+  constexpr int strip = 256;
+  rt::Array<double, 1> p = work.for_overwrite("O strip", n * static_cast<std::size_t>(std::min(strip, n3)));
+  for (int j0 = 1; j0 <= n3; j0 += strip) {
+    const int width = std::min(strip, n3 - j0 + 1);
+    const int height = j0 + width - 1;
+    lib::product_tn(height, width, n3, a, lda, a + static_cast<std::ptrdiff_t>(j0 - 1) * lda, lda, p.data(), height);
+    for (int j = j0; j < j0 + width; ++j)
+      for (int i = 1; i <= j; ++i) {
+        const double o = p.data()[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - j0) * height];
+        if (i == j) {
+          if (std::fabs(std::fabs(o) - 1.0) > eps) w.listed_overlaps.push_back({i, i, o});
+        } else if (std::fabs(o) > eps) {
+          w.listed_overlaps.push_back({i, j, o});
+          w.listed_overlaps.push_back({j, i, o});
+        }
+      }
+  }
+  std::sort(w.listed_overlaps.begin(), w.listed_overlaps.end(),
+            [](const WorkingData::Overlap& x, const WorkingData::Overlap& y) {
+              return x.i != y.i ? x.i < y.i : x.j < y.j;
+            });
 
   // Without a vibration (n3 <= rigid) nothing can change: the deviation is
   // 0 rather than the 0/0 of the sum over no modes.
   if (n3 > w.rigid) {
     double diagonal = 0.0;
-    for (int i = w.rigid + 1; i <= n3; ++i) diagonal += std::fabs(w.s1_order(i, i));
+    for (int i = w.rigid + 1; i <= n3; ++i) diagonal += std::fabs(sheet(w, i, i, 1));
     w.delta_s = 1.0 - diagonal / static_cast<double>(n3 - w.rigid);
   }
 }
-
-double sheet(const WorkingData& w, int i, int j, int p) { return p == 1 ? w.s1_order(i, j) : w.sheet2(i, j); }
 
 namespace {
 
@@ -291,7 +320,7 @@ std::vector<ModeRow> mode_rows(const rt::Array<states, 1>& this_, const WorkingD
     r.lam2 = w.local_lam(j2, 2) * wavenumber;
     r.g = j1;
     r.e = j2;
-    r.sge = w.s1_order(i, i);
+    r.sge = sheet(w, i, i, 1);
     r.rrs_d0 = (e.*sel.rrs_d0)(j2);
     r.rrs_delta = std::sqrt(std::fabs(e.freq(j2))) * w.local_d(j2, 2);
     rows.push_back(std::move(r));
@@ -509,7 +538,23 @@ void require_numbers(Layout layout, const input_data::InputData& keys, const Wor
   rt::require_number(dat_name, 100.0 * w.delta_s, deviation_field, [&] {
     return Described{"Delta DUSH (%)", "It is 1 minus the mean diagonal of S(1 <- 2) over the vibrations."};
   });
-  for (int p = 1; p <= 2; ++p)
+  // Each element of both sheets in every field it is written in. The
+  // matrices are gone through as they are stored first; only where an
+  // element fails is the listing order taken, so that the first in it is
+  // named.
+  const auto holds = [&](double v) {
+    return matrix_field.holds(v) && (!keys.if_rrs || rrs_matrix_field.holds(v)) && abs_field.holds(std::fabs(v)) &&
+           (layout != Layout::block || abs_field.holds(v));
+  };
+  bool all_hold = true;
+  for (int p = 1; p <= 2 && all_hold; ++p)
+    for (int j = 1; j <= w.n3 && all_hold; ++j)
+      for (int i = 1; i <= w.n3; ++i)
+        if (!holds(sheet(w, i, j, p))) {
+          all_hold = false;
+          break;
+        }
+  for (int p = 1; p <= 2 && !all_hold; ++p)
     for (int i = 1; i <= w.n3; ++i)
       for (int j = 1; j <= w.n3; ++j) {
         const double v = sheet(w, i, j, p);
@@ -527,17 +572,12 @@ void require_numbers(Layout layout, const input_data::InputData& keys, const Wor
   static const rt::NumberField eps_field("g16.6"), older_eps_field("f13.6");
   rt::require_number(dat_name, eps, layout == Layout::result ? eps_field : older_eps_field,
                      [&] { return Described{"the orthogonality tolerance eps_test_orth", "It is the input key."}; });
-  for (int i = 1; i <= w.n3; ++i)
-    for (int j = 1; j <= w.n3; ++j) {
-      const double o = w.s_orth(i, j);
-      const bool listed = i == j ? std::fabs(std::fabs(o) - 1.0) > eps : std::fabs(o) > eps;
-      if (listed)
-        rt::require_number(dat_name, o, orth_field, [&] {
-          return Described{"the overlap (" + std::to_string(i) + ", " + std::to_string(j) +
-                               ") of the orthogonality test",
-                           "It is a product of two columns of Duschinsky matrix 1."};
-        });
-    }
+  for (const WorkingData::Overlap& e : w.listed_overlaps)
+    rt::require_number(dat_name, e.o, orth_field, [&] {
+      return Described{"the overlap (" + std::to_string(e.i) + ", " + std::to_string(e.j) +
+                           ") of the orthogonality test",
+                       "It is a product of two columns of Duschinsky matrix 1."};
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -579,11 +619,34 @@ struct Family {
   Units u;
 };
 
-std::vector<double> matrix_row(const WorkingData& w, int i, int p, int first) {
-  std::vector<double> row;
-  for (int j = first; j <= w.n3; ++j) row.push_back(sheet(w, i, j, p));
-  return row;
-}
+// The rows of sheet p, i rising, gathered a block of rows at a time: the
+// matrices stand by columns, the files take them by rows.
+class SheetRows {
+public:
+  SheetRows(const WorkingData& w, int p)
+      : w_(w), p_(p), n_(static_cast<std::size_t>(std::max(0, w.n3))),
+        rows_(n_ * static_cast<std::size_t>(std::min(block, std::max(1, w.n3)))) {}
+  // Row i (from 1), all n3 elements.
+  std::span<const double> row(int i) {
+    if (i < first_ || i >= first_ + count_) gather(i);
+    return {rows_.data() + static_cast<std::size_t>(i - first_) * n_, n_};
+  }
+
+private:
+  static constexpr int block = 64;
+  void gather(int i) {
+    first_ = i;
+    count_ = std::min(block, w_.n3 - i + 1);
+    for (int j = 1; j <= w_.n3; ++j)
+      for (int r = 0; r < count_; ++r)
+        rows_[static_cast<std::size_t>(r) * n_ + static_cast<std::size_t>(j - 1)] = sheet(w_, i + r, j, p_);
+  }
+  const WorkingData& w_;
+  int p_;
+  std::size_t n_;
+  std::vector<double> rows_;
+  int first_ = 0, count_ = 0;
+};
 
 void write_basic_info(const Family& f) {
   rt::write_line(f.u.dat, "BEGIN_BASIC_INFO");
@@ -695,11 +758,12 @@ void write_dush_block(const Family& f, int p) {
   rt::write(dat, dush_information_end, p);
   rt::write(dat, dush_data_begin, p);
   write_rule(dat, '-');
+  SheetRows rows(w, p);
   for (int i = 1; i <= w.n3; ++i) {
-    const std::vector<double> row = matrix_row(w, i, p, 1);
+    const std::span<const double> row = rows.row(i);
     if ((p == 2 || f.layout == Layout::block) && f.u.rrs1 >= 0) {
       rt::write(f.u.rrs1, rrs_matrix_row, row);
-      if (i > w.rigid) rt::write(f.u.rrs2, rrs_matrix_row, matrix_row(w, i, p, w.rigid + 1));
+      if (i > w.rigid) rt::write(f.u.rrs2, rrs_matrix_row, row.subspan(static_cast<std::size_t>(w.rigid)));
     }
     rt::write(dat, f.records.dush_mode_header, i);
     rt::write(dat, dush_matrix_row, row);
@@ -711,12 +775,7 @@ void write_dush_block(const Family& f, int p) {
 
   const double eps = f.layout == Layout::block ? block_eps_test_orth : f.keys.eps_test_orth;
   rt::write(dat, f.layout == Layout::result ? orth_test_begin : older_orth_test_begin, eps);
-  for (int i = 1; i <= w.n3; ++i)
-    for (int j = 1; j <= w.n3; ++j) {
-      const double o = w.s_orth(i, j);
-      const bool listed = i == j ? std::fabs(std::fabs(o) - 1.0) > eps : std::fabs(o) > eps;
-      if (listed) rt::write(dat, f.records.orth_test_line, i, j, o);
-    }
+  for (const WorkingData::Overlap& e : w.listed_overlaps) rt::write(dat, f.records.orth_test_line, e.i, e.j, e.o);
   rt::write_line(dat, "  END_DUSH_ORTH_TEST");
   rt::write(dat, dush_end, p);
 }
@@ -727,15 +786,14 @@ void write_matrices(int unit, const WorkingData& w, bool absolute) {
   // The row format holds n3 fields, so it is built from n3 (at least one
   // field, as a format needs; a record without modes is never written).
   const rt::Format abs_row = rt::Format::repeat(w.n3 > 1 ? w.n3 : 1, "2x,f9.5");
+  std::vector<double> shown(static_cast<std::size_t>(std::max(0, w.n3)));
   for (int p = 1; p <= 2; ++p) {
     rt::write_line(unit, p == 1 ? "#DUSH1 Qg = S(g,e) Qe + Dg" : "#DUSH2 Qe = S(e,g) Qg + De");
+    SheetRows rows(w, p);
     for (int i = 1; i <= w.n3; ++i) {
-      std::vector<double> row;
-      for (int j = 1; j <= w.n3; ++j) {
-        const double v = sheet(w, i, j, p);
-        row.push_back(absolute ? std::fabs(v) : v);
-      }
-      rt::write(unit, abs_row, row);
+      const std::span<const double> row = rows.row(i);
+      std::transform(row.begin(), row.end(), shown.begin(), [absolute](double v) { return absolute ? std::fabs(v) : v; });
+      rt::write(unit, abs_row, shown);
     }
   }
 }
@@ -784,7 +842,7 @@ void write_states_family(const rt::Array<states, 1>& this_, std::string_view ste
                          const Selection& sel, Layout layout, rt::Workspace& work) {
   WorkingData w = prepare(this_, sel, work);
   const std::vector<ModeRow> rows = mode_rows(this_, w, sel);
-  test_orthogonality(w, Overlaps::columns, work);
+  test_orthogonality(w, Overlaps::columns, layout == Layout::block ? block_eps_test_orth : keys.eps_test_orth, work);
   write_family(layout, this_(1).natom, w, rows, stem, keys, &this_);
 }
 

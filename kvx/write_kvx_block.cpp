@@ -39,12 +39,18 @@ void write_kvx_block(newdushin::Data& nd, std::string_view fname, const input_da
   w.to_wavenumber = 1.0;
   for (int k = 1; k <= 3; ++k) w.e00(k) = nd.new_e00(k);
   for (int p = 1; p <= 2; ++p) w.local_lamt(p) = nd.new_lamt(p);
-  w.s1_order.allocate(m, m);
-  for (int j = 1; j <= m; ++j)
-    for (int i = 1; i <= m; ++i) w.s1_order(i, j) = nd.new_dush(i, j, 1);
-  w.sheet2 = [&nd](int i, int j) { return nd.new_dush(i, j, 2); };
+  // The block basis has no pairing: both sheets stand in nd as they are
+  // written.
+  w.j1.allocate(m);
+  w.j2.allocate(m);
+  for (int i = 1; i <= m; ++i) w.j1(i) = w.j2(i) = i;
+  if (m > 0) {
+    w.sheet1 = &nd.new_dush(1, 1, 1);
+    w.s2 = &nd.new_dush(1, 1, 2);
+  }
+  w.ld1 = w.ld2 = m;
   rt::Workspace work;
-  test_orthogonality(w, Overlaps::rows, work);
+  test_orthogonality(w, Overlaps::rows, block_eps_test_orth, work);
 
   std::vector<ModeRow> rows(static_cast<std::size_t>(m));
   for (int i = 1; i <= m; ++i) {

@@ -11,7 +11,6 @@
 
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
-#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -23,10 +22,9 @@ double max_abs(int n, ConstArrayRef<double, 1> v);
 
 // Every 3 x 3 block of fc (3n x 3n) becomes R F(i,j) R^T, each from the
 // unturned matrix; terms below 1e-300 in magnitude are flushed to 0; then fc
-// is made exactly symmetric (each mirror pair replaced by its mean).
+// is made exactly symmetric (each mirror pair replaced by its mean). The
+// matrix is turned in place, a block and its mirror at a time.
 void rot_fc(int n, const math::Mat3& vector, ArrayRef<double, 2> fc);
-// The same, its 3n x 3n work array borrowed from a run's workspace.
-void rot_fc(int n, const math::Mat3& vector, ArrayRef<double, 2> fc, rt::Workspace& work);
 void rot_fc(int n, ConstArrayRef<double, 2> vector, ArrayRef<double, 2> fc);
 
 // x is moved to its centre of mass and turned into its principal-axis frame
@@ -37,8 +35,6 @@ void inertm(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x);
 // of x, is turned with the same rotation; vector returns that rotation.
 void inertm_fc(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
                ArrayRef<double, 2> fc, math::Mat3& vector);
-void inertm_fc(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
-               ArrayRef<double, 2> fc, math::Mat3& vector, rt::Workspace& work);
 
 // x is moved to its centre of mass and turned into its own principal-axis
 // frame with the one of four sign patterns of the axes that brings it

@@ -6,15 +6,9 @@ namespace lib {
 
 void inertm_fc(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
                ArrayRef<double, 2> fc, math::Mat3& vector) {
-  rt::Workspace work;
-  inertm_fc(n, mass, x, fc, vector, work);
-}
-
-void inertm_fc(int n, ConstArrayRef<double, 1> mass, ArrayRef<double, 2> x,
-               ArrayRef<double, 2> fc, math::Mat3& vector, rt::Workspace& work) {
   vector = detail::centre_and_principal_axes(n, mass, x, detail::FrameSolver::diag_symm);
   rotn(n, vector, x);
-  rot_fc(n, vector, fc, work);
+  rot_fc(n, vector, fc);
 }
 
 }  // namespace lib

@@ -11,7 +11,6 @@
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
-#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -51,12 +50,11 @@ bool is_linear(int n, ConstArrayRef<double, 1> mass, ConstArrayRef<double, 2> x)
 // vectors are orthogonal. A linear molecule (linearity) that is not exactly
 // straight, whose three rotation vectors formtrm1 all normalised, has its
 // rotation about its axis dropped instead (drop_rotation_about_axis in
-// rigid_projection.hpp), the two across it normalised.
+// rigid_projection.hpp), the two across it normalised. P hess P is formed
+// as an update of hess in place, of order n^2 (project_rigid_motions in
+// rigid_projection.hpp); hess must be symmetric, and comes out exactly so.
 void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                  ArrayRef<double, 2> hess, int& info);
-// The same, its 3n x 3n work arrays borrowed from a run's workspace.
-void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
-                 ArrayRef<double, 2> hess, int& info, rt::Workspace& work);
 
 // v (3 x n x 6) = the six mass-weighted vectors of xc (coordinates relative
 // to the centre of mass), each scaled to unit length when its squared length

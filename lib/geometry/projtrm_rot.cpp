@@ -2,11 +2,9 @@
 
 #include "geometry/projection.hpp"
 #include "geometry/rigid_projection.hpp"
-#include "math/matrix_product.hpp"
 #include "math/small_matrix.hpp"
 #include "rt/array.hpp"
 #include "rt/stop.hpp"
-#include "rt/workspace.hpp"
 
 namespace lib {
 
@@ -87,12 +85,6 @@ void across_axis_rotations(int n, ConstArrayRef<double, 1> mass, const rt::Array
 
 void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
                  ArrayRef<double, 2> hess, int& info) {
-  rt::Workspace work;
-  projtrm_rot(n, x, mass, hess, info, work);
-}
-
-void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mass,
-                 ArrayRef<double, 2> hess, int& info, rt::Workspace& work) {
   info = 0;
   if (n < 1) return;
   const int n3 = 3 * n;
@@ -106,34 +98,7 @@ void projtrm_rot(int n, ConstArrayRef<double, 2> x, ConstArrayRef<double, 1> mas
   const rt::View<double, 2> vec = v.reshape<2>(n3, 6);
   const Linearity line = linearity(n, mass, x);
   if (line.linear && !has_null_rotation(n3, vec)) across_axis_rotations(n, mass, xc, line.axis, vec);
-
-  rt::Array<double, 2> p = work.zeros("projector", n3, n3);
-  for (int k = 1; k <= 6; ++k)
-    for (int i = 1; i <= n3; ++i)
-      for (int j = 1; j <= n3; ++j)
-        p.unchecked(j, i) = p.unchecked(j, i) - vec.unchecked(i, k) * vec.unchecked(j, k);
-  for (int i = 1; i <= n3; ++i) p.unchecked(i, i) = p.unchecked(i, i) + 1.0;
-
-  // hess P, then P (hess P); each element summed in rising index. The
-  // kernel reads hess's columns with unit stride; any other view is copied.
-  const rt::index_t r0 = hess.lbound(1) - 1, c0 = hess.lbound(2) - 1;
-  const bool columns = hess.stride(1) == 1 && hess.stride(2) >= n3;
-  rt::Array<double, 2> copy("hess");
-  const double* h = columns ? &hess.unchecked(r0 + 1, c0 + 1) : nullptr;
-  rt::index_t ldh = columns ? hess.stride(2) : n3;
-  if (!columns) {
-    copy.allocate(n3, n3);
-    for (int j = 1; j <= n3; ++j)
-      for (int i = 1; i <= n3; ++i) copy.unchecked(i, j) = hess.unchecked(r0 + i, c0 + j);
-    h = copy.data();
-  }
-  // The products overwrite every element.
-  rt::Array<double, 2> hp = work.for_overwrite("hess P", n3, n3);
-  product_nn(n3, n3, n3, h, ldh, p.data(), n3, hp.data(), n3);
-  rt::Array<double, 2> php = work.for_overwrite("P hess P", n3, n3);
-  product_nn(n3, n3, n3, p.data(), n3, hp.data(), n3, php.data(), n3);
-  for (int j = 1; j <= n3; ++j)
-    for (int i = 1; i <= n3; ++i) hess.unchecked(r0 + i, c0 + j) = php.unchecked(i, j);
+  detail::project_rigid_motions(n3, vec, hess);
 }
 
 }  // namespace lib

@@ -1,6 +1,8 @@
 #include "geometry/rigid_projection.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/mass_weighting.hpp"
 #include "geometry/projection.hpp"
@@ -58,6 +60,61 @@ void drop_rotation_about_axis(int n3, double* v, const math::Vec3& a) {
     for (int k = 0; k < 3; ++k)
       rotation[k][i] = k == nearest ? 0.0 : rotation[k][i] - a[k] * about_axis;
   }
+}
+
+void project_rigid_motions(int n3, const rt::View<double, 2>& v, ArrayRef<double, 2> hess) {
+  require_size(hess, n3, n3);
+  const rt::index_t r0 = hess.lbound(1) - 1, c0 = hess.lbound(2) - 1;
+  const std::size_t n = static_cast<std::size_t>(n3);
+  const auto at = [&](std::size_t i, std::size_t j) -> double& {
+    return hess.unchecked(r0 + static_cast<rt::index_t>(i) + 1, c0 + static_cast<rt::index_t>(j) + 1);
+  };
+  // V by columns, and W = H V: W(i, m) sums H(i, k) V(k, m) over rising k,
+  // column k of H at a time.
+  std::vector<double> vm(6 * n), w(6 * n, 0.0), y(6 * n);
+  for (std::size_t m = 0; m < 6; ++m)
+    for (std::size_t i = 0; i < n; ++i)
+      vm[i + m * n] = v.unchecked(v.lbound(1) + static_cast<rt::index_t>(i), v.lbound(2) + static_cast<rt::index_t>(m));
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t m = 0; m < 6; ++m) {
+      const double vk = vm[k + m * n];
+      double* wm = w.data() + m * n;
+      for (std::size_t i = 0; i < n; ++i) wm[i] = wm[i] + at(i, k) * vk;
+    }
+  // K = V^T W = V^T H V, and Y = W - V K / 2, so that
+  // (I - V V^T) H (I - V V^T) = H - V W^T - W V^T + V K V^T = H - V Y^T - Y V^T.
+  double kk[6][6];
+  for (std::size_t m = 0; m < 6; ++m)
+    for (std::size_t l = 0; l < 6; ++l) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < n; ++i) sum = sum + vm[i + m * n] * w[i + l * n];
+      kk[m][l] = sum;
+    }
+  for (std::size_t m = 0; m < 6; ++m)
+    for (std::size_t i = 0; i < n; ++i) {
+      double vk = 0.0;
+      for (std::size_t l = 0; l < 6; ++l) vk = vk + vm[i + l * n] * kk[l][m];
+      y[i + m * n] = w[i + m * n] - 0.5 * vk;
+    }
+  // The lower triangle, column by column; then its mirror, so that the
+  // result is exactly symmetric.
+  for (std::size_t j = 0; j < n; ++j) {
+    double vj[6], yj[6];
+    for (std::size_t m = 0; m < 6; ++m) {
+      vj[m] = vm[j + m * n];
+      yj[m] = y[j + m * n];
+    }
+    for (std::size_t i = j; i < n; ++i) {
+      double update = 0.0;
+      for (std::size_t m = 0; m < 6; ++m) update = update + (vm[i + m * n] * yj[m] + y[i + m * n] * vj[m]);
+      at(i, j) = at(i, j) - update;
+    }
+  }
+  constexpr std::size_t tile = 64;
+  for (std::size_t jj = 0; jj < n; jj += tile)
+    for (std::size_t ii = jj; ii < n; ii += tile)
+      for (std::size_t j = jj; j < std::min(jj + tile, n); ++j)
+        for (std::size_t i = std::max(ii, j + 1); i < std::min(ii + tile, n); ++i) at(j, i) = at(i, j);
 }
 
 void apply_rigid_projection(int n3, const rt::Array<double, 2>& v, ArrayRef<double, 2> hess) {

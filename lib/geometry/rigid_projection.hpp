@@ -30,6 +30,15 @@ bool orthogonalise_rigid_vectors(int n3, rt::Array<double, 2>& v, bool report_de
 // the molecule, but for parts in 1e-16.
 void drop_rotation_about_axis(int n3, double* v, const math::Vec3& a);
 
+// hess (n3 x n3, symmetric) = P hess P with P = I - V V^T for the six
+// columns of v (n3 x 6, not necessarily orthogonal), as the update
+// hess - V Y^T - Y V^T with W = hess V, K = V^T W and Y = W - V K / 2: a
+// rank-12 update in place, of order n3^2, without forming P. Each element
+// of W and K sums over rising index from zero. The lower triangle is formed
+// (hess(i, j) - sum over the columns m of V(i, m) Y(j, m) + Y(i, m) V(j, m),
+// in rising m) and mirrored, so that the result is exactly symmetric.
+void project_rigid_motions(int n3, const rt::View<double, 2>& v, ArrayRef<double, 2> hess);
+
 // hess (n3 x n3) = (I - V V^T) hess (I - V V^T), formed by the fixed sequence
 // of dcopy and dgemm calls.
 void apply_rigid_projection(int n3, const rt::Array<double, 2>& v, ArrayRef<double, 2> hess);

@@ -24,5 +24,12 @@ namespace lib {
 void write_xyz_vib(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> symbol,
                    ConstArrayRef<double, 2> x, ConstArrayRef<double, 3> v,
                    ConstArrayRef<double, 1> freq);
+// The same for modes given mass-weighted (3n x 3n, one per column) with the
+// weights that make them Cartesian: v(k, j, i) = weight(3(j-1)+k) *
+// modes(3(j-1)+k, i), as c = sqtmass cm, formed where it is written, so that
+// no Cartesian mode matrix is held.
+void write_xyz_vib(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> symbol,
+                   ConstArrayRef<double, 2> x, ConstArrayRef<double, 2> modes, ConstArrayRef<double, 1> weight,
+                   ConstArrayRef<double, 1> freq);
 
 }  // namespace lib

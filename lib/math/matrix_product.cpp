@@ -62,15 +62,11 @@ void pack_rows(const Operand& A, idx i0, idx rows, idx p0, idx depth, double* ap
   }
 }
 
-// C = op(A) B over rows and columns of C where wanted(i0, j0) says a tile
-// with first row i0 and first column j0 is needed.
-template <class Wanted>
-void blocked_product(idx m, idx n, idx k, const Operand& A, const double* b, idx ldb, double* c, idx ldc,
-                     Wanted&& wanted) {
+// C = op(A) B.
+void blocked_product(idx m, idx n, idx k, const Operand& A, const double* b, idx ldb, double* c, idx ldc) {
   if (m <= 0 || n <= 0) return;
   for (idx j = 0; j < n; ++j)
-    for (idx i = 0; i < m; ++i)
-      if (wanted(i - i % rows_per_tile, j - j % columns_per_tile)) c[i + j * ldc] = 0.0;
+    for (idx i = 0; i < m; ++i) c[i + j * ldc] = 0.0;
   // Scratch as large as this product's blocks need, not the largest block:
   // a small product should not clear a megabyte first.
   const idx depth_max = std::min(depth_block, k);
@@ -92,12 +88,8 @@ void blocked_product(idx m, idx n, idx k, const Operand& A, const double* b, idx
                 s + r < width ? b[(p0 + p) + (j0 + s + r) * ldb] : 0.0;
       for (idx i0 = 0; i0 < m; i0 += rows_per_tile) {
         const idx rows = std::min(rows_per_tile, m - i0);
-        bool any = false;
-        for (idx s = 0; s < width && !any; s += columns_per_tile) any = wanted(i0, j0 + s);
-        if (!any) continue;
         pack_rows(A, i0, rows, p0, depth, ap.data());
         for (idx s = 0; s < width; s += columns_per_tile) {
-          if (!wanted(i0, j0 + s)) continue;
           const idx cols = std::min(columns_per_tile, width - s);
           for (idx r = 0; r < columns_per_tile; ++r)
             for (idx q = 0; q < rows_per_tile; ++q)
@@ -114,19 +106,11 @@ void blocked_product(idx m, idx n, idx k, const Operand& A, const double* b, idx
 }  // namespace
 
 void product_nn(int m, int n, int k, const double* a, idx lda, const double* b, idx ldb, double* c, idx ldc) {
-  blocked_product(m, n, k, Operand{a, lda, false}, b, ldb, c, ldc, [](idx, idx) { return true; });
+  blocked_product(m, n, k, Operand{a, lda, false}, b, ldb, c, ldc);
 }
 
 void product_tn(int m, int n, int k, const double* a, idx lda, const double* b, idx ldb, double* c, idx ldc) {
-  blocked_product(m, n, k, Operand{a, lda, true}, b, ldb, c, ldc, [](idx, idx) { return true; });
-}
-
-void gram_product(int n, int k, const double* a, idx lda, double* c, idx ldc) {
-  // Tiles that reach the upper triangle (some column j >= some row i).
-  blocked_product(n, n, k, Operand{a, lda, true}, a, lda, c, ldc,
-                  [](idx i0, idx j0) { return j0 + columns_per_tile - 1 >= i0; });
-  for (idx j = 0; j < n; ++j)
-    for (idx i = j + 1; i < n; ++i) c[i + j * ldc] = c[j + i * ldc];
+  blocked_product(m, n, k, Operand{a, lda, true}, b, ldb, c, ldc);
 }
 
 }  // namespace lib

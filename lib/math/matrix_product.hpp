@@ -24,9 +24,4 @@ void product_nn(int m, int n, int k, const double* a, std::ptrdiff_t lda, const 
 void product_tn(int m, int n, int k, const double* a, std::ptrdiff_t lda, const double* b, std::ptrdiff_t ldb,
                 double* c, std::ptrdiff_t ldc);
 
-// C (n x n) = A^T A, with A k x n. Element (j, i) is element (i, j): the same
-// products summed in the same order, so the upper triangle is formed and
-// mirrored.
-void gram_product(int n, int k, const double* a, std::ptrdiff_t lda, double* c, std::ptrdiff_t ldc);
-
 }  // namespace lib

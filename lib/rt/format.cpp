@@ -1,8 +1,10 @@
 #include "rt/format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -403,6 +405,16 @@ public:
     return p;
   }
   void put(std::string_view s) {
+    // At or beyond the end of the record (the common case) the blanks up to
+    // the position and the text are appended as they are, without blanks
+    // laid down first under the text.
+    const std::size_t len = out_.size() - start_;
+    if (pos_ >= len && pos_ - len <= sizeof blanks) {
+      out_.append(blanks, pos_ - len);
+      out_.append(s);
+      pos_ += s.size();
+      return;
+    }
     char* p = reserve(s.size());
     if (!s.empty()) std::memcpy(p, s.data(), s.size());
   }
@@ -432,6 +444,10 @@ public:
   }
 
 private:
+  static constexpr char blanks[64] = {
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::string& out_;
   std::size_t start_;
   std::size_t pos_ = 0;
@@ -504,9 +520,104 @@ void infnan_field(Field& f, bool nan, bool neg, int w) {
   f.align(uw);
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The fast way to the digits: m (finite, not negative) times 10^p rounded to
+// the nearest integer, where one rounded multiplication (or division) by an
+// exact power of ten decides it. The product y is within y 2^-53 of the
+// exact one, so when y is below 2^52 and its fraction stands clear of one
+// half by more than that, both round to the same integer, which is then the
+// digits to_chars gives. Otherwise (a value near a tie, a large one, or an
+// exponent beyond the exact powers) there is no answer here and the exact
+// conversion decides.
+double scaled(double m, int p) { return p >= 0 ? m * exact_powers_of_ten[p] : m / exact_powers_of_ten[-p]; }
+
+bool rounded(double y, std::uint64_t& r) {
+  if (!(y < 0x1p52)) return false;
+  const std::uint64_t whole = static_cast<std::uint64_t>(y);
+  const double fraction = y - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= y * 0x1p-51) return false;
+  r = whole + (fraction > 0.5 ? 1 : 0);
+  return true;
+}
+
+bool rounded_scaled(double m, int p, std::uint64_t& r) {
+  if (p > 22 || p < -22) return false;
+  return rounded(scaled(m, p), r);
+}
+
+// "00" to "99".
+constexpr auto digit_pairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The n decimal digits of v (below 10^n), zeros in front, two at a time.
+void fixed_digits(std::uint64_t v, int n, char* out) {
+  int i = n;
+  while (i >= 2) {
+    const std::size_t pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    i -= 2;
+    out[i] = digit_pairs[pair];
+    out[i + 1] = digit_pairs[pair + 1];
+  }
+  if (i == 1) out[0] = static_cast<char>('0' + v % 10);
+}
+
+// significant() for up to 15 digits by rounded(): the exponent x of the
+// first digit estimated from the binary exponent (a normal m lies in
+// [2^(b-1023), 2^(b-1022)) for its biased exponent b) and corrected until
+// m 10^(n-1-x) lies in [10^(n-1), 10^n). A product that rounds up to 10^n
+// carries into the next decade. False when there is no fast answer.
+bool fast_significant(double m, int n, char* out, int& x) {
+  if (n > 15 || !(m > 0)) return false;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &m, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || biased == 0x7ff) return false;
+  // floor((b - 1023) log10 2), by the integer approximation that holds over
+  // the range of a double's exponents; the loop below corrects it anyway.
+  const int e2 = biased - 1023;
+  x = e2 >= 0 ? (e2 * 78913) >> 18 : -((-e2 * 78913 + (1 << 18) - 1) >> 18);
+  const double low = exact_powers_of_ten[n - 1], high = exact_powers_of_ten[n];
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int p = n - 1 - x;
+    if (p > 22 || p < -22) return false;
+    const double y = scaled(m, p);
+    if (y < low) {
+      --x;
+      continue;
+    }
+    if (y >= high) {
+      ++x;
+      continue;
+    }
+    std::uint64_t r = 0;
+    if (!rounded(y, r)) return false;
+    if (r == static_cast<std::uint64_t>(high)) {
+      out[0] = '1';
+      std::memset(out + 1, '0', static_cast<std::size_t>(n - 1));
+      ++x;
+      return true;
+    }
+    fixed_digits(r, n, out);
+    return true;
+  }
+  return false;
+}
+
 // Digits of m rounded to n significant digits (n >= 1) and the decimal
 // exponent of the first one: m ~ d0.d1d2... * 10^x.
 int significant(double m, int n, char* out) {
+  int fast_x = 0;
+  if (fast_significant(m, n, out, fast_x)) return fast_x;
   char buf[Field::capacity];
   const auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, n - 1);
   int k = 0;
@@ -586,7 +697,10 @@ void fixed_field(Field& f, bool neg, double m, int w, int d, int k, std::size_t 
   char r[Field::capacity];
   std::size_t nr = 0;
   const int p = d + k;
-  if (p >= 0) {
+  std::uint64_t scaled = 0;
+  if (p >= 0 && rounded_scaled(m, p, scaled)) {
+    nr = static_cast<std::size_t>(std::to_chars(r, r + sizeof r, scaled).ptr - r);
+  } else if (p >= 0) {
     char buf[Field::capacity];
     const auto res = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, p);
     for (const char* q = buf; q < res.ptr; ++q)
@@ -848,6 +962,86 @@ void real_field(Field& f, double x, float x32, bool single, const RealEdit& s) {
   }
 }
 
+// The plain cases of the F and ES fields, the bulk of every result file,
+// written straight into text: Fw.d without a scale factor and ESw.d with its
+// two-digit exponent, of a finite double whose digits rounded_scaled finds
+// (fast_significant for ES). Each gives the characters fixed_field or
+// scientific_field with number_field gives, asterisks aside: when the value
+// does not fit its field, or the digits need the exact conversion, it
+// returns 0 and the general path writes the field. Otherwise returns w, the
+// field in out[0..w).
+std::size_t plain_fixed(double x, int w, int d, char* out) {
+  if (w <= 0 || w > 64 || d < 0 || d > 22 || !std::isfinite(x)) return 0;
+  const bool neg = std::signbit(x);
+  std::uint64_t r = 0;
+  if (!rounded_scaled(std::fabs(x), d, r)) return 0;
+  char digits[24];
+  const std::size_t nd = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, r).ptr - digits);
+  const std::size_t ud = static_cast<std::size_t>(d);
+  // R in units of 10^-d: its digits beyond the last d are the integer part
+  // (none below 1, whose optional 0 is written where there is room).
+  const std::size_t int_len = nd > ud && r != 0 ? nd - ud : 0;
+  const std::size_t base = (neg ? 1 : 0) + int_len + 1 + ud;
+  const auto uw = static_cast<std::size_t>(w);
+  bool zero = false;
+  if (int_len == 0) {
+    if (base + 1 <= uw) {
+      zero = true;
+    } else if (ud == 0 || base > uw) {
+      return 0;
+    }
+  } else if (base > uw) {
+    return 0;
+  }
+  const std::size_t len = base + (zero ? 1 : 0);
+  char* p = out;
+  std::memset(p, ' ', uw - len);
+  p += uw - len;
+  if (neg) *p++ = '-';
+  if (zero) *p++ = '0';
+  std::memcpy(p, digits, int_len);
+  p += int_len;
+  *p++ = '.';
+  // The decimals: the last d digits of R, zeros in front where R is shorter.
+  const std::size_t shown = std::min(nd, ud);
+  std::memset(p, '0', ud - shown);
+  if (r != 0) std::memcpy(p + (ud - shown), digits + (nd - shown), shown);
+  else std::memset(p + (ud - shown), '0', shown);
+  return uw;
+}
+
+std::size_t plain_scientific(double x, int w, int d, char* out) {
+  if (w <= 0 || w > 64 || d < 0 || d > 14 || !std::isfinite(x)) return 0;
+  const bool neg = std::signbit(x);
+  const double m = std::fabs(x);
+  const int n = d + 1;
+  char dg[16];
+  int e10 = 0;
+  if (m == 0) {
+    std::memset(dg, '0', static_cast<std::size_t>(n));
+  } else if (!fast_significant(m, n, dg, e10)) {
+    return 0;
+  }
+  if (e10 > 99 || e10 < -99) return 0;
+  const std::size_t len = (neg ? 1 : 0) + 1 + 1 + static_cast<std::size_t>(d) + 4;
+  const auto uw = static_cast<std::size_t>(w);
+  if (len > uw) return 0;
+  char* p = out;
+  std::memset(p, ' ', uw - len);
+  p += uw - len;
+  if (neg) *p++ = '-';
+  *p++ = dg[0];
+  *p++ = '.';
+  std::memcpy(p, dg + 1, static_cast<std::size_t>(d));
+  p += d;
+  *p++ = 'E';
+  *p++ = e10 < 0 ? '-' : '+';
+  const int ax = e10 < 0 ? -e10 : e10;
+  *p++ = static_cast<char>('0' + ax / 10);
+  *p++ = static_cast<char>('0' + ax % 10);
+  return uw;
+}
+
 // Fw.d of m (its sign neg) in a form that reads back as its own word: the
 // field as F writes it when it has no asterisks and, where need_blank, a
 // blank before its first character; else Fw.(d-1) .. Fw.0; else ES(w-1).k,
@@ -949,6 +1143,19 @@ void edit_item(Record& rec, const Format::Node& n, Cursor& cur, int scale, bool 
   const Item& it = cur.item();
   const std::size_t k = cur.element();
   const Item::Type t = it.type();
+  // The plain F and ES fields of a double go straight into the record.
+  if (t == Item::Type::real64 && scale == 0 && (n.edit == Edit::F || (n.edit == Edit::ES && n.e < 0))) {
+    char text[64];
+    const double x = it.real(k);
+    const std::size_t len = n.edit == Edit::F ? plain_fixed(x, n.w, n.d, text) : plain_scientific(x, n.w, n.d, text);
+    // A readable format's F field that would join the text before it takes
+    // the general path, which gives it its narrower form.
+    if (len > 0 && !(readable && n.edit == Edit::F && text[0] != ' ' && rec.after_non_blank())) {
+      rec.put(std::string_view(text, len));
+      cur.advance();
+      return;
+    }
+  }
   Field f;
   switch (n.edit) {
     case Edit::I:
@@ -1105,11 +1312,10 @@ void write_items(int unit, const Format& fmt, std::span<const Item> items) {
   // per record once the buffer has grown.
   thread_local std::string buf;
   buf.clear();
-  const bool open = format_items(buf, fmt, items);
-  std::string_view rest(buf);
-  for (std::size_t nl; (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1))
-    write_line(unit, rest.substr(0, nl));
-  if (open) write_text(unit, rest);
+  format_items(buf, fmt, items);
+  // The records, each ended by its line end, go out in one piece; a
+  // record left open ($) follows them without one.
+  write_text(unit, buf);
 }
 
 namespace detail {

@@ -263,6 +263,9 @@ struct Unit {
   bool writable = false;
   WriteMode mode = WriteMode::replace;
   detail::Temporary temp;  // atomic files: where the data go until the commit
+  // The buffer of an atomic file's stream, which the stream uses until it
+  // is closed (the unit outlives its stream).
+  std::unique_ptr<char[]> stream_buffer;
 
   // Reading: the file's content and where the next read begins (a byte
   // offset, always the start of a line or the end of the content). Backspace
@@ -738,6 +741,12 @@ int close_unit_text(void*) { return 0; }
 
 const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, close_unit_text};
 
+// The buffer of a result file's stream: a result file of a large molecule
+// runs to gigabytes, which the system's block-sized buffer would hand over
+// in a quarter of a million writes per gigabyte; a group of a thousand small
+// files open at once still holds no more than 64 MB of them.
+constexpr std::size_t result_buffer_bytes = std::size_t{64} << 10;
+
 }  // namespace
 
 bool try_open_write(int unit, const std::string& path, WriteMode mode) {
@@ -772,6 +781,8 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
         errno = error;
         return false;
       }
+      u.stream_buffer = std::make_unique<char[]>(result_buffer_bytes);
+      std::setvbuf(u.fp, u.stream_buffer.get(), _IOFBF, result_buffer_bytes);
       break;
     }
     case WriteMode::replace:

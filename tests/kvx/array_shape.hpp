@@ -3,9 +3,15 @@
 
 #include <string>
 
+#include "kvx/sparse_columns.hpp"
 #include "rt/array.hpp"
 
 namespace kvx_test {
+
+inline std::string shape(const kvx::SparseColumns& a) {
+  if (!a.allocated()) return "absent";
+  return "1:" + std::to_string(a.extent(1)) + ",1:" + std::to_string(a.extent(2));
+}
 
 template <class T, int R>
 std::string shape(const rt::Array<T, R>& a) {

@@ -327,8 +327,6 @@ TEST(TurnState1, TurnsGeometryHessiansModesAndTheCouplingAndDipoleDataOfState1) 
   const kvx_test::Matrix h = kvx_test::random_symmetric(15, 3);
   kvx_test::set_hessian_and_modes(st, h);
   st.fc.fill(99.0);  // stale: the turned fc comes from fcm
-  int info = 0;
-  lib::c_to_cm(15, st.sqtmass, st.c, st.cm, -1, info);
   for (int a = 1; a <= 5; ++a)
     for (int k = 1; k <= 3; ++k) {
       st.nacme_x(k, a) = 0.1 * k - 0.05 * a;
@@ -342,6 +340,7 @@ TEST(TurnState1, TurnsGeometryHessiansModesAndTheCouplingAndDipoleDataOfState1) 
   input_data::InputData keys = kvx_test::default_keys();
   keys.do_nacme = keys.do_tdipd = true;
   keys.proj_nacme = keys.proj_tdipd = 1;
+  keys.eckart_rot = 1;  // the modes are formed before the turn
   kvx::turn_state_1(st, rot, keys);
 
   // Positions and per-atom vectors: v' = R v. Hessian blocks: R F R^T, in
@@ -397,6 +396,15 @@ TEST(TurnState1, TurnsGeometryHessiansModesAndTheCouplingAndDipoleDataOfState1) 
   EXPECT_EQ(other.nacme_x(1, 1), before.nacme_x(1, 1));
   EXPECT_EQ(other.tdipd_x(1, 2, 3), before.tdipd_x(1, 2, 3));
   EXPECT_EQ(other.dip0(2), before.dip0(2));
+
+  // With eckart_rot 2 the turn comes before the modes are formed: there are
+  // none to turn, whatever cm holds.
+  file_class::states early = before;
+  keys.eckart_rot = 2;
+  kvx::turn_state_1(early, rot, keys);
+  for (int mode = 1; mode <= 15; ++mode)
+    for (int k = 1; k <= 15; ++k) EXPECT_EQ(early.cm(k, mode), before.cm(k, mode));
+  EXPECT_NEAR(early.x(1, 1), st.x(1, 1), 1e-15) << "the geometry turns all the same";
 }
 
 }  // namespace

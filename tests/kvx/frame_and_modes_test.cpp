@@ -82,9 +82,10 @@ M3 rotation_between(const file_class::states& st, bool planar) {
 
 // The invariants of a state in its principal-axis frame: centre of mass at
 // the origin, the inertia tensor diagonal with ascending moments, geometry
-// and Hessian moved by one proper rotation from the as-read ones, and fc and
-// fcm agreeing through sqtmass.
-void expect_principal_frame(const file_class::states& st, bool planar, const char* what) {
+// and Hessian moved by one proper rotation from the as-read ones (the
+// Hessian as read is fc_read), and fc and fcm agreeing through sqtmass.
+void expect_principal_frame(const file_class::states& st, const rt::Array<double, 2>& fc_read, bool planar,
+                            const char* what) {
   std::array<double, 3> centre{};
   double total = 0.0;
   M3 inertia{};
@@ -121,7 +122,7 @@ void expect_principal_frame(const file_class::states& st, bool planar, const cha
         for (int j = 0; j < 3; ++j) {
           double turned = 0.0;
           for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < 3; ++l) turned += r[i][k] * st.fc0(3 * a + k + 1, 3 * b + l + 1) * r[j][l];
+            for (int l = 0; l < 3; ++l) turned += r[i][k] * fc_read(3 * a + k + 1, 3 * b + l + 1) * r[j][l];
           EXPECT_NEAR(st.fc(3 * a + i + 1, 3 * b + j + 1), turned, 1e-9) << what << ": fc block " << a << ", " << b;
         }
   for (int b = 1; b <= st.n3; ++b)
@@ -133,11 +134,12 @@ void expect_principal_frame(const file_class::states& st, bool planar, const cha
 TEST(GetInertial, TheRealPairLandsInItsPrincipalFrameWithItsHessianTurnedAlong) {
   for (const char* file : {"h2co_s0.out", "h2co_cation.out"}) {
     file_class::states st = kvx_test::read_state(kvx_test::nwchem_file(file));
+    const rt::Array<double, 2> fc_read = st.fc;
     file_class::get_inertial(st);
-    expect_principal_frame(st, true, file);
+    expect_principal_frame(st, fc_read, true, file);
     // The rotation the frame step applies is proper for the real geometry too.
     rt::Array<double, 2> x = st.x0;
-    rt::Array<double, 2> fc = st.fc0;
+    rt::Array<double, 2> fc = fc_read;
     math::Mat3 vector{};
     lib::inertm_fc(st.natom, st.massau, x, fc, vector);
     const M3 r = {{{vector(1, 1), vector(1, 2), vector(1, 3)},
@@ -165,14 +167,15 @@ TEST(GetInertial, ANonPlanarMoleculeIsTurnedByAProperRotationAndFcIsRebuiltFromF
     for (int k = 1; k <= 3; ++k) st.x(k, i) = xyz[i - 1][k - 1] + 3.0;
   }
   file_class::set_mass_weights(st);
+  rt::Array<double, 2> fc_read("fc as read", 12, 12);
   for (int a = 1; a <= 12; ++a)
-    for (int b = 1; b <= 12; ++b) st.fc0(a, b) = (a == b ? 1.0 : 0.0) + 0.01 * std::cos(a * b + a + b);
+    for (int b = 1; b <= 12; ++b) fc_read(a, b) = (a == b ? 1.0 : 0.0) + 0.01 * std::cos(a * b + a + b);
   st.x0 = st.x;
   int info = 0;
-  lib::fc_to_fcm(12, st.sqtmass, st.fc0, st.fcm, 1, info);
+  lib::fc_to_fcm(12, st.sqtmass, fc_read, st.fcm, 1, info);
   st.fc.fill(99.0);
   file_class::get_inertial(st);
-  expect_principal_frame(st, false, "non-planar");
+  expect_principal_frame(st, fc_read, false, "non-planar");
 }
 
 TEST(GetInertial, CouplingAndDipoleGeometriesAreAlignedAndADeviationIsShownInAngstromBesideTheState) {
@@ -339,8 +342,9 @@ TEST_F(GaussianStates, AnyOtherMethodAndAnyOniomStateProjectNothing) {
 TEST_F(GaussianStates, ARigidlyMovedCopyOfTheMoleculeHasTheSameFrequencies) {
   file_class::states st = read("h2co_s0");
   file_class::states moved = read("h2co_s0_moved");
+  const rt::Array<double, 2> fc_read = moved.fc;
   file_class::get_inertial(moved);
-  expect_principal_frame(moved, true, "moved copy");
+  expect_principal_frame(moved, fc_read, true, "moved copy");
   file_class::get_proj_hessian(moved, 1);
   file_class::get_freq(moved);
   frame_project_modes(st, 1);

@@ -96,7 +96,7 @@ TEST(IntCoordMatrices, ProductsWithTheBMatrixLeaveOutOnlyZeroTerms) {
     Matrix a = random_matrix(nr, m, 5);
     a(7, 4) = k.a_special;
     Matrix c("c", m, n3);
-    kvx::multiply_transposed_left_b(m, a, sb, c);
+    for (int j = 1; j <= m; ++j) kvx::transposed_b_row(&a(1, j), sb, &c(j, 1), m);
     for (int col = 1; col <= n3; ++col)
       for (int j = 1; j <= m; ++j)
         EXPECT_TRUE(same_bits(c(j, col), literal_sum(nr, [&](int l) { return a(l, j); }, [&](int l) { return b_il(l, col); })))

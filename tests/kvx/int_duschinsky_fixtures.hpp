@@ -44,7 +44,6 @@ inline void set_valence_modes(file_class::states& st) {
   for (int i = 1; i <= n3; ++i) {
     const double e = w[static_cast<std::size_t>(i - 1)];
     st.freq(i) = std::copysign(std::sqrt(std::fabs(e)), e);
-    for (int j = 1; j <= n3; ++j) st.c(i, j) = st.sqtmass(i) * st.cm(i, j);
   }
 }
 

@@ -50,6 +50,14 @@ std::vector<double> random_direction(std::size_t atoms, unsigned seed) {
   return d;
 }
 
+// The keys of a run that writes kvx.diso and kvx.disc, whose Duschinsky
+// matrices s_o and s_c the analysis forms only then.
+input_data::InputData keys_with_both_matrices() {
+  input_data::InputData keys = kvx_test::default_keys();
+  keys.dushin_int = true;
+  return keys;
+}
+
 double column_length(const rt::Array<double, 2>& s, int i, int n3) {
   double sum = 0.0;
   for (int j = 1; j <= n3; ++j) sum += s(j, i) * s(j, i);
@@ -60,7 +68,7 @@ TEST(CheckIntCoord, IdenticalStatesGiveNoDisplacementAndTransposedMatrices) {
   for (const Molecule& m : {kvx_test::water, kvx_test::ammonia, kvx_test::ethane()}) {
     StatePair pair = kvx_test::analysed_pair(m, m);
     test_support::ScratchDir dir;
-    ASSERT_EQ(analyse(pair, kvx_test::default_keys(), dir).second, -1);
+    ASSERT_EQ(analyse(pair, keys_with_both_matrices(), dir).second, -1);
     const int n3 = pair(1).n3;
     SCOPED_TRACE(std::to_string(pair(1).natom) + " atoms");
     for (int p = 1; p <= 2; ++p) {
@@ -94,7 +102,7 @@ struct Limits {
 Limits differences_at(const Molecule& m, const std::vector<double>& direction, double eps) {
   StatePair pair = kvx_test::analysed_pair(m, kvx_test::displaced(m, direction, eps));
   test_support::ScratchDir dir;
-  EXPECT_EQ(analyse(pair, kvx_test::default_keys(), dir).second, -1);
+  EXPECT_EQ(analyse(pair, keys_with_both_matrices(), dir).second, -1);
   const int n3 = pair(1).n3;
   Limits worst{0, 0, 0, 0};
   for (int p = 1; p <= 2; ++p) {
@@ -202,16 +210,21 @@ TEST(CheckIntCoord, CartesianSignsGoToTheDisplacementsButNotToTheHuangRhysFactor
 
 TEST(CheckIntCoord, AModeWithoutInternalComponentsOrWithoutANumberIsReported) {
   const Molecule moved = kvx_test::displaced(kvx_test::water, random_direction(3, 2), 0.01);
-  {
+  // With kvx.disc written (dushin_int) and without, where s_c is not
+  // formed: the run is told alike.
+  for (const bool written : {true, false}) {
     SCOPED_TRACE("a vibration of state 2 with no component: its column of state 1's s_c stays zero");
     StatePair pair = kvx_test::analysed_pair(kvx_test::water, moved);
     for (int k = 1; k <= 9; ++k) pair(2).cm(k, 8) = 0.0;
     test_support::ScratchDir dir;
-    const auto [printed, status] = analyse(pair, kvx_test::default_keys(), dir);
+    const auto [printed, status] = analyse(pair, written ? keys_with_both_matrices() : kvx_test::default_keys(), dir);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(printed, " Warning! Mode     8 of state 2 has no component in the internal coordinates of state 1; its "
                        "column of the internal-coordinate Duschinsky matrix is left as formed.\n");
-    for (int j = 1; j <= 9; ++j) EXPECT_EQ(pair(1).s_c(j, 8), 0.0);
+    if (written)
+      for (int j = 1; j <= 9; ++j) EXPECT_EQ(pair(1).s_c(j, 8), 0.0);
+    else
+      EXPECT_FALSE(pair(1).s_c.allocated() || pair(1).s_o.allocated() || pair(2).s_c.allocated());
     for (int i = 1; i <= 9; ++i) EXPECT_TRUE(std::isfinite(pair(1).d_c(i)) && std::isfinite(pair(2).d_c(i)));
   }
   {
@@ -331,7 +344,8 @@ TEST(CheckIntCoord, ASetSmallerThan3NMinus6WithTheCountCheckOffStaysWithinItsCoo
 // with eckart_rot 1) or, with turn_first, before they are formed.
 StatePair analysed_after_turn(const Molecule& m1, const Molecule& m2, const kvx_test::Turn& turn, bool turn_first,
                               const test_support::ScratchDir& dir) {
-  const input_data::InputData keys = kvx_test::default_keys();
+  input_data::InputData keys = keys_with_both_matrices();
+  keys.eckart_rot = 1;  // the turn after the coordinates and modes are formed
   StatePair pair = kvx_test::analysed_pair(turn_first ? kvx_test::turned(m1, turn) : m1, m2);
   if (!turn_first) {
     math::Mat3 rot;
@@ -357,7 +371,7 @@ TEST(CheckIntCoord, State1TurnedAfterItsInternalCoordinatesGivesTheResultsOfTheU
     const Molecule moved = kvx_test::displaced(m, random_direction(m.size(), 5), 0.02);
     test_support::ScratchDir dir;
     StatePair still = kvx_test::analysed_pair(m, moved);
-    ASSERT_EQ(analyse(still, kvx_test::default_keys(), dir).second, -1);
+    ASSERT_EQ(analyse(still, keys_with_both_matrices(), dir).second, -1);
     const int n3 = still(1).n3;
     for (const kvx_test::Turn& turn : turns)
       for (bool turn_first : {false, true}) {

@@ -609,12 +609,12 @@ TEST(ReformIntCoords, DoesNothingBeforeTheSetUpOrWithSetCart) {
   kvx::reform_int_coords(st, kvx_test::default_keys());
   EXPECT_EQ(st.nr, 0);
   file_class::states formed = gmatrix_state(kvx_test::water, kvx_test::default_keys());
-  const rt::Array<double, 2> br = formed.br;
+  const kvx::SparseColumns br = formed.br;
   for (int a = 1; a <= 3; ++a) formed.x(1, a) += 0.1 * a;
   input_data::InputData keys = kvx_test::default_keys();
   keys.set_cart = true;
   kvx::reform_int_coords(formed, keys);
-  EXPECT_TRUE(std::equal(br.begin(), br.end(), formed.br.begin()));
+  EXPECT_TRUE(br == formed.br);
 }
 
 }  // namespace

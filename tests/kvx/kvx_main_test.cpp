@@ -146,31 +146,28 @@ TEST(KvxMain, SelectStateHandsOverTheForceConstantsWithTheReceiversMasses) {
       st.natom = 1;
       st.n3 = 3;
       file_class::kvx_allocate(st);
-      st.fc0.fill(10.0 * s);
       st.fc.fill(20.0 * s);
       st.fcm.fill(30.0 * s);
       st.sqtmass.fill(2.0 * s);  // masses 4 and 16
     }
     kvx::copy_selected_force_constants(run, select);
     const int other = 3 - select;
-    EXPECT_EQ(run.state(other).fc0(3, 3), 10.0 * select);
     EXPECT_EQ(run.state(other).fc(1, 2), 20.0 * select);
     // The mass-weighted master copy follows: the copied fc over the
     // receiver's own sqrt(m) sqrt(m).
     EXPECT_EQ(run.state(other).fcm(1, 2), 20.0 * select / (4.0 * other * other));
-    EXPECT_EQ(run.state(select).fc0(3, 3), 10.0 * select);
     EXPECT_EQ(run.state(select).fcm(1, 2), 30.0 * select) << "the giving state is left as it was";
   }
 
   parameters::Run run;
   for (int s = 1; s <= 2; ++s) {
-    run.state(s).fc0.allocate(1, 1);
-    run.state(s).fc0(1, 1) = s;
+    run.state(s).fc.allocate(1, 1);
+    run.state(s).fc(1, 1) = s;
   }
   for (const int other_value : {0, 3, -1}) {
     kvx::copy_selected_force_constants(run, other_value);
-    EXPECT_EQ(run.state(1).fc0(1, 1), 1.0);
-    EXPECT_EQ(run.state(2).fc0(1, 1), 2.0);
+    EXPECT_EQ(run.state(1).fc(1, 1), 1.0);
+    EXPECT_EQ(run.state(2).fc(1, 1), 2.0);
   }
 }
 

@@ -28,6 +28,8 @@ Pair constructed_pair(unsigned seed) {
     kvx_test::set_hessian_and_modes(p(st), h);
     for (int a = 1; a <= n3; ++a)
       for (int b = 1; b <= n3; ++b) p(st).fc(a, b) = 10.0 * st + h(a, b);  // any Cartesian form will do
+    // No step forms c; a pair that holds one has it copied along.
+    p(st).c.allocate(n3, n3);
     for (int a = 1; a <= n3; ++a)
       for (int b = 1; b <= n3; ++b) p(st).c(a, b) = p(st).cm(a, b) / (1.0 + st);
     for (int a = 1; a <= natom; ++a)

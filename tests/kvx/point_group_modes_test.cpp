@@ -171,6 +171,8 @@ file_class::states on_coordinate_basis(int natom, double sqtmass, const std::vec
   st.natom = natom;
   st.n3 = 3 * natom;
   file_class::kvx_allocate(st);
+  // The symmetry step forms the basis where the blocked modes need it.
+  st.trans_symm.allocate(st.n3, st.n3);
   st.sqtmass.fill(sqtmass);
   st.nrep = static_cast<int>(species.size());
   for (int i = 1; i <= st.nrep; ++i) {

@@ -68,16 +68,14 @@ TEST(GetHess, AGaussianLogWithItsCheckpointFileGivesAtomsGeometryAndTheMirroredH
   for (int a = 1; a <= 12; ++a)
     for (int b = 1; b <= 12; ++b) EXPECT_EQ(st.fc(a, b), st.fc(b, a));
 
-  // The as-read copies and the two mass-weighted Hessians.
+  // The as-read copies and the mass-weighted Hessian; no copy of either
+  // Hessian as read is kept, as no result reads one.
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(st.mass0(i), st.mass(i));
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(st.x0(k, i), st.x(k, i));
   }
-  for (int a = 1; a <= 12; ++a)
-    for (int b = 1; b <= 12; ++b) {
-      EXPECT_EQ(st.fc0(a, b), st.fc(a, b));
-      EXPECT_EQ(st.fcm0(a, b), st.fcm(a, b));
-    }
+  EXPECT_FALSE(st.fc0.allocated());
+  EXPECT_FALSE(st.fcm0.allocated());
   expect_hessians_agree(st, "as read");
 }
 
@@ -257,7 +255,6 @@ TEST_F(GetIsotope, ElementMassesWinOverAtomMassesAndOnlyPositiveEntriesCount) {
     expect_hessians_agree(st, row.what);
     for (int a = 1; a <= 12; ++a) {
       EXPECT_EQ(st.fc(a, a), read_->fc(a, a)) << row.what;
-      EXPECT_EQ(st.fcm0(a, a), read_->fcm0(a, a)) << row.what;
       EXPECT_EQ(st.freq0(a), read_->freq0(a)) << row.what;
     }
   }

@@ -41,6 +41,9 @@ inline Pair result_pair(int natom) {
     st.natom = natom;
     st.n3 = 3 * natom;
     file_class::kvx_allocate(st);
+    // The internal-coordinate analysis forms these.
+    st.s_o.allocate(st.n3, st.n3);
+    st.s_c.allocate(st.n3, st.n3);
     for (int i = 1; i <= st.n3; ++i) {
       st.order(i, 1) = i;
       st.order(i, 2) = i;

@@ -41,7 +41,8 @@ TEST(States, ANewRecordIsAllZeroWithEveryResizableArrayAbsent) {
   EXPECT_FALSE(st.mirror(3));
   EXPECT_EQ(st.ir_name(8), std::string(3, '\0'));
   for (const std::string& s : {shape(st.nat), shape(st.x), shape(st.fc), shape(st.id9), shape(st.irrep),
-                               shape(st.z), shape(st.iqm), shape(st.b), shape(st.tranele0)})
+                               shape(st.z), shape(st.iqm), shape(st.b), shape(st.tranele0), shape(st.cmr2),
+                               shape(st.s_o), shape(st.s_c)})
     EXPECT_EQ(s, "absent");
 }
 
@@ -58,8 +59,15 @@ TEST(States, AllocationSizesEachArrayFromTheRecordsOwnCounts) {
       {"sqtmass", shape(st.sqtmass), "1:9"},
       {"x_dip", shape(st.x_dip), "1:3,1:3"},
       {"fc", shape(st.fc), "1:9,1:9"},
-      {"cmr2", shape(st.cmr2), "1:9,1:9"},
-      {"c0", shape(st.c0), "1:9,1:9"},
+      {"fcm", shape(st.fcm), "1:9,1:9"},
+      {"cm", shape(st.cm), "1:9,1:9"},
+      {"s", shape(st.s), "1:9,1:9"},
+      // The (m, m) arrays that steps form where they need them, or never.
+      {"fc0", shape(st.fc0), "absent"},
+      {"cmr2", shape(st.cmr2), "absent"},
+      {"s_o", shape(st.s_o), "absent"},
+      {"trans_symm", shape(st.trans_symm), "absent"},
+      {"c", shape(st.c), "absent"},
       {"symbol", shape(st.symbol), "1:3"},
       {"order", shape(st.order), "1:9,1:2"},
       {"lam_c", shape(st.lam_c), "1:9"},
@@ -187,13 +195,16 @@ TEST(States, TheCartesianWorkArraysGoBeforeTheInternalCoordinateResultsAndTheirI
   file_class::kvx_allocate(st);
   st.nr = 4;
   file_class::int_allocate(st);
+  // Formed by the steps that need them.
+  for (auto* a : {&st.fc0, &st.c, &st.trans_symm, &st.cmr2, &st.s_o, &st.s_c}) a->allocate(9, 9);
   file_class::release_cartesian_work(st);
   for (const auto* a : {&st.fc, &st.fc0, &st.fc1, &st.fcm, &st.fcm0, &st.fcm1, &st.c, &st.c0, &st.cm0, &st.cm1,
                         &st.trans_symm})
     EXPECT_EQ(shape(*a), "absent") << a->name();
   // What check_int_coord and the internal-coordinate result files read.
-  for (const auto* a : {&st.cm, &st.s, &st.cmr2, &st.s_o, &st.s_c, &st.br, &st.bm, &st.ga_factor})
+  for (const auto* a : {&st.cm, &st.s, &st.cmr2, &st.s_o, &st.s_c, &st.bm, &st.ga_factor})
     EXPECT_NE(shape(*a), "absent") << a->name();
+  EXPECT_NE(shape(st.br), "absent");
   for (const auto* a : {&st.freq, &st.zptlen, &st.d_c, &st.d_sign_cart, &st.z, &st.zd}) EXPECT_NE(shape(*a), "absent") << a->name();
   file_class::release_cartesian_work(st);  // twice is once
   file_class::dush_deallocate(st);

@@ -269,11 +269,9 @@ TEST(WriteFileCoord, WritesTheFiveViewerFilesOfAStatePair) {
   EXPECT_EQ(kvx_test::file_names(dir.path()), (std::vector<std::string>{"kvx.dx.v.xyz", "kvx.dx.x.com", "kvx.dx.x.xyz", "kvx.vib1.xyz",
                                              "kvx.vib2.xyz"}));
 
-  // c = sqtmass * cm, kept in both states.
-  for (int p = 1; p <= 2; ++p)
-    for (int i = 1; i <= n3; ++i)
-      for (int j = 1; j <= n3; ++j)
-        EXPECT_EQ(run.state(p).c(j, i), run.state(p).sqtmass(j) * run.state(p).cm(j, i));
+  // The Cartesian modes c = sqtmass * cm are formed as they are written:
+  // no state holds them.
+  for (int p = 1; p <= 2; ++p) EXPECT_FALSE(run.state(p).c.allocated());
 
   // The mode files: 9 frames of 3 atoms, one scale for all frames. The
   // largest Cartesian component is 3 * 0.8 (atom 3), shown as 2.

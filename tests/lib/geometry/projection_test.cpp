@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geometry/frames.hpp"
+#include "geometry/mass_weighting.hpp"
 #include "geometry/projection.hpp"
 #include "geometry_fixtures.hpp"
 #include "process.hpp"
@@ -106,6 +107,35 @@ TEST(Projection, ProjectingTwiceChangesNothingAndAShiftChangesNothing) {
       for (int j = 1; j <= n3; ++j)
         for (int i = 1; i <= n3; ++i) EXPECT_NEAR(once(i, j), once(j, i), 1e-15) << what;
     }
+  }
+}
+
+// Outside a principal-axis frame the six vectors of the default projection
+// are not orthogonal and P = I - V V^T is no projector; P H P is still what
+// the default projection gives, as the dense triple product of P formed
+// from formtrm1's vectors (here by plain loops), and it comes out exactly
+// symmetric.
+TEST(Projection, DefaultProjectionIsTheTripleProductOfItsVectorsInAnyFrame) {
+  for (const Molecule& m : {water(), asymmetric_top()}) {
+    const int n = m.n(), n3 = 3 * n;
+    Matrix xc = m.x;
+    int status = 0;
+    lib::com(n, m.mass, xc, status);
+    rt::Array<double, 3> v("v", 3, n, 6);
+    lib::formtrm1(n, m.mass, xc, v);
+    Matrix p = identity(n3);
+    for (int k = 1; k <= 6; ++k)
+      for (int j = 1; j <= n3; ++j)
+        for (int i = 1; i <= n3; ++i)
+          p(i, j) -= v((i - 1) % 3 + 1, (i - 1) / 3 + 1, k) * v((j - 1) % 3 + 1, (j - 1) / 3 + 1, k);
+    double overlap = 0.0;  // of the rotation vectors: not orthogonal here
+    for (int i = 1; i <= n3; ++i) overlap += v((i - 1) % 3 + 1, (i - 1) / 3 + 1, 4) * v((i - 1) % 3 + 1, (i - 1) / 3 + 1, 5);
+    EXPECT_GT(std::fabs(overlap), 1e-3) << m.name;
+    const Matrix h = random_symmetric(n3, 7);
+    const Matrix projected = project(1, m, h);
+    expect_close(projected, multiply(p, multiply(h, p)), 1e-14, m.name + " P H P");
+    for (int j = 1; j <= n3; ++j)
+      for (int i = 1; i <= n3; ++i) EXPECT_EQ(projected(i, j), projected(j, i)) << m.name;
   }
 }
 

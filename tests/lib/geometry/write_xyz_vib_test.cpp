@@ -80,6 +80,36 @@ TEST(WriteXyzVib, WaterFileHasTheRecordLayout) {
                     "   -1.0000000000    0.5000000000");
 }
 
+// Mass-weighted modes with the square roots of their atoms' masses are the
+// Cartesian modes c(3(j-1)+k, i) = sqtmass(3(j-1)+k) cm(3(j-1)+k, i): two
+// atoms of masses 4 and 9 (roots 2 and 3), each cm component a multiple of
+// 1/8, whose largest Cartesian component, 3 * 0.5, is written as +-2.
+TEST(WriteXyzVib, MassWeightedModesAreWrittenInTheirCartesianForm) {
+  const int n = 2;
+  rt::Array<std::string, 1> symbol("symbol", n);
+  symbol(1) = "He";
+  symbol(2) = "Be";
+  Matrix x("x", 3, n);
+  x(3, 2) = 2.0;
+  Matrix cm("cm", 6, 6);
+  rt::Array<double, 1> root("sqtmass", 6);
+  for (int r = 1; r <= 6; ++r) {
+    root(r) = r <= 3 ? 2.0 : 3.0;
+    for (int i = 1; i <= 6; ++i) cm(r, i) = ((r + 2 * i) % 9 - 4) / 8.0;
+  }
+  rt::Array<double, 1> freq("freq", 6);
+  test_support::ScratchDir dir;
+  lib::write_xyz_vib(dir.file("w.xyz"), n, symbol, x, cm, root, freq);
+  const std::vector<std::string> got = lines_of(dir.read("w.xyz"));
+  ASSERT_EQ(got.size(), 24u);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= n; ++j) {
+      std::string line = "  " + symbol(j) + f16(0.0) + f16(0.0) + f16(j == 2 ? 2.0 * 0.529177249 : 0.0);
+      for (int k = 1; k <= 3; ++k) line += f16((j == 1 ? 2.0 : 3.0) * cm(3 * (j - 1) + k, i) / 1.5 * 2.0);
+      EXPECT_EQ(got[static_cast<std::size_t>(4 * (i - 1) + 1 + j)], line) << "mode " << i << " atom " << j;
+    }
+}
+
 TEST(WriteXyzVib, SymbolsAreRightAlignedOrCutInFourColumnsAndWideNumbersStopTheRun) {
   rt::Array<std::string, 1> symbol("symbol", 2);
   symbol(1) = std::string(1, 'C');

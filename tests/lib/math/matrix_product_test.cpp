@@ -80,17 +80,6 @@ TEST(MatrixProduct, EveryShapeGivesTheBitsOfThePlainLoop) {
   }
 }
 
-TEST(MatrixProduct, GramProductIsTheFullProductWithItsMirrorExact) {
-  for (const Shape& s : shapes) {
-    const idx lda = s.k + s.extra_rows, ldc = s.n + s.extra_rows;
-    const std::vector<double> a = random_block(lda, s.n, 3 + s.k);
-    std::vector<double> c(static_cast<std::size_t>(ldc * s.n), 7.0);
-    lib::gram_product(s.n, s.k, a.data(), lda, c.data(), ldc);
-    const Shape square{s.n, s.n, s.k, s.extra_rows, s.what};
-    EXPECT_TRUE(same_bits(c, plain_product(true, square, a, lda, a, lda, ldc))) << s.what;
-  }
-}
-
 TEST(MatrixProduct, SumsStartFromZeroAndRunInRisingOrder) {
   // A (2 x 3) has rows (-0, 0, 0) and (1e16, 1, -1e16); B's columns are
   // (1, 0, 0) and (1, 1, 1).
@@ -106,7 +95,7 @@ TEST(MatrixProduct, SumsStartFromZeroAndRunInRisingOrder) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> x = {inf, -inf};  // one column, k = 2
   std::vector<double> g(1, 7.0);
-  lib::gram_product(1, 2, x.data(), 2, g.data(), 1);
+  lib::product_tn(1, 1, 2, x.data(), 2, x.data(), 2, g.data(), 1);
   EXPECT_EQ(g[0], inf);
   const std::vector<double> y = {1.0, inf};
   std::vector<double> h(1, 7.0);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <span>
@@ -310,3 +313,65 @@ TEST(FormatTinyValues, ThreeDigitNegativeExponentIsWrittenAsZero) {
 }
 
 }  // namespace
+
+// --- the plain F and ES fields of the result files ---
+
+// Fw.d and ESw.d of a value that fits its field (the leading zero too) are
+// the correctly rounded digits that glibc's printf gives ("%w.df",
+// "%w.dE"): the same digits, ties to even on the exact binary value, the
+// same sign of zero. Values from every decade the fields show, and the
+// binary fractions that fall exactly on a tie of the last digit shown, with
+// their neighbours one unit in the last place away, where only the exact
+// conversion can decide.
+TEST(FormatPlainFields, FixedAndScientificDigitsAreThoseOfTheExactConversion) {
+  struct Field {
+    const char* format;
+    int w, d;
+    bool scientific;
+  };
+  const Field fields[] = {{"(f9.5)", 9, 5, false},   {"(f16.10)", 16, 10, false}, {"(f12.5)", 12, 5, false},
+                          {"(f8.2)", 8, 2, false},   {"(f13.6)", 13, 6, false},   {"(es13.6)", 13, 6, true},
+                          {"(es15.6)", 15, 6, true}, {"(es16.8)", 16, 8, true}};
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.25, 1e-300, 5e-324, 123456.78901};
+  // Exact binary ties of a last decimal digit: odd multiples of 2^-k.
+  for (int k = 1; k <= 60; ++k)
+    for (const double odd : {1.0, 3.0, 5.0, 7.0, 11.0, 13.0, 101.0, 12345.0}) {
+      const double t = std::ldexp(odd, -k);
+      for (const double v : {t, std::nextafter(t, 0.0), std::nextafter(t, 1e300)}) {
+        values.push_back(v);
+        values.push_back(-v);
+      }
+    }
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const double mantissa = static_cast<double>(next() >> 11) * 0x1p-53;
+    const int decade = static_cast<int>(next() % 40) - 25;
+    values.push_back((next() & 1 ? -1.0 : 1.0) * mantissa * std::pow(10.0, decade));
+  }
+  int checked = 0;
+  for (const Field& f : fields) {
+    const rt::Format format(f.format);
+    for (const double v : values) {
+      char expected[64];
+      if (f.scientific) {
+        if (v != 0.0 && (std::fabs(v) >= 1e99 || std::fabs(v) < 1e-99)) continue;
+        std::snprintf(expected, sizeof expected, "%*.*E", f.w, f.d, v);
+      } else {
+        std::snprintf(expected, sizeof expected, "%*.*f", f.w, f.d, v);
+        // Too wide for the field with its leading zero: asterisks or no
+        // zero, layouts that the gfortran tables hold.
+        if (std::strlen(expected) > static_cast<std::size_t>(f.w)) continue;
+        if (std::fabs(v) < 1.0 && expected[0] != ' ') continue;
+      }
+      ASSERT_EQ(rt::format_to_string(format, v), expected) << f.format << " of " << std::hexfloat << v;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000000);
+}
