@@ -11,6 +11,7 @@
 #include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 
 namespace file_class {
