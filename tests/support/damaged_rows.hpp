@@ -251,6 +251,29 @@ struct Outcome {
   std::string results;
 };
 
+// One damaged copy run by run(text): read as the whole file (status 0 and
+// the whole file's results), or refused with nothing written, in a short
+// message that names file and, where named is above 0, line named (the file
+// alone otherwise). A copy whose rows hold all the file's rows hold
+// (copy.same) is never refused.
+// Returns whether the copy was refused.
+template <class Run>
+bool refused_as_expected(const Damaged& copy, const std::string& file, int named, const Outcome& whole, Run& run) {
+  const Outcome o = run(copy.text);
+  if (o.status == 0) {
+    EXPECT_EQ(o.results, whole.results);
+    return false;
+  }
+  EXPECT_FALSE(copy.same) << o.said;
+  if (named > 0)
+    EXPECT_TRUE(names_line(o.said, file, named)) << o.said;
+  else
+    EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
+  EXPECT_LT(o.said.size(), 2000u) << o.said;
+  EXPECT_EQ(o.results, "") << o.said;
+  return true;
+}
+
 // Every damage of row_damages() at each of the lines of file's text, run by
 // run(damaged text): each copy must give whole (the outcome of the whole
 // text) or be refused (a non-zero status, nothing written) with a message
@@ -270,18 +293,8 @@ int expect_read_whole_or_refused(const std::string& text, const std::string& fil
       const Damaged copy = damaged(text, line, d);
       if (copy.text.empty()) continue;
       SCOPED_TRACE(file + ": " + damage_name(d) + ", line " + std::to_string(line));
-      const Outcome o = run(copy.text);
-      if (o.status == 0) {
-        EXPECT_EQ(o.results, whole.results);
-        continue;
-      }
-      ++refused;
-      EXPECT_FALSE(copy.same) << o.said;
-      if (names_only_file(d) || d == Damage::blank_line_before)
-        EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
-      else
-        EXPECT_TRUE(names_line(o.said, file, line)) << o.said;
-      EXPECT_EQ(o.results, "") << o.said;
+      const bool file_alone = names_only_file(d) || d == Damage::blank_line_before;
+      if (refused_as_expected(copy, file, file_alone ? 0 : line, whole, run)) ++refused;
     }
   return refused;
 }
@@ -312,19 +325,8 @@ int expect_words_read_whole_or_refused(const std::string& text, const std::strin
       const Damaged copy = damaged(text, line, d);
       if (copy.text.empty()) continue;
       SCOPED_TRACE(file + ": " + damage_name(d) + ", line " + std::to_string(line));
-      const Outcome o = run(copy.text);
-      if (o.status == 0) {
-        EXPECT_EQ(o.results, whole.results);
-        continue;
-      }
-      ++refused;
       const int named = copy.named > 0 ? copy.named : d == Damage::row_dropped && !labelled ? last : line;
-      if (names_only_file(d))
-        EXPECT_NE(o.said.find(file), std::string::npos) << o.said;
-      else
-        EXPECT_TRUE(names_line(o.said, file, named)) << o.said;
-      EXPECT_LT(o.said.size(), 2000u) << o.said;
-      EXPECT_EQ(o.results, "") << o.said;
+      if (refused_as_expected(copy, file, names_only_file(d) ? 0 : named, whole, run)) ++refused;
     }
   return refused;
 }
