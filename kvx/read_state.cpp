@@ -250,6 +250,7 @@ void get_hess(states& this_, rt::Workspace& work) {
     FileData file(n1);
     read_files(this_, n1, file);
     require_usable_atoms(this_, file);
+    lib::require_usable_force_constants(rt::trim(this_.fhess), n1, file.fc);
     report_stated_masses(this_, file);
     if (rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log) require_checkpoint_of_the_log(this_, n1, file);
     if (this_.ifoniom) {

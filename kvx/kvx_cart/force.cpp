@@ -8,6 +8,7 @@
 #include "kvx/kvx_cart/constants.hpp"
 #include "kvx/kvx_cart/vibrational_analysis.hpp"
 #include "math/ddiag.hpp"
+#include "qm/force_constants.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/labelled_table.hpp"
 #include "rt/list_input.hpp"
@@ -163,7 +164,8 @@ void readfc(std::string_view fname, Force& f) {
       const int m = std::min(j - i + 1, 6);
       rt::FixedReader::of_last_line(force_output_unit)
           .read_row(hessian_row, rt::View<double, 1>(f.pbuff.data(), {rt::Bounds{1, m}}, {1}, "pbuff"));
-      for (int k = 1; k <= m; ++k) f.fc(i + k - 1, j) = f.pbuff(k);
+      for (int k = 1; k <= m; ++k)
+        f.fc(i + k - 1, j) = lib::qm::usable_force_constant(rows, f.pbuff(k), "column ", i + k - 1);
     }
   }
   for (int i = 1; i <= n3; ++i)

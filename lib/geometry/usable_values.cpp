@@ -16,6 +16,7 @@ double bound(AtomValue kind) {
     case AtomValue::coordinate: return largest_coordinate;
     case AtomValue::mass: return largest_mass;
     case AtomValue::mode_coefficient: return largest_mode_coefficient;
+    case AtomValue::force_constant: return largest_force_constant;
   }
   return 0.0;
 }
@@ -38,6 +39,9 @@ std::string usable_rule(AtomValue kind) {
     case AtomValue::mode_coefficient:
       return std::string("a coefficient of a normal mode is a number within ") + limit +
              " in size (normalised ones are at most 1)";
+    case AtomValue::force_constant:
+      return std::string("a force constant is a number within ") + limit +
+             " in size (the stiffest bonds' are a few hartree/bohr^2)";
   }
   return {};
 }

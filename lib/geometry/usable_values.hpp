@@ -1,5 +1,5 @@
 // What a file can mean by the coordinates, masses and normal-mode
-// coefficients of its atoms. A value that is no number (NaN, Infinity) or
+// coefficients of its atoms, and by the force constants between them. A value that is no number (NaN, Infinity) or
 // lies beyond its bound is a misprint, an overflow or a damaged file: carried
 // on, it overflows the squares and sums that every program forms from it, or
 // it shrinks what stands beside it to nothing (a mass of 1e308 makes its
@@ -27,8 +27,12 @@ inline constexpr double largest_mass = 1.0e10;  // amu
 // mode files' own fields (f15.10 of Turbomole's modes, f9.5 of its
 // vibrational analysis) hold no coefficient from 1e4 on.
 inline constexpr double largest_mode_coefficient = 1.0e4;
+// The stiffest bonds have force constants of a few hartree/bohr^2; one of
+// 1e10 would make a hydrogen vibrate at 5e8 cm-1, beyond every frequency
+// field, and its square overflows the sums that mix it with the others.
+inline constexpr double largest_force_constant = 1.0e10;
 
-enum class AtomValue { coordinate, mass, mode_coefficient };
+enum class AtomValue { coordinate, mass, mode_coefficient, force_constant };
 
 // Whether value is one that a file can mean for the quantity: a number no
 // larger in size than its bound, and for a mass one above zero.

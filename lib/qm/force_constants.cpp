@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rt/list_output.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -59,10 +60,18 @@ void read_block_row(rt::LabelledTable& rows, int i, int jb, int je, BlockLabels 
   if (rows.words() != 1 + count)
     rows.require_words(1 + count, "its label and the values of columns " + std::to_string(jb) + " to " +
                                       std::to_string(je));
-  for (int j = jb; j <= je; ++j) fc(i, j) = rows.finite(2 + j - jb, "the value of column ", j);
+  for (int j = jb; j <= je; ++j)
+    fc(i, j) = usable_force_constant(rows, rows.finite(2 + j - jb, "the value of column ", j), "the value of column ", j);
 }
 
 }  // namespace
+
+void refuse_force_constant(const rt::LabelledTable& rows, double value, std::string_view quantity, long number) {
+  const std::string named = std::string(quantity) + std::to_string(number);
+  rows.require_finite(value, named);
+  rows.refuse(named + " of " + rows.row_name() + " of " + rows.table() + " reads " + rt::number_text(value) + "; " +
+              usable_rule(AtomValue::force_constant));
+}
 
 void read_lower_triangle_blocks(OutputFile& file, int n3, int width, int lines_before, int lines_after,
                                 BlockLabels labels, const std::string& table, rt::View<double, 2> fc) {

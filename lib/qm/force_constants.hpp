@@ -3,10 +3,13 @@
 // end of a run whose Hessian file holds no matrix.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
+#include "geometry/usable_values.hpp"
 #include "qm/output_file.hpp"
 #include "rt/array.hpp"
+#include "rt/labelled_table.hpp"
 
 namespace lib::qm {
 
@@ -39,6 +42,18 @@ void read_lower_triangle_blocks(OutputFile& file, int n3, int width, int lines_b
 // (ORCA writes five or six, Q-Chem six); checked as above.
 void read_full_blocks(OutputFile& file, int n3, int width, BlockLabels labels, const std::string& table,
                       rt::View<double, 2> fc);
+
+// A force constant read from the current row of rows: one that is no number,
+// or none a molecule has (beyond lib::largest_force_constant), is refused on
+// its line (exit 2), named as quantity and number ("the value of column ",
+// 7) with its value.
+[[noreturn]] void refuse_force_constant(const rt::LabelledTable& rows, double value, std::string_view quantity,
+                                        long number);
+inline double usable_force_constant(const rt::LabelledTable& rows, double value, std::string_view quantity,
+                                    long number) {
+  if (!(std::fabs(value) <= largest_force_constant)) refuse_force_constant(rows, value, quantity, number);
+  return value;
+}
 
 // The ChemShell and Molpro outputs without their matrix: " No force matrix
 // information found", then exit status 1.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "geometry/usable_values.hpp"
 #include "qm/format_readers.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -159,6 +160,22 @@ void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& 
     for (int k = 1; k <= 3; ++k) sqtmass(3 * (a - 1) + k) = std::sqrt(mass(a));
   run_reader(detected, fname, "qm_file_fc", "force constants", Opening::required, &FormatReaders::fc, info, n3,
              sqtmass.view(), square_block(fc, n3));
+}
+
+void require_usable_force_constants(std::string_view fname, int natom, ConstArrayRef<double, 2> fc) {
+  const int n3 = 3 * natom;
+  const auto coordinate = [](int i) {
+    return std::to_string(i) + " (" + "xyz"[(i - 1) % 3] + " of atom " + std::to_string((i - 1) / 3 + 1) + ")";
+  };
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) {
+      const double v = fc.unchecked(fc.lbound(1) + i - 1, fc.lbound(2) + j - 1);
+      if (std::fabs(v) <= largest_force_constant) continue;
+      refuse_unusable(AtomValue::force_constant, v,
+                      "the file " + std::string(rt::trim(fname)) + " (" +
+                          std::string(rt::trim(detect(fname).file_type)) + ")",
+                      "the force constant of row " + coordinate(i) + " and column " + coordinate(j));
+    }
 }
 
 void qm_file_nacme(std::string_view fname, int natom, ArrayRef<double, 2> nacme, ArrayRef<double, 2> tranele,

@@ -113,6 +113,13 @@ void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, i
 // layout prints what is missing and ends the program (exit 1); an NWChem log
 // without its mass-weighted Hessian is a run-time error (exit 2).
 void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& info);
+// A force constant of fc(1..3natom, 1..3natom) read from fname that is no
+// number, or one no molecule has (beyond lib::largest_force_constant: a
+// misprint, an overflow, a damaged file), ends the program (exit 1) naming
+// the file, its type, the element and the value. The callers check the
+// masses first: a mass of 1e308 overflows the Hessian that NWChem's layout
+// turns back with it, and the mass is what is named then.
+void require_usable_force_constants(std::string_view fname, int natom, ConstArrayRef<double, 2> fc);
 
 // The analysis program (kvx) and the coupling collector (ruvolt) read
 // couplings by the same rules except in two places, which this switch

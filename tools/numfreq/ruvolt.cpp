@@ -290,6 +290,7 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
   lib::qm_file_mass(ground_state_output, natom, mass_amu, info);
   require_read(ground_state_output, info, "atomic masses");
   require_usable_atoms(ground_state_output, x0, &mass_amu);
+  lib::require_usable_force_constants(ground_state_output, natom, fc);
   const GroundModes modes = ground_modes(natom, fc, mass_amu);
 
   rt::Array<double, 2> coord("coord", 3, natom);

@@ -212,7 +212,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
                                  ie - ib == columns_per_block - 1 ? six_columns : three_columns,
                                  fc.block(i, ib, 1, count));
       for (int j = ib; j < ib + count; ++j)
-        if (!std::isfinite(fc(i, j))) rows.require_finite(fc(i, j), "column " + std::to_string(j));
+        usable_force_constant(rows, fc(i, j), "column ", j);
     }
     rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }

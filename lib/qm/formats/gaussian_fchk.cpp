@@ -308,7 +308,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       j = 1;
       bad = -1;
     }
-    if (!std::isfinite(v) && bad < 0) {
+    if (!(std::fabs(v) <= largest_force_constant) && bad < 0) {
       bad = k;
       bad_value = v;
     }
@@ -319,7 +319,13 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       j = 1;
     }
   });
-  if (bad >= 0) require_finite(file, force_constants, line_of(layout, bad), bad, bad_value);
+  if (bad >= 0) {
+    const int line = line_of(layout, bad);
+    require_finite(file, force_constants, line, bad, bad_value);
+    refuse_unusable(AtomValue::force_constant, bad_value,
+                    "The checkpoint file " + file.name() + ", line " + std::to_string(line),
+                    "value " + std::to_string(bad + 1) + " of \"" + std::string(force_constants) + "\"");
+  }
   info = 0;
 }
 

@@ -86,7 +86,8 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       if (j + rows.words() - 1 > n3)
         rows.refuse("row " + std::to_string(i) + " of " + rows.table() + " holds more than its " + std::to_string(n3) +
                     " values here (a value split by a blank or a decimal comma, or the next row's label lost?)");
-      for (int k = 1; k <= rows.words(); ++k, ++j) fc(i, j) = rows.finite(k, "the value of column ", j);
+      for (int k = 1; k <= rows.words(); ++k, ++j)
+        fc(i, j) = usable_force_constant(rows, rows.finite(k, "the value of column ", j), "the value of column ", j);
     }
   }
   info = 0;

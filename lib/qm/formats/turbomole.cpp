@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "qm/coupling.hpp"
+#include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/formats/turbomole_sections.hpp"
 #include "qm/rows.hpp"
@@ -154,7 +155,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       else
         file.read_fields_of_line(std::string(row), values, row_format[count - 1], fc.block(i, jb, 1, count));
       for (int j = jb; j <= je; ++j) {
-        if (!std::isfinite(fc(i, j))) rows.require_finite(fc(i, j), "column " + std::to_string(j));
+        usable_force_constant(rows, fc(i, j), "column ", j);
         fc(j, i) = fc(i, j);
       }
       je = std::min(je + 1, jb + columns_per_block - 1);

@@ -4,6 +4,7 @@
 // Turbomole output whose printed frequencies the modes must reproduce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -140,6 +141,48 @@ TEST(Readfc, StopsOnAMissingMassMarkerOrAtomCount) {
       EXPECT_EQ(out, c.printed) << c.what;
     else
       EXPECT_NE(out.find("'total:'"), std::string::npos) << c.what << ": " << out;
+  }
+}
+
+// A force constant that is no number, or none a molecule has, is refused
+// on its row (exit 2), naming the file, the line, the column and the value:
+// carried on, it would fill every mode with NaN.
+TEST(Readfc, AForceConstantThatIsNoNumberOrTooLargeIsRefusedOnItsLine) {
+  ScratchDir dir;
+  const std::string printed = fixed(hessian(5, 2), 10, 7);  // row 5 (atom 2, dy), column 2
+  const struct {
+    const char* what;
+    std::string value;
+    std::string said;
+  } cases[] = {
+      {"NaN", "       NaN", "column 2 of row 5 of the force constant matrix reads NaN"},
+      {"1e300", "  1.0E+300",
+       "column 2 of row 5 of the force constant matrix reads 1.00000000E+300; a force constant is "
+       "a number within 1e+10 in size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = output();
+    const std::size_t row = text.find("          dy ", text.find("   2 x "));
+    const std::size_t at = text.find(printed, row);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, printed.size(), c.value);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    const std::string path = dir.write("force.out", text);
+    kvx_cart::Force f;
+    std::string said;
+    const int status = test_support::termination_status([&] {
+      try {
+        kvx_cart::readatom(path, f);
+        kvx_cart::readfc(path, f);
+      } catch (const rt::Termination& t) {
+        said = t.text();
+        throw;
+      }
+    });
+    rt::close(kvx_cart::force_output_unit);
+    EXPECT_EQ(status, rt::exit_runtime_error);
+    EXPECT_NE(said.find("force.out', line " + std::to_string(line) + ": " + c.said), std::string::npos) << said;
   }
 }
 

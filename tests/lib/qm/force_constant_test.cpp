@@ -7,7 +7,9 @@
 // the layout, the reader must give it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -299,6 +301,68 @@ TEST(QmFileFc, ACheckpointWhoseForceConstantIsNaNIsRefused) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find(" Error! Value 7 of \"Cartesian Force Constants\" in the checkpoint file " + file +
                        " (line 8) reads NaN, not a number. Stop!\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// A force constant no molecule has (1e300 where 1.890625 stood, at row and
+// column 1 of the test Hessian) is refused in every layout: on its line,
+// naming the file, the line and the value, where the layout's rows are
+// checked one by one (exit 2); as an element of the matrix read, naming the
+// file, the row, the column and the value, where they are not (ChemShell,
+// exit 1).
+TEST(QmFileFc, AForceConstantNoMoleculeHasIsRefusedNamingTheFileAndTheValue) {
+  struct Case {
+    const char* what;
+    std::string path;
+    int natom;
+    std::string from, to;  // the first (1,1) element, as printed, and what replaces it
+    int status;
+    std::string named;     // what the message says besides the file ("line N" is added when status is 2)
+  };
+  const std::string rule = "1.00000000E+300; a force constant is a number within 1e+10 in size";
+  const Case cases[] = {
+      {"Turbomole", fixture("hessian_turbomole.out"), 3, "1.8906250", " 1.0E+300", 2, "reads " + rule},
+      {"GAMESS", fixture("hessian_gamess.out"), 3, "1.890625", "1.0E+300", 2, "reads " + rule},
+      {"Molpro", fixture("hessian_molpro.out"), 6, "1.89062500", "1.0E+300", 2, "reads " + rule},
+      {"Q-Chem", fixture("hessian_qchem_scf.out"), 3, "1.8906250", "1.0E+300", 2, "reads " + rule},
+      {"ORCA", fixture("hessian_orca.hess"), 3, "1.8906250000E+00", "1.0000000000E+300", 2, "reads " + rule},
+      {"NUMFORCE", fixture("hessian_numforce.out"), 3, "1.8906250000", "1.0E+300", 2, "reads " + rule},
+      {"NWChem, the mass-weighted matrix as printed", nwchem_log("h2co_s0.out"), 4, "1.44829D+01", "1.0D+300", 2,
+       "reads " + rule},
+      {"ChemShell", fixture("hessian_chemshell.out"), 4, "1.89062500", "1.000E+300", 1,
+       "the force constant of row 1 (x of atom 1) and column 1 (x of atom 1) reads " + rule},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    std::string text = qm_test::read_file(c.path);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), std::string(c.from.size() - std::min(c.from.size(), c.to.size()), ' ') + c.to);
+    const std::string name = "big_" + std::filesystem::path(c.path).filename().string();
+    const std::string file = dir.write(name, text);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    const test_support::ProcessResult r = qm_test::probe({"usable-fc", file, std::to_string(c.natom)});
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(r.status, c.status) << said;
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    if (c.status == 2) {
+      EXPECT_NE(said.find("', line " + std::to_string(line) + ":"), std::string::npos) << said;
+    }
+    EXPECT_NE(said.find(name), std::string::npos) << said;
+  }
+  // The checkpoint: value 1 of "Cartesian Force Constants", on the line after its heading.
+  test_support::ScratchDir dir;
+  std::string text = qm_test::read_file(fixture("hessian45.fchk"));
+  const std::size_t first = text.find('\n', text.find("Cartesian Force Constants")) + 1;
+  text.replace(first, 16, " 1.00000000E+300");
+  const std::string file = dir.write("big.fchk", text);
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(first), '\n'));
+  const test_support::ProcessResult r = qm_test::probe({"usable-fc", file, "3"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Error! The checkpoint file " + file + ", line " + std::to_string(line) +
+                       ": value 1 of \"Cartesian Force Constants\" reads " + rule),
             std::string::npos)
       << r.out;
 }

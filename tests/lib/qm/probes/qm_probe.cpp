@@ -60,6 +60,13 @@ int main(int argc, char** argv) {
       rt::Array<double, 2> fc("fc", n3, n3);
       lib::qm_file_fc(file, natom, fc, info);
       std::printf("info = %d\nfc(1,1) = %.17g\n", info, fc(1, 1));
+    } else if (reader == "usable-fc" && args.size() == 3) {
+      // The force constants as a program takes them: read, then checked.
+      const int natom = std::stoi(args[2]);
+      rt::Array<double, 2> fc("fc", 3 * natom, 3 * natom);
+      lib::qm_file_fc(file, natom, fc, info);
+      lib::require_usable_force_constants(file, natom, fc);
+      std::printf("info = %d\n", info);
     } else if (reader == "checkpoint" && args.size() == 3) {
       const int natom = std::stoi(args[2]);
       rt::Array<int, 1> nat("nat", natom > 0 ? natom : 1);
