@@ -1,12 +1,12 @@
 // What a file can mean by the coordinates, masses and normal-mode
-// coefficients of its atoms, and by the force constants between them. A value that is no number (NaN, Infinity) or
-// lies beyond its bound is a misprint, an overflow or a damaged file: carried
-// on, it overflows the squares and sums that every program forms from it, or
-// it shrinks what stands beside it to nothing (a mass of 1e308 makes its
-// atom's modes 0.00 cm-1; a coefficient of 1e308 normalises the rest of its
-// mode away), and the results are wrong without a word. Every program checks
-// what it reads with these, naming the file, the line where it knows it, and
-// the quantity.
+// coefficients of its atoms, and by the force constants between them. A
+// value that is no number (NaN, Infinity) or lies beyond its bound is a
+// misprint, an overflow or a damaged file: carried on, it overflows the
+// squares and sums that every program forms from it, or it shrinks what
+// stands beside it to nothing (a mass of 1e308 makes its atom's modes 0.00
+// cm-1; a coefficient of 1e308 normalises the rest of its mode away), and the
+// results are wrong without a word. Every program checks what it reads with
+// these, naming the file, the line where it knows it, and the quantity.
 #pragma once
 
 #include <string>

@@ -60,8 +60,10 @@ void read_block_row(rt::LabelledTable& rows, int i, int jb, int je, BlockLabels 
   if (rows.words() != 1 + count)
     rows.require_words(1 + count, "its label and the values of columns " + std::to_string(jb) + " to " +
                                       std::to_string(je));
-  for (int j = jb; j <= je; ++j)
-    fc(i, j) = usable_force_constant(rows, rows.finite(2 + j - jb, "the value of column ", j), "the value of column ", j);
+  for (int j = jb; j <= je; ++j) {
+    const double value = rows.finite(2 + j - jb, "the value of column ", j);
+    fc(i, j) = usable_force_constant(rows, value, "the value of column ", j);
+  }
 }
 
 }  // namespace
