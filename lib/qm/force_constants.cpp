@@ -30,10 +30,6 @@ bool is_coordinate_label(std::string_view word, int i) {
   return atom == (i - 1) / 3 + 1 && word[digits - 1] == "XYZ"[(i - 1) % 3];
 }
 
-std::string coordinate_name(int i) {
-  return std::string(1, "xyz"[(i - 1) % 3]) + " of atom " + std::to_string((i - 1) / 3 + 1);
-}
-
 // Word k of a row (or header) is the label of row or column i.
 void require_index_label(const rt::LabelledTable& row, int k, int i, BlockLabels labels, std::string_view kind) {
   if (labels.kind == BlockLabels::Kind::index) {
@@ -67,6 +63,10 @@ void read_block_row(rt::LabelledTable& rows, int i, int jb, int je, BlockLabels 
 }
 
 }  // namespace
+
+std::string coordinate_name(int i) {
+  return std::string(1, "xyz"[(i - 1) % 3]) + " of atom " + std::to_string((i - 1) / 3 + 1);
+}
 
 void refuse_force_constant(const rt::LabelledTable& rows, double value, std::string_view quantity, long number) {
   const std::string named = std::string(quantity) + std::to_string(number);

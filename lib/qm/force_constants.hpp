@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "geometry/usable_values.hpp"
@@ -42,6 +43,9 @@ void read_lower_triangle_blocks(OutputFile& file, int n3, int width, int lines_b
 // (ORCA writes five or six, Q-Chem six); checked as above.
 void read_full_blocks(OutputFile& file, int n3, int width, BlockLabels labels, const std::string& table,
                       rt::View<double, 2> fc);
+
+// The coordinate that row or column i of a Hessian stands for ("y of atom 2").
+std::string coordinate_name(int i);
 
 // A force constant read from the current row of rows: one that is no number,
 // or none a molecule has (beyond lib::largest_force_constant), is refused on

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "geometry/usable_values.hpp"
+#include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -164,9 +165,7 @@ void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& 
 
 void require_usable_force_constants(std::string_view fname, int natom, ConstArrayRef<double, 2> fc) {
   const int n3 = 3 * natom;
-  const auto coordinate = [](int i) {
-    return std::to_string(i) + " (" + "xyz"[(i - 1) % 3] + " of atom " + std::to_string((i - 1) / 3 + 1) + ")";
-  };
+  const auto coordinate = [](int i) { return std::to_string(i) + " (" + qm::coordinate_name(i) + ")"; };
   for (int j = 1; j <= n3; ++j)
     for (int i = 1; i <= n3; ++i) {
       const double v = fc.unchecked(fc.lbound(1) + i - 1, fc.lbound(2) + j - 1);

@@ -170,18 +170,11 @@ TEST(Readfc, AForceConstantThatIsNoNumberOrTooLargeIsRefusedOnItsLine) {
     const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
     const std::string path = dir.write("force.out", text);
     kvx_cart::Force f;
-    std::string said;
-    const int status = test_support::termination_status([&] {
-      try {
-        kvx_cart::readatom(path, f);
-        kvx_cart::readfc(path, f);
-      } catch (const rt::Termination& t) {
-        said = t.text();
-        throw;
-      }
+    const std::string said = test_support::runtime_error_text([&] {
+      kvx_cart::readatom(path, f);
+      kvx_cart::readfc(path, f);
     });
     rt::close(kvx_cart::force_output_unit);
-    EXPECT_EQ(status, rt::exit_runtime_error);
     EXPECT_NE(said.find("force.out', line " + std::to_string(line) + ": " + c.said), std::string::npos) << said;
   }
 }
