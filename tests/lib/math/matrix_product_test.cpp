@@ -1,7 +1,8 @@
-// The blocked matrix products against the plain triple loop, bit for bit:
-// shapes that leave partial tiles, sums deeper than one block, leading
-// dimensions larger than the rows, and signed zeros and infinities, which
-// show whether each element's sum starts from zero and runs in rising p.
+// The blocked matrix products and the weighted symmetric products against
+// the plain loops, bit for bit: shapes that leave partial tiles, sums deeper
+// than one block, leading dimensions larger than the rows, and signed zeros
+// and infinities, which show whether each element's sum starts from zero and
+// runs in rising p.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "math/matrix_product.hpp"
+#include "math/weighted_gram.hpp"
 
 namespace {
 
@@ -76,6 +78,46 @@ TEST(MatrixProduct, EveryShapeGivesTheBitsOfThePlainLoop) {
       // Rows between m and the leading dimension keep their 7.0.
       EXPECT_TRUE(same_bits(c, plain_product(transpose_a, s, a, lda, b, ldb, ldc)))
           << s.what << (transpose_a ? ", A transposed" : "");
+    }
+  }
+}
+
+// The definition of the weighted symmetric product: c(i, j) = 0, then
+// c(i, j) += w(k) (b(i,k) b(j,k)) (or b(j,k) (b(i,k) w(k))) for k rising,
+// for i >= j, mirrored above the diagonal.
+std::vector<double> plain_weighted_gram(idx m, idx len, const std::vector<double>& rows,
+                                        const std::vector<double>& w, lib::WeightedTerm term, idx ldc) {
+  std::vector<double> c(static_cast<std::size_t>(ldc * m), 7.0);
+  for (idx j = 0; j < m; ++j)
+    for (idx i = j; i < m; ++i) {
+      double sum = 0.0;
+      for (idx k = 0; k < len; ++k) {
+        const double bi = rows[static_cast<std::size_t>(i * len + k)];
+        const double bj = rows[static_cast<std::size_t>(j * len + k)];
+        const double wk = w[static_cast<std::size_t>(k)];
+        sum += term == lib::WeightedTerm::weight_of_product ? wk * (bi * bj) : bj * (bi * wk);
+      }
+      c[static_cast<std::size_t>(i + j * ldc)] = sum;
+      c[static_cast<std::size_t>(j + i * ldc)] = sum;
+    }
+  return c;
+}
+
+TEST(WeightedGram, EveryOrderAndBothTermsGiveTheBitsOfThePlainLoop) {
+  // Orders around the eight columns of a pass and the four rows summed side
+  // by side, with the remainders of both; sums of one term and of many.
+  for (const idx m : {1, 3, 4, 5, 8, 9, 12, 13, 17, 31, 40}) {
+    for (const idx len : {1, 7, 64, 301}) {
+      for (const auto term : {lib::WeightedTerm::weight_of_product, lib::WeightedTerm::weighted_left}) {
+        const std::vector<double> rows = random_block(m, len, static_cast<unsigned>(3 + m + len));
+        std::vector<double> w = random_block(len, 1, static_cast<unsigned>(5 + len));
+        const idx ldc = m + 2;
+        std::vector<double> c(static_cast<std::size_t>(ldc * m), 7.0);
+        lib::weighted_gram(m, len, rows.data(), w.data(), term, c.data(), ldc);
+        EXPECT_TRUE(same_bits(c, plain_weighted_gram(m, len, rows, w, term, ldc)))
+            << "order " << m << ", length " << len
+            << (term == lib::WeightedTerm::weight_of_product ? ", w (b b)" : ", b (b w)");
+      }
     }
   }
 }
