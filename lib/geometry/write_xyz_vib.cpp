@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "geometry/constants.hpp"
 #include "rt/format.hpp"
@@ -33,7 +34,10 @@ void write_frames(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> sy
 
   const rt::Format count_line("(i4)");
   const rt::Format comment_line("(' freq = ',f11.2,' cm^-1')");
-  const rt::Format atom_line("(a4,6f16.10)");
+  // An atom's line: its symbol and position, the same in every frame, then
+  // its displacement in the frame's mode; the first part is made once.
+  const rt::Format position_part("(a4,3f16.10)");
+  const rt::Format displacement_part("(3f16.10)");
 
   // Every number must read back, checked before the file is opened; the
   // displacements are scaled to at most 2 and need only be finite.
@@ -55,6 +59,21 @@ void write_frames(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> sy
     return Described{"the largest displacement component of the modes", "The modes scale by it."};
   });
 
+  // Each atom's symbol and position as written, without the record's end;
+  // the displacement's fields follow them on the line.
+  std::string positions;
+  std::vector<std::size_t> position_end(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
+  for (int j = 1; j <= n; ++j) {
+    double position[3];
+    for (int k = 1; k <= 3; ++k)
+      position[k - 1] = constants::bohr_to_angstrom * x.unchecked(x.lbound(1) + k - 1, x.lbound(2) + j - 1);
+    rt::format_items(positions, position_part,
+                     std::array{rt::Item::of(std::string_view(symbol(symbol.lbound(1) + j - 1))),
+                                rt::Item::of(std::span<const double>(position))});
+    positions.pop_back();
+    position_end[static_cast<std::size_t>(j)] = positions.size();
+  }
+
   const int unit = rt::get_free_fid();
   rt::open_write(unit, std::string(rt::trim(fxyz)), rt::WriteMode::atomic);
   // A frame's records are made in memory and handed over together: a file
@@ -66,18 +85,16 @@ void write_frames(std::string_view fxyz, int n, ConstArrayRef<std::string, 1> sy
     rt::format_items(frame, comment_line,
                      std::array{rt::Item::of(constants::hartree_to_wavenumber * freq(freq.lbound(1) + i - 1))});
     for (int j = 1; j <= n; ++j) {
-      double values[6];
+      double values[3];
       for (int k = 1; k <= 3; ++k) {
-        values[k - 1] =
-            constants::bohr_to_angstrom * x.unchecked(x.lbound(1) + k - 1, x.lbound(2) + j - 1);
         // Modes that are all zero cannot come from a diagonalisation; they
         // are written as zero displacements rather than as NaN.
         const double disp = displacement(k, j, i);
-        values[2 + k] = vmax > 0.0 ? disp / vmax * 2.0 : 0.0;
+        values[k - 1] = vmax > 0.0 ? disp / vmax * 2.0 : 0.0;
       }
-      rt::format_items(frame, atom_line,
-                       std::array{rt::Item::of(std::string_view(symbol(symbol.lbound(1) + j - 1))),
-                                  rt::Item::of(std::span<const double>(values))});
+      const std::size_t from = position_end[static_cast<std::size_t>(j - 1)];
+      frame.append(positions, from, position_end[static_cast<std::size_t>(j)] - from);
+      rt::format_items(frame, displacement_part, std::array{rt::Item::of(std::span<const double>(values))});
     }
     rt::write_text(unit, frame);
   }
