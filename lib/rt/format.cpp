@@ -524,6 +524,25 @@ void infnan_field(Field& f, bool nan, bool neg, int w) {
 constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The powers of ten below 2^64 as integers, 10^0 to 10^16.
+constexpr std::uint64_t integer_powers_of_ten[] = {1ull,
+                                                   10ull,
+                                                   100ull,
+                                                   1000ull,
+                                                   10000ull,
+                                                   100000ull,
+                                                   1000000ull,
+                                                   10000000ull,
+                                                   100000000ull,
+                                                   1000000000ull,
+                                                   10000000000ull,
+                                                   100000000000ull,
+                                                   1000000000000ull,
+                                                   10000000000000ull,
+                                                   100000000000000ull,
+                                                   1000000000000000ull,
+                                                   10000000000000000ull};
+
 // The fast way to the digits: m (finite, not negative) times 10^p rounded to
 // the nearest integer, where one rounded multiplication (or division) by an
 // exact power of ten decides it. The product y is within y 2^-53 of the
@@ -975,12 +994,15 @@ std::size_t plain_fixed(double x, int w, int d, char* out) {
   const bool neg = std::signbit(x);
   std::uint64_t r = 0;
   if (!rounded_scaled(std::fabs(x), d, r)) return 0;
-  char digits[24];
-  const std::size_t nd = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, r).ptr - digits);
+  // R (below 2^52, so below 10^16) in units of 10^-d: its integer part
+  // (R over 10^d) and its last d digits, the decimals.
   const std::size_t ud = static_cast<std::size_t>(d);
-  // R in units of 10^-d: its digits beyond the last d are the integer part
-  // (none below 1, whose optional 0 is written where there is room).
-  const std::size_t int_len = nd > ud && r != 0 ? nd - ud : 0;
+  const std::uint64_t whole = ud < 16 ? r / integer_powers_of_ten[ud] : 0;
+  const std::uint64_t decimals = ud < 16 ? r - whole * integer_powers_of_ten[ud] : r;
+  // The integer part's digits (none below 1, whose optional 0 is written
+  // where there is room for it).
+  std::size_t int_len = 0;
+  while (int_len < 16 && whole >= integer_powers_of_ten[int_len]) ++int_len;
   const std::size_t base = (neg ? 1 : 0) + int_len + 1 + ud;
   const auto uw = static_cast<std::size_t>(w);
   bool zero = false;
@@ -999,14 +1021,10 @@ std::size_t plain_fixed(double x, int w, int d, char* out) {
   p += uw - len;
   if (neg) *p++ = '-';
   if (zero) *p++ = '0';
-  std::memcpy(p, digits, int_len);
+  fixed_digits(whole, static_cast<int>(int_len), p);
   p += int_len;
   *p++ = '.';
-  // The decimals: the last d digits of R, zeros in front where R is shorter.
-  const std::size_t shown = std::min(nd, ud);
-  std::memset(p, '0', ud - shown);
-  if (r != 0) std::memcpy(p + (ud - shown), digits + (nd - shown), shown);
-  else std::memset(p + (ud - shown), '0', shown);
+  fixed_digits(decimals, d, p);
   return uw;
 }
 

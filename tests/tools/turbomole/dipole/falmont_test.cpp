@@ -517,28 +517,55 @@ std::map<std::string, std::pair<std::uintmax_t, std::uintmax_t>> visible_files(c
   return files;
 }
 
+// Whether the process stands stopped (state T in /proc/PID/stat).
+bool stands_stopped(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all;
+  std::getline(in, all);
+  const std::size_t close = all.rfind(')');
+  return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'T';
+}
+
 // A scan of 3,613 geometries killed with SIGKILL while it writes them, past
 // the 300th: every geometry written so far waits unnamed for the end of the
 // run, so nothing of the run is left in the folder, and the earlier
-// geometries stand as they were.
+// geometries stand as they were. The run is stopped (SIGSTOP) once it has
+// written 300, so that it cannot go on while the folder is looked at; a
+// trial in which the run had already begun to put its files in place (on a
+// loaded machine the count may lag), or had ended, is made again.
 TEST(Falmont, AScanOfThousandsOfGeometriesKilledWhileItWritesLeavesNothing) {
-  ScratchDir dir;
-  if (!test_support::makes_unnamed_files(dir.path())) GTEST_SKIP() << dir.path() << " makes no unnamed files";
-  write_h2co_turbomole_files(dir);
-  for (const char* name : {"orig.coord", "p01_0.05.coord", "m06_-5..coord"}) dir.write(name, "earlier\n");
-  const auto before = visible_files(dir);
-  test_support::ChildProcess run(FALMONT_PROGRAM, {}, dir.path(),
-                                 input("workdir = ' ', fcal = 'tm', bdelta = -150, edelta = 150, delta = 0.05",
-                                       "allmodes = .true.", turbomole_files));
-  int written = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (run.running() && written <= 300 && std::chrono::steady_clock::now() < deadline)
-    written = test_support::unnamed_files(run.pid(), dir.path()).count;
-  ASSERT_GT(written, 300) << "the run ended before it had written 300 geometries";
-  run.send(SIGKILL);
-  EXPECT_EQ(run.wait(60).signal, SIGKILL);
-  EXPECT_EQ(visible_files(dir), before);
-  EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
+  {
+    ScratchDir probe;
+    if (!test_support::makes_unnamed_files(probe.path())) GTEST_SKIP() << probe.path() << " makes no unnamed files";
+  }
+  bool caught = false;
+  for (int trial = 1; trial <= 5 && !caught; ++trial) {
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    for (const char* name : {"orig.coord", "p01_0.05.coord", "m06_-5..coord"}) dir.write(name, "earlier\n");
+    const auto before = visible_files(dir);
+    test_support::ChildProcess run(FALMONT_PROGRAM, {}, dir.path(),
+                                   input("workdir = ' ', fcal = 'tm', bdelta = -150, edelta = 150, delta = 0.05",
+                                         "allmodes = .true.", turbomole_files));
+    int written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (run.running() && written <= 300 && std::chrono::steady_clock::now() < deadline)
+      written = test_support::unnamed_files(run.pid(), dir.path()).count;
+    if (written <= 300) continue;  // the run ended first
+    run.send(SIGSTOP);
+    const auto stop_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stands_stopped(run.pid()) && std::chrono::steady_clock::now() < stop_deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(stands_stopped(run.pid())) << "trial " << trial << ": the run did not stop";
+    const bool committing = visible_files(dir) != before || !test_support::hidden_names(dir.path()).empty();
+    run.send(SIGKILL);
+    EXPECT_EQ(run.wait(60).signal, SIGKILL) << "trial " << trial;
+    if (committing) continue;
+    caught = true;
+    EXPECT_EQ(visible_files(dir), before) << "trial " << trial;
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << "trial " << trial;
+  }
+  EXPECT_TRUE(caught) << "in none of five trials was the run caught while it wrote its geometries";
 }
 
 // Two runs that write the same scan into one folder at the same time (3,998
