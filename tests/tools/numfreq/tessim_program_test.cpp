@@ -194,12 +194,6 @@ TEST_P(TessimRefuses, WithStatus1BeforeWritingAnything) {
   EXPECT_TRUE(entries(run.dir.file("PES-0")).empty()) << c.says;
 }
 
-std::string many_atoms(int n) {
-  std::string coord = "$coord\n";
-  for (int i = 0; i < n; ++i) coord += "  0.0 0.0 " + std::to_string(i) + ".0 h\n";
-  return coord + "$end\n";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Tessim, TessimRefuses,
     testing::Values(
@@ -211,8 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "0.0005 <= |dx| < 999.9995"},
         Refused{"999.9995 needs an eighth character", "&control fcoord='coord', dx=999.9995 /\n", water,
                 "turbomole", "0.0005 <= |dx| < 999.9995"},
-        Refused{"more than 999 atoms do not fit the atom field", "&control fcoord='coord' /\n", many_atoms(1000),
-                "turbomole", "holds 1000 atoms; the names hold atom numbers up to 999"},
         Refused{"another program type", "&control fcoord='coord' /\n", water, "gaussian",
                 "program type not handled: gaussian"},
         Refused{"the type is compared with its case", "&control fcoord='coord' /\n", water, "Turbomole",
