@@ -287,6 +287,21 @@ TEST(InputData, ReadClosesTheInputFile) {
   EXPECT_FALSE(rt::is_open(unit));
 }
 
+// A QM/MM region of some thousand atoms: any of its atoms takes an isotope
+// mass, up to atom 100000, beyond any Hessian a run can hold.
+TEST(InputData, AnAtomOfAMoleculeOfThousandsOfAtomsTakesItsIsotopeMass) {
+  test_support::ScratchDir dir;
+  InputData k;
+  input_data::init(k);
+  read_from(dir, "&kvx if_isotope = T, mass_atom(1501) = 2.014, mass_atom(4000) = 13.0034, "
+                 "mass_atom(100000) = 18.0 /\n",
+            k);
+  EXPECT_EQ(k.mass_atom(1500), -1.0);
+  EXPECT_EQ(k.mass_atom(1501), 2.014);
+  EXPECT_EQ(k.mass_atom(4000), 13.0034);
+  EXPECT_EQ(k.mass_atom(100000), 18.0);
+}
+
 struct FailureCase {
   const char* what;
   const char* input;  // whole file; nullptr: no file at all
@@ -296,7 +311,8 @@ struct FailureCase {
 TEST(InputData, UnreadableInputIsARunTimeErrorNamingTheKey) {
   const std::vector<FailureCase> cases = {
       {"an unknown key", "&kvx ffreq = 'a', 'b', bogus_key = 1 /\n", "bogus_key"},
-      {"an index outside the bounds", "&kvx mass_atom(1501) = 2.0 /\n", "mass_atom"},
+      {"an index outside the bounds", "&kvx mass_atom(100001) = 2.0 /\n", "mass_atom"},
+      {"an index outside the bounds of another list", "&kvx mass_type(1501) = 2.0 /\n", "mass_type"},
       {"a section outside the bounds", "&kvx def_add_int_coord(1:5,1) = 1 2 3 4 5 /\n", "def_add_int_coord"},
       {"a value of the wrong type", "&kvx eckart_rot = 'two' /\n", "eckart_rot"},
       {"a blank text atom field", "&kvx def_add_int_coord_c(1:2,1) = 'b', '1' /\n", "def_add_int_coord_c(3,1)"},
