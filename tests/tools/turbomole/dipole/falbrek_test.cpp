@@ -125,6 +125,25 @@ TEST(Falbrek, CarriesTheDerivativesThroughTheDuschinskyMatrix) {
   }
 }
 
+// Both files in project folders whose relative paths run to more than 200
+// characters are read by their whole names.
+TEST(Falbrek, FilesNamedByLongPathsAreReadByTheirWholeNames) {
+  ScratchDir dir;
+  std::string folder;
+  for (int level = 1; level <= 5; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  fs::create_directories(dir.file(folder));
+  const std::string dushin = folder + "dushin.out", dipoles = folder + "falquinr.dat";
+  ASSERT_GT(dushin.size(), 200u);
+  const std::vector<int> perm = {1, 2, 0, 4, 5, 3};
+  dir.write(dushin, duschinsky_text(4, 77, freq_fields, displacement, printed_matrix(perm)));
+  dir.write(dipoles, dipole_file());
+  const auto r = run_process(FALBREK_PROGRAM, {dushin, dipoles}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto [mu, muabs] = expected_files(perm);
+  EXPECT_EQ(dir.read("mu.out"), mu);
+  EXPECT_EQ(dir.read("muabs.out"), muabs);
+}
+
 TEST(Falbrek, TwoAtomsHaveNoModes) {
   ScratchDir dir;
   dir.write("dushin.out", duschinsky_text(2, 0, {}, {}, printed_matrix({})));
