@@ -13,6 +13,7 @@
 #include "kvx/fixed_text.hpp"
 #include "math/dush_block_table.hpp"  // m_dush_block, mdus_block: the block table of these input data
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 #include "rt/namelist.hpp"
 
 namespace input_data {
@@ -24,7 +25,7 @@ inline constexpr int max_list_entries = 1500;
 // a QM/MM region of some thousand atoms can be given its isotope mass.
 inline constexpr int max_isotope_atoms = 100000;
 // Declared text lengths.
-inline constexpr std::size_t file_name_len = 200;
+inline constexpr std::size_t file_name_len = rt::file_name_capacity;
 inline constexpr std::size_t modify_len = 5;
 inline constexpr std::size_t dush_block_diag_len = 20;
 inline constexpr std::size_t int_coord_text_len = 10;

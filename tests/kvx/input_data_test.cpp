@@ -80,8 +80,8 @@ const std::vector<KeyRow>& key_rows() {
       {"if_rrs", [](const InputData& k) { return show(k.if_rrs); }, "F", "if_rrs = T", "T"},
       {"coord_type", [](const InputData& k) { return show(k.coord_type); }, "1", "coord_type = 4", "4"},
       {"ffreq", [](const InputData& k) { return show(k.ffreq(1)) + " " + show(k.ffreq(2)); },
-       show(std::string(200, '\0')) + " " + show(std::string(200, '\0')), "ffreq = 'g.log' 'e.log'",
-       show(rt::fit("g.log", 200)) + " " + show(rt::fit("e.log", 200))},
+       show(std::string(input_data::file_name_len, '\0')) + " " + show(std::string(input_data::file_name_len, '\0')), "ffreq = 'g.log' 'e.log'",
+       show(rt::fit("g.log", input_data::file_name_len)) + " " + show(rt::fit("e.log", input_data::file_name_len))},
       {"proj_f0", [](const InputData& k) { return show(k.proj_f0); }, "F", "proj_f0 = T", "T"},
       {"proj_hessian", [](const InputData& k) { return show(k.proj_hessian); }, "1", "proj_hessian = 3", "3"},
       {"n_add_int_coord", [](const InputData& k) { return show(k.n_add_int_coord); }, "0",
@@ -117,8 +117,8 @@ const std::vector<KeyRow>& key_rows() {
       {"def_del_int_coord", [](const InputData& k) { return show_table(k.def_del_int_coord); },
        "-1 -1 -1 -1 | -1 -1 -1 -1 | -1 -1 -1 -1", "def_del_int_coord(:,2) = 1 2 3 0",
        "-1 -1 -1 -1 | 1 2 3 0 | -1 -1 -1 -1"},
-      {"fnacme", [](const InputData& k) { return show(k.fnacme); }, blank(200), "fnacme = 'nac.out'",
-       show(rt::fit("nac.out", 200))},
+      {"fnacme", [](const InputData& k) { return show(k.fnacme); }, blank(input_data::file_name_len), "fnacme = 'nac.out'",
+       show(rt::fit("nac.out", input_data::file_name_len))},
       {"proj_nacme", [](const InputData& k) { return show(k.proj_nacme); }, "0", "proj_nacme = 2", "2"},
       {"mass_atom", [](const InputData& k) { return show_list(k.mass_atom); }, "-1 -1 -1", "mass_atom(2) = 2.014",
        "-1 2.0139999999999998 -1"},
@@ -141,16 +141,16 @@ const std::vector<KeyRow>& key_rows() {
       {"same_hessian", [](const InputData& k) { return show(k.same_hessian); }, "0", "same_hessian = 2", "2"},
       {"select_state", [](const InputData& k) { return show(k.select_state); }, "0", "select_state = 1", "1"},
       {"proj_tdipd", [](const InputData& k) { return show(k.proj_tdipd); }, "0", "proj_tdipd = 1", "1"},
-      {"ftdipd", [](const InputData& k) { return show(k.ftdipd); }, blank(200), "ftdipd = \"dip.out\"",
-       show(rt::fit("dip.out", 200))},
+      {"ftdipd", [](const InputData& k) { return show(k.ftdipd); }, blank(input_data::file_name_len), "ftdipd = \"dip.out\"",
+       show(rt::fit("dip.out", input_data::file_name_len))},
       {"eckart_mirror", [](const InputData& k) { return show(k.eckart_mirror); }, "T", "eckart_mirror = F", "F"},
       {"dushin_int", [](const InputData& k) { return show(k.dushin_int); }, "F", "dushin_int = T", "T"},
       {"dint_type", [](const InputData& k) { return show(k.dint_type); }, "2", "dint_type = 1", "1"},
       {"order_int_for", [](const InputData& k) { return show(k.order_int_for); }, "0", "order_int_for = 2", "2"},
       {"check_gmatrix_stop", [](const InputData& k) { return show(k.check_gmatrix_stop); }, "T",
        "check_gmatrix_stop = F", "F"},
-      {"finit_final", [](const InputData& k) { return show(k.finit_final); }, blank(200),
-       "finit_final = 'sp.out'", show(rt::fit("sp.out", 200))},
+      {"finit_final", [](const InputData& k) { return show(k.finit_final); }, blank(input_data::file_name_len),
+       "finit_final = 'sp.out'", show(rt::fit("sp.out", input_data::file_name_len))},
       {"if_output_bin", [](const InputData& k) { return show(k.if_output_bin); }, "F", "if_output_bin = T", "T"},
       {"print_level", [](const InputData& k) { return show(k.print_level); }, "0", "print_level = 1", "1"},
       {"set_eckart_order", [](const InputData& k) { return show(k.set_eckart_order); }, "0",
@@ -171,12 +171,12 @@ TEST(InputData, EveryKeyAndFlagIsZeroBeforeInit) {
   EXPECT_FALSE(k.map_atoms);
   EXPECT_EQ(k.gcut, 0.0);
   EXPECT_EQ(k.modify_mode, std::string(5, '\0'));
-  EXPECT_EQ(k.ffreq(2), std::string(200, '\0'));
+  EXPECT_EQ(k.ffreq(2), std::string(input_data::file_name_len, '\0'));
   EXPECT_EQ(k.def_add_int_coord(4, 1500), 0);
   EXPECT_EQ(k.def_add_int_coord_c(5, 1500), std::string(10, '\0'));
   EXPECT_EQ(k.mass_type(1500), 0.0);
-  EXPECT_EQ(k.finp, std::string(200, '\0'));
-  EXPECT_EQ(k.prefix, std::string(200, '\0'));
+  EXPECT_EQ(k.finp, std::string(input_data::file_name_len, '\0'));
+  EXPECT_EQ(k.prefix, std::string(input_data::file_name_len, '\0'));
   EXPECT_EQ(k.def_add_int_type(1), std::string(1, '\0'));
 }
 
