@@ -71,7 +71,7 @@ void check_numbers(const Control& control, const Geometry& geometry) {
 Control read_control(const std::string& path) {
   Control control;
   rt::Namelist group("control");
-  group.add("fcoord", control.fcoord, text_length)
+  group.add("fcoord", control.fcoord, rt::file_name_capacity)
       .add("dx", control.dx)
       .add("caltype", control.caltype, text_length)
       .add("ffreq", control.ffreq, text_length);

@@ -174,6 +174,21 @@ TEST(Tessim, NeverCreatesTheScanDirectoryAndWritesNothingWithoutIt) {
   EXPECT_FALSE(fs::exists(run.dir.file("coord-0.com")));
 }
 
+// A coordinate file in a project folder whose relative path runs to more
+// than 200 characters is read by its whole name.
+TEST(Tessim, ACoordinateFileNamedByALongPathIsReadByItsWholeName) {
+  TessimRun run;
+  std::string folder;
+  for (int level = 1; level <= 5; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  fs::create_directories(run.dir.file(folder));
+  run.dir.write(folder + "coord", water);
+  ASSERT_GT(folder.size() + 5, 200u);
+  run_tessim(run, "&control fcoord='" + folder + "coord' /\n", "$coord\n$end\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.dir.read("coord-0.com"), water_reference);
+  EXPECT_EQ(entries(run.dir.file("PES-0")).size(), 19u);
+}
+
 struct Refused {
   const char* says;
   std::string group;

@@ -127,6 +127,32 @@ TEST(Falmont, TurbomolePathWritesEveryDisplacedGeometryAndTheList) {
   EXPECT_EQ(files, 25);
 }
 
+// Inputs and a working folder whose relative paths run to more than 100
+// characters (here 200) are named whole: the run writes what it writes
+// with short names.
+TEST(Falmont, InputsAndTheWorkingFolderNamedByLongPathsAreTakenWhole) {
+  ScratchDir near, deep;
+  write_h2co_turbomole_files(near);
+  std::string folder;
+  for (int level = 1; level <= 4; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  fs::create_directories(deep.file(folder + "inputs"));
+  fs::create_directories(deep.file(folder + "geometries"));
+  for (const char* name : {"coord", "modes", "aoforce.out"}) deep.write(folder + "inputs/" + name, near.read(name));
+  const std::string control = "fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05";
+  const auto short_run = run_process(FALMONT_PROGRAM, {}, near.path(),
+                                     input("workdir = ' ', " + control, "allmodes = .true.", turbomole_files));
+  ASSERT_EQ(short_run.status, 0) << short_run.out << short_run.err;
+  const std::string in = "'" + folder + "inputs/";
+  const auto long_run = run_process(
+      FALMONT_PROGRAM, {}, deep.path(),
+      input("workdir = '" + folder + "geometries', " + control, "allmodes = .true.",
+            "fcoord = " + in + "coord', fmodes = " + in + "modes', fforce = " + in + "aoforce.out'"));
+  ASSERT_EQ(long_run.status, 0) << long_run.out << long_run.err;
+  for (const char* name : {"orig.coord", "p01_0.05.coord", "m06_0.05.coord"})
+    EXPECT_EQ(deep.read(folder + "geometries/" + name), near.read(name)) << name;
+  EXPECT_EQ(deep.read(folder + "geometries/pelvark.out"), near.read("pelvark.out"));
+}
+
 TEST(Falmont, ReducedMassFileReplacesTheAnalysisValuesAndThreeAtomsGiveOneDigit) {
   ScratchDir dir;
   const std::vector<Atom> water = {{"O", 0.0, 0.0, 0.2214, 15.99491},
