@@ -12,6 +12,7 @@
 
 #include "corvane/input.hpp"
 #include "corvane_fixtures.hpp"
+#include "long_paths.hpp"
 #include "rt/text.hpp"
 #include "termination.hpp"
 
@@ -130,8 +131,7 @@ TEST(CorvaneInput, WordsLogicalsIntegersAndRepeatedKeys) {
 
   // A result file in a project folder whose path runs to 300 characters is
   // named whole, bare or in apostrophes, and so is the log.
-  std::string folder;
-  for (int level = 1; level <= 7; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(7);
   const std::string deep = folder + "kvx.cart.dat";
   ASSERT_GT(deep.size(), 280u);
   EXPECT_EQ(rt::trim(read_block({"dsfile = " + deep}).dsfile), deep);

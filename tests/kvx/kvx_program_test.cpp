@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
@@ -94,8 +95,7 @@ TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
 // for the same files in the working directory.
 TEST(KvxProgram, FrequencyFilesNamedByLongPathsAreReadByTheirWholeNames) {
   test_support::ScratchDir near, deep;
-  std::string folder;
-  for (int level = 1; level <= 6; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(6);
   std::filesystem::create_directories(deep.file(folder));
   for (const char* name : {"h2co_s0.out", "h2co_cation.out"}) {
     kvx_test::copy_into(near, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);

@@ -22,6 +22,7 @@
 #include "corvane/modes.hpp"
 #include "kvx/kvx_cart/inertm.hpp"
 #include "damaged_rows.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "result_rows.hpp"
 #include "rt/text.hpp"
@@ -164,8 +165,7 @@ TEST(KvxCartProgram, InputFilesNamedByLongPathsAreReadByTheirWholeNames) {
   CartRun near, deep;
   run(near, "gs");
   ASSERT_EQ(near.result.status, 0) << near.result.out << near.result.err;
-  std::string folder;
-  for (int level = 1; level <= 4; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(4);
   fs::create_directories(deep.dir.file(folder));
   for (const char* name : {"coord-gs", "modes-gs"}) fs::copy_file(dvb + name, deep.dir.file(folder + name));
   for (const char* name : {"force-gs", "force-es"}) fs::copy_file(aoforce, deep.dir.file(folder + name));

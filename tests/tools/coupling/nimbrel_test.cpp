@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "damaged_rows.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -217,8 +218,7 @@ TEST(Nimbrel, GaussianFourAtomsPrintsTheAtomCountAndANormOfOne) {
 // every name with a slash).
 TEST(Nimbrel, FilesNamedByLongPathsAreReadByTheirWholeNames) {
   ScratchDir dir;
-  std::string folder;
-  for (int level = 1; level <= 4; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(4);
   std::filesystem::create_directories(dir.file(folder));
   const std::vector<double> freq = {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66};
   dir.write(folder + "h2co.log",

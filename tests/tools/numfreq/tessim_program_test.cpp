@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "damaged_rows.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -178,8 +179,7 @@ TEST(Tessim, NeverCreatesTheScanDirectoryAndWritesNothingWithoutIt) {
 // than 200 characters is read by its whole name.
 TEST(Tessim, ACoordinateFileNamedByALongPathIsReadByItsWholeName) {
   TessimRun run;
-  std::string folder;
-  for (int level = 1; level <= 5; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(5);
   fs::create_directories(run.dir.file(folder));
   run.dir.write(folder + "coord", water);
   ASSERT_GT(folder.size() + 5, 200u);

@@ -11,6 +11,7 @@
 
 #include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -129,8 +130,7 @@ TEST(Falbrek, CarriesTheDerivativesThroughTheDuschinskyMatrix) {
 // characters are read by their whole names.
 TEST(Falbrek, FilesNamedByLongPathsAreReadByTheirWholeNames) {
   ScratchDir dir;
-  std::string folder;
-  for (int level = 1; level <= 5; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(5);
   fs::create_directories(dir.file(folder));
   const std::string dushin = folder + "dushin.out", dipoles = folder + "falquinr.dat";
   ASSERT_GT(dushin.size(), 200u);

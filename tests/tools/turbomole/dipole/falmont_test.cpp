@@ -24,6 +24,7 @@
 #include "damaged_rows.hpp"
 #include "geometry/elements.hpp"
 #include "lapack_oracle.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "processes.hpp"
 #include "qm/qm_file.hpp"
@@ -133,8 +134,7 @@ TEST(Falmont, TurbomolePathWritesEveryDisplacedGeometryAndTheList) {
 TEST(Falmont, InputsAndTheWorkingFolderNamedByLongPathsAreTakenWhole) {
   ScratchDir near, deep;
   write_h2co_turbomole_files(near);
-  std::string folder;
-  for (int level = 1; level <= 4; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(4);
   fs::create_directories(deep.file(folder + "inputs"));
   fs::create_directories(deep.file(folder + "geometries"));
   for (const char* name : {"coord", "modes", "aoforce.out"}) deep.write(folder + "inputs/" + name, near.read(name));

@@ -12,6 +12,7 @@
 
 #include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -123,8 +124,7 @@ TEST(Falquin, TakesTheChosenStatesVelocityBlockAndTheLengthBlockAfterIt) {
 // read by its whole name, as a short one is.
 TEST(Falquin, AListNamedByALongPathIsReadByItsWholeName) {
   ScratchDir dir;
-  std::string folder;
-  for (int level = 1; level <= 5; ++level) folder += "a-project-folder-of-a-qmmm-study-level-" + std::to_string(level) + "/";
+  const std::string folder = test_support::long_folder(5);
   fs::create_directories(dir.file(folder));
   const std::string list = folder + "states-of-the-scan.lst";
   ASSERT_GT(list.size(), 200u);
