@@ -1,6 +1,8 @@
 #include "corvane/fc_tables.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -42,9 +44,8 @@ constexpr const char* threshold_key[] = {"", "fc_eps_emi", "fc_eps_abs", "fc_eps
   });
 }
 
-// The log report's layouts.
-const rt::Format row_head("(2X,I4,I4,I15,1X,'|')");
-const rt::Format table_header("(2X,A4,A4,A15,1X,'|',A60)");
+// The log report's layouts. The row heads and the total are built for each
+// table (table_layout), their integer columns as wide as the numbers need.
 const rt::Format quantum_number("(I9)");
 // A factor or an energy of a table row follows the field before it: one
 // that would fill its column takes the narrower form that keeps a blank
@@ -52,8 +53,32 @@ const rt::Format quantum_number("(I9)");
 const rt::NumberField factor("f9.5");
 const rt::NumberField level_energy("f9.2");
 const rt::Format threshold_line("(2X,A,1X,F15.6)", rt::Format::WideValues::readable);
-const rt::Format product_line("(26X,'|',2X,'FCs0 =',F9.5,20X,'FCsmax = ',F9.5)", rt::Format::WideValues::readable);
-const rt::Format total_line("(2X,A8,I15,1X,'|')");
+
+// The mode number (I4), the level count (I4) and the product-state count
+// (I15) of a table's rows: a count from 10^14 on, which a 64-bit count of a
+// few hundred modes reaches, would fill its column and join the level count,
+// one from 10^15 on come out as asterisks, and so would a mode number from
+// 10000 on; each of them gets one column more than its digits instead. The
+// tables of smaller runs keep their columns to the byte.
+// The bars of the total and the product line stand under the rows' bars.
+struct TableLayout {
+  rt::Format header;
+  rt::Format row_head;
+  rt::Format total;
+  rt::Format product;
+};
+
+TableLayout table_layout(int cal_nmode, std::int64_t largest_count) {
+  const int mode_width = rt::integer_field_width(4, cal_nmode, true);
+  const int points_width = rt::integer_field_width(15, largest_count, false);
+  const std::string mode = std::to_string(mode_width), points = std::to_string(points_width);
+  const std::string bar = std::to_string(2 + mode_width + 4 + points_width + 1);
+  return TableLayout{rt::Format("(2X,A" + mode + ",A4,A" + points + ",1X,'|',A60)"),
+                     rt::Format("(2X,I" + mode + ",I4,I" + points + ",1X,'|')"),
+                     rt::Format("(2X,A" + std::to_string(mode_width + 4) + ",I" + points + ",1X,'|')"),
+                     rt::Format("(" + bar + "X,'|',2X,'FCs0 =',F9.5,20X,'FCsmax = ',F9.5)",
+                                rt::Format::WideValues::readable)};
+}
 
 enum class Column { quantum_number, factor, scaled_factor, energy };
 
@@ -67,13 +92,13 @@ std::string table_field(const rt::NumberField& field, double v) {
 
 // One table of a section: its header and one row per reported mode.
 void fc_table(const InputFile& keys, const CalVibData& cal, const FcData& fc, int k, std::string_view title,
-              Column column) {
+              Column column, const TableLayout& layout) {
   const int u = keys.ilog;
-  rt::write(u, table_header, "mode", "nj", "points", title);
+  rt::write(u, layout.header, "mode", "nj", "points", title);
   write_n_char(u, "-", keys.nchar);
   for (int i = 1; i <= cal.cal_nmode; ++i) {
     if (k == 1 && fc.nj(i, k) <= 0) continue;
-    std::string row = rt::format_to_string(row_head, i, fc.nj(i, k), fc.jpoints(i, k));
+    std::string row = rt::format_to_string(layout.row_head, i, fc.nj(i, k), fc.jpoints(i, k));
     for (int j = 0; j < fc.nj(i, k); ++j) {
       switch (column) {
         case Column::quantum_number: row += rt::format_to_string(quantum_number, fc.vj(j, i, k)); break;
@@ -88,22 +113,25 @@ void fc_table(const InputFile& keys, const CalVibData& cal, const FcData& fc, in
 
 void fc_section(const InputFile& keys, const CalVibData& cal, const FcData& fc, int k) {
   const int u = keys.ilog;
+  std::int64_t largest = fc.npoints(k);
+  for (int i = 1; i <= cal.cal_nmode; ++i) largest = std::max(largest, fc.jpoints(i, k));
+  const TableLayout layout = table_layout(cal.cal_nmode, largest);
   write_n_char(u, "=", keys.nchar);
   rt::write_line(u, k == 2 ? "  Data for absorption" : "  Data for emission");
   write_n_char(u, "=", keys.nchar);
   rt::write(u, threshold_line, k == 2 ? "FC_eps_abs =" : "FC_eps_emi =", k == 2 ? keys.fc_eps_abs : keys.fc_eps_emi);
   write_n_char(u, "=", keys.nchar);
-  fc_table(keys, cal, fc, k, "vj", Column::quantum_number);
+  fc_table(keys, cal, fc, k, "vj", Column::quantum_number, layout);
   write_n_char(u, "=", keys.nchar);
-  fc_table(keys, cal, fc, k, "Franck-Condon-factors ( |FC(i,j)|^2 ) ", Column::factor);
+  fc_table(keys, cal, fc, k, "Franck-Condon-factors ( |FC(i,j)|^2 ) ", Column::factor, layout);
   write_n_char(u, "-", keys.nchar);
-  rt::write(u, product_line, fc.fcs0(k), fc.fcsmax(k));
+  rt::write(u, layout.product, fc.fcs0(k), fc.fcsmax(k));
   write_n_char(u, "=", keys.nchar);
-  fc_table(keys, cal, fc, k, "Franck-Condon-percent ( |FC(i,j)|^2 / |FC(imax,j)|^2)", Column::scaled_factor);
+  fc_table(keys, cal, fc, k, "Franck-Condon-percent ( |FC(i,j)|^2 / |FC(imax,j)|^2)", Column::scaled_factor, layout);
   write_n_char(u, "=", keys.nchar);
-  fc_table(keys, cal, fc, k, "Transition-energy(cm-1)", Column::energy);
+  fc_table(keys, cal, fc, k, "Transition-energy(cm-1)", Column::energy, layout);
   write_n_char(u, "-", keys.nchar);
-  rt::write(u, total_line, "Total:", fc.npoints(k));
+  rt::write(u, layout.total, "Total:", fc.npoints(k));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "corvane/input.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -16,8 +17,9 @@ namespace corvane {
 
 namespace {
 
-// Input lines are taken up to this length, block lines up to the next.
-constexpr std::size_t input_line_len = 400;
+// Input lines are taken up to this length, block lines up to the next; a
+// longer line names a file by a long path, and its name is taken whole.
+constexpr std::size_t input_line_len = 400 + rt::file_name_capacity;
 constexpr std::size_t block_line_len = 200;
 constexpr int echo_rule_len = 100;
 constexpr std::size_t echo_key_len = 30;
@@ -83,13 +85,13 @@ std::string group_value(std::string_view key, const std::string& value) {
   const bool quoted = !value.empty() && (value[0] == '\'' || value[0] == '"');
   if (is_ascii_letter(value[0]) || (is_text_key(key) && !quoted)) {
     std::string inner;
-    for (char c : rt::fit(value, block_line_len)) {
+    for (char c : rt::fit(value, std::max(block_line_len, value.size()))) {
       inner += c;
       if (c == '\'') inner += c;
     }
     return "'" + inner + "'";
   }
-  return rt::fit(value, block_line_len);
+  return rt::fit(value, std::max(block_line_len, value.size()));
 }
 
 // The key of the table that a block line names (its name before any
@@ -301,7 +303,7 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
 
   rt::Namelist group = key_table(keys);
   for (const std::string& record : block) {
-    const std::string line = rt::fit(record, block_line_len);
+    const std::string line = rt::fit(record, std::max(block_line_len, record.size()));
     std::string key, value, unit;
     if (!get_vars(line, key, value, unit))
       input_error({record, "  the line holds no \"=\": write key = value [unit]"});

@@ -16,11 +16,14 @@
 #include <string>
 
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 
 namespace corvane {
 
 // Declared lengths of the text keys and of the transition-type names.
-inline constexpr std::size_t file_name_len = 200;
+// File names (dsfile, flog, the input file) are held whole however long
+// their paths.
+inline constexpr std::size_t file_name_len = rt::file_name_capacity;
 inline constexpr std::size_t prefix_len = 3;
 
 // Module inputfile: the 34 input keys in the order the input group declares

@@ -10,6 +10,10 @@ namespace kvx {
 
 namespace {
 
+// The coupling file's name, built from the program's own result stem, is a
+// text of 200 characters.
+constexpr std::size_t nac_name_len = 200;
+
 using file_class::states;
 
 void project_couplings(states& st) {
@@ -40,7 +44,7 @@ void write_coupling_file(const states& st, const std::string& fname) {
 }  // namespace
 
 void get_nacme_n3(rt::Array<states, 1>& state, std::string_view fname, int proj_nacme) {
-  const std::string name(rt::trim(rt::fit(std::string(rt::trim(fname)) + ".nac", file_class::file_name_len)));
+  const std::string name(rt::trim(rt::fit(std::string(rt::trim(fname)) + ".nac", nac_name_len)));
   for (int i = 1; i <= 2; ++i) {
     states& st = state(i);
     if (!st.ifnac) continue;

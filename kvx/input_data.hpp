@@ -13,14 +13,19 @@
 #include "kvx/fixed_text.hpp"
 #include "math/dush_block_table.hpp"  // m_dush_block, mdus_block: the block table of these input data
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 #include "rt/namelist.hpp"
 
 namespace input_data {
 
-// Entries of every list key.
+// Entries of every list key but mass_atom.
 inline constexpr int max_list_entries = 1500;
+// Entries of mass_atom, one per atom: more than any molecule whose Hessian
+// a run can hold (100000 atoms make a Hessian of 720 GB), so that an atom of
+// a QM/MM region of some thousand atoms can be given its isotope mass.
+inline constexpr int max_isotope_atoms = 100000;
 // Declared text lengths.
-inline constexpr std::size_t file_name_len = 200;
+inline constexpr std::size_t file_name_len = rt::file_name_capacity;
 inline constexpr std::size_t modify_len = 5;
 inline constexpr std::size_t dush_block_diag_len = 20;
 inline constexpr std::size_t int_coord_text_len = 10;
@@ -63,7 +68,7 @@ struct InputData {
   rt::Array<int, 2> def_del_int_coord{"def_del_int_coord", 4, max_list_entries};
   std::string fnacme = kvx::zero_text(file_name_len);
   int proj_nacme = 0;
-  rt::Array<double, 1> mass_atom{"mass_atom", max_list_entries};
+  rt::Array<double, 1> mass_atom{"mass_atom", max_isotope_atoms};
   rt::Array<double, 1> mass_type{"mass_type", max_list_entries};
   rt::Array<int, 2> mode_block{"mode_block", 2, max_list_entries};
   rt::Array<int, 2> dush_block{"dush_block", 2, max_list_entries};

@@ -6,8 +6,8 @@
 
 namespace file_class {
 
-// Replaces masses by the positive entries of the two lists (nm3 entries
-// each, amu): mass_atom(i) for atom i of the state (an ONIOM state counts its
+// Replaces masses by the positive entries of the two lists (amu; nm3
+// entries of mass_atom, at least 118 of mass_type): mass_atom(i) for atom i of the state (an ONIOM state counts its
 // high-layer atoms), then mass_type(k) for every atom of atomic number k,
 // k = 1..118, so that an element's mass wins over an atom's. Atoms beyond
 // the end of the per-atom list keep their masses. Then massau, sqtmass and

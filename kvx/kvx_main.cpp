@@ -112,7 +112,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   print_coord_origin(run, parameters::fout, 2, "Original Coordinate (Angstrom) for state 2");
   if (keys.if_isotope)
     for (int i = 1; i <= 2; ++i)
-      file_class::get_isotope(run.state(i), input_data::max_list_entries, keys.mass_atom, keys.mass_type);
+      file_class::get_isotope(run.state(i), input_data::max_isotope_atoms, keys.mass_atom, keys.mass_type);
   for (int i = 1; i <= 2; ++i) file_class::get_inertial(run.state(i));
   // The symmetry basis and the projected frequencies serve the
   // symmetry-blocked modes alone.

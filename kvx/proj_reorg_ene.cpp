@@ -79,16 +79,7 @@ Parts energy_parts(const rt::Array<double, 2>& f, const rt::Array<double, 1>& dz
 
 void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2, const std::vector<double>& total,
                 const std::vector<int>& order) {
-  static const rt::Format atom_line("(i4,a8)");
-  static const rt::Format heading("(a6,a6,2x,' |',a16,' |',a9,' |',a33,' |',a33,' ||',a13)");
-  static const rt::Format sub_heading("(14x,' |',16x,' |',9x,' |',3a11,' |',3a11,' ||')");
-  // Readers split the records at blanks: a value that would fill its column
-  // (a sum of 37074.2384 beside -22617.1660) or overflow it takes the
-  // narrower form that keeps a blank before it.
-  static const rt::Format sum_line("(a6,8x,' |',16x,' |',9x,' |',3f11.4,' |',3f11.4,' ||',f13.4)",
-                                   rt::Format::WideValues::readable);
-  static const rt::Format row("(2i6,2x,' |',4i4,' |',f9.4,' |',3f11.4,' |',3f11.4,' ||',f13.4)",
-                              rt::Format::WideValues::readable);
+  const ProjReorgRecords records = proj_reorg_records(st1.natom);
   // Every number must read back, checked before the file is opened.
   using Described = std::pair<std::string, std::string>;
   static const rt::NumberField change_field("f9.4"), part_field("f11.4"), total_field("f13.4");
@@ -120,13 +111,13 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
   const int u = proj_reorg_unit;
   const std::string rule(132, '-');
   auto sums = [&] {
-    rt::write(u, sum_line, "sum:", p1.diagonal_total, p1.off_diagonal_total, p1.total, p2.diagonal_total,
+    rt::write(u, records.sum_line, "sum:", p1.diagonal_total, p1.off_diagonal_total, p1.total, p2.diagonal_total,
               p2.off_diagonal_total, p2.total, p1.total + p2.total);
   };
 
   rt::open_write(u, std::string(proj_reorg_file), rt::WriteMode::atomic);
   rt::write_line(u, "");
-  for (int i = 1; i <= st1.natom; ++i) rt::write(u, atom_line, i, st1.symbol(i));
+  for (int i = 1; i <= st1.natom; ++i) rt::write(u, records.atom_line, i, st1.symbol(i));
   rt::write_line(u, "");
   rt::write_line(u, "zd(i) = z2(i) - z1(i)      (Angstrom) ");
   rt::write_line(u, "");
@@ -135,16 +126,16 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
                            "4: proper dihedral angle", "5: improper dihedral angle", "6: proper torsion angle"})
     rt::write_line(u, line);
   rt::write_line(u, rule);
-  rt::write(u, heading, "n", "type", "int-def", "zd", "Reorganization energy 1 (cm-1)",
+  rt::write(u, records.heading, "n", "type", "int-def", "zd", "Reorganization energy 1 (cm-1)",
             "Reorganization energy 2 (cm-1)", "Total (cm-1)");
-  rt::write(u, sub_heading, "diag", "non-diag", "sum", "diag", "non-diag", "sum");
+  rt::write(u, records.sub_heading, "diag", "non-diag", "sum", "diag", "non-diag", "sum");
   rt::write_line(u, rule);
   sums();
   rt::write_line(u, rule);
   for (std::size_t r = 0; r < order.size(); ++r) {
     const int k = order[r];
     const std::size_t c = static_cast<std::size_t>(k - 1);
-    rt::write(u, row, static_cast<int>(r + 1), st1.iztype(k), st1.intdef(1, k), st1.intdef(2, k), st1.intdef(3, k),
+    rt::write(u, records.row, static_cast<int>(r + 1), st1.iztype(k), st1.intdef(1, k), st1.intdef(2, k), st1.intdef(3, k),
               st1.intdef(4, k), st1.zd(k), p1.diagonal[c], p1.off_diagonal[c], p1.sum[c], p2.diagonal[c],
               p2.off_diagonal[c], p2.sum[c], total[c]);
   }
@@ -154,6 +145,23 @@ void write_file(const file_class::states& st1, const Parts& p1, const Parts& p2,
 }
 
 }  // namespace
+
+ProjReorgRecords proj_reorg_records(int natom) {
+  const int atom_width = rt::integer_field_width(4, natom, false);
+  const std::string atoms = std::to_string(4 * atom_width);
+  // Readers split the records at blanks: a value that would fill its column
+  // (a sum of 37074.2384 beside -22617.1660) or overflow it takes the
+  // narrower form that keeps a blank before it.
+  return ProjReorgRecords{
+      rt::Format("(i" + std::to_string(rt::integer_field_width(4, natom, true)) + ",a8)"),
+      rt::Format("(a6,a6,2x,' |',a" + atoms + ",' |',a9,' |',a33,' |',a33,' ||',a13)"),
+      rt::Format("(14x,' |'," + atoms + "x,' |',9x,' |',3a11,' |',3a11,' ||')"),
+      rt::Format("(a6,8x,' |'," + atoms + "x,' |',9x,' |',3f11.4,' |',3f11.4,' ||',f13.4)",
+                 rt::Format::WideValues::readable),
+      rt::Format("(2i6,2x,' |',4i" + std::to_string(atom_width) + ",' |',f9.4,' |',3f11.4,' |',3f11.4,' ||',f13.4)",
+                 rt::Format::WideValues::readable),
+  };
+}
 
 void proj_reorg_ene(const rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys) {
   if (!keys.proj_reorg) return;

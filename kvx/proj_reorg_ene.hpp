@@ -6,6 +6,7 @@
 #include "kvx/output_files.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
+#include "rt/format.hpp"
 
 namespace kvx {
 
@@ -25,5 +26,16 @@ inline constexpr int proj_reorg_unit = 121;
 // keys.order_int_for is 2 (then in the coordinates' own order). The file is
 // written whole or not at all. Neither record changes.
 void proj_reorg_ene(const rt::Array<file_class::states, 1>& this_, const input_data::InputData& keys);
+
+// The records of proj_reorg.dat for a molecule of natom atoms: the atom
+// list, the two heading lines, the sums and a coordinate's row. The four
+// atoms of a definition stand in I4 columns while every atom number keeps a
+// blank before it; from atom 1000 on each column is one wider than the
+// numbers' digits (1007 and 1008 would read as 10071008), and the columns
+// under "int-def" widen with them.
+struct ProjReorgRecords {
+  rt::Format atom_line, heading, sub_heading, sum_line, row;
+};
+ProjReorgRecords proj_reorg_records(int natom);
 
 }  // namespace kvx

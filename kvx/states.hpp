@@ -22,11 +22,12 @@
 #include "kvx/kvx_ord.hpp"
 #include "kvx/sparse_columns.hpp"
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 
 namespace file_class {
 
 // Declared lengths of the text members.
-inline constexpr std::size_t file_name_len = 200;
+inline constexpr std::size_t file_name_len = rt::file_name_capacity;
 inline constexpr std::size_t file_type_len = 100;
 inline constexpr std::size_t symbol_len = 2;
 inline constexpr std::size_t sym_num_len = 10;

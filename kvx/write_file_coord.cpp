@@ -41,12 +41,6 @@ std::string exchanged_label(std::string_view label) {
   return lowered;
 }
 
-int digits(int value) {
-  int count = 1;
-  for (int v = value; v >= 10; v /= 10) ++count;
-  return count;
-}
-
 // The atom count of an XYZ file in I4, or in as many columns as it needs
 // when it has more than four digits; readers take the count as a free-form
 // number, never as asterisks.
@@ -141,13 +135,11 @@ void write_file_coord(parameters::Run& run, const input_data::InputData& keys) {
 void write_gjf_dx(std::string_view fgauss, int natom, lib::ConstArrayRef<double, 2> xg,
                   lib::ConstArrayRef<double, 2> xe, lib::ConstArrayRef<bool, 2> bondg,
                   lib::ConstArrayRef<bool, 2> bonde, lib::ConstArrayRef<std::string, 1> symbol) {
-  // i3 and i4 hold the atom numbers up to 999; beyond, each number gets one
-  // column more than its digits.
-  const int widest = digits(2 * (natom > 0 ? natom : 0));
-  const int row_width = widest > 3 ? widest : 3;
-  const int partner_width = widest + 1 > 4 ? widest + 1 : 4;
-  const rt::Format row_number("(i" + std::to_string(row_width) + ")");
-  const rt::Format partner("(i" + std::to_string(partner_width) + ",1x,f4.1)");
+  // i3 and i4 hold the atom numbers of both geometries up to 999; beyond,
+  // each number gets one column more than its digits.
+  const long long largest = 2LL * (natom > 0 ? natom : 0);
+  const rt::Format row_number("(i" + std::to_string(rt::integer_field_width(3, largest, true)) + ")");
+  const rt::Format partner("(i" + std::to_string(rt::integer_field_width(4, largest, false)) + ",1x,f4.1)");
 
   const int unit = rt::get_free_fid();
   rt::open_write(unit, std::string(rt::trim(fgauss)), rt::WriteMode::atomic);

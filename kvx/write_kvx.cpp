@@ -235,17 +235,6 @@ struct Column {
   std::size_t width;
 };
 
-// The integer fields of the result file are as wide as their largest value
-// needs: a molecule of more than 335 atoms has vibrations numbered from 1000
-// on, which would fill m's I4 column and join n. Each field keeps its
-// standard width while the value fits with a blank before it (the first
-// field of a record needs none), so the file of a smaller molecule is the
-// same to the byte.
-int integer_width(int standard, long long largest, bool first_on_line) {
-  const int digits = static_cast<int>(std::to_string(largest).size());
-  return std::max(standard, first_on_line ? digits : digits + 1);
-}
-
 // The records whose integer fields depend on the molecule's size.
 struct Records {
   std::array<Column, 17> columns;
@@ -850,15 +839,18 @@ void write_states_family(const rt::Array<states, 1>& this_, std::string_view ste
 
 namespace kvx {
 
+// The integer fields of the result file are as wide as their largest value
+// needs: a molecule of more than 335 atoms has vibrations numbered from 1000
+// on, which would fill m's I4 column and join n.
 ResultFieldWidths result_field_widths(int natom, int n3, int rigid) {
   ResultFieldWidths w;
-  w.n = result_family::integer_width(4, n3, true);
-  w.m = result_family::integer_width(4, n3 > rigid ? n3 - rigid : 0, false);
-  w.ge = result_family::integer_width(5, n3, false);
-  w.atoms = result_family::integer_width(4, natom, true);
-  w.modes = result_family::integer_width(4, n3, true);
-  w.mode_header = result_family::integer_width(6, n3, true);
-  w.orth = result_family::integer_width(6, n3, false);
+  w.n = rt::integer_field_width(4, n3, true);
+  w.m = rt::integer_field_width(4, n3 > rigid ? n3 - rigid : 0, false);
+  w.ge = rt::integer_field_width(5, n3, false);
+  w.atoms = rt::integer_field_width(4, natom, true);
+  w.modes = rt::integer_field_width(4, n3, true);
+  w.mode_header = rt::integer_field_width(6, n3, true);
+  w.orth = rt::integer_field_width(6, n3, false);
   return w;
 }
 

@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 
 namespace kvx_cart {
 
 inline constexpr int log_unit = 10;
-inline constexpr std::size_t file_name_len = 80;
+inline constexpr std::size_t file_name_len = rt::file_name_capacity;
 
 // The keys of the group control.
 struct Control {

@@ -24,23 +24,48 @@ constexpr int rule_length = 136;
 // Modes 1 to 6 are translations and rotations.
 constexpr int external_modes = 6;
 
-// Records of kvx.dus, in the order they stand.
-const rt::Format count_record("(i4,a)");
+// Records of kvx.dus, in the order they stand; those with integer fields
+// (Records) are as wide as the molecule's counts need.
 const rt::Format zpe_record("(a,f15.7,a)");
-const rt::Format header_record("(2a4,2(a5,a8,3a11,a8),2a5,a9)");
-const rt::Format mode_record("(2i4,2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i5,f9.4)");
 const rt::Format total_record("(a,2x,2f21.6)");
-const rt::Format row_number_record("(i4)");
 const rt::Format matrix_record("(10(f9.5,2x))");
 
 const std::array<std::string_view, 17> header_titles = {"n",   "m",    "sym1",   "freq1", "D1", "delta1",
                                                         "HR1", "lam1", "sym2",   "freq2", "D2", "delta2",
                                                         "HR2", "lam2", "g",      "e",     "S(g,e)"};
-// The fields of a mode row and their edit descriptors, for the check.
-constexpr std::array<std::size_t, 17> mode_widths = {4, 4, 5, 8, 12, 10, 11, 8, 5, 8, 12, 10, 11, 8, 5, 5, 9};
-constexpr std::array<std::string_view, 17> mode_edits = {"i4",   "i4",  "a5",    "f8.2", "f12.5", "f10.5",
-                                                         "f11.5", "f8.2", "a5",   "f8.2", "f12.5", "f10.5",
-                                                         "f11.5", "f8.2", "i5",   "i5",   "f9.4"};
+// The records whose integer fields depend on the molecule's size: n and m
+// I4, g and e I5, the counts and the Duschinsky row numbers I4 while their
+// values fit with a blank before them, wider for a molecule of more than
+// 335 atoms, whose modes are numbered from 1000 on; the spectrum program
+// reads every one of them as words.
+struct Records {
+  std::array<std::size_t, 17> widths;
+  std::array<std::string, 17> edits;
+  rt::Format atom_count;
+  rt::Format mode_count;
+  rt::Format header;
+  rt::Format mode;
+  rt::Format row_number;
+};
+
+Records records_for(int n, int n3) {
+  const std::string wn = std::to_string(rt::integer_field_width(4, n3, true));
+  const std::string wm =
+      std::to_string(rt::integer_field_width(4, n3 > external_modes ? n3 - external_modes : 0, false));
+  const std::string wge = std::to_string(rt::integer_field_width(5, n3, false));
+  Records r{{},
+            {"i" + wn, "i" + wm, "a5", "f8.2", "f12.5", "f10.5", "f11.5", "f8.2", "a5", "f8.2", "f12.5", "f10.5",
+             "f11.5", "f8.2", "i" + wge, "i" + wge, "f9.4"},
+            rt::Format("(i" + std::to_string(rt::integer_field_width(4, n, true)) + ",a)"),
+            rt::Format("(i" + wn + ",a)"),
+            rt::Format("(a" + wn + ",a" + wm + ",2(a5,a8,3a11,a8),2a" + wge + ",a9)"),
+            rt::Format("(i" + wn + ",i" + wm + ",2(a5,f8.2,f12.5,f10.5,f11.5,f8.2),2i" + wge + ",f9.4)"),
+            rt::Format("(i" + wn + ")")};
+  // The width of each field is the number after its edit letter.
+  for (std::size_t k = 0; k < r.widths.size(); ++k)
+    r.widths[k] = static_cast<std::size_t>(std::stoi(r.edits[k].substr(1)));
+  return r;
+}
 
 constexpr std::array<std::string_view, 2> relation = {"  Qg = S(g,e) Qe + Dg", "  Qe = S(e,g) Qg + De"};
 
@@ -72,27 +97,18 @@ Side side(std::string_view label, double f, double d) {
 // The spectrum program reads rows 7..n3 field by field and the frequencies
 // of rows 1 to 6; other readers split every row at blanks. The run stops
 // before any file is written when one of them would not read back.
-void require_readable(const std::vector<Row>& rows, int n, std::string_view dus_name) {
-  const std::string count = rt::format_to_string(rt::Format("(i4)"), n);
-  const std::array<std::size_t, 1> count_width = {4};
-  if (lib::first_unreadable_field(count, count_width) >= 0) {
-    rt::write_line(rt::stdout_unit, "Error! " + std::string(dus_name) + ": the atom count " + std::to_string(n) +
-                                        " does not fit its i4 column.");
-    rt::write_line(rt::stdout_unit, "The spectrum program could not read the file, so no result file is written. Stop!");
-    rt::error_exit(rt::exit_data_error);
-  }
+void require_readable(const std::vector<Row>& rows, const Records& records, std::string_view dus_name) {
   for (const Row& r : rows) {
-    const int k = lib::first_unreadable_field(r.text, mode_widths);
+    const int k = lib::first_unreadable_field(r.text, records.widths);
     if (k < 0) continue;
     std::size_t at = 0;
-    for (int f = 0; f < k; ++f) at += mode_widths[static_cast<std::size_t>(f)];
-    const std::string field = r.text.substr(at, mode_widths[static_cast<std::size_t>(k)]);
+    for (int f = 0; f < k; ++f) at += records.widths[static_cast<std::size_t>(f)];
+    const std::string field = r.text.substr(at, records.widths[static_cast<std::size_t>(k)]);
     rt::write_line(rt::stdout_unit, "Error! " + std::string(dus_name) + ", row " + std::to_string(r.n) +
                                         " of the mode table (mode " + std::to_string(r.g) + " of state 1, mode " +
                                         std::to_string(r.e) + " of state 2): " +
                                         std::string(header_titles[static_cast<std::size_t>(k)]) + " written as '" +
-                                        field + "' does not fit its " +
-                                        std::string(mode_edits[static_cast<std::size_t>(k)]) +
+                                        field + "' does not fit its " + records.edits[static_cast<std::size_t>(k)] +
                                         " column as one word with a blank before it.");
     rt::write_line(rt::stdout_unit,
                    "The spectrum program could not read this row back, so no file of the family is written. Stop!");
@@ -179,6 +195,7 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
                lib::ConstArrayRef<std::string, 1> symm1, lib::ConstArrayRef<std::string, 1> symm2,
                lib::ConstArrayRef<double, 2> freq, lib::ConstArrayRef<double, 3> s, lib::ConstArrayRef<double, 2> d,
                lib::ConstArrayRef<int, 3> order, std::string_view cause) {
+  const Records records = records_for(n, n3);
   // The mode table (map set 1) with its sums.
   std::vector<Row> rows(static_cast<std::size_t>(n3 > 0 ? n3 : 0));
   double total1 = 0.0, total2 = 0.0, zpe1 = 0.0, zpe2 = 0.0;
@@ -197,7 +214,7 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
       zpe1 += std::abs(r.s1.f);
       zpe2 += std::abs(r.s2.f);
     }
-    r.text = rt::format_to_string(mode_record, r.n, r.m, r.s1.label, r.s1.f, r.s1.d, r.s1.delta, r.s1.hr, r.s1.lam,
+    r.text = rt::format_to_string(records.mode, r.n, r.m, r.s1.label, r.s1.f, r.s1.d, r.s1.delta, r.s1.hr, r.s1.lam,
                                   r.s2.label, r.s2.f, r.s2.d, r.s2.delta, r.s2.hr, r.s2.lam, r.g, r.e, r.s);
   }
   zpe1 *= 0.5;
@@ -212,12 +229,12 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
     }
 
   require_numbers(rows, {zpe1, zpe2, zpe2 - zpe1}, {total1, total2}, table, n3, rt::trim(fkvx), cause);
-  require_readable(rows, n, rt::trim(fkvx));
+  require_readable(rows, records, rt::trim(fkvx));
 
   const int u = open_result(ikvx, fkvx);
   rt::write_line(u, "BEGIN_BASIC_INFO");
-  rt::write(u, count_record, n, "  # num of atoms ");
-  rt::write(u, count_record, n3, "  # num of modes ");
+  rt::write(u, records.atom_count, n, "  # num of atoms ");
+  rt::write(u, records.mode_count, n3, "  # num of modes ");
   rt::write_line(u, "END_BASIC_INFO");
   rt::write_line(u, "");
   rt::write_line(u, "BEGIN_DATA_1");
@@ -230,7 +247,7 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
   rt::write_line(u, "  END_DESCRIPTION_1");
   rt::write_line(u, "  BEGIN_OUTPUT_1");
   print_line(u, rule_length, "=");
-  rt::write(u, header_record, std::span<const std::string_view>(header_titles));
+  rt::write(u, records.header, std::span<const std::string_view>(header_titles));
   print_line(u, rule_length, "-");
   for (const Row& r : rows) rt::write_line(u, r.text);
   print_line(u, rule_length, "-");
@@ -249,7 +266,7 @@ void write_kvx(int ikvx, std::string_view fkvx, std::string_view fmath, std::str
     rt::write_line(u, "  BEGIN_DUSH_DATA_" + digit);
     print_line(u, rule_length, "-");
     for (int i = 1; i <= n3; ++i) {
-      rt::write(u, row_number_record, i);
+      rt::write(u, records.row_number, i);
       for (int j = 1; j <= n3; ++j) row[static_cast<std::size_t>(j - 1)] = table(i, j, b);
       rt::write(u, matrix_record, row);
     }

@@ -14,9 +14,6 @@ namespace kvx_cart {
 namespace {
 
 const rt::Format atom_record("(a2,4x,3f19.13)");
-const rt::Format atom_number("(i3)");
-// "(i3,x,k(i4,x,f4.1))" built from its pieces, for any partner count k.
-const rt::Format partner("(i4,x,f4.1)");
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> exchanged = {{
     {"h ", "li"}, {"li", "h "}, {"c ", "si"}, {"si", "c "},
@@ -71,7 +68,13 @@ void writegses(std::string_view unt, int natom, lib::ConstArrayRef<double, 2> xg
               xe(3, a) * scale);
   rt::write_line(igauss, "");
 
-  // Each bond once, on the line of its lower-numbered atom.
+  // Each bond once, on the line of its lower-numbered atom:
+  // "(i3,x,k(i4,x,f4.1))" built from its pieces, for any partner count k.
+  // i3 and i4 hold the atom numbers of both geometries up to 999; beyond,
+  // each number gets one column more than its digits.
+  const long long largest = 2LL * (natom > 0 ? natom : 0);
+  const rt::Format atom_number("(i" + std::to_string(rt::integer_field_width(3, largest, true)) + ")");
+  const rt::Format partner("(i" + std::to_string(rt::integer_field_width(4, largest, false)) + ",x,f4.1)");
   const auto connectivity = [&](const lib::ConstArrayRef<bool, 2>& bond, int shift) {
     for (int i = 1; i <= natom; ++i) {
       std::string line = rt::format_to_string(atom_number, i + shift);

@@ -1,5 +1,6 @@
 #include "rt/number_field.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,6 +28,11 @@ std::string parenthesised(std::string_view edit) {
 }
 
 }  // namespace
+
+int integer_field_width(int standard, long long largest, bool first_on_line) {
+  const int digits = static_cast<int>(std::to_string(largest).size());
+  return std::max(standard, first_on_line ? digits : digits + 1);
+}
 
 NumberField::NumberField(std::string_view edit) : edit_(edit), format_(parenthesised(edit)) {
   const Format::Node* data = nullptr;

@@ -49,6 +49,14 @@ private:
   int decimals_ = 0;
 };
 
+// The width of an integer field of a result record that must hold values
+// up to largest: the field's standard width while the value fits with a
+// blank before it (the first field of a record needs none), one column more
+// than its digits where it would not. Files of molecules small enough for
+// the standard widths stay the same to the byte; a larger molecule's
+// numbers stay words of their own for readers that split lines at blanks.
+int integer_field_width(int standard, long long largest, bool first_on_line);
+
 // A value as a message shows it: "NaN", "Infinity", "-Infinity", or the
 // number in es16.8 without blanks ("1.00000000E+308").
 std::string number_text(double v);

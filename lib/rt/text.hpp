@@ -9,6 +9,11 @@
 
 namespace rt {
 
+// The declared length of the file names the programs take from their input
+// keys: as long as a path may be on Linux (PATH_MAX), so that no name of a
+// file in a deep project folder is cut to a name of another file.
+inline constexpr std::size_t file_name_capacity = 4096;
+
 // s cut or padded with blanks to exactly len characters.
 std::string fit(std::string_view s, std::size_t len);
 // s without trailing blanks.

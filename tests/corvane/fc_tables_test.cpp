@@ -4,10 +4,12 @@
 // S = w d^2 / 2, computed here from that formula.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,79 @@ TEST(CorvaneFcTables, TheReport) {
       dash + "\n"
       "    Total:              0 |\n";
   EXPECT_EQ(dir.read("log"), expected);
+}
+
+// The report of a large run: n modes, each keeping its level 0 for both
+// types, the last mode's place value and the count of both types set to
+// count. The mode number keeps its I4 column up to 9999 and the count its
+// I15 column up to 14 digits; beyond, each takes one column more than its
+// digits, and the total and product lines keep their bars under the rows'.
+TEST(CorvaneFcTables, TheReportOfLargeCountsAndManyModesKeepsEveryNumberAWordOfItsOwn) {
+  struct Case {
+    const char* what;
+    int n;
+    std::int64_t count;
+    std::string last_row;  // the last mode's row of the vj table
+    std::string total;
+    std::string product_bar;  // the product line up to its bar
+  } cases[] = {
+      {"14 digits fit I15", 2, 99999999999999LL, "     2   1 99999999999999 |        0",
+       "    Total: 99999999999999 |", std::string(26, ' ') + "|"},
+      {"15 digits would fill I15", 2, 118747255799808LL, "     2   1 118747255799808 |        0",
+       "    Total: 118747255799808 |", std::string(27, ' ') + "|"},
+      {"16 digits would be asterisks", 2, 2849934139195392LL, "     2   1 2849934139195392 |        0",
+       "    Total: 2849934139195392 |", std::string(28, ' ') + "|"},
+      {"the largest 64-bit count", 2, std::numeric_limits<std::int64_t>::max(),
+       "     2   1 9223372036854775807 |        0", "    Total: 9223372036854775807 |", std::string(31, ' ') + "|"},
+      {"mode 9999 fits I4", 9999, 5, "  9999   1              5 |        0", "    Total:              5 |",
+       std::string(26, ' ') + "|"},
+      {"mode 10000 would be asterisks", 10000, 5, "  10000   1              5 |        0",
+       "     Total:              5 |", std::string(27, ' ') + "|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    corvane::InputFile keys;
+    keys.ilog = 20;
+    keys.nchar = 30;
+    corvane::CalVibData cal;
+    cal.cal_nmode = c.n;
+    corvane::FcData fc;
+    fc.nj.allocate(c.n, 3);
+    fc.vj.allocate(rt::Bounds{0, 0}, c.n, 3);
+    fc.cal_fc2.allocate(rt::Bounds{0, 0}, c.n, 3);
+    fc.cal_fc2r.allocate(rt::Bounds{0, 0}, c.n, 3);
+    fc.cal_ene.allocate(rt::Bounds{0, 0}, c.n, 3);
+    fc.jpoints.allocate(rt::Bounds{0, c.n}, 3);
+    for (int k = 1; k <= 2; ++k) {
+      for (int i = 1; i <= c.n; ++i) {
+        fc.nj(i, k) = 1;
+        fc.jpoints(i, k) = i < c.n ? 1 : c.count;
+        fc.cal_fc2(0, i, k) = fc.cal_fc2r(0, i, k) = 1.0;
+      }
+      fc.npoints(k) = c.count;
+      fc.fcs0(k) = fc.fcsmax(k) = 1.0;
+    }
+    rt::open_write(keys.ilog, dir.file("log"), rt::WriteMode::replace);
+    corvane::output_fc(keys, cal, fc);
+    rt::close(keys.ilog);
+    std::vector<std::string> lines;
+    {
+      std::istringstream in(dir.read("log"));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.last_row), 2) << "in both sections";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.total), 2) << "in both sections";
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find('*'), std::string::npos) << line;
+      if (line.find("FCs0") != std::string::npos) {
+        EXPECT_EQ(line.substr(0, c.product_bar.size()), c.product_bar);
+      }
+      if (line.find("points") != std::string::npos) {
+        EXPECT_EQ(line.find('|'), c.last_row.find('|')) << "the header's bar over the rows': " << line;
+      }
+    }
+  }
 }
 
 }  // namespace

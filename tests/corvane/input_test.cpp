@@ -12,6 +12,7 @@
 
 #include "corvane/input.hpp"
 #include "corvane_fixtures.hpp"
+#include "long_paths.hpp"
 #include "rt/text.hpp"
 #include "termination.hpp"
 
@@ -63,7 +64,7 @@ TEST(CorvaneInput, DefaultsAreStoredInAtomicUnits) {
   EXPECT_FALSE(keys.if_cal_isc);
   EXPECT_FALSE(keys.test);
   EXPECT_EQ(rt::trim(keys.flog), "log");
-  EXPECT_EQ(keys.flog.size(), 200u);
+  EXPECT_EQ(keys.flog.size(), rt::file_name_capacity);
   EXPECT_TRUE(rt::is_blank(keys.dsfile));  // dsfile has no default
   EXPECT_EQ(vib.prefix(1), "emi");
   EXPECT_EQ(vib.prefix(3), "ic ");
@@ -128,6 +129,15 @@ TEST(CorvaneInput, WordsLogicalsIntegersAndRepeatedKeys) {
   EXPECT_EQ(rt::trim(read_block({"dsfile = ./run/kvx.dus"}).dsfile), "./run/kvx.dus");
   EXPECT_EQ(rt::trim(read_block({"dsfile = 1.dat"}).dsfile), "1.dat");
 
+  // A result file in a project folder whose path runs to 300 characters is
+  // named whole, bare or in apostrophes, and so is the log.
+  const std::string folder = test_support::long_folder(7);
+  const std::string deep = folder + "kvx.cart.dat";
+  ASSERT_GT(deep.size(), 280u);
+  EXPECT_EQ(rt::trim(read_block({"dsfile = " + deep}).dsfile), deep);
+  EXPECT_EQ(rt::trim(read_block({"dsfile = '" + deep + "'"}).dsfile), deep);
+  EXPECT_EQ(rt::trim(read_block({"flog = " + folder + "log"}).flog), folder + "log");
+
   // Keys that change nothing are accepted.
   const InputFile quiet = read_block({"eps = 1", "gamma = 3", "debug = .false.", "isorder = .true.",
                                       "issvscale = .true.", "wic_eps = 2", "pmode = 4", "reduce_eps = 1"});
@@ -177,11 +187,12 @@ TEST(CorvaneInput, ABlockWithoutEndRunsToTheEndOfTheFileAndAFileWithoutBlockGive
   EXPECT_EQ(corvane::extract_input(dir.write("a.inp", "&spec_sums\nmaxvib = 2\n"), "&spec_sums", "/"),
             std::vector<std::string>{" maxvib = 2"});
   EXPECT_TRUE(corvane::extract_input(dir.write("b.inp", "maxvib = 2\n/\n"), "&spec_sums", "/").empty());
-  // An input line is taken up to 400 characters.
-  const std::string long_value(450, '7');
+  // An input line is taken up to 400 characters beyond the longest file
+  // name.
+  const std::string long_value(rt::file_name_capacity + 450, '7');
   const auto block = corvane::extract_input(dir.write("c.inp", "&spec_sums\nx = " + long_value + "\n/\n"), "&spec_sums", "/");
   ASSERT_EQ(block.size(), 1u);
-  EXPECT_EQ(block[0].size(), 401u);
+  EXPECT_EQ(block[0].size(), 401u + rt::file_name_capacity);
 }
 
 TEST(CorvaneInput, SplittingALine) {

@@ -80,8 +80,8 @@ const std::vector<KeyRow>& key_rows() {
       {"if_rrs", [](const InputData& k) { return show(k.if_rrs); }, "F", "if_rrs = T", "T"},
       {"coord_type", [](const InputData& k) { return show(k.coord_type); }, "1", "coord_type = 4", "4"},
       {"ffreq", [](const InputData& k) { return show(k.ffreq(1)) + " " + show(k.ffreq(2)); },
-       show(std::string(200, '\0')) + " " + show(std::string(200, '\0')), "ffreq = 'g.log' 'e.log'",
-       show(rt::fit("g.log", 200)) + " " + show(rt::fit("e.log", 200))},
+       show(std::string(input_data::file_name_len, '\0')) + " " + show(std::string(input_data::file_name_len, '\0')), "ffreq = 'g.log' 'e.log'",
+       show(rt::fit("g.log", input_data::file_name_len)) + " " + show(rt::fit("e.log", input_data::file_name_len))},
       {"proj_f0", [](const InputData& k) { return show(k.proj_f0); }, "F", "proj_f0 = T", "T"},
       {"proj_hessian", [](const InputData& k) { return show(k.proj_hessian); }, "1", "proj_hessian = 3", "3"},
       {"n_add_int_coord", [](const InputData& k) { return show(k.n_add_int_coord); }, "0",
@@ -117,8 +117,8 @@ const std::vector<KeyRow>& key_rows() {
       {"def_del_int_coord", [](const InputData& k) { return show_table(k.def_del_int_coord); },
        "-1 -1 -1 -1 | -1 -1 -1 -1 | -1 -1 -1 -1", "def_del_int_coord(:,2) = 1 2 3 0",
        "-1 -1 -1 -1 | 1 2 3 0 | -1 -1 -1 -1"},
-      {"fnacme", [](const InputData& k) { return show(k.fnacme); }, blank(200), "fnacme = 'nac.out'",
-       show(rt::fit("nac.out", 200))},
+      {"fnacme", [](const InputData& k) { return show(k.fnacme); }, blank(input_data::file_name_len), "fnacme = 'nac.out'",
+       show(rt::fit("nac.out", input_data::file_name_len))},
       {"proj_nacme", [](const InputData& k) { return show(k.proj_nacme); }, "0", "proj_nacme = 2", "2"},
       {"mass_atom", [](const InputData& k) { return show_list(k.mass_atom); }, "-1 -1 -1", "mass_atom(2) = 2.014",
        "-1 2.0139999999999998 -1"},
@@ -141,16 +141,16 @@ const std::vector<KeyRow>& key_rows() {
       {"same_hessian", [](const InputData& k) { return show(k.same_hessian); }, "0", "same_hessian = 2", "2"},
       {"select_state", [](const InputData& k) { return show(k.select_state); }, "0", "select_state = 1", "1"},
       {"proj_tdipd", [](const InputData& k) { return show(k.proj_tdipd); }, "0", "proj_tdipd = 1", "1"},
-      {"ftdipd", [](const InputData& k) { return show(k.ftdipd); }, blank(200), "ftdipd = \"dip.out\"",
-       show(rt::fit("dip.out", 200))},
+      {"ftdipd", [](const InputData& k) { return show(k.ftdipd); }, blank(input_data::file_name_len), "ftdipd = \"dip.out\"",
+       show(rt::fit("dip.out", input_data::file_name_len))},
       {"eckart_mirror", [](const InputData& k) { return show(k.eckart_mirror); }, "T", "eckart_mirror = F", "F"},
       {"dushin_int", [](const InputData& k) { return show(k.dushin_int); }, "F", "dushin_int = T", "T"},
       {"dint_type", [](const InputData& k) { return show(k.dint_type); }, "2", "dint_type = 1", "1"},
       {"order_int_for", [](const InputData& k) { return show(k.order_int_for); }, "0", "order_int_for = 2", "2"},
       {"check_gmatrix_stop", [](const InputData& k) { return show(k.check_gmatrix_stop); }, "T",
        "check_gmatrix_stop = F", "F"},
-      {"finit_final", [](const InputData& k) { return show(k.finit_final); }, blank(200),
-       "finit_final = 'sp.out'", show(rt::fit("sp.out", 200))},
+      {"finit_final", [](const InputData& k) { return show(k.finit_final); }, blank(input_data::file_name_len),
+       "finit_final = 'sp.out'", show(rt::fit("sp.out", input_data::file_name_len))},
       {"if_output_bin", [](const InputData& k) { return show(k.if_output_bin); }, "F", "if_output_bin = T", "T"},
       {"print_level", [](const InputData& k) { return show(k.print_level); }, "0", "print_level = 1", "1"},
       {"set_eckart_order", [](const InputData& k) { return show(k.set_eckart_order); }, "0",
@@ -171,12 +171,12 @@ TEST(InputData, EveryKeyAndFlagIsZeroBeforeInit) {
   EXPECT_FALSE(k.map_atoms);
   EXPECT_EQ(k.gcut, 0.0);
   EXPECT_EQ(k.modify_mode, std::string(5, '\0'));
-  EXPECT_EQ(k.ffreq(2), std::string(200, '\0'));
+  EXPECT_EQ(k.ffreq(2), std::string(input_data::file_name_len, '\0'));
   EXPECT_EQ(k.def_add_int_coord(4, 1500), 0);
   EXPECT_EQ(k.def_add_int_coord_c(5, 1500), std::string(10, '\0'));
   EXPECT_EQ(k.mass_type(1500), 0.0);
-  EXPECT_EQ(k.finp, std::string(200, '\0'));
-  EXPECT_EQ(k.prefix, std::string(200, '\0'));
+  EXPECT_EQ(k.finp, std::string(input_data::file_name_len, '\0'));
+  EXPECT_EQ(k.prefix, std::string(input_data::file_name_len, '\0'));
   EXPECT_EQ(k.def_add_int_type(1), std::string(1, '\0'));
 }
 
@@ -287,6 +287,21 @@ TEST(InputData, ReadClosesTheInputFile) {
   EXPECT_FALSE(rt::is_open(unit));
 }
 
+// A QM/MM region of some thousand atoms: any of its atoms takes an isotope
+// mass, up to atom 100000, beyond any Hessian a run can hold.
+TEST(InputData, AnAtomOfAMoleculeOfThousandsOfAtomsTakesItsIsotopeMass) {
+  test_support::ScratchDir dir;
+  InputData k;
+  input_data::init(k);
+  read_from(dir, "&kvx if_isotope = T, mass_atom(1501) = 2.014, mass_atom(4000) = 13.0034, "
+                 "mass_atom(100000) = 18.0 /\n",
+            k);
+  EXPECT_EQ(k.mass_atom(1500), -1.0);
+  EXPECT_EQ(k.mass_atom(1501), 2.014);
+  EXPECT_EQ(k.mass_atom(4000), 13.0034);
+  EXPECT_EQ(k.mass_atom(100000), 18.0);
+}
+
 struct FailureCase {
   const char* what;
   const char* input;  // whole file; nullptr: no file at all
@@ -296,7 +311,8 @@ struct FailureCase {
 TEST(InputData, UnreadableInputIsARunTimeErrorNamingTheKey) {
   const std::vector<FailureCase> cases = {
       {"an unknown key", "&kvx ffreq = 'a', 'b', bogus_key = 1 /\n", "bogus_key"},
-      {"an index outside the bounds", "&kvx mass_atom(1501) = 2.0 /\n", "mass_atom"},
+      {"an index outside the bounds", "&kvx mass_atom(100001) = 2.0 /\n", "mass_atom"},
+      {"an index outside the bounds of another list", "&kvx mass_type(1501) = 2.0 /\n", "mass_type"},
       {"a section outside the bounds", "&kvx def_add_int_coord(1:5,1) = 1 2 3 4 5 /\n", "def_add_int_coord"},
       {"a value of the wrong type", "&kvx eckart_rot = 'two' /\n", "eckart_rot"},
       {"a blank text atom field", "&kvx def_add_int_coord_c(1:2,1) = 'b', '1' /\n", "def_add_int_coord_c(3,1)"},

@@ -432,6 +432,43 @@ TEST(ProjReorgEne, ATwoAtomMoleculeHasNoVibrationFromMode7On) {
                 rule + "\n" + sums);
 }
 
+// The atoms of a definition keep a blank before each of them however many
+// atoms the molecule has: up to 999 atoms the file is as above, from 1000 on
+// the four columns widen, and the heading's, the sums' and the rows' bars
+// stay one above the other.
+TEST(ProjReorgEne, AtomNumbersFrom1000OnStayWordsOfTheirOwnUnderAWiderHeading) {
+  struct Case {
+    int natom;
+    std::array<int, 4> atoms;
+    const char* definition;  // the row between its first two bars
+    const char* atom_line;   // the atom list's line of the last atom
+  } cases[] = {
+      {999, {998, 999, 997, 0}, " 998 999 997   0", " 999      C "},
+      {1100, {1007, 1008, 0, 0}, " 1007 1008    0    0", "1100      C "},
+      {12000, {11999, 12000, 5, 0}, " 11999 12000     5     0", "12000      C "},
+  };
+  for (const Case& c : cases) {
+    const kvx::ProjReorgRecords r = kvx::proj_reorg_records(c.natom);
+    const std::string row = rt::format_to_string(r.row, 7, 3, c.atoms[0], c.atoms[1], c.atoms[2], c.atoms[3], 0.5,
+                                                 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 21.0);
+    EXPECT_EQ(row.substr(0, 16), "     7     3   |") << c.natom;
+    EXPECT_EQ(row.substr(16, row.find('|', 16) - 16), std::string(c.definition) + " ") << c.natom;
+    std::istringstream words(row.substr(16, row.find('|', 16) - 16));
+    for (const int atom : c.atoms) {
+      int word = -1;
+      words >> word;
+      EXPECT_EQ(word, atom) << c.natom << ": " << row;
+    }
+    EXPECT_EQ(rt::format_to_string(r.atom_line, c.natom, "      C "), c.atom_line);
+    const std::string heading = rt::format_to_string(r.heading, "n", "type", "int-def", "zd", "1", "2", "t");
+    const std::string sub = rt::format_to_string(r.sub_heading, "diag", "non-diag", "sum", "diag", "non-diag", "sum");
+    const std::string sums = rt::format_to_string(r.sum_line, "sum:", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 21.0);
+    for (const std::string* line : {&heading, &sub, &sums})
+      for (std::size_t at = row.find('|'), k = 0; at != std::string::npos; at = row.find('|', at + 1), ++k)
+        EXPECT_EQ(line->size() > at ? (*line)[at] : ' ', '|') << c.natom << ", bar " << k << ":\n" << *line << "\n" << row;
+  }
+}
+
 // Signed zeros are rounding noise of an exactly zero part: " -0.0000" reads
 // as "  0.0000".
 std::string without_negative_zeros(std::string text) {

@@ -64,7 +64,7 @@ TEST(KvxMain, EachStateTakesItsFrequencyFileAndTheSharedSettings) {
     EXPECT_EQ(run.state(s).start_mode, 1);
     EXPECT_EQ(run.state(s).symm_tol, 0.05);
     EXPECT_EQ(rt::trim(run.state(s).fnacm), "nac.out");
-    EXPECT_EQ(run.state(s).ftdipd, std::string(200, '\0')) << "no dipole file given";
+    EXPECT_EQ(run.state(s).ftdipd, std::string(file_class::file_name_len, '\0')) << "no dipole file given";
   }
 }
 

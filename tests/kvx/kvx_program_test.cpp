@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
@@ -87,6 +88,27 @@ TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
     if (t.starts_with("Eckart rotation")) t = t.substr(0, 30);  // the deviation left out
   EXPECT_EQ(titles, expected) << report;
   EXPECT_NE(report.find("Select rotation   1\nSet mirror operation to E\n"), std::string::npos);
+}
+
+// Frequency files in a project folder whose relative path runs to 300
+// characters are read by their whole names: the run writes what it writes
+// for the same files in the working directory.
+TEST(KvxProgram, FrequencyFilesNamedByLongPathsAreReadByTheirWholeNames) {
+  test_support::ScratchDir near, deep;
+  const std::string folder = test_support::long_folder(6);
+  std::filesystem::create_directories(deep.file(folder));
+  for (const char* name : {"h2co_s0.out", "h2co_cation.out"}) {
+    kvx_test::copy_into(near, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+    kvx_test::copy_into(deep, std::string(KVX_EXAMPLE_DIR) + "/" + name, folder + name);
+  }
+  ASSERT_GT(folder.size() + 11, 250u);
+  near.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'h2co_cation.out', set_cart = .true. /\n");
+  deep.write("kvx.inp", "&kvx ffreq = '" + folder + "h2co_s0.out', '" + folder + "h2co_cation.out', set_cart = .true. /\n");
+  for (const test_support::ScratchDir* dir : {&near, &deep}) {
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir->path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  EXPECT_EQ(deep.read("kvx.cart.dat"), near.read("kvx.cart.dat"));
 }
 
 TEST(KvxProgram, TheHandMadeGaussianPairProjectedLikeNWChemGivesItsFrequenciesAndAShortNegativeLineOnlyWarns) {

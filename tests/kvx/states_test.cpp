@@ -31,7 +31,7 @@ TEST(States, ANewRecordIsAllZeroWithEveryResizableArrayAbsent) {
   EXPECT_EQ(st.n3, 0);
   EXPECT_EQ(st.qe_reorg, 0.0);
   EXPECT_FALSE(st.ifoniom);
-  EXPECT_EQ(st.ffreq, std::string(200, '\0'));
+  EXPECT_EQ(st.ffreq, std::string(file_class::file_name_len, '\0'));
   EXPECT_EQ(st.ffreq_type, std::string(100, '\0'));
   EXPECT_EQ(st.new_pgrp, std::string(6, '\0'));
   // Fixed-size members are present and zero.

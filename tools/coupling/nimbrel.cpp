@@ -50,7 +50,8 @@ constexpr double amu_to_electron_mass = 1822.88853;
 constexpr const char* log_file = "nimbrel.log";
 
 constexpr std::size_t record_length = 100;
-constexpr std::size_t name_length = 100;
+// The file names answered, held whole however long their paths.
+constexpr std::size_t name_length = rt::file_name_capacity;
 // A first answer other than t or g is asked for again, this many times in all.
 constexpr int kind_attempts = 3;
 // Turbomole prints six modes to a block, Gaussian three.

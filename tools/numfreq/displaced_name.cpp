@@ -22,13 +22,16 @@ constexpr std::size_t name_length = 200;
 const rt::Format atom_field("(i3)");
 const rt::Format scan_step_field("(f7.3)");
 
-// The decoded name's columns: "coord-" 1-6, atom 7-9, "-" 10, axis 11,
-// direction 12, step 13-19 (DDD.DDD).
-constexpr std::size_t displaced_name_length = 19;
+// The decoded name's columns: "coord-" 1-6, atom 7-9 (or more), "-", axis,
+// direction, step (DDD.DDD), counted from the end of the atom field.
 constexpr std::size_t atom_column = 6;
-constexpr std::size_t axis_column = 10;
-constexpr std::size_t direction_column = 11;
-constexpr std::size_t step_column = 12;
+constexpr std::size_t atom_digits = 3;
+// The largest atom number a name can hold: nine digits stay in an int.
+constexpr std::size_t most_atom_digits = 9;
+constexpr std::size_t axis_offset = 1;
+constexpr std::size_t direction_offset = 2;
+constexpr std::size_t step_offset = 3;
+constexpr std::size_t step_length = 7;
 
 bool digits_at(std::string_view s, std::size_t first, std::size_t count) {
   for (std::size_t k = first; k < first + count; ++k)
@@ -48,7 +51,9 @@ void number_filename_x(std::string& fname, std::string_view pre, int iat, int ix
   const rt::Format& step_field = other_field ? *other_field : scan_step_field;
   std::string text(rt::trim(rt::adjustl(pre)));
   text += '-';
-  text += rt::format_to_string(atom_field, iat);
+  // Atoms from 1000 on take as many digits as they need; the names of
+  // smaller molecules keep their three-digit field.
+  text += iat > largest_named_atom ? std::to_string(iat) : rt::format_to_string(atom_field, iat);
   text += '-';
   text += axis_letters[static_cast<std::size_t>(ix - 1)];
   text += a > 0.0 ? '+' : '-';
@@ -67,23 +72,34 @@ bool step_fits_name(double dx) {
 
 std::optional<Displacement> decode_displaced_name(std::string_view name) {
   const std::string_view s = rt::trim(name);
-  if (s.size() != displaced_name_length) return std::nullopt;
+  if (s.size() <= atom_column) return std::nullopt;
   if (s.substr(0, name_prefix.size()) != name_prefix || s[name_prefix.size()] != '-') return std::nullopt;
-  if (!digits_at(s, atom_column, 3) || s[atom_column + 3] != '-') return std::nullopt;
-  const std::size_t axis = axis_letters.find(s[axis_column]);
+  // The atom field: three digits, or more without a leading zero, as
+  // number_filename_x writes them.
+  std::size_t digits = 0;
+  while (atom_column + digits < s.size() && s[atom_column + digits] >= '0' && s[atom_column + digits] <= '9')
+    ++digits;
+  if (digits < atom_digits || digits > most_atom_digits) return std::nullopt;
+  if (digits > atom_digits && s[atom_column] == '0') return std::nullopt;
+  const std::size_t dash = atom_column + digits;
+  if (s.size() != dash + step_offset + step_length || s[dash] != '-') return std::nullopt;
+  const std::size_t axis = axis_letters.find(s[dash + axis_offset]);
   if (axis == std::string_view::npos) return std::nullopt;
-  const char direction = s[direction_column];
+  const char direction = s[dash + direction_offset];
   if (direction != '+' && direction != '-') return std::nullopt;
+  const std::size_t step_column = dash + step_offset;
   if (!digits_at(s, step_column, 3) || s[step_column + 3] != '.' || !digits_at(s, step_column + 4, 3))
     return std::nullopt;
 
   Displacement d;
-  d.atom = (s[atom_column] - '0') * 100 + (s[atom_column + 1] - '0') * 10 + (s[atom_column + 2] - '0');
+  std::from_chars(s.data() + atom_column, s.data() + dash, d.atom);
+  // A name of more than three digits holds an atom beyond them.
+  if (digits > atom_digits && d.atom <= largest_named_atom) return std::nullopt;
   d.axis = static_cast<int>(axis) + 1;
   d.plus = direction == '+';
   double size = 0.0;
   const char* first = s.data() + step_column;
-  std::from_chars(first, first + 7, size);
+  std::from_chars(first, first + step_length, size);
   d.step = d.plus ? size : -size;
   return d;
 }

@@ -32,16 +32,13 @@ const rt::Format atom_row("(3(f20.14,2x),a5)");
 }
 
 // What the names can hold: refused before anything is written, since a
-// step or atom number outside the fields gives names that collide or that
-// ruvolt cannot decode.
-void check_scan(const Control& control, const Geometry& geometry) {
+// step outside its field gives names that collide or that ruvolt cannot
+// decode (atom numbers take as many digits as they need).
+void check_scan(const Control& control) {
   if (!step_fits_name(control.dx))
     refuse("tessim: the step dx = " + std::string(rt::trim(rt::adjustl(rt::list_to_string(control.dx)))) +
            " bohr does not fit the step field of the names (000.001 to 999.999): 0.0005 <= |dx| < 999.9995 is "
            "needed.");
-  if (geometry.natom > largest_named_atom)
-    refuse("tessim: '" + std::string(rt::trim(control.fcoord)) + "' holds " + std::to_string(geometry.natom) +
-           " atoms; the names hold atom numbers up to " + std::to_string(largest_named_atom) + ".");
   if (!std::filesystem::is_directory(scan_directory))
     refuse("tessim: the directory " + std::string(scan_directory) +
            " does not exist in the working directory; create it before the scan.");
@@ -74,7 +71,7 @@ void check_numbers(const Control& control, const Geometry& geometry) {
 Control read_control(const std::string& path) {
   Control control;
   rt::Namelist group("control");
-  group.add("fcoord", control.fcoord, text_length)
+  group.add("fcoord", control.fcoord, rt::file_name_capacity)
       .add("dx", control.dx)
       .add("caltype", control.caltype, text_length)
       .add("ffreq", control.ffreq, text_length);
@@ -139,7 +136,7 @@ void tessim_main(const std::vector<std::string>& args) {
   if (rt::is_blank(control.fcoord))
     refuse("tessim: the group &control of '" + args[1] + "' does not name the coordinate file (fcoord).");
   const Geometry geometry = read_coord(std::string(rt::trim(control.fcoord)));
-  check_scan(control, geometry);
+  check_scan(control);
   check_numbers(control, geometry);
 
   const std::string directory = std::string(scan_directory) + "/";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rt/array.hpp"
+#include "rt/text.hpp"
 
 namespace numfreq {
 
@@ -17,7 +18,9 @@ namespace numfreq {
 inline constexpr const char* scan_directory = "PES-0";
 
 struct Control {
-  std::string fcoord = std::string(200, ' ');  // the Turbomole coordinate file; must be given
+  // the Turbomole coordinate file, its whole name however long its path;
+  // must be given
+  std::string fcoord = std::string(rt::file_name_capacity, ' ');
   // 0.02 bohr as a single-precision constant.
   double dx = static_cast<double>(0.02f);
   std::string caltype = std::string(200, ' ');  // read and not used

@@ -22,6 +22,7 @@
 #include "corvane/modes.hpp"
 #include "kvx/kvx_cart/inertm.hpp"
 #include "damaged_rows.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "result_rows.hpp"
 #include "rt/text.hpp"
@@ -157,6 +158,26 @@ std::vector<std::vector<double>> com_coordinates(const std::string& text, int se
 // chosen, so both sets of kvx.com coincide; S is the unit matrix up to the
 // printed modes' five decimals (their overlaps reach 3.2e-5) and every
 // displacement is zero.
+// Input files in a project folder whose relative path runs to more than 80
+// characters (here 200) are read by their whole names: the run writes what
+// it writes for the same files in the working directory.
+TEST(KvxCartProgram, InputFilesNamedByLongPathsAreReadByTheirWholeNames) {
+  CartRun near, deep;
+  run(near, "gs");
+  ASSERT_EQ(near.result.status, 0) << near.result.out << near.result.err;
+  const std::string folder = test_support::long_folder(4);
+  fs::create_directories(deep.dir.file(folder));
+  for (const char* name : {"coord-gs", "modes-gs"}) fs::copy_file(dvb + name, deep.dir.file(folder + name));
+  for (const char* name : {"force-gs", "force-es"}) fs::copy_file(aoforce, deep.dir.file(folder + name));
+  const std::string f = "'" + folder;
+  deep.result = test_support::run_process(KVX_CART_PROGRAM, {}, deep.dir.path(),
+                                          "&control fcoord = " + f + "coord-gs', " + f + "coord-gs', fmodes = " + f +
+                                              "modes-gs', " + f + "modes-gs', fforce = " + f + "force-gs', " + f +
+                                              "force-es' /\n");
+  ASSERT_EQ(deep.result.status, 0) << deep.result.out << deep.result.err;
+  for (const char* name : {"kvx.dus", "kvx.mth", "kvx.abs"}) EXPECT_EQ(deep.dir.read(name), near.dir.read(name)) << name;
+}
+
 TEST(KvxCartProgram, TheSameFilesForBothStatesGiveUnitMatricesAndNoDisplacement) {
   CartRun r;
   run(r, "gs");

@@ -210,6 +210,48 @@ TEST(WriteKvx, ThreeAtomRowsCarryTheirVibrationNumberAndZeroPointEnergy) {
   EXPECT_NE(dus.find("  A   -600.00"), std::string::npos);
 }
 
+// A molecule of 336 atoms has 1008 modes and vibrations numbered up to
+// 1002: m gets one column more than its digits (g and e fit their I5), so every row
+// splits at blanks into its 17 words (what the spectrum program reads), the
+// header's titles stand over their columns, and the counts and Duschinsky
+// row numbers keep their own lines. Smaller molecules keep the I4 and I5
+// columns (the two-atom file above).
+TEST(WriteKvx, ModesNumberedFrom1000OnGetWiderColumnsAndStayWordsOfTheirOwn) {
+  Data x = data(336);
+  ScratchDir dir;
+  const auto [out, status] = test_support::printed_and_status([&] { write(x, dir); });
+  ASSERT_EQ(status, -1) << "the run stopped:\n" << out;
+  const std::vector<std::string> dus = lines(dir.read("kvx.dus"));
+  EXPECT_EQ(dus[1], " 336  # num of atoms ");
+  EXPECT_EQ(dus[2], "1008  # num of modes ");
+  const auto header = std::find_if(dus.begin(), dus.end(), [](const std::string& l) { return l.find("sym1") != std::string::npos; });
+  ASSERT_NE(header, dus.end());
+  EXPECT_EQ(header->substr(0, 9), "   n    m");
+  EXPECT_EQ(header->substr(header->size() - 19), "    g    e   S(g,e)");
+  // Rows 1, 7, 999 and 1008 of the table, after the header and its rule.
+  EXPECT_EQ((header + 2)->substr(0, 9), "   1    0");
+  EXPECT_EQ((header + 8)->substr(0, 9), "   7    1");
+  EXPECT_EQ((header + 1000)->substr(0, 9), " 999  993");
+  EXPECT_EQ((header + 1009)->substr(0, 9), "1008 1002");
+  EXPECT_EQ((header + 1009)->substr((header + 1009)->size() - 19), " 1008 1008  90.7200");
+  for (int i = 1; i <= 1008; ++i) {
+    std::istringstream row(*(header + 1 + i));
+    std::vector<std::string> words;
+    for (std::string w; row >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), 17u) << *(header + 1 + i);
+    EXPECT_EQ(words[0], std::to_string(i));
+    EXPECT_EQ(words[1], std::to_string(i <= 6 ? 0 : i - 6));
+    EXPECT_EQ(words[14], std::to_string(i));
+    EXPECT_EQ(words[15], std::to_string(i));
+  }
+  const auto block = std::find(dus.begin(), dus.end(), "  BEGIN_DUSH_DATA_1");
+  ASSERT_NE(block, dus.end());
+  // 1008 values a row: 100 full lines of ten and one of eight.
+  EXPECT_EQ(*(block + 2), "   1");
+  EXPECT_EQ(*(block + 2 + 102 * 998), " 999");
+  EXPECT_EQ(*(block + 2 + 102 * 1007), "1008");
+}
+
 // A value that fills or overflows its column would not read back: the run
 // stops before any file of the family is written, and an earlier result
 // stays as it was.

@@ -3,7 +3,9 @@
 // atoms with five and with more partners.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvx/kvx_cart/writegses.hpp"
@@ -117,6 +119,40 @@ TEST(Writegses, EveryPartnerIsWrittenHoweverMany) {
   EXPECT_NE(t7.find("\n  1    3  1.0   4  1.0   5  1.0   6  1.0   7  1.0   8  1.0   9  1.0\n  2    9  1.0\n"),
             std::string::npos);
   EXPECT_EQ(t7.substr(t7.size() - 4), " 18\n") << "the last atom's line closes the file";
+}
+
+// 499 atoms: the numbers of both geometries, up to 998, fit i3 and i4 as
+// they are. 500 atoms: the second geometry's rows reach 1000, so every row
+// number takes i4 and every partner i5, each a word of its own instead of
+// asterisks or a number run into the bond order before it.
+TEST(Writegses, AtomNumbersFrom1000OnWidenTheirColumns) {
+  struct Case {
+    int natom;
+    std::vector<std::pair<std::size_t, std::string>> rows;  // connectivity row (from 1) and its text
+  };
+  const std::vector<Case> cases = {
+      {499, {{1, "  1    2  1.0 499  1.0"}, {499, "499"}, {500, "500  501  1.0 998  1.0"}, {998, "998"}}},
+      {500, {{1, "   1     2  1.0  500  1.0"}, {500, " 500"}, {501, " 501   502  1.0 1000  1.0"}, {1000, "1000"}}},
+  };
+  for (const Case& c : cases) {
+    Input in = input(std::vector<std::string>(static_cast<std::size_t>(c.natom), "c "));
+    bond(in, 1, 2);
+    bond(in, 1, c.natom);
+    const std::string text = written(in);
+    std::vector<std::string> l;
+    std::istringstream all(text);
+    for (std::string line; std::getline(all, line);) l.push_back(line);
+    const std::size_t first = 5 + 2 * static_cast<std::size_t>(c.natom) + 1;
+    ASSERT_EQ(l.size(), first + 2 * static_cast<std::size_t>(c.natom)) << c.natom;
+    for (const auto& [row, line] : c.rows) EXPECT_EQ(l[first + row - 1], line) << c.natom << " atoms, row " << row;
+    for (std::size_t k = first; k < l.size(); ++k) {
+      EXPECT_EQ(l[k].find('*'), std::string::npos) << l[k];
+      std::istringstream words(l[k]);
+      int number = 0;
+      words >> number;
+      EXPECT_EQ(number, static_cast<int>(k - first + 1)) << l[k];
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "damaged_rows.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -210,6 +211,22 @@ TEST(Nimbrel, GaussianFourAtomsPrintsTheAtomCountAndANormOfOne) {
   std::string log = log_row(1, std::sqrt(1822.88853), freq[0]);
   for (int k = 2; k <= 6; ++k) log += log_row(k, 0.0, freq[k - 1]);
   EXPECT_EQ(dir.read("nimbrel.log"), log);
+}
+
+// Files in a project folder whose relative path runs to more than 100
+// characters (here 200) are read by the whole names answered (in quotes, as
+// every name with a slash).
+TEST(Nimbrel, FilesNamedByLongPathsAreReadByTheirWholeNames) {
+  ScratchDir dir;
+  const std::string folder = test_support::long_folder(4);
+  std::filesystem::create_directories(dir.file(folder));
+  const std::vector<double> freq = {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66};
+  dir.write(folder + "h2co.log",
+            gaussian_text({6, 8, 1, 1}, freq, {1822.88853, 1.1, 2.2, 3.3, 4.4, 5.5}, four_atom_coefficient));
+  dir.write(folder + "field.log", field_text({{0, 0, 0}, {0, 0, 0}, {1822.88853, 0, 0}, {0, 0, 0}}));
+  const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\n'" + folder + "h2co.log'\n'" + folder + "field.log'\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("norm =   1.00000000000000\n"), std::string::npos) << r.out;
 }
 
 TEST(Nimbrel, ReadsTheRealTurbomoleAndGaussianOutputs) {

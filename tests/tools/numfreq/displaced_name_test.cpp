@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a blank inside the prefix becomes 0 like the field blanks", "co rd", 1, 1, 0.02, 7, 3,
                  "co0rd-001-x+000.020"},
         NameCase{"the largest atom and step that fit", "coord", 999, 3, -999.999, 7, 3, "coord-999-z-999.999"},
-        NameCase{"an atom above 999 fills its field with asterisks", "coord", 1000, 1, 0.02, 7, 3,
-                 "coord-***-x+000.020"},
+        NameCase{"atom 1000 takes four digits", "coord", 1000, 1, 0.02, 7, 3, "coord-1000-x+000.020"},
+        NameCase{"atom 123456 takes six", "coord", 123456, 2, -0.02, 7, 3, "coord-123456-y-000.020"},
         NameCase{"a step too wide for seven characters gives asterisks", "coord", 1, 1, 1000.0, 7, 3,
                  "coord-001-x+*******"},
         NameCase{"another field width and decimals", "coord", 7, 2, -0.25, 5, 2, "coord-007-y-00.25"}),
@@ -92,6 +92,22 @@ TEST(DisplacedName, EveryAtomAxisAndSideDecodesBackToWhatBuiltIt) {
   }
 }
 
+// Atoms from 1000 on, whose numbers take more than three digits, decode
+// back as well: the largest molecules a scan is run for and beyond.
+TEST(DisplacedName, AtomsFrom1000OnDecodeBackToWhatBuiltThem) {
+  std::string fname(200, ' ');
+  for (const int atom : {1000, 1001, 2345, 9999, 10000, 99999, 123456789}) {
+    number_filename_x(fname, name_prefix, atom, 3, -0.02, step_width, step_decimals);
+    EXPECT_EQ(rt::len_trim(fname), 16u + std::to_string(atom).size()) << fname;
+    const std::optional<Displacement> d = decode_displaced_name(fname);
+    ASSERT_TRUE(d.has_value()) << fname;
+    EXPECT_EQ(d->atom, atom);
+    EXPECT_EQ(d->axis, 3);
+    EXPECT_FALSE(d->plus);
+    EXPECT_EQ(d->step, -0.02) << fname;
+  }
+}
+
 TEST(DisplacedName, DecodesTheStepOfTheNameNotOfTheScan) {
   // 000.020 is read as the decimal 0.020, whatever step the scan used.
   const std::optional<Displacement> d = decode_displaced_name("coord-042-z-012.345   ");
@@ -107,7 +123,9 @@ TEST(DisplacedName, DecodesTheStepOfTheNameNotOfTheScan) {
 }
 
 TEST(DisplacedName, AcceptsNothingButTheCodecsForm) {
-  for (const char* name : {"coord-0", "", "coord-01-x+000.020", "coord-0001-x+000.020", "coord-***-x+000.020",
+  for (const char* name : {"coord-0", "", "coord-01-x+000.020", "coord-0001-x+000.020", "coord-0999-x+000.020",
+                           "coord-01000-x+000.020", "coord-1234567890-x+000.020", "coord-***-x+000.020",
+                           "coord-1000-x+000.0200", "coord-1000-x+00.020", "coord-1000x+000.020",
                            "coord-001-w+000.020", "coord-001-X+000.020", "coord-001-x*000.020",
                            "coord-001-x+00.0200", "coord-001-x+000,020", "coord-001-x+*******",
                            "coord-001-x+000.020.log", "Coord-001-x+000.020", "cOORD-001-x+000.020",

@@ -44,6 +44,24 @@ TEST(PlanScan, AScanWithANegativeStepHasTheSameSidesInTheOtherOrder) {
   }
 }
 
+// A molecule of 1200 atoms: atoms from 1000 on carry four-digit numbers in
+// their names, and the list is planned as for a small one.
+TEST(PlanScan, AtomsFrom1000OnArePlannedLikeTheOthers) {
+  const Scan scan = plan_scan(tessim_list(1200, 0.02));
+  EXPECT_EQ(scan.natom, 1200);
+  ASSERT_EQ(scan.names.size(), 7201u);
+  EXPECT_EQ(scan.names[5994], "coord-999-z+000.020");
+  EXPECT_EQ(scan.names[5995], "coord-1000-x-000.020");
+  EXPECT_EQ(scan.names.back(), "coord-1200-z+000.020");
+  for (int i = 1; i <= 3600; ++i) {
+    EXPECT_EQ(scan.step_minus(i), -0.02);
+    EXPECT_EQ(scan.step_plus(i), 0.02);
+  }
+  EXPECT_EQ(scan.displacement[7200].atom, 1200);
+  EXPECT_EQ(scan.displacement[7200].axis, 3);
+  EXPECT_TRUE(scan.displacement[7200].plus);
+}
+
 struct Refusal {
   const char* says;
   std::vector<std::string> names;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "damaged_rows.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -174,6 +175,20 @@ TEST(Tessim, NeverCreatesTheScanDirectoryAndWritesNothingWithoutIt) {
   EXPECT_FALSE(fs::exists(run.dir.file("coord-0.com")));
 }
 
+// A coordinate file in a project folder whose relative path runs to more
+// than 200 characters is read by its whole name.
+TEST(Tessim, ACoordinateFileNamedByALongPathIsReadByItsWholeName) {
+  TessimRun run;
+  const std::string folder = test_support::long_folder(5);
+  fs::create_directories(run.dir.file(folder));
+  run.dir.write(folder + "coord", water);
+  ASSERT_GT(folder.size() + 5, 200u);
+  run_tessim(run, "&control fcoord='" + folder + "coord' /\n", "$coord\n$end\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.dir.read("coord-0.com"), water_reference);
+  EXPECT_EQ(entries(run.dir.file("PES-0")).size(), 19u);
+}
+
 struct Refused {
   const char* says;
   std::string group;
@@ -194,12 +209,6 @@ TEST_P(TessimRefuses, WithStatus1BeforeWritingAnything) {
   EXPECT_TRUE(entries(run.dir.file("PES-0")).empty()) << c.says;
 }
 
-std::string many_atoms(int n) {
-  std::string coord = "$coord\n";
-  for (int i = 0; i < n; ++i) coord += "  0.0 0.0 " + std::to_string(i) + ".0 h\n";
-  return coord + "$end\n";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Tessim, TessimRefuses,
     testing::Values(
@@ -211,8 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "0.0005 <= |dx| < 999.9995"},
         Refused{"999.9995 needs an eighth character", "&control fcoord='coord', dx=999.9995 /\n", water,
                 "turbomole", "0.0005 <= |dx| < 999.9995"},
-        Refused{"more than 999 atoms do not fit the atom field", "&control fcoord='coord' /\n", many_atoms(1000),
-                "turbomole", "holds 1000 atoms; the names hold atom numbers up to 999"},
         Refused{"another program type", "&control fcoord='coord' /\n", water, "gaussian",
                 "program type not handled: gaussian"},
         Refused{"the type is compared with its case", "&control fcoord='coord' /\n", water, "Turbomole",

@@ -47,7 +47,8 @@ namespace falbrek {
 
 namespace {
 
-constexpr std::size_t name_length = 80;
+// The line buffer of the marker search.
+constexpr std::size_t marker_line_length = 80;
 // The printed matrix covers all 3N coordinates; its first six rows and
 // columns are the translations and rotations.
 constexpr int external_modes = 6;
@@ -135,7 +136,7 @@ Duschinsky read_duschinsky(const std::string& fdush) {
              dipole_constants::two_pi;
     d.de(i) = d.de(i) / std::sqrt(d.w(i));
   }
-  std::string line(name_length, ' ');
+  std::string line(marker_line_length, ' ');
   if (!turbomole::searchline(unit, fdush, 1, 15, "Dushin Matrix S", line))
     rt::runtime_error("end of file in '" + fdush + "': no \"Dushin Matrix S\" after the mode lines");
   turbomole::skip_records(unit, lines_after_heading);
@@ -221,8 +222,10 @@ void check_numbers(const std::string& fdush, const std::string& fdpl, const Dusc
 
 void run(const std::vector<std::string>& args) {
   if (args.size() < 2) turbomole::stop_with_message("Usage: falbrek <Duschinsky output> <dipole-derivative file>");
-  const std::string fdush(rt::trim(rt::fit(args[0], name_length)));
-  const std::string fdpl(rt::trim(rt::fit(args[1], name_length)));
+  // The names are taken whole: a path of a project folder is longer than
+  // any fixed buffer would be.
+  const std::string fdush(rt::trim(args[0]));
+  const std::string fdpl(rt::trim(args[1]));
   rt::require_inputs_apart_from_outputs(
       {{"The Duschinsky output (first argument)", fdush}, {"The dipole-derivative file (second argument)", fdpl}},
       {{"", mu_file}, {"", muabs_file}});

@@ -55,7 +55,8 @@ constexpr int file_unit = 1;
 constexpr int list_unit = 2;
 constexpr int dush_unit = 3;
 
-constexpr std::size_t name_length = 100;
+// The file names of the groups, held whole however long their paths.
+constexpr std::size_t name_length = rt::file_name_capacity;
 // Modes 1 to 6 are translations and rotations; file names count the
 // vibrations from mode 7 on.
 constexpr int first_vibration = 7;

@@ -35,8 +35,6 @@ namespace falquin {
 
 namespace {
 
-constexpr std::size_t name_length = 100;
-
 // Written into the working directory: the length and the velocity form,
 // and the norms.
 constexpr const char* result_files[] = {"falquinr.dat", "falquinv.dat", "falquinabs.dat"};
@@ -148,7 +146,8 @@ void check_numbers(const std::string& list, const std::string& reference, const 
 }
 
 void run(const std::vector<std::string>& args) {
-  const std::string list = args.empty() ? "pelvark.out" : std::string(rt::trim(rt::fit(args[0], name_length)));
+  // The list's name is taken whole, however long its path.
+  const std::string list = args.empty() ? "pelvark.out" : std::string(rt::trim(args[0]));
   const int unit = rt::get_free_fid();
   const turbomole::ListHeader h = turbomole::readlisthead(unit, list);
   check_list(h, list);

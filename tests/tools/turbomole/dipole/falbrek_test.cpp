@@ -11,6 +11,7 @@
 
 #include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -123,6 +124,24 @@ TEST(Falbrek, CarriesTheDerivativesThroughTheDuschinskyMatrix) {
     EXPECT_EQ(dir.read("mu.out"), mu) << c.what;
     EXPECT_EQ(dir.read("muabs.out"), muabs) << c.what;
   }
+}
+
+// Both files in project folders whose relative paths run to more than 200
+// characters are read by their whole names.
+TEST(Falbrek, FilesNamedByLongPathsAreReadByTheirWholeNames) {
+  ScratchDir dir;
+  const std::string folder = test_support::long_folder(5);
+  fs::create_directories(dir.file(folder));
+  const std::string dushin = folder + "dushin.out", dipoles = folder + "falquinr.dat";
+  ASSERT_GT(dushin.size(), 200u);
+  const std::vector<int> perm = {1, 2, 0, 4, 5, 3};
+  dir.write(dushin, duschinsky_text(4, 77, freq_fields, displacement, printed_matrix(perm)));
+  dir.write(dipoles, dipole_file());
+  const auto r = run_process(FALBREK_PROGRAM, {dushin, dipoles}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto [mu, muabs] = expected_files(perm);
+  EXPECT_EQ(dir.read("mu.out"), mu);
+  EXPECT_EQ(dir.read("muabs.out"), muabs);
 }
 
 TEST(Falbrek, TwoAtomsHaveNoModes) {

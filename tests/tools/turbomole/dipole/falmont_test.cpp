@@ -24,6 +24,7 @@
 #include "damaged_rows.hpp"
 #include "geometry/elements.hpp"
 #include "lapack_oracle.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "processes.hpp"
 #include "qm/qm_file.hpp"
@@ -125,6 +126,31 @@ TEST(Falmont, TurbomolePathWritesEveryDisplacedGeometryAndTheList) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) files += e.path().extension() == ".coord";
   EXPECT_EQ(files, 25);
+}
+
+// Inputs and a working folder whose relative paths run to more than 100
+// characters (here 200) are named whole: the run writes what it writes
+// with short names.
+TEST(Falmont, InputsAndTheWorkingFolderNamedByLongPathsAreTakenWhole) {
+  ScratchDir near, deep;
+  write_h2co_turbomole_files(near);
+  const std::string folder = test_support::long_folder(4);
+  fs::create_directories(deep.file(folder + "inputs"));
+  fs::create_directories(deep.file(folder + "geometries"));
+  for (const char* name : {"coord", "modes", "aoforce.out"}) deep.write(folder + "inputs/" + name, near.read(name));
+  const std::string control = "fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05";
+  const auto short_run = run_process(FALMONT_PROGRAM, {}, near.path(),
+                                     input("workdir = ' ', " + control, "allmodes = .true.", turbomole_files));
+  ASSERT_EQ(short_run.status, 0) << short_run.out << short_run.err;
+  const std::string in = "'" + folder + "inputs/";
+  const auto long_run = run_process(
+      FALMONT_PROGRAM, {}, deep.path(),
+      input("workdir = '" + folder + "geometries', " + control, "allmodes = .true.",
+            "fcoord = " + in + "coord', fmodes = " + in + "modes', fforce = " + in + "aoforce.out'"));
+  ASSERT_EQ(long_run.status, 0) << long_run.out << long_run.err;
+  for (const char* name : {"orig.coord", "p01_0.05.coord", "m06_0.05.coord"})
+    EXPECT_EQ(deep.read(folder + "geometries/" + name), near.read(name)) << name;
+  EXPECT_EQ(deep.read(folder + "geometries/pelvark.out"), near.read("pelvark.out"));
 }
 
 TEST(Falmont, ReducedMassFileReplacesTheAnalysisValuesAndThreeAtomsGiveOneDigit) {

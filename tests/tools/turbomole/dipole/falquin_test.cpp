@@ -12,6 +12,7 @@
 
 #include "damaged_rows.hpp"
 #include "dipole_fixtures.hpp"
+#include "long_paths.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
@@ -117,6 +118,24 @@ TEST(Falquin, TakesTheChosenStatesVelocityBlockAndTheLengthBlockAfterIt) {
             row(0, {0.5, 0.25, -0.125}) + row(3, {0.0, 5.0, 0.0}) + row(4, {0.0, 0.0, 2.5}));
   EXPECT_EQ(dir.read("falquinv.dat"), row(0, {0.7, 0.1, 0.2}) + row(3, {1.0, 0.0, 0.0}) + row(4, {0.0, 0.0, 0.0}));
   EXPECT_EQ(dir.read("falquinabs.dat"), norm_header + norm_row(3, 5.0, 1.0) + norm_row(4, 2.5, 0.0));
+}
+
+// A list in a project folder whose relative path runs to 260 characters is
+// read by its whole name, as a short one is.
+TEST(Falquin, AListNamedByALongPathIsReadByItsWholeName) {
+  ScratchDir dir;
+  const std::string folder = test_support::long_folder(5);
+  fs::create_directories(dir.file(folder));
+  const std::string list = folder + "states-of-the-scan.lst";
+  ASSERT_GT(list.size(), 200u);
+  dir.write(list, list_text(3, 3, 1, 1, step_005, 1, list_names(3, 3, 1, 1)));
+  dir.write("orig.log", escf_text({{{0.7, 0.1, 0.2}, {0.5, 0.25, -0.125}}}));
+  dir.write("p3_s1.log", escf_text({{{0.75, 0.1, 0.2}, {0.5, 0.5, -0.125}}}));
+  dir.write("m3_s1.log", escf_text({{{0.65, 0.1, 0.2}, {0.5, 0.0, -0.125}}}));
+  const auto r = run_process(FALQUIN_PROGRAM, {list}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("falquinr.dat"), row(0, {0.5, 0.25, -0.125}) + row(3, {0.0, 5.0, 0.0}));
+  EXPECT_EQ(dir.read("falquinv.dat"), row(0, {0.7, 0.1, 0.2}) + row(3, {1.0, 0.0, 0.0}));
 }
 
 TEST(Falquin, UsesStepOneOnlyAndTheFullPrecisionStep) {
