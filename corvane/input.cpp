@@ -245,10 +245,12 @@ std::vector<std::string> extract_input(const std::string& fname, std::string_vie
   std::vector<std::string> block;
   const int fid = rt::get_free_fid();
   rt::open_read(fid, fname);
-  std::string line;
+  std::string record_read;
   bool inside = false;
-  while (rt::read_line(fid, line, input_line_len)) {
-    const std::string stripped = del_comment1(line);
+  // Each line as it shows: a tab (typed between a key and its value, or
+  // left after it by an editor) stands for the blanks up to its tab stop.
+  while (rt::read_record_in_columns(fid, record_read)) {
+    const std::string stripped = del_comment1(rt::fit(record_read, input_line_len));
     if (rt::is_blank(stripped)) continue;
     if (!inside) {
       inside = rt::same_text(stripped, start_mark);

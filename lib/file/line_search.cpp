@@ -73,13 +73,15 @@ bool holds_blank_free(const PaddedLine& line, std::string_view compact_word) {
   return false;
 }
 
-// line(i:j) equals word, the shorter side padded with blanks.
+// line(i:j) equals word, the shorter side padded with blanks; a tab of the
+// line reads as one blank.
 bool columns_hold(const PaddedLine& line, int i, int j, std::string_view word) {
   const std::size_t first = i <= j ? static_cast<std::size_t>(i - 1) : 0;
   const std::size_t count = i <= j ? static_cast<std::size_t>(j - i + 1) : 0;
   const std::size_t n = count > word.size() ? count : word.size();
   for (std::size_t k = 0; k < n; ++k) {
-    const char a = k < count ? line.at(first + k) : ' ';
+    const char c = k < count ? line.at(first + k) : ' ';
+    const char a = c == '\t' ? ' ' : c;
     const char b = k < word.size() ? word[k] : ' ';
     if (a != b) return false;
   }
@@ -273,10 +275,31 @@ bool search_word(int fid, int i, int j, std::string_view word, std::string& line
   if (i <= j && (i < 1 || static_cast<std::size_t>(j) > line.size()))
     rt::runtime_error("substring line(" + std::to_string(i) + ":" + std::to_string(j) +
                       ") out of bounds 1:" + std::to_string(line.size()) + " in search_word");
-  const std::string_view core = rt::trim(word);
+  // The places to test are those of the word without the blanks around it:
+  // the blanks before it may stand in the file as a tab. The text searched
+  // may read tabs as blanks; the file as written, at the same offsets, says
+  // where its tabs stand.
+  std::string_view core = rt::trim(word);
+  core.remove_prefix(std::min(core.find_first_not_of(' '), core.size()));
+  const std::string_view ahead = rt::text_ahead(fid);
+  const std::string_view written = rt::text_ahead_as_written(fid);
   return search_ahead(
       fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
-      [&](const PaddedLine& l) { return columns_hold(l, i, j, word); });
+      [&](const PaddedLine& l) {
+        if (columns_hold(l, i, j, word)) return true;
+        const std::string_view as_written =
+            written.substr(static_cast<std::size_t>(l.chars.data() - ahead.data()), l.chars.size());
+        if (std::memchr(as_written.data(), '\t', as_written.size()) == nullptr) return false;
+        const std::string shown = rt::expand_tabs(as_written);
+        return columns_hold(padded(shown, l.length), i, j, word);
+      });
+}
+
+bool columns_show(std::string_view line, int first, int last, std::string_view word) {
+  if (columns_hold(padded(line, line.size()), first, last, word)) return true;
+  if (std::memchr(line.data(), '\t', line.size()) == nullptr) return false;
+  const std::string shown = rt::expand_tabs(line);
+  return columns_hold(padded(shown, shown.size()), first, last, word);
 }
 
 bool search_word_free(int fid, std::string_view word, std::string& line) {

@@ -33,8 +33,15 @@ int number_of_lines(int fid);
 
 // line(i:j) equals word, the shorter padded with blanks; i > j is an empty
 // range, equal to a blank word. i < 1 or j past the buffer (with i <= j) is an
-// index error (exit 2).
+// index error (exit 2). A tab of the line reads as one blank (a file whose
+// blanks were each turned into a tab); a line that holds one (as the file
+// holds it) matches, too, where it shows the word at its columns with each
+// tab expanded to the next multiple of 8 columns (an editor that turned the
+// blanks before a tab stop into a tab).
 bool search_word(int fid, int i, int j, std::string_view word, std::string& line);
+// The same test of one line: columns first to last (from 1) of line, read
+// either way, equal word, the shorter side padded with blanks.
+bool columns_show(std::string_view line, int first, int last, std::string_view word);
 // All of word (trailing blanks too) occurs in the line.
 bool search_word_free(int fid, std::string_view word, std::string& line);
 // The same without regard to the case of A-Z; cline receives the line as read.

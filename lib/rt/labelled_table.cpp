@@ -201,8 +201,16 @@ void LabelledTable::take(std::string_view line, std::size_t first, std::size_t l
   require_uncut_last_line(unit_);
   std::string_view area = line;
   if (first > 1 || last < line.size()) {
-    const std::size_t from = std::min(first - 1, line.size());
-    area = line.substr(from, std::min(last, line.size()) - from);
+    // The label area lies in the columns the line shows: a tab typed into
+    // it stands for the blanks up to its tab stop, as in the row's values.
+    const std::string_view written = last_line_read_as_written(unit_);
+    if (std::memchr(written.data(), '\t', written.size()) != nullptr) {
+      const std::string_view shown = characters_in_columns(written, first, last);
+      area = line.substr(static_cast<std::size_t>(shown.data() - written.data()), shown.size());
+    } else {
+      const std::size_t from = std::min(first - 1, line.size());
+      area = line.substr(from, std::min(last, line.size()) - from);
+    }
   }
   split_words(area, words_);
 }

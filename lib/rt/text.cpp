@@ -88,4 +88,19 @@ std::string expand_tabs(std::string_view s, std::size_t first_column) {
   return out;
 }
 
+std::string_view characters_in_columns(std::string_view line, std::size_t first, std::size_t last) {
+  constexpr std::size_t tab_stop = 8;
+  const std::size_t first_column = first > 0 ? first - 1 : 0;
+  std::size_t from = line.size(), to = line.size(), column = 0;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (from == line.size() && column >= first_column) from = k;
+    if (column >= last) {
+      to = k;
+      break;
+    }
+    column = line[k] == '\t' ? column + tab_stop - column % tab_stop : column + 1;
+  }
+  return line.substr(from, from < to ? to - from : 0);
+}
+
 }  // namespace rt

@@ -43,5 +43,10 @@ std::string quoted(std::string_view s);
 // line, which lies first_column characters before s (s may be a piece of a
 // line). A text without tabs comes back as it is.
 std::string expand_tabs(std::string_view s, std::size_t first_column = 0);
+// The characters of line that an editor shows in columns first to last
+// (counted from 1, tabs expanded as expand_tabs does): those whose first
+// column lies there, as a piece of line. On a line without tabs it is the
+// piece line(first:last), cut at the line's end.
+std::string_view characters_in_columns(std::string_view line, std::size_t first, std::size_t last);
 
 }  // namespace rt

@@ -68,6 +68,21 @@ public:
   char* data() { return data_; }
   std::string_view view() const { return {data_, size_}; }
 
+  // A Windows editor (Notepad, an editor told to write "UTF-8 with BOM")
+  // begins the file it saves with the byte-order mark EF BB BF, which no
+  // editor shows: it is no character of the text. It is dropped once the
+  // text's first three bytes are in (or the whole text is, if shorter), so
+  // that the first line reads as it shows, its markers at their columns.
+  void drop_byte_order_mark() {
+    if (start_looked_at_) return;
+    static constexpr char mark[] = {'\xEF', '\xBB', '\xBF'};
+    if (size_ < sizeof mark && !complete()) return;
+    start_looked_at_ = true;
+    if (size_ < sizeof mark || std::memcmp(data_, mark, sizeof mark) != 0) return;
+    std::memmove(data_, data_ + sizeof mark, size_ - sizeof mark);
+    size_ -= sizeof mark;
+  }
+
   // The text with every tab read as a blank: the text itself when it holds
   // none (looked for once), else a copy made once and kept with it.
   std::shared_ptr<const InputText> with_tabs_as_blanks(const std::shared_ptr<const InputText>& self) const {
@@ -81,6 +96,7 @@ public:
       copy->reserve(size_ + 1);
       std::memcpy(copy->data(), data_, size_);
       copy->set_size(size_);
+      copy->start_looked_at_ = true;
       std::replace(copy->data(), copy->data() + size_, '\t', ' ');
       copy->tabs_looked_for_ = true;
       tabs_as_blanks_ = std::move(copy);
@@ -143,6 +159,7 @@ private:
       ::close(fd_);
       fd_ = -1;
     }
+    drop_byte_order_mark();
     return true;
   }
 
@@ -159,6 +176,7 @@ private:
   std::size_t mapped_ = 0;  // bytes of a map_large block or of the address space set aside, 0 for the heap
   std::size_t size_ = 0, capacity_ = 0;
   int fd_ = -1;  // a text read as its reader goes on: the file, until it is read to its end
+  bool start_looked_at_ = false;  // for a byte-order mark
   mutable bool tabs_looked_for_ = false, holds_tab_ = false;
   mutable std::shared_ptr<const InputText> tabs_as_blanks_;
 };
@@ -328,6 +346,7 @@ void attach_stdin(Unit& u) {
     std::memcpy(text->data() + text->size(), chunk, n);
     text->set_size(text->size() + n);
   }
+  text->drop_byte_order_mark();
   u.content = std::move(text);
 }
 
@@ -653,6 +672,7 @@ bool open_input(const std::string& path, Content& content, std::shared_ptr<Input
   if (!loaded) why = std::strerror(errno);
   ::close(fd);
   if (!loaded) return false;
+  text->drop_byte_order_mark();
   content = std::move(text);
   if (settled(st)) content_cache().add(st, content);
   return true;
@@ -1049,6 +1069,8 @@ bool last_line_holds_tab(int unit) {
   const std::string_view line = last_line_as_written(u);
   return std::memchr(line.data(), '\t', line.size()) != nullptr;
 }
+
+std::string_view last_line_read_as_written(int unit) { return last_line_as_written(readable_unit(unit)); }
 
 std::string last_line_in_columns(int unit) { return expand_tabs(last_line_as_written(readable_unit(unit))); }
 

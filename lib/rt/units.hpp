@@ -288,6 +288,9 @@ bool read_view(int unit, std::string_view& line);
 // The line the unit's last read of a line returned, as read_view gives it
 // (valid until the unit is closed); empty before the first read.
 std::string_view last_line_read(int unit);
+// The same line as the file holds it: its tabs too, on a unit that reads
+// tabs as blanks (every other character the same, at the same offset).
+std::string_view last_line_read_as_written(int unit);
 void rewind(int unit);
 void backspace(int unit);
 // True when the last read of the unit failed at the end of the file.

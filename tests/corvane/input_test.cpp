@@ -182,6 +182,36 @@ TEST(CorvaneInput, AnInputWithCrlfLineEndsGivesTheBlockOfItsLfCopy) {
   }
 }
 
+// Tabs read at their tab stops (every 8 columns), as an editor shows them:
+// an input with tabs after its lines, between its keys and values, or in
+// place of the blanks that reach a tab stop, gives the block of its copy
+// with blanks, and so the same keys and the same echo.
+TEST(CorvaneInput, AnInputWithTabsGivesTheBlockOfItsCopyWithBlanks) {
+  test_support::ScratchDir dir;
+  const std::string blanks = "&spec_sums\n  dsfile = kvx.cart.dat\n  ead    = 0.39\n  fwhm   = 100 cm-1\n/\n";
+  const std::vector<std::string> expected = corvane::extract_input(dir.write("blanks.inp", blanks), "&spec_sums", "/");
+  ASSERT_EQ(expected.size(), 3u);
+  const std::vector<std::string> tabbed = {
+      "&spec_sums\t\n  dsfile = kvx.cart.dat\t\n  ead    = 0.39\t\n  fwhm   = 100 cm-1\t\n/\t\n",
+      "&spec_sums\n  dsfile = kvx.cart.dat\n  ead\t = 0.39\n  fwhm\t = 100 cm-1\n/\n",
+      "\t&spec_sums\n  dsfile = kvx.cart.dat\n  ead    = 0.39\n  fwhm   = 100\tcm-1\n\t/\n",
+  };
+  InputFile keys_of_blanks = defaults();
+  corvane::read_input(expected, keys_of_blanks);
+  for (const std::string& text : tabbed) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> block = corvane::extract_input(dir.write("tabs.inp", text), "&spec_sums", "/");
+    if (text.find("100\tcm-1") == std::string::npos) {
+      EXPECT_EQ(block, expected);
+    }
+    InputFile keys = defaults();
+    corvane::read_input(block, keys);
+    EXPECT_EQ(keys.ead, 0.39);
+    EXPECT_EQ(keys.fwhm, keys_of_blanks.fwhm);
+    EXPECT_EQ(rt::trim(keys.dsfile), "kvx.cart.dat");
+  }
+}
+
 TEST(CorvaneInput, ABlockWithoutEndRunsToTheEndOfTheFileAndAFileWithoutBlockGivesNone) {
   test_support::ScratchDir dir;
   EXPECT_EQ(corvane::extract_input(dir.write("a.inp", "&spec_sums\nmaxvib = 2\n"), "&spec_sums", "/"),

@@ -83,4 +83,31 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// text as an editor that keeps tabs saves it: in every line, each run of two
+// or more blanks that reaches a multiple of 8 columns becomes a tab up to
+// that column, and the blanks after the last such column stay (what
+// `unexpand -a` writes). The text shows as it did.
+inline std::string with_tabs_at_tab_stops(const std::string& text) {
+  std::string out;
+  std::size_t column = 0, blanks = 0;
+  const auto flush_blanks = [&] { out.append(blanks, ' '); blanks = 0; };
+  for (const char c : text) {
+    if (c == ' ') {
+      ++blanks;
+      ++column;
+      if (column % 8 == 0) {
+        if (blanks >= 2) out += '\t';
+        else flush_blanks();
+        blanks = 0;
+      }
+      continue;
+    }
+    flush_blanks();
+    out += c;
+    column = c == '\n' ? 0 : column + 1;
+  }
+  flush_blanks();
+  return out;
+}
+
 }  // namespace test_support

@@ -266,7 +266,7 @@ Modes read_gaussian(const std::string& ffreq) {
   rt::write(rt::stdout_unit, atom_count_line, m.natm);
   rt::write_line(rt::stdout_unit, "Charge of atoms :  ");
   // The record holding "Charge =" is tested too.
-  while (!rt::same_text(std::string_view(line).substr(1, 17), "Center     Atomic")) line = next_record(unit);
+  while (!lib::columns_show(line, 2, 18, "Center     Atomic")) line = next_record(unit);
   for (int i = 0; i < 2; ++i) rt::ListReader(unit).read(rt::chars(word, record_length));
   // The centre's number, the atomic number, the atomic type and x, y, z.
   rt::LabelledTable rows(unit, "the orientation table");
@@ -356,7 +356,11 @@ void ask(std::string_view prompt) {
 std::string answer(std::size_t len) {
   std::string a(len, ' ');
   for (std::string line; std::getline(std::cin, line);) {
-    rt::ListReader reader(rt::without_carriage_returns(line));
+    // Answers kept in a file that a Windows editor saved begin with its
+    // byte-order mark, which is no character of the answer.
+    std::string_view text = rt::without_carriage_returns(line);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    rt::ListReader reader(text);
     const int status = reader.read_status(rt::chars(a, len));
     if (status == rt::iostat_ok) return a;
     if (status == rt::iostat_error) rt::runtime_error(reader.message());

@@ -286,6 +286,59 @@ TEST_F(LineSearch, TwoSearchesInARowForAMatchingLastLineGiveTrueThenFalse) {
   EXPECT_EQ(line, rt::fit(fixture_lines[last_line - 1], 200));
 }
 
+// A heading searched at its columns is found where it stands with each tab
+// read as one blank (a file whose blanks were each turned into a tab) or
+// where the line shows it, each tab standing for the blanks up to the next
+// multiple of 8 columns (an editor that turned the blanks before a tab stop
+// into a tab), whether the unit reads its tabs as written or as blanks. The
+// Turbomole heading stands at columns 13 to 26.
+TEST(SearchWordInColumns, ATabIsOneBlankOrTheBlanksToItsTabStop) {
+  test_support::ScratchDir dir;
+  const std::string text =
+      "\tATOMIC WEIGHTS in columns 9 to 22\n"  // 1
+      "  ATOMIC\tWEIGHTS\n"                    // 2: a tab for the blank
+      "\t    ATOMIC WEIGHTS\n"                  // 3: 8 + 4 columns before it
+      "after\n";
+  const std::string path = dir.write("tabs.out", text);
+  for (const rt::Tabs tabs : {rt::Tabs::as_written, rt::Tabs::as_blanks}) {
+    SCOPED_TRACE(tabs == rt::Tabs::as_written ? "as written" : "as blanks");
+    const int fid = rt::get_free_fid();
+    rt::open_read(fid, path, tabs);
+    std::string line(80, ' ');
+    EXPECT_TRUE(lib::search_word(fid, 13, 26, "ATOMIC WEIGHTS", line));
+    EXPECT_EQ(rt::line_position(fid), 3u);
+    rt::rewind(fid);
+    EXPECT_TRUE(lib::search_word(fid, 9, 22, "ATOMIC WEIGHTS", line));
+    EXPECT_EQ(rt::line_position(fid), 1u);
+    // A tab inside the heading reads as a blank where the unit reads tabs
+    // as blanks; as written, the line does not hold the heading.
+    if (tabs == rt::Tabs::as_blanks) {
+      EXPECT_TRUE(lib::search_word(fid, 3, 16, "ATOMIC WEIGHTS", line));
+      EXPECT_EQ(rt::line_position(fid), 2u);
+    }
+    rt::rewind(fid);
+    EXPECT_FALSE(lib::search_word(fid, 5, 18, "ATOMIC WEIGHTS", line));
+    rt::close(fid);
+  }
+  const struct {
+    const char* line;
+    int first, last;
+    const char* word;
+    bool holds;
+  } cases[] = {
+      {"     frequency  1.0", 6, 14, "frequency", true},
+      {"\tfrequency", 9, 17, "frequency", true},
+      {"\tfrequency", 2, 10, "frequency", true},
+      {"\tfrequency", 3, 11, "frequency", false},
+      {"  12\t  reduced mass", 11, 22, "reduced mass", true},
+      {"  12\t  reduced mass", 8, 19, "reduced mass", true},
+      {"  12\t  reduced mass", 9, 20, "reduced mass", false},
+      {"force\t:\tall\tdone", 1, 16, "force : all done", true},
+      {"abc\t", 4, 8, "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lib::columns_show(c.line, c.first, c.last, c.word), c.holds) << c.line;
+}
+
 TEST_F(LineSearch, SearchWordOutsideTheBufferIsAnIndexError) {
   std::string line(200, ' ');
   for (const auto& [i, j] : std::vector<std::pair<int, int>>{{0, 5}, {190, 201}}) {

@@ -222,6 +222,33 @@ TEST(LabelledTable, RefusesEveryDamagedRowNamingTheLineAndWhatIsWrong) {
   }
 }
 
+// The label area of a row is the columns the line shows: a row of GAMESS's
+// force constants whose blanks an editor turned into tabs (at every eighth
+// column) has the same labels in columns 1 to 20, however the unit reads its
+// tabs, and its values after them stay out of the labels.
+TEST(LabelledTable, TheLabelAreaOfARowWithTabsIsTheColumnsItShows) {
+  ScratchDir dir;
+  const std::vector<std::string> rows = {
+      "  1   C            X 0.702985-0.001304 0.000000",
+      "  1   C\t\t   X 0.702985-0.001304 0.000000",
+      "\t\t   Y-0.001304 0.724005 0.000000",
+  };
+  const std::vector<std::vector<std::string>> labels = {{"1", "C", "X"}, {"1", "C", "X"}, {"Y"}};
+  const std::string path = dir.write("rows.out", text_of(rows));
+  for (const rt::Tabs tabs : {rt::Tabs::as_written, rt::Tabs::as_blanks}) {
+    const int unit = rt::get_free_fid();
+    rt::open_read(unit, path, tabs);
+    rt::LabelledTable table(unit, "the force constant matrix");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      table.next_in_columns("row " + std::to_string(r + 1), 1, 20);
+      std::vector<std::string> words;
+      for (int k = 1; k <= table.words(); ++k) words.emplace_back(table.word(k));
+      EXPECT_EQ(words, labels[r]) << rows[r];
+    }
+    rt::close(unit);
+  }
+}
+
 TEST(LabelledTable, RefusesAFileThatEndsInsideTheTableOrCutsItsLastWord) {
   ScratchDir dir;
   std::vector<std::string> cut(block.begin(), block.begin() + 3);

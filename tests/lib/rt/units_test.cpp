@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -386,6 +387,42 @@ TEST(Units, AUnitThatReadsAsItGoesReadsAsOneThatHoldsTheWholeFile) {
   EXPECT_FALSE(rt::read_record(unit, line));
   EXPECT_TRUE(rt::at_end_of_file(unit));
   rt::close(unit);
+}
+
+// A file that a Windows editor saved with a UTF-8 byte-order mark reads as
+// the same file without it, however the unit takes it in: every line, step
+// back, rewind, line number and the text ahead. A mark after the start is a
+// character of a line like any other.
+TEST(Units, AByteOrderMarkAtTheStartIsNoCharacterOfTheText) {
+  ScratchDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = " NUMERICAL\tFREQUENCY\r\nrow 1" + bom + "\nrow 2\n";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> open;
+  };
+  const Case cases[] = {
+      {"whole", [](const std::string& f) { rt::open_read(unit, f); }},
+      {"as read", [](const std::string& f) { rt::open_read(unit, f, rt::Loading::as_read); }},
+      {"tabs as blanks", [](const std::string& f) { rt::open_read(unit, f, rt::Tabs::as_blanks); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(dir.write("plain.txt", text));
+    const std::vector<std::string> plain = reading_of(unit);
+    rt::close(unit);
+    c.open(dir.write("marked.txt", bom + text));
+    EXPECT_EQ(reading_of(unit), plain);
+    rt::rewind(unit);
+    std::string first;
+    ASSERT_TRUE(rt::read_record_in_columns(unit, first));
+    EXPECT_EQ(first, " NUMERICAL      FREQUENCY");
+    rt::close(unit);
+    c.open(dir.write("mark_only.txt", bom));
+    EXPECT_EQ(rt::text_ahead(unit), "");
+    EXPECT_FALSE(rt::read_record(unit, first));
+    rt::close(unit);
+  }
 }
 
 // The memory this process holds now (VmRSS), in bytes.

@@ -276,6 +276,41 @@ TEST(Nimbrel, ReadsTheRealTurbomoleAndGaussianOutputs) {
   }
 }
 
+// The answers and the outputs as other editors save them give the log of
+// the files themselves: answers with a byte-order mark and CRLF line ends
+// (Notepad), and the real Gaussian and Turbomole outputs with tabs at their
+// tab stops in place of blanks.
+TEST(Nimbrel, AnswersAndOutputsSavedWithOtherEditorsGiveTheSameLog) {
+  struct Case {
+    std::string kind, output, field;
+    int natm;
+  };
+  const std::vector<Case> cases = {{"g", REAL_DATA "/gaussian/ch3oh-freq.g09", "field.log", 6},
+                                   {"t", REAL_DATA "/turbomole/aoforce.out", "field.log", 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::array<double, 3>> field(static_cast<std::size_t>(c.natm), {0.0, 0.0, 0.0});
+    field[0] = {1.0, 0.5, 0.0};
+    field[1] = {-0.25, 0.0, 0.125};
+    const std::string output = test_support::read_file(c.output);
+    const auto log_of = [&](const std::string& answers, const std::string& output_text) {
+      ScratchDir dir;
+      dir.write("field.log", field_text(field));
+      dir.write("freq.out", output_text);
+      const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), answers);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      return dir.read("nimbrel.log");
+    };
+    const std::string answers = c.kind + "\nfreq.out\nfield.log\n";
+    const std::string expected = log_of(answers, output);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(log_of("\xEF\xBB\xBF" + c.kind + "\r\nfreq.out\r\nfield.log\r\n", output), expected);
+    const std::string tabbed = test_support::with_tabs_at_tab_stops(output);
+    ASSERT_NE(tabbed, output);
+    EXPECT_EQ(log_of(answers, tabbed), expected);
+  }
+}
+
 // Nothing of nimbrel.log changes when a run fails.
 TEST(Nimbrel, AsksAgainForTheKindAndLeavesTheLogAloneOnFailure) {
   ScratchDir dir;

@@ -70,10 +70,10 @@ void next_record(int unit, std::string& buf) {
     rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
 }
 
-// True when columns b to e of line hold word (the shorter side padded).
+// True when columns b to e of line, as it shows (tabs at their tab
+// stops), hold word (the shorter side padded).
 bool columns_hold(const std::string& line, int b, int e, std::string_view word) {
-  return rt::same_text(
-      std::string_view(line).substr(static_cast<std::size_t>(b - 1), static_cast<std::size_t>(e - b + 1)), word);
+  return lib::columns_show(line, b, e, word);
 }
 
 // Entries first to last of a vector, as a view of their own (bounds 1..n).
@@ -265,7 +265,18 @@ int getmodesnatom(int imodes, std::string_view fmodes, int& records) {
   skip_records(imodes, 1);
   records = 0;
   std::string line(record_length, ' ');
-  while (rt::read_line(imodes, line, record_length) && line[0] != '$') ++records;
+  // Blank lines after the last row (before "$end" or the end of the file,
+  // as an editor or a copy leaves them) are no records; one among the rows
+  // is, and the count then fits no molecule.
+  int blanks_after_rows = 0;
+  while (rt::read_line(imodes, line, record_length) && line[0] != '$') {
+    if (rt::LabelledTable::blank(line)) {
+      ++blanks_after_rows;
+    } else {
+      records += blanks_after_rows + 1;
+      blanks_after_rows = 0;
+    }
+  }
   rt::close(imodes);
   // n3 * ceil(n3 / 5) grows with n3, so at most one count fits.
   for (int n3 = 3;; n3 += 3) {

@@ -180,6 +180,38 @@ TEST(Getmodes, ReadsEachRowFiveValuesToARecord) {
       for (int k = 1; k <= n3; ++k) EXPECT_EQ(disp(k, c, a), mode_value(3 * (a - 1) + c, k)) << a << c << k;
 }
 
+// The atom count of a normal-mode file, from its rows before "$end" or the
+// end of the file: blank lines after the last row (an editor's or a copy's)
+// are no rows, while a blank line among the rows is one, so that the count
+// fits no molecule.
+TEST(Getmodesnatom, CountsTheRowsWhateverBlankLinesFollowThem) {
+  ScratchDir dir;
+  const std::string rows = turbomole_fixtures::modes_text(12, mode_value);  // 4 atoms: 36 records
+  const std::string without_end = rows.substr(0, rows.rfind("$end"));
+  std::string inner = without_end;
+  inner.insert(inner.find('\n', inner.find(" 10 3")) + 1, "\n");
+  const struct {
+    const char* what;
+    std::string text;
+    int natom, records;
+  } cases[] = {
+      {"rows and $end", rows, 4, 36},
+      {"rows alone", without_end, 4, 36},
+      {"a blank line after the rows", without_end + "\n", 4, 36},
+      {"blank and blank-and-tab lines after the rows", without_end + "   \n\t\n\n", 4, 36},
+      {"blank lines before $end", without_end + "\n\n$end\n", 4, 36},
+      {"CRLF line ends and a blank line", without_end + "\r\n", 4, 36},
+      {"a blank line among the rows", inner, -1, 37},
+      {"a blank line among the rows and one after them", inner + "\n", -1, 37},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int records = -1;
+    EXPECT_EQ(turbomole::getmodesnatom(unit, dir.write("modes", c.text), records), c.natom);
+    EXPECT_EQ(records, c.records);
+  }
+}
+
 TEST(Getreduce, ReadsTwoFullBlocksAndStopsWithoutTheEndMarker) {
   ScratchDir dir;
   // 4 atoms: n3 = 12, two blocks of six; the file ends with the last
