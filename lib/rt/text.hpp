@@ -14,6 +14,10 @@ namespace rt {
 // file in a deep project folder is cut to a name of another file.
 inline constexpr std::size_t file_name_capacity = 4096;
 
+// The UTF-8 byte-order mark that some editors put at the start of a file
+// they save: no character of its text.
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
 // s cut or padded with blanks to exactly len characters.
 std::string fit(std::string_view s, std::size_t len);
 // s without trailing blanks.

@@ -75,12 +75,12 @@ public:
   // that the first line reads as it shows, its markers at their columns.
   void drop_byte_order_mark() {
     if (start_looked_at_) return;
-    static constexpr char mark[] = {'\xEF', '\xBB', '\xBF'};
-    if (size_ < sizeof mark && !complete()) return;
+    const std::size_t mark = utf8_byte_order_mark.size();
+    if (size_ < mark && !complete()) return;
     start_looked_at_ = true;
-    if (size_ < sizeof mark || std::memcmp(data_, mark, sizeof mark) != 0) return;
-    std::memmove(data_, data_ + sizeof mark, size_ - sizeof mark);
-    size_ -= sizeof mark;
+    if (size_ < mark || std::memcmp(data_, utf8_byte_order_mark.data(), mark) != 0) return;
+    std::memmove(data_, data_ + mark, size_ - mark);
+    size_ -= mark;
   }
 
   // The text with every tab read as a blank: the text itself when it holds

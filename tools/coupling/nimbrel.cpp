@@ -359,7 +359,7 @@ std::string answer(std::size_t len) {
     // Answers kept in a file that a Windows editor saved begin with its
     // byte-order mark, which is no character of the answer.
     std::string_view text = rt::without_carriage_returns(line);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.starts_with(rt::utf8_byte_order_mark)) text.remove_prefix(rt::utf8_byte_order_mark.size());
     rt::ListReader reader(text);
     const int status = reader.read_status(rt::chars(a, len));
     if (status == rt::iostat_ok) return a;

@@ -70,12 +70,6 @@ void next_record(int unit, std::string& buf) {
     rt::runtime_error("end of file in '" + rt::unit_path(unit) + "'");
 }
 
-// True when columns b to e of line, as it shows (tabs at their tab
-// stops), hold word (the shorter side padded).
-bool columns_hold(const std::string& line, int b, int e, std::string_view word) {
-  return lib::columns_show(line, b, e, word);
-}
-
 // Entries first to last of a vector, as a view of their own (bounds 1..n).
 rt::View<double, 1> entries(const rt::View<double, 1>& v, int first, int last) {
   if (last < first) return rt::View<double, 1>(v.data(), {rt::Bounds{1, 0}}, {v.stride(1)}, v.name());
@@ -245,7 +239,7 @@ void getreduce(int iforce, std::string_view fforce, int natom, int n3, lib::Arra
 
 void read_reduced_mass_record(int iforce, const std::string& line, int ib, int ie, int natom,
                               std::size_t frequency_line, const rt::View<double, 1>& redmas) {
-  if (columns_hold(line, 1, 12, "reduced mass")) {
+  if (lib::columns_show(line, 1, 12, "reduced mass")) {
     // The record may end a cut output: its last reduced mass cut short, or
     // the masses after a blank lost.
     rt::FixedReader::of_last_line(iforce).read_row(reduced_mass_format, redmas);
@@ -319,8 +313,8 @@ int getforcenatom(int iforce, std::string_view fforce) {
 }
 
 void for_each_mode_block(int iforce, int n3, std::string& line, const std::function<void(int ib, int ie)>& read_block) {
-  const auto starts_block = [&] { return columns_hold(line, 6, 14, "frequency"); };
-  const auto all_done = [&] { return columns_hold(line, 10, 25, "force : all done"); };
+  const auto starts_block = [&] { return lib::columns_show(line, 6, 14, "frequency"); };
+  const auto all_done = [&] { return lib::columns_show(line, 10, 25, "force : all done"); };
   const int nline = n3 / modes_per_block;
   int iline = 0;
   const int blocks = nline + (n3 % modes_per_block == 0 ? 0 : 1);
