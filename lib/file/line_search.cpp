@@ -369,16 +369,16 @@ bool search_word_last_del_space(int fid, std::string_view word, std::string& lin
 
 bool search_word_back_free(int fid, std::string_view word, std::string& line) {
   for (;;) {
-    // Stepping back before line 1 leaves the unit where it is, so once line 1
-    // has been tested without a match the search ends instead of testing it
-    // forever.
-    const bool testing_line_one = rt::line_position(fid) == 0;
+    // Stepping back before line 1 (of the part of the file the unit reads)
+    // leaves the unit where it is, so once line 1 has been tested without a
+    // match the search ends instead of testing it forever.
+    const std::size_t tested = rt::read_offset(fid);
     const bool read = read_into(fid, line);
     rt::backspace(fid);
     rt::backspace(fid);
     if (!read) return false;
     if (rt::contains(line, word)) return true;
-    if (testing_line_one) return false;
+    if (rt::read_offset(fid) == tested) return false;
   }
 }
 
