@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <iterator>
 #include <utility>
 
+#include "file/line_search.hpp"
 #include "rt/units.hpp"
 
 namespace lib::qm {
@@ -25,22 +24,19 @@ std::size_t next_line_start(std::string_view text, std::size_t at) {
   return end == none ? text.size() : end + 1;
 }
 
-// The starts of the lines of text[from, to) that hold marker, in order. A
-// searcher that skips along the text by the marker's own characters passes
-// over a Hessian of many megabytes quickly, whatever character the marker
-// begins with (" Frequencies --" begins with a blank).
+// The starts of the lines of text[from, to) that hold marker, in order
+// (lib::find_marker passes over a Hessian of many megabytes at the speed of
+// memory).
 std::vector<std::size_t> lines_holding(std::string_view text, std::string_view marker, std::size_t from = 0,
                                        std::size_t to = none) {
   std::vector<std::size_t> found;
   if (marker.empty()) return found;
   const std::string_view part = text.substr(0, std::min(to, text.size()));
-  const std::boyer_moore_horspool_searcher search(marker.begin(), marker.end());
-  for (auto at = part.begin() + static_cast<std::ptrdiff_t>(std::min(from, part.size()));;) {
-    const auto hit = std::search(at, part.end(), search);
-    if (hit == part.end()) break;
-    const std::size_t offset = static_cast<std::size_t>(hit - text.begin());
-    found.push_back(line_start(text, offset));
-    at = text.begin() + static_cast<std::ptrdiff_t>(std::min(next_line_start(text, offset), part.size()));
+  for (std::size_t at = std::min(from, part.size());;) {
+    const std::size_t hit = find_marker(part, at, marker);
+    if (hit == none) break;
+    found.push_back(line_start(text, hit));
+    at = std::min(next_line_start(text, hit), part.size());
   }
   return found;
 }
@@ -112,12 +108,15 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   if (markers.size() > 1) begins.insert(begins.end(), markers.begin() + 1, markers.end());
   std::vector<std::size_t> ends(begins.begin() + 1, begins.end());
   ends.push_back(text.size());
+  // The lines are counted (for the messages that name the jobs) only in a
+  // file of several jobs.
   std::vector<std::size_t> marks = begins;
-  marks.insert(marks.end(), ends.begin(), ends.end());
+  if (begins.size() > 1) marks.insert(marks.end(), ends.begin(), ends.end());
   std::sort(marks.begin(), marks.end());
-  const std::vector<int> numbers = line_numbers(text, marks);
+  const std::vector<int> numbers = begins.size() > 1 ? line_numbers(text, marks) : std::vector<int>{1};
   const auto line_of = [&](std::size_t at) {
-    return numbers[static_cast<std::size_t>(std::lower_bound(marks.begin(), marks.end(), at) - marks.begin())];
+    const auto k = static_cast<std::size_t>(std::lower_bound(marks.begin(), marks.end(), at) - marks.begin());
+    return k < numbers.size() ? numbers[k] : 0;
   };
 
   const std::vector<std::size_t> hessians = lines_holding_any(text, layout.frequency);
@@ -128,7 +127,8 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
     job.end = ends[k];
     job.first_line = line_of(job.begin);
     // The line before the next job's first (or the file's last line).
-    job.last_line = line_of(job.end) - (job.end == text.size() && !text.empty() && text.back() != '\n' ? 0 : 1);
+    if (begins.size() > 1)
+      job.last_line = line_of(job.end) - (job.end == text.size() && !text.empty() && text.back() != '\n' ? 0 : 1);
     const auto in_job = std::lower_bound(hessians.begin(), hessians.end(), job.begin);
     job.frequency = in_job != hessians.end() && *in_job < job.end;
     if (job.frequency) {

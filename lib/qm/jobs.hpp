@@ -37,8 +37,9 @@ struct JobLayout {
 };
 
 // One job: the offsets of its first line and of the line after its last in
-// the file's text, the numbers of those lines (from 1), and whether it holds
-// a Hessian.
+// the file's text, the numbers of its first and last lines (from 1; a file
+// of one job has its lines not counted: last_line 0), and whether it holds a
+// Hessian.
 struct Job {
   std::size_t begin = 0, end = 0;
   int first_line = 0, last_line = 0;

@@ -112,8 +112,8 @@ TEST(FileOfSeveralJobs, TheJobsAreNumberedByTheirLinesAndTheLastFrequencyJobIsRe
        {{1, 42, 1}, {43, 79, 1}}, 2},
       {"two NWChem runs: the second from its banner", job_file("nwchem/appended_runs.out"),
        {{1, 835, 1}, {836, 1660, 1}}, 2},
-      {"a file of one job", job_file("qchem_job_b.out"), {{1, 49, 1}}, 1},
-      {"a checkpoint file holds one job", job_file("gaussian_job_b.fchk"), {{1, 28, 0}}, 0},
+      {"a file of one job (its lines not counted)", job_file("qchem_job_b.out"), {{1, 0, 1}}, 1},
+      {"a checkpoint file holds one job", job_file("gaussian_job_b.fchk"), {{1, 0, 0}}, 0},
   };
   for (const Case& c : cases) {
     const lib::qm::FileJobs found = lib::qm_file_jobs(c.file);
