@@ -7,6 +7,8 @@
 //   read_bench [--repeat R] file ...
 //   read_bench --dump file ...      prints every value read, in hexadecimal
 //                                   floating point, for comparing two builds
+//   read_bench --jobs file ...      prints the jobs the readers find in each
+//                                   file and the one a state is read from
 //   read_bench --make DIR natom     writes one frequency file per format
 //                                   (Gaussian log and checkpoint, NWChem,
 //                                   Turbomole, ORCA, GAMESS, Q-Chem) of a
@@ -125,6 +127,30 @@ void dump_state(const std::string& file) {
   std::fflush(stdout);
 }
 
+// The jobs of a file (lib::qm_file_jobs): one line per file, "jobs N read
+// K", then each job's lines and whether it computed a Hessian.
+void print_jobs(const std::string& file) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char program[] = "read_bench";
+    char* argv[] = {program, nullptr};
+    const int status = rt::run_main(1, argv, [&](const std::vector<std::string>&) {
+      const lib::qm::FileJobs found = lib::qm_file_jobs(file);
+      std::printf("%s: jobs %zu read %d", file.c_str(), found.jobs.size(), found.read);
+      for (const lib::qm::Job& job : found.jobs)
+        std::printf(" [%d-%d%s]", job.first_line, job.last_line, job.frequency ? " Hessian" : "");
+      // The part read, as byte offsets, where it is not the whole file.
+      if (found.begin != 0 || found.end != fs::file_size(file)) std::printf(" part %zu-%zu", found.begin, found.end);
+      std::printf("\n");
+    });
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::fflush(stdout);
+}
+
 // The CPU time of one reading in a child process; negative when it failed.
 double timed_child(const std::string& file) {
   const pid_t pid = ::fork();
@@ -156,6 +182,10 @@ int main(int argc, char** argv) {
     fs::create_directories(args[1]);
     for (const std::string& f : bench::write_every_format(args[1], std::atoi(args[2].c_str())))
       std::printf("%s\n", f.c_str());
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--jobs") {
+    for (std::size_t k = 1; k < args.size(); ++k) print_jobs(args[k]);
     return 0;
   }
   if (!args.empty() && args[0] == "--dump") {

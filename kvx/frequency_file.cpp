@@ -80,10 +80,18 @@ bool file_exists(const std::string& name) {
   return true;
 }
 
-bool mentions_oniom(const states& this_) {
+// The frequency file as the readers read it: the job of its Hessian alone
+// (lib::qm_file_jobs), on a unit that reads tabs as blanks.
+int open_state_job(const states& this_) {
   int fid = 0;
   lib::get_free_fid(fid);
-  rt::open_read(fid, trimmed(this_.ffreq));
+  rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
+  lib::qm_file_read_state_job(fid, this_.ffreq_type);
+  return fid;
+}
+
+bool mentions_oniom(const states& this_) {
+  const int fid = open_state_job(this_);
   std::string line(log_line_len, ' ');
   const bool found = lib::search_word_free_ignorecase(fid, "oniom", line);
   rt::close(fid);
@@ -96,9 +104,7 @@ bool mentions_oniom(const states& this_) {
 // section, or the log of another kind of run) would leave the masses to the
 // element table, which need not be the run's: it is refused.
 void require_log_masses(const states& this_) {
-  int fid = 0;
-  lib::get_free_fid(fid);
-  rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
+  const int fid = open_state_job(this_);
   const std::string_view text = rt::text_ahead(fid);
   const bool found = text.find("AtmWgt") != std::string_view::npos || text.find("Thermochemistry") != std::string_view::npos;
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -133,6 +139,32 @@ void require_recognised_type(const states& this_) {
   stop_on_frequency_file("Error! The type of the frequency file " + trimmed(this_.ffreq) + " was not recognised.",
                          "kvx reads the frequency outputs of Gaussian (log with its fchk file), Turbomole, ORCA "
                          "(.hess), Q-Chem, Molpro, NWChem, GAMESS-US, ChemShell and NUMFORCE. Stop!");
+}
+
+// A frequency file may hold several jobs (runs appended one after another,
+// the steps of one input); a state is one job's geometry, masses and
+// Hessian, and every reader reads the last job that computed a Hessian
+// (lib::qm_file_jobs). Standard output says which job that is. A file none
+// of whose jobs computed one cannot say which job is the state: it is
+// refused, naming the jobs.
+void report_state_job(const states& this_) {
+  const lib::qm::FileJobs found = lib::qm_file_jobs(trimmed(this_.ffreq));
+  if (found.jobs.size() < 2) return;
+  std::string listed;
+  for (std::size_t k = 0; k < found.jobs.size(); ++k) {
+    const lib::qm::Job& job = found.jobs[k];
+    listed += (k == 0 ? "job " : "; job ") + std::to_string(k + 1) + ": lines " + std::to_string(job.first_line) +
+              "-" + std::to_string(job.last_line);
+  }
+  const std::string holds = "The frequency file " + described(this_) + " holds " +
+                            std::to_string(found.jobs.size()) + " jobs (" + listed + ")";
+  if (found.read == 0)
+    stop_on_frequency_file("Error! " + holds + ", none of which computed a Hessian (" +
+                               std::string(is_gaussian_log(this_) ? "printed frequencies" : "printed its Hessian") +
+                               ").",
+                           "Which job is the state cannot be told. Stop!");
+  rt::write_line(rt::stdout_unit, holds + "; the state is read from job " + std::to_string(found.read) +
+                                      ", the last that computed a Hessian.");
 }
 
 void require_atom_count(const states& this_, int count, std::string_view what) {
@@ -186,10 +218,9 @@ void imaginary_freq_check(states& this_) {
   record_type_and_hessian_file(this_);
   if (!is_gaussian_log(this_)) return;
 
-  int fid = 0;
-  lib::get_free_fid(fid);
-  // As the readers do, a log written with tabs is read as written with blanks.
-  rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
+  // As the readers do, a log written with tabs is read as written with
+  // blanks, and only the job whose frequencies are the state's.
+  const int fid = open_state_job(this_);
   std::string line(log_line_len, ' ');
   while (lib::search_word_free(fid, frequency_marker, line)) {
     const int line_number = static_cast<int>(rt::line_position(fid));
@@ -201,6 +232,7 @@ void imaginary_freq_check(states& this_) {
 void get_na(states& this_) {
   record_type_and_hessian_file(this_);
   require_recognised_type(this_);
+  report_state_job(this_);
   int info = 0;
   if (is_gaussian_log(this_)) {
     const std::string fchk = checkpoint_name(this_.ffreq);

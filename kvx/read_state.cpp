@@ -93,12 +93,16 @@ std::string position(double x, double y, double z) {
   return text;
 }
 
-[[noreturn]] void stop_on_foreign_checkpoint(const states& this_, const std::string& difference) {
+constexpr std::string_view checkpoint_frame =
+    "The Hessian is read from the checkpoint, in the frame of the checkpoint's own geometry; both files must come "
+    "from the same calculation. Stop!";
+
+[[noreturn]] void stop_on_foreign_checkpoint(const states& this_, const std::string& difference,
+                                             std::string_view why = checkpoint_frame) {
   rt::write_line(rt::stdout_unit, "Error! The checkpoint file " + std::string(rt::trim(this_.fhess)) +
                                       " does not belong to its log " + std::string(rt::trim(this_.ffreq)) + ": " +
                                       difference + ".");
-  rt::write_line(rt::stdout_unit, "The Hessian is read from the checkpoint, in the frame of the checkpoint's own "
-                                  "geometry; both files must come from the same calculation. Stop!");
+  rt::write_line(rt::stdout_unit, why);
   rt::error_exit(rt::exit_data_error);
 }
 
@@ -117,6 +121,36 @@ bool same_position(double log_bohr, double checkpoint_bohr) {
   const double log_angstrom = log_bohr * constants::bohr_to_angstrom;
   const double difference = std::fabs(log_bohr - checkpoint_bohr) * constants::bohr_to_angstrom;
   return difference <= printed + relative * std::fabs(log_angstrom);
+}
+
+std::string plain_mass(double m) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7f", m);
+  return text;
+}
+
+// The checkpoint states the masses its Hessian was computed with ("Real
+// atomic weights"), the log those of its job: a job run with other isotopes
+// (an isotopologue's Link1 step, say) beside the checkpoint of another job
+// would analyse one job's Hessian with the other's masses. They must agree
+// as a mass printed to five decimals (the thermochemistry's) agrees with the
+// same mass to nine digits; another isotope differs by far more
+// (lib::other_isotope_fraction). A checkpoint without the weights is not
+// checked.
+void require_masses_of_the_checkpoint(const states& this_, int n1, const FileData& file) {
+  rt::Array<double, 1> mass("mass", n1);
+  int info = 0;
+  lib::qm_file_mass(std::string(rt::trim(this_.fhess)), n1, mass, info);
+  if (info != 0) return;
+  for (int i = 1; i <= n1; ++i) {
+    if (!(std::fabs(mass(i) - file.mass(i)) > lib::other_isotope_fraction * std::fabs(file.mass(i)))) continue;
+    stop_on_foreign_checkpoint(this_, "atom " + std::to_string(i) + ", " + element(file.nat(i)) + ", has the mass " +
+                                          plain_mass(file.mass(i)) + " amu in the log, " + plain_mass(mass(i)) +
+                                          " amu in the checkpoint",
+                               "The Hessian is read from the checkpoint, computed with the checkpoint's masses; the log "
+                               "and the checkpoint must come from the same job (the log's job is its last frequency "
+                               "job). Stop!");
+  }
 }
 
 // A Gaussian log's Hessian comes from the checkpoint file named after it,
@@ -143,6 +177,7 @@ void require_checkpoint_of_the_log(const states& this_, int n1, const FileData& 
                                           " angstrom in the log, at " +
                                           position(x(1, i) * a, x(2, i) * a, x(3, i) * a) + " in the checkpoint");
   }
+  require_masses_of_the_checkpoint(this_, n1, file);
 }
 
 std::string plain_number(double v) {

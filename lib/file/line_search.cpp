@@ -120,7 +120,9 @@ std::size_t rarest_character(std::string_view core) {
   return best;
 }
 
-std::size_t find_text(std::string_view text, std::size_t from, std::string_view core) {
+}  // namespace
+
+std::size_t find_marker(std::string_view text, std::size_t from, std::string_view core) {
   if (core.empty()) return from;
   const std::size_t pivot = rarest_character(core);
   const char c = core[pivot];
@@ -135,6 +137,8 @@ std::size_t find_text(std::string_view text, std::size_t from, std::string_view 
   }
   return none;
 }
+
+namespace {
 
 std::size_t find_ignoring_case(std::string_view text, std::size_t from, std::string_view lower_core) {
   if (lower_core.empty()) return from;
@@ -284,7 +288,7 @@ bool search_word(int fid, int i, int j, std::string_view word, std::string& line
   const std::string_view ahead = rt::text_ahead(fid);
   const std::string_view written = rt::text_ahead_as_written(fid);
   return search_ahead(
-      fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
+      fid, line, [&](std::string_view text, std::size_t from) { return find_marker(text, from, core); },
       [&](const PaddedLine& l) {
         if (columns_hold(l, i, j, word)) return true;
         const std::string_view as_written =
@@ -305,7 +309,7 @@ bool columns_show(std::string_view line, int first, int last, std::string_view w
 bool search_word_free(int fid, std::string_view word, std::string& line) {
   const std::string_view core = rt::trim(word);
   return search_ahead(
-      fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
+      fid, line, [&](std::string_view text, std::size_t from) { return find_marker(text, from, core); },
       [&](const PaddedLine& l) { return holds(l, word); });
 }
 
@@ -341,7 +345,7 @@ bool search_word_first_number(int fid, std::string& line) {
 bool search_word_free_last(int fid, std::string_view word, std::string& line) {
   const std::string_view core = rt::trim(word);
   if (search_last(
-          fid, line, [&](std::string_view text, std::size_t from) { return find_text(text, from, core); },
+          fid, line, [&](std::string_view text, std::size_t from) { return find_marker(text, from, core); },
           [&](const PaddedLine& l) { return holds(l, word); }))
     return true;
   read_to_end(fid, rt::text_ahead(fid), line);
@@ -369,16 +373,16 @@ bool search_word_last_del_space(int fid, std::string_view word, std::string& lin
 
 bool search_word_back_free(int fid, std::string_view word, std::string& line) {
   for (;;) {
-    // Stepping back before line 1 leaves the unit where it is, so once line 1
-    // has been tested without a match the search ends instead of testing it
-    // forever.
-    const bool testing_line_one = rt::line_position(fid) == 0;
+    // Stepping back before line 1 (of the part of the file the unit reads)
+    // leaves the unit where it is, so once line 1 has been tested without a
+    // match the search ends instead of testing it forever.
+    const std::size_t tested = rt::read_offset(fid);
     const bool read = read_into(fid, line);
     rt::backspace(fid);
     rt::backspace(fid);
     if (!read) return false;
     if (rt::contains(line, word)) return true;
-    if (testing_line_one) return false;
+    if (rt::read_offset(fid) == tested) return false;
   }
 }
 

@@ -18,6 +18,11 @@
 
 namespace lib {
 
+// The first place at or after from where text holds marker (none: npos).
+// The marker is looked for by the one of its characters that tables of
+// numbers hold least, with memchr, at the speed of memory.
+std::size_t find_marker(std::string_view text, std::size_t from, std::string_view marker);
+
 // The smallest unit number from 100 upward that is not open. It is not
 // reserved: open it right away.
 void get_free_fid(int& fid);

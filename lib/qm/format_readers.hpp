@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "qm/jobs.hpp"
 #include "qm/output_file.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
@@ -81,6 +82,10 @@ struct FormatReaders {
   // (their info -1); empty where a layout stops the program itself.
   std::string_view masses_from = {};
   std::string_view geometry_from = {};
+  // Where the format's jobs begin and what a frequency job holds: every
+  // reader reads the last frequency job alone (jobs.hpp). Empty: a file of
+  // the format holds one job.
+  JobLayout jobs = {};
 };
 
 // One namespace per format file, each with its detection test(s) and its

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "qm/jobs.hpp"
 #include "rt/array.hpp"
 #include "rt/fixed_input.hpp"
 #include "rt/labelled_table.hpp"
@@ -35,6 +36,7 @@ public:
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool opened() const { return unit_ >= 0; }
+  int unit() const { return unit_; }
   const std::string& name() const { return name_; }
   // The last line a search or read_line() left, 200 characters.
   const std::string& line() const { return line_; }
@@ -42,6 +44,10 @@ public:
   int line_number() const;
   // What the reads that follow take from the file, as their messages name it.
   void now_reading(std::string_view quantity) { quantity_ = quantity; }
+  // From now on only the job of the file that a state is read from (the
+  // last frequency job, qm::read_state_job) is read: rewinds and searches
+  // for the last line go to its first line and look no further than its last.
+  void read_state_job(const JobLayout& layout) { qm::read_state_job(unit_, layout); }
 
   // Searches from the current position; the file stands after the line found.
   // find: the marker anywhere in the line. find_in_columns: characters first

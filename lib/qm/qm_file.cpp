@@ -69,6 +69,8 @@ void read_with(qm::OutputFile& file, const Detected& detected, Reader FormatRead
   info = -1;
   const FormatReaders* format = format_named(detected.file_type);
   if (format == nullptr || format->*reader == nullptr) return;
+  // Every quantity of a state comes from the one job its Hessian belongs to.
+  file.read_state_job(format->jobs);
   (format->*reader)(file, std::forward<Args>(args)..., info);
 }
 
@@ -108,6 +110,18 @@ rt::View<double, 3> derivative_block(const rt::View<double, 3>& t, int natom) {
 }
 
 }  // namespace
+
+qm::FileJobs qm_file_jobs(std::string_view fname) {
+  const Detected detected = detect(fname);
+  qm::OutputFile file(fname, "qm_file_jobs", "jobs");
+  const FormatReaders* format = format_named(detected.file_type);
+  return qm::jobs_of(file.unit(), format == nullptr ? qm::JobLayout{} : format->jobs);
+}
+
+void qm_file_read_state_job(int unit, std::string_view file_type) {
+  const FormatReaders* format = format_named(file_type);
+  if (format != nullptr) qm::read_state_job(unit, format->jobs);
+}
 
 void qm_file_natom(std::string_view fname, int& natom, int& info) {
   natom = 0;

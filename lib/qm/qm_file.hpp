@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "math/array_ref.hpp"
+#include "qm/jobs.hpp"
 
 namespace lib {
 
@@ -46,6 +47,16 @@ inline constexpr std::string_view qm_type_wien2k_bands = "WIEN2K_spe";
 inline constexpr std::string_view qm_type_gamess = "GAMESS_US";
 inline constexpr std::string_view qm_type_qchem = "QCHEM";
 inline constexpr std::string_view qm_type_orca_hessian = "ORCA_HESSIAN";
+
+// The jobs of fname as its type's readers see them (qm/jobs.hpp): every
+// reader below reads only the last job of the file that holds a Hessian (its
+// frequency job; a Gaussian log's prints the frequencies of the checkpoint's
+// Hessian), or the whole file when none does. A file that cannot be opened is
+// a run-time error (exit 2).
+qm::FileJobs qm_file_jobs(std::string_view fname);
+// Makes unit, open on a file of the type file_type, read only that job, for
+// a caller that reads such a file on its own unit.
+void qm_file_read_state_job(int unit, std::string_view file_type);
 
 // Finds which program wrote fname by its markers, in a fixed order, and takes
 // the version text that program prints. file_type and version are changed

@@ -40,7 +40,7 @@ namespace {
 // cleared first, since the file is read over it.
 class InputText {
 public:
-  InputText() = default;
+  InputText() : serial_(next_serial()) {}
   ~InputText() {
     release(data_, mapped_);
     if (fd_ >= 0) ::close(fd_);
@@ -67,6 +67,9 @@ public:
   void set_size(std::size_t n) { size_ = n; }
   char* data() { return data_; }
   std::string_view view() const { return {data_, size_}; }
+  // The number that names this text among every text the process holds or
+  // held (see rt::text_serial).
+  std::uint64_t serial() const { return serial_; }
 
   // A Windows editor (Notepad, an editor told to write "UTF-8 with BOM")
   // begins the file it saves with the byte-order mark EF BB BF, which no
@@ -172,6 +175,12 @@ private:
     else
       std::free(data);
   }
+  // Texts are numbered as they are made; a number is never given again.
+  static std::uint64_t next_serial() {
+    static std::uint64_t made = 0;
+    return ++made;
+  }
+  std::uint64_t serial_ = 0;
   char* data_ = nullptr;
   std::size_t mapped_ = 0;  // bytes of a map_large block or of the address space set aside, 0 for the heap
   std::size_t size_ = 0, capacity_ = 0;
@@ -298,6 +307,9 @@ struct Unit {
   // (Loading::as_read) and has not read it to its end.
   std::shared_ptr<InputText> loading;
   std::size_t next_start = 0;
+  // The part of the content the unit reads (read_part): from part_begin,
+  // where a rewind goes, up to part_end, where a read finds the end.
+  std::size_t part_begin = 0, part_end = std::string_view::npos;
   // Where the line the last read returned begins, and its length.
   std::size_t last_start = 0, last_length = 0;
   bool any_read = false;
@@ -1018,10 +1030,16 @@ void load_for(Unit& u, bool whole) {
 // The next line of the unit's content: its characters without the line end
 // (a CR before the LF is no part of it), the unit moved past it. False at the
 // end of the file.
+// The text the unit reads: its content up to the end of its part.
+std::string_view text_read(const Unit& u) {
+  const std::string_view text = u.content->view();
+  return u.part_end < text.size() ? text.substr(0, u.part_end) : text;
+}
+
 bool next_line(Unit& u, std::string_view& line) {
   if (u.after_end) return false;
   if (u.loading) load_for(u, false);
-  const std::string_view text = u.content->view();
+  const std::string_view text = text_read(u);
   if (u.next_start >= text.size()) {
     u.after_end = true;
     return false;
@@ -1100,7 +1118,7 @@ bool read_line(int unit, std::string& buf, std::size_t len) {
 
 void rewind(int unit) {
   Unit& u = readable_unit(unit);
-  u.next_start = 0;
+  u.next_start = u.part_begin;
   u.after_end = false;
 }
 
@@ -1112,7 +1130,7 @@ void backspace(int unit) {
     u.after_end = false;
     return;
   }
-  if (u.next_start == 0) return;
+  if (u.next_start <= u.part_begin) return;
   // The line before begins after the line end before its own (which is the
   // character just before the position, unless the last line has none).
   // Searched character by character from the position back: the line is
@@ -1219,15 +1237,32 @@ std::string_view text_ahead(int unit) {
   Unit& u = readable_unit(unit);
   if (u.after_end) return {};
   load_for(u, true);
-  return u.content->view().substr(u.next_start);
+  return text_read(u).substr(u.next_start);
 }
 
 std::string_view text_ahead_as_written(int unit) {
   Unit& u = readable_unit(unit);
   if (u.after_end) return {};
   load_for(u, true);
-  return (u.written ? u.written : u.content)->view().substr(u.next_start);
+  const std::size_t end = text_read(u).size();
+  return (u.written ? u.written : u.content)->view().substr(u.next_start, end - u.next_start);
 }
+
+void read_part(int unit, std::size_t begin, std::size_t end) {
+  Unit& u = readable_unit(unit);
+  load_for(u, true);
+  const std::string_view text = u.content->view();
+  const auto starts_line = [&](std::size_t at) { return at == 0 || at == text.size() || text[at - 1] == '\n'; };
+  if (begin > end || end > text.size() || !starts_line(begin) || !starts_line(end))
+    runtime_error("unit " + std::to_string(unit) + " (" + u.path + "): no part of lines from " + std::to_string(begin) +
+                  " to " + std::to_string(end));
+  u.part_begin = begin;
+  u.part_end = end;
+  u.next_start = begin;
+  u.after_end = false;
+}
+
+std::uint64_t text_serial(int unit) { return readable_unit(unit).content->serial(); }
 
 void skip_ahead(int unit, std::size_t count) {
   Unit& u = readable_unit(unit);

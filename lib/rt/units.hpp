@@ -347,6 +347,18 @@ std::string_view text_ahead(int unit);
 // The same as the file holds it: its tabs too, on a unit that reads tabs
 // as blanks (every other character the same, at the same offset).
 std::string_view text_ahead_as_written(int unit);
+// Makes the unit read only a part of its file: the lines from offset begin
+// up to offset end (each where a line begins, or the end of the text), such
+// as the one job of an output file that holds several. The unit then stands
+// at begin; a rewind goes back there, a read at end finds the end of the file
+// and text_ahead ends there; line numbers stay those of the whole file. Offsets
+// that are not so are a run-time error (exit 2).
+void read_part(int unit, std::size_t begin, std::size_t end);
+// A number that names the text the unit reads: the same for every unit that
+// reads the same text (a file opened again unchanged, served from memory, its
+// tabs read the same way), never the same for another text or a file read
+// anew. What is learnt of a text can be kept under it.
+std::uint64_t text_serial(int unit);
 // Moves the unit count characters into text_ahead, passing the lines there
 // as if each had been read; count must be where a line begins (just after a
 // line end) or the end of the text, else it is a run-time error (exit 2).

@@ -235,11 +235,13 @@ TEST(GetNa, OnlyAGaussianLogMentioningOniomInAnyCaseIsAnOniomState) {
 // table, no run on an atom count of 0.
 TEST(GetNa, AnAtomCountTheFileCannotBackStopsTheRunBeforeAnyArrayExists) {
   const std::string nwchem = kvx_test::read_file(kvx_test::nwchem_file("h2co_s0.out"));
-  // The first geometry table with 2996 more copies of its last atom row: the
-  // file then counts 3000 atoms next to the Hessian of 4.
+  // The geometry table of the frequency task (the last one) with 2996 more
+  // copies of its last atom row: the file then counts 3000 atoms next to the
+  // Hessian of 4.
   std::string padded = nwchem;
-  const std::string last_row = "    4 H                    1.0000     0.00000000    -0.94000000    -1.12125000\n";
-  const std::size_t at = padded.find(last_row);
+  const std::size_t row4 = padded.find("\n    4 H  ", padded.rfind("Output coordinates in angstroms")) + 1;
+  const std::string last_row = padded.substr(row4, padded.find('\n', row4) + 1 - row4);
+  const std::size_t at = row4;
   std::string rows;
   for (int k = 0; k < 2996; ++k) rows += last_row;
   padded.insert(at + last_row.size(), rows);

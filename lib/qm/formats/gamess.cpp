@@ -27,6 +27,12 @@ constexpr std::string_view angstrom_table = "COORDINATES OF ALL ATOMS ARE (ANGS)
 constexpr std::string_view bohr_table = "ATOM ATOMIC COORDINATES (BOHR)";
 constexpr std::string_view force_constants = "CARTESIAN FORCE CONSTANT MATRIX";
 
+// Every run begins its output with this line; runs appended one after
+// another are jobs apart, and a frequency job prints its Hessian.
+constexpr std::string_view run_begins = "EXECUTION OF GAMESS BEGUN";
+constexpr std::string_view job_starts[] = {run_begins};
+constexpr std::string_view hessians[] = {force_constants};
+
 // Two atoms (six columns) to a block.
 constexpr int columns_per_block = 6;
 
@@ -241,6 +247,7 @@ const FormatReaders readers{.type = "GAMESS_US",
                             .masses_from = "the table under \"ATOMIC WEIGHTS\" of the normal coordinate analysis, "
                                            "which GAMESS prints after the Hessian",
                             .geometry_from = "the last table under \"COORDINATES OF ALL ATOMS ARE (ANGS)\", else "
-                                             "under \"ATOM ATOMIC COORDINATES (BOHR)\""};
+                                             "under \"ATOM ATOMIC COORDINATES (BOHR)\"",
+                            .jobs = {.starts = job_starts, .frequency = hessians}};
 
 }  // namespace lib::qm::gamess

@@ -35,6 +35,14 @@ constexpr std::string_view total_energy = "Total Energy";
 constexpr std::string_view excited_state = "Excited State";
 constexpr std::string_view transition_dipoles = "Ground to excited state transition electric dipole moments (Au)";
 
+// A log holds a job per run of the program (runs appended one after another
+// each begin with the banner) and per step of a Link1 input; a frequency job
+// prints its frequencies and thermochemistry (its Hessian is in the
+// checkpoint file).
+constexpr std::string_view next_step = "Proceeding to internal job step number";
+constexpr std::string_view job_starts[] = {banner, next_step};
+constexpr std::string_view frequency_analysis[] = {" Frequencies --", thermochemistry};
+
 // A field row is "centre, Atom, potential, x, y, z": a table without the
 // field (potentials only) has fewer words.
 constexpr int words_of_a_field_row = 6;
@@ -364,6 +372,7 @@ const FormatReaders readers{.type = "GAUSSIAN LOG",
                             .energy2 = energy2,
                             .masses_from = "the \"AtmWgt=\" lines, else the thermochemistry table, else the first "
                                            "table under \"Center Atomic Atomic Coordinates\"",
-                            .geometry_from = "the last table under \"Center Atomic Atomic Coordinates\""};
+                            .geometry_from = "the last table under \"Center Atomic Atomic Coordinates\"",
+                            .jobs = {.starts = job_starts, .frequency = frequency_analysis}};
 
 }  // namespace lib::qm::gaussian_log

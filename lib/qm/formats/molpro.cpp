@@ -20,6 +20,12 @@ constexpr std::string_view force_constants = "Force Constants";
 constexpr std::string_view energy_difference = "Energy Difference at present geometry";
 constexpr std::string_view coupling_table = "Derivative Coupling before scaling";
 
+// Each run begins with the program's banner; runs appended one after another
+// are jobs apart.
+constexpr std::string_view run_begins = "PROGRAM SYSTEM MOLPRO";
+constexpr std::string_view job_starts[] = {run_begins};
+constexpr std::string_view hessians[] = {force_constants};
+
 // The lower triangle, five columns to a block under a line of column labels.
 constexpr int columns_per_block = 5;
 
@@ -151,6 +157,7 @@ const FormatReaders readers{.type = "MOLPRO",
                             .coord = coord,
                             .mass = mass,
                             .fc = fc,
-                            .nacme = nacme};
+                            .nacme = nacme,
+                            .jobs = {.starts = job_starts, .frequency = hessians}};
 
 }  // namespace lib::qm::molpro

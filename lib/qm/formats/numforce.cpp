@@ -21,6 +21,10 @@ constexpr std::string_view coordinates = "Coordinate";
 constexpr std::string_view force_constants = "Unprojected Force Constant Matrix";
 constexpr std::string_view dipole_derivatives = "Transition dipole moment derivative (Atomic unit)";
 
+// Outputs appended one after another are jobs apart, each from its header.
+constexpr std::string_view job_starts[] = {header};
+constexpr std::string_view hessians[] = {force_constants};
+
 // The coordinate table's rows: the atom's number, its atomic number, its
 // mass and x, y, z.
 const AtomRows coordinate_rows{.table = "the table under \"Coordinate\"",
@@ -139,6 +143,7 @@ const FormatReaders readers{.type = "NUMFORCE",
                             .fc = fc,
                             .tdipd = tdipd,
                             .masses_from = "the table under \"Coordinate\"",
-                            .geometry_from = "the table under \"Coordinate\""};
+                            .geometry_from = "the table under \"Coordinate\"",
+                            .jobs = {.starts = job_starts, .frequency = hessians}};
 
 }  // namespace lib::qm::numforce

@@ -19,6 +19,18 @@ constexpr std::string_view first_root = "Root   1";
 constexpr std::string_view atom_table = "Atom information";
 constexpr std::string_view field_table = "Electrostatic Properties (Atomic Units)";
 
+// Each run begins with the program's banner; runs appended one after another
+// are jobs apart. The tasks of a run share its geometry, which is printed
+// (under its heading 'Geometry "<name>"') when the input defines it and at
+// each step of an optimisation, not by the frequency task: the part of a run
+// read is the frequency task whose Hessian is the last, from the last
+// geometry printed before that Hessian to the line on which the task ends.
+constexpr std::string_view run_begins = "Northwest Computational Chemistry Package";
+constexpr std::string_view job_starts[] = {run_begins};
+constexpr std::string_view hessians[] = {projected_hessian};
+constexpr std::string_view geometry_heading = "Geometry \"";
+constexpr std::string_view task_ends = "Task  times";
+
 // The Hessian is printed as a lower triangle, ten columns to a block under
 // two blank lines, the column numbers and a rule; each row begins with its
 // number.
@@ -154,6 +166,10 @@ const FormatReaders readers{.type = "NWCHEM",
                             .mass = mass,
                             .hessian_masses = hessian_masses,
                             .fc = fc,
-                            .nacme = nacme};
+                            .nacme = nacme,
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .geometry = geometry_heading,
+                                     .part_end = task_ends}};
 
 }  // namespace lib::qm::nwchem

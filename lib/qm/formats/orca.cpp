@@ -20,6 +20,11 @@ constexpr std::string_view marker = "$orca_hessian_file";
 constexpr std::string_view atoms = "$atoms";
 constexpr std::string_view hessian = "$hessian";
 
+// A Hessian file holds one calculation; files appended one after another
+// are jobs apart, each from its marker line.
+constexpr std::string_view job_starts[] = {marker};
+constexpr std::string_view hessians[] = {hessian};
+
 // The atom rows: symbol, mass, x, y, z (bohr), as many as the line over
 // them counts, up to a blank line or the next group.
 const AtomRows atom_rows{.table = "the \"$atoms\" block",
@@ -86,6 +91,7 @@ const FormatReaders readers{.type = "ORCA_HESSIAN",
                             .mass = mass,
                             .fc = fc,
                             .masses_from = "the \"$atoms\" block",
-                            .geometry_from = "the \"$atoms\" block"};
+                            .geometry_from = "the \"$atoms\" block",
+                            .jobs = {.starts = job_starts, .frequency = hessians}};
 
 }  // namespace lib::qm::orca

@@ -24,6 +24,13 @@ constexpr std::string_view scf_hessian = "Hessian of the SCF Energy";
 constexpr std::string_view couplings = "CIS Derivative Couplings";
 constexpr std::string_view coupling_rows = "with ETF";
 
+// Each job of an input (jobs separated by "@@@") and each run appended to
+// the file begins with the program's welcome; a frequency job prints a
+// Hessian.
+constexpr std::string_view welcome = "Welcome to Q-Chem";
+constexpr std::string_view job_starts[] = {welcome};
+constexpr std::string_view hessians[] = {final_hessian, scf_hessian};
+
 // The Hessian is printed in full, six columns to a block.
 constexpr int columns_per_block = 6;
 
@@ -143,6 +150,7 @@ const FormatReaders readers{.type = "QCHEM",
                             .nacme = nacme,
                             .masses_from = "the lines \"Atom 1 Element ... Has Mass ...\" of the vibrational "
                                            "analysis, which Q-Chem prints after the Hessian",
-                            .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\""};
+                            .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\"",
+                            .jobs = {.starts = job_starts, .frequency = hessians}};
 
 }  // namespace lib::qm::qchem

@@ -34,6 +34,12 @@ constexpr std::string_view excitation_heading = "excitation";
 constexpr std::string_view excitation_energy = "Excitation energy:";
 constexpr std::string_view coupling_heading = "cartesian nonadiabatic coupling matrix elements";
 
+// Each program of a run prints its banner once; the outputs of programs
+// appended one after another (dscf, then aoforce) are jobs apart, and
+// aoforce's job holds the Hessian.
+constexpr std::string_view job_starts[] = {banner, revision_banner};
+constexpr std::string_view hessians[] = {force_constants};
+
 // aoforce prints the lower triangle six columns to a block; each row of the
 // block holds one value more than the row above it, up to six.
 constexpr int columns_per_block = 6;
@@ -286,6 +292,7 @@ const FormatReaders readers{.type = "TURBOMOLE",
                             .fc = fc,
                             .nacme = nacme,
                             .masses_from = "the table under \"ATOMIC WEIGHTS\", else the symbols under \"Atomic "
-                                           "coordinate, charge and isotop information\""};
+                                           "coordinate, charge and isotop information\"",
+                            .jobs = {.starts = job_starts, .frequency = hessians}};
 
 }  // namespace lib::qm::turbomole

@@ -116,6 +116,36 @@ TEST(Units, AnInputOpenedWithTabsAsBlanksReadsABlankForEachTab) {
   }
 }
 
+// A unit that reads a part of its file (one job of several): reads,
+// rewinds, steps back and looks ahead within the part, and counts its lines
+// as the whole file's; the part's last line ends it as a file's last line
+// would, without being taken for a cut one.
+TEST_F(LineFile, APartOfTheFileIsReadAsTheWholeFileWithTheFilesLineNumbers) {
+  const std::string text = "job 1\nA\njob 2\nB\nC\njob 3\nD";
+  open(text);
+  const std::size_t begin = text.find("job 2"), end = text.find("job 3");
+  rt::read_part(unit, begin, end);
+  EXPECT_EQ(rt::line_position(unit), 2u);
+  EXPECT_EQ(rt::text_ahead(unit), "job 2\nB\nC\n");
+  EXPECT_EQ(next(), "job 2   ");
+  EXPECT_EQ(next(), "B       ");
+  EXPECT_EQ(next(), "C       ");
+  std::string buf = "kept";
+  EXPECT_FALSE(rt::read_line(unit, buf, 8));
+  EXPECT_TRUE(rt::at_end_of_file(unit));
+  EXPECT_FALSE(rt::after_cut_last_line(unit));
+  rt::backspace(unit);
+  rt::backspace(unit);
+  EXPECT_EQ(next(), "C       ");
+  rt::rewind(unit);
+  EXPECT_EQ(rt::line_position(unit), 2u);
+  rt::backspace(unit);  // no line before the part's first
+  EXPECT_EQ(next(), "job 2   ");
+  // Offsets where no line begins are refused.
+  EXPECT_THROW(rt::read_part(unit, begin + 1, end), rt::Termination);
+  EXPECT_THROW(rt::read_part(unit, begin, text.size() + 1), rt::Termination);
+}
+
 TEST_F(LineFile, LastLineWithoutLineEndCounts) {
   open("one\ntwo");
   EXPECT_EQ(next(4), "one ");

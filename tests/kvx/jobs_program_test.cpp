@@ -1,0 +1,175 @@
+// kvx on frequency files of more than one job (tests/data/qm/jobs): the
+// state is the last job that computed a Hessian, with that job's geometry
+// and masses, and standard output says so; a file none of whose jobs
+// computed one is refused naming its jobs; a Gaussian log whose masses are
+// not its checkpoint's is refused naming both. Expected frequencies: numpy's
+// (the fixtures' README), NWChem's printed ones, and for the real GAMESS runs
+// the independent re-read of tests/data/real/more/README.md.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "scratch_dir.hpp"
+#include "state_fixtures.hpp"
+
+namespace jobs_program_test {
+namespace {
+
+std::string job_file(const std::string& name) { return std::string(KVX_QM_DATA) + "/jobs/" + name; }
+std::string real(const std::string& name) { return std::string(KVX_REAL_DATA) + "/" + name; }
+
+// The report's "Original freq" or "Projected freq" block of state mol.
+std::vector<double> frequency_block(const std::string& report, const std::string& title, int mol) {
+  const std::string head = "  " + title + "\n  Mol  " + std::to_string(mol) + "    Frequency (cm^-1)\n";
+  const std::size_t at = report.find(head);
+  std::vector<double> values;
+  if (at == std::string::npos) return values;
+  std::istringstream in(report.substr(at + head.size()));
+  std::string line;
+  while (std::getline(in, line) && line.find('_') == std::string::npos && line.find("---") == std::string::npos) {
+    std::istringstream numbers(line);
+    double v = 0.0;
+    while (numbers >> v) values.push_back(v);
+  }
+  return values;
+}
+
+struct KvxRun {
+  int status = 0;
+  std::string out, report;
+};
+
+// kvx with the file (and the checkpoint named after it, if any) as both
+// states.
+KvxRun run_kvx(const std::string& from, const std::string& name, const std::string& checkpoint = "",
+            const std::string& checkpoint_name = "") {
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, from, name);
+  if (!checkpoint.empty()) kvx_test::copy_into(dir, checkpoint, checkpoint_name);
+  dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  KvxRun run{r.status, r.out, ""};
+  if (r.status == 0) run.report = dir.read("kvx.out");
+  return run;
+}
+
+// The frequencies of the hand-made jobs' Hessians with their masses (numpy,
+// tests/data/qm/jobs/README.md), cm-1.
+const std::vector<double> job_b = {4.3103,   9.1595,   11.4542,  12.2546,   17.7207,   26.6434,
+                                   689.5631, 856.3694, 923.3168, 1680.8211, 2049.2341, 2174.8891};
+const std::vector<double> s0_deuterated = {-1.4697,  0.0000,    1.6000,    3.1467,    4.8385,    5.3741,
+                                           962.0494, 1009.8376, 1140.9146, 1792.4111, 2131.7196, 2217.2851};
+// Half a unit of the report's two decimals, and the numpy values' four.
+constexpr double printed = 0.005 + 0.00005;
+
+struct TwoJobs {
+  const char* what;
+  std::string file, name;
+  std::string checkpoint = "", checkpoint_name = "";
+  std::vector<double> expected = job_b;
+};
+
+void PrintTo(const TwoJobs& c, std::ostream* os) { *os << c.what; }
+
+class KvxOnSeveralJobs : public testing::TestWithParam<TwoJobs> {};
+
+TEST_P(KvxOnSeveralJobs, GivesTheFrequenciesOfTheLastFrequencyJobAndSaysWhichJobItIs) {
+  const TwoJobs& c = GetParam();
+  const KvxRun r = run_kvx(c.file, c.name, c.checkpoint, c.checkpoint_name);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("holds 2 jobs ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the state is read from job 2, the last that computed a Hessian."), std::string::npos)
+      << r.out;
+  for (int mol = 1; mol <= 2; ++mol) {
+    const std::vector<double> original = frequency_block(r.report, "Original freq", mol);
+    ASSERT_EQ(original.size(), c.expected.size()) << r.report;
+    for (std::size_t m = 0; m < original.size(); ++m)
+      EXPECT_NEAR(original[m], c.expected[m], printed) << "state " << mol << ", mode " << m + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormatOfSeveralJobs, KvxOnSeveralJobs,
+    testing::Values(
+        TwoJobs{"GAMESS", job_file("gamess_two_jobs.out"), "a.out"},
+        TwoJobs{"Q-Chem", job_file("qchem_two_jobs.out"), "a.out"},
+        TwoJobs{"ORCA", job_file("orca_two_jobs.hess"), "a.hess"},
+        TwoJobs{"Turbomole", job_file("turbomole_two_jobs.out"), "a.out"},
+        TwoJobs{"Molpro", job_file("molpro_two_jobs.out"), "a.out"},
+        TwoJobs{"NUMFORCE", job_file("numforce_two_jobs.out"), "a.out"},
+        TwoJobs{"Gaussian log of two Link1 steps with its checkpoint", job_file("gaussian_two_jobs.log"), "a.log",
+                job_file("gaussian_two_jobs.fchk"), "a.fchk"},
+        TwoJobs{"Gaussian log of an isotopologue's Link1 step with its checkpoint",
+                job_file("gaussian_isotopologue.log"), "a.log", job_file("gaussian_isotopologue.fchk"), "a.fchk",
+                s0_deuterated}));
+
+// NWChem's own projected frequencies of the task read (its "P.Frequency"
+// lines), and those of kvx's projection, agree to 0.01 cm-1.
+TEST(KvxOnSeveralJobs, NwchemRunsAndTasksGiveTheFrequenciesNwchemPrintedForTheTaskRead) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<double> printed;
+    bool several_runs;
+  };
+  const std::vector<double> water = {2043.29, 4488.45, 4767.59};
+  const std::vector<double> hdo = {1776.10, 3231.62, 4603.86};
+  const std::vector<Case> cases = {
+      {"two runs appended", "appended_runs.out", hdo, true},
+      {"a second frequency task on a new geometry of the atoms in another order", "two_freq_tasks.out", hdo, false},
+      {"an optimisation after the frequency task", "freq_then_optimize.out", water, false},
+  };
+  for (const Case& c : cases) {
+    const KvxRun r = run_kvx(job_file("nwchem/" + c.file), "a.out");
+    ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.out.find("holds 2 jobs") != std::string::npos, c.several_runs) << c.what << "\n" << r.out;
+    const std::vector<double> projected = frequency_block(r.report, "Projected freq", 1);
+    ASSERT_EQ(projected.size(), 9u) << c.what;
+    for (std::size_t m = 0; m < 3; ++m) EXPECT_NEAR(projected[6 + m], c.printed[m], 0.01) << c.what << ", mode " << m + 7;
+  }
+}
+
+TEST(KvxOnSeveralJobs, TwoRealGamessRunsAppendedGiveTheLastRunsFrequencies) {
+  // A frequency run of divinylbenzene (GAMESS 2018) followed by an
+  // optimisation with a Hessian (GAMESS 2004): the last run's own projected
+  // lowest vibrations, as an independent re-read of that run alone gave them
+  // (tests/data/real/more/README.md: 45.83, 81.28, 146.33, two decimals).
+  test_support::ScratchDir dir;
+  dir.write("a.out", kvx_test::read_file(real("gamess/dvb_ir.out")) +
+                         kvx_test::read_file(real("more/gamess/ex_opt_hessian.out")));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'a.out', 'a.out'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the state is read from job 2"), std::string::npos) << r.out;
+  const std::vector<double> projected = frequency_block(dir.read("kvx.out"), "Projected freq", 1);
+  ASSERT_EQ(projected.size(), 60u);
+  const double rechecked[] = {45.83, 81.28, 146.33};
+  for (std::size_t m = 0; m < 3; ++m) EXPECT_NEAR(projected[6 + m], rechecked[m], 0.01 + 0.005) << "mode " << m + 7;
+}
+
+TEST(KvxOnSeveralJobs, AFileNoneOfWhoseJobsComputedAHessianIsRefusedNamingTheJobs) {
+  const KvxRun r = run_kvx(job_file("gamess_no_hessian.out"), "a.out");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Error! The frequency file a.out (GAMESS_US) holds 2 jobs (job 1: lines 1-27; job 2: lines "
+                       "28-46), none of which computed a Hessian"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(KvxOnSeveralJobs, AGaussianLogWhoseMassesAreNotItsCheckpointsIsRefusedNamingBoth) {
+  const KvxRun r = run_kvx(job_file("gaussian_masses_differ.log"), "a.log", job_file("gaussian_masses_differ.fchk"),
+                        "a.fchk");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Error! The checkpoint file a.fchk does not belong to its log a.log: atom 3, H (Z = 1), has "
+                       "the mass 1.0078300 amu in the log, 2.0141000 amu in the checkpoint."),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace jobs_program_test
