@@ -2,9 +2,10 @@
 // on, the 200-character line buffer that the searches fill, and the reads of
 // words and rows that the layouts are written in.
 //
-// Every failure that ends the program names the reader, the quantity it was
-// after and the file, so that a user with two states and a coupling file
-// knows which file to look at.
+// Every failure that ends the program names the quantity the reader was
+// after and the file, once, so that a user with two states and a coupling
+// file knows which file to look at ("the force constants of 'x.out', line
+// 1937, columns 30 to 38: ...").
 #pragma once
 
 #include <initializer_list>
@@ -28,8 +29,7 @@ public:
   // read as a blank. A file that cannot be opened ends the program with a
   // run-time error, unless may_be_missing is set: then opened() is false and
   // nothing else may be called.
-  OutputFile(std::string_view fname, std::string_view reader, std::string_view quantity,
-             bool may_be_missing = false);
+  OutputFile(std::string_view fname, std::string_view quantity, bool may_be_missing = false);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -64,6 +64,10 @@ public:
   // A search the layout cannot do without: a missing marker ends the program
   // with a message naming the marker, the quantity and the file.
   void require(bool found, std::string_view marker);
+  // The same for the heading of the Hessian: a file without it holds no
+  // frequency calculation (a run without its frequency task, or one cut
+  // before it), and the message says so.
+  void require_hessian(bool found, std::string_view marker);
 
   void rewind();
   // Steps back one line so that the line just found is read again.
@@ -167,6 +171,10 @@ public:
 
   // Ends the program with a run-time error about this file.
   [[noreturn]] void fail(std::string_view what) const;
+  // A message about this file: what is read and the file, then what; a
+  // what that begins with the file's place ("'x.out', line 7: ...") gets
+  // what is read put before it, so that the file is named once.
+  std::string message(std::string_view what) const;
 
 private:
   // From the unit when text is null, else from the text; from_file when the
@@ -183,7 +191,6 @@ private:
 
   int unit_ = -1;
   std::string name_;
-  std::string reader_;
   std::string quantity_;
   std::string line_;
 };
