@@ -82,8 +82,8 @@ void set_up(const std::vector<std::string>& args, Run& run) {
   if (input_name.empty()) rt::runtime_error("no input file is named: run corvane <input file> under an MPI launcher");
   const std::vector<std::string> echo = readinput(input_name, keys);
   check_input(keys);
-  rt::require_openable_inputs({{"dsfile, the result file to read,", std::string(rt::trim(rt::adjustl(keys.dsfile)))}});
   require_inputs_apart_from_outputs(input_name, keys, run.vib);
+  rt::require_openable_inputs({{"dsfile, the result file to read,", std::string(rt::trim(rt::adjustl(keys.dsfile)))}});
 
   // The log begins with the echo of the accepted keys.
   rt::open_write(keys.ilog, log_name(keys), rt::WriteMode::replace);

@@ -221,7 +221,10 @@ std::vector<std::string> report(const WorkSize& work, std::optional<std::uintmax
 std::vector<std::string> large_write_lines(const WorkSize& work, bool test) {
   const double gb = work.total.exceeds ? 9.223e9 : static_cast<double>(work.total.bytes) / 1e9;
   char figure[32];
-  std::snprintf(figure, sizeof figure, "%.1f GB", gb);
+  if (gb < 1000.0)
+    std::snprintf(figure, sizeof figure, "%.1f GB", gb);
+  else
+    std::snprintf(figure, sizeof figure, "%.1f TB", gb / 1000.0);
   if (test)
     return {std::string("  NOTE : without test = .true. this run would write ") + figure + " of result files (" +
             size_text(work.total) + ")."};

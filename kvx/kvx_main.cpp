@@ -71,9 +71,9 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   keys.finp = rt::fit(args.empty() ? std::string() : args[0], input_data::file_name_len);
   input_data::read_input(keys);
   require_frequency_files(keys);
-  require_openable_inputs(keys);
   keys.prefix = rt::fit("kvx", input_data::file_name_len);
   require_inputs_apart_from_outputs(keys);
+  require_openable_inputs(keys);
   open_report(keys);
   set_run_flags(keys);
   copy_settings_to_states(keys, run);
@@ -224,7 +224,6 @@ void require_openable_inputs(const input_data::InputData& keys) {
       {"ffreq(2), the frequency file of state 2,", trimmed(keys.ffreq(2))},
       {"fnacme, the file of the non-adiabatic couplings,", trimmed(rt::adjustl(keys.fnacme))},
       {"ftdipd, the file of the transition-dipole derivatives,", trimmed(rt::adjustl(keys.ftdipd))},
-      {"finit_final, the file of the four-point energies,", trimmed(rt::adjustl(keys.finit_final))},
   });
 }
 

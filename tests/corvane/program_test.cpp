@@ -54,10 +54,14 @@ double fortran_real(std::string field) {
 // Standard output of a run that goes on to its enumeration: the size of its
 // work alone (product states, the bytes of each result file, their sum and
 // the free space, the memory of its parts, their sum and the memory
-// available).
-void expect_only_the_work_report(const std::string& out) {
+// available), and, where the files come to more than 2 GB, what a run
+// without test would write.
+void expect_only_the_work_report(const std::string& out, const std::string& note = "") {
   const auto lines = corvane_test::lines_of(out);
-  ASSERT_EQ(lines.size(), 18u) << out;
+  ASSERT_EQ(lines.size(), note.empty() ? 18u : 19u) << out;
+  if (!note.empty()) {
+    EXPECT_EQ(lines[18], note);
+  }
   EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
   EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
   EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
@@ -753,7 +757,10 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
             corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1", "test = .true."}));
   const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
   EXPECT_EQ(test_run.status, 0) << test_run.out << test_run.err;
-  expect_only_the_work_report(test_run.out);
+  // 48515951597531 bytes: 48.5 TB.
+  expect_only_the_work_report(test_run.out,
+                              "  NOTE : without test = .true. this run would write 48.5 TB of result files "
+                              "(4.8516E+13 bytes).");
 }
 
 // No file the run writes may be one it reads: the log, a spectrum file or a
