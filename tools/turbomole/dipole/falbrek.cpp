@@ -330,10 +330,10 @@ namespace {
 constexpr rt::Usage usage{
     .program = "falbrek",
     .text = "Usage: falbrek <Duschinsky output> <dipole-derivative file>\n"
-            "  Transition-dipole derivatives carried through the Duschinsky matrix of\n"
-            "  an outside Duschinsky program's output and weighted by the displacements.\n"
-            "  The dipole-derivative file is falquin's falquinr.dat. Writes mu.out and\n"
-            "  muabs.out into the working directory.\n"
+            "  Transition-dipole derivatives carried through the Duschinsky matrix and\n"
+            "  weighted by the displacements. Reads the frequencies, displacements and\n"
+            "  Duschinsky matrix of an outside Duschinsky program's output and falquin's\n"
+            "  falquinr.dat. Writes mu.out and muabs.out into the working directory.\n"
             "  README.md, section \"falmont, falquin, falbrek: transition-dipole\n"
             "  derivatives\".\n"};
 
