@@ -435,8 +435,44 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
               std::string::npos)
         << job.log;
     EXPECT_TRUE(std::regex_search(job.log, std::regex("\n  Estimate total CPU time is +[0-9]+\\.[0-9]{3} m?s\n")));
+    // The estimate says what it leaves out: 5.2 MB of result files.
+    EXPECT_TRUE(std::regex_search(
+        job.log, std::regex("\n  The estimate leaves out the writing of the result files \\([0-9.]+E\\+[0-9]+ bytes\\)\\.\n")))
+        << job.log;
     EXPECT_EQ(job.log.find("Emission rate"), std::string::npos);
   }
+}
+
+// A run of some seconds shows on standard error, from rank 0 alone, how
+// many of its product states have their rows written: a first line after
+// three seconds, one every ten seconds, and a last line; the result files
+// and the log hold none of it. Some 10^5 product states, each spread by a
+// kernel of 6000 cm-1 in fine steps, take some seconds on an idle machine.
+TEST(CorvaneProgram, ARunOfSomeSecondsShowsItsProgressOnStandardErrorFromRankZeroAlone) {
+  const char* step = test_support::sanitized_build ? "dw = 4 cm-1" : "dw = 1 cm-1";
+  const Job job(formaldehyde(), {"ead = 0.393858470698", "maxvib = 8", "fwhm = 6000 cm-1", step}, 2);
+  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  expect_only_the_work_report(job.result.out);
+  const std::regex progress("corvane: ([0-9]+) of 182250 product states written \\(([0-9]+) %\\) after ([0-9]+) s");
+  const std::regex last("corvane: all 182250 product states written after ([0-9]+) s");
+  const auto lines = corvane_test::lines_of(job.result.err);
+  ASSERT_GE(lines.size(), 2u) << job.result.err;
+  long written = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, progress)) << lines[i];
+    const long count = std::stol(m[1]);
+    EXPECT_GT(count, written) << lines[i];
+    EXPECT_LT(count, 182250) << lines[i];
+    EXPECT_EQ(std::stol(m[2]), std::lround(100.0 * static_cast<double>(count) / 182250.0)) << lines[i];
+    EXPECT_GE(std::stol(m[3]), 3) << lines[i];
+    written = count;
+  }
+  // One last line: no other rank speaks.
+  EXPECT_TRUE(std::regex_match(lines.back(), last)) << lines.back();
+  for (const char* name : spectrum_files)
+    EXPECT_EQ(job.dir.read(name).find("product states written"), std::string::npos) << name;
+  EXPECT_EQ(job.log.find("product states written"), std::string::npos);
 }
 
 TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
