@@ -75,8 +75,8 @@ void read_with(qm::OutputFile& file, const Detected& detected, Reader FormatRead
 // Opens the file and runs the format's reader for the quantity; info stays -1
 // when the format has none, or when an optional file cannot be opened.
 template <class Reader, class... Args>
-void run_reader(const Detected& detected, std::string_view fname, std::string_view quantity, Opening opening, Reader FormatReaders::*reader, int& info,
-                Args&&... args) {
+void run_reader(const Detected& detected, std::string_view fname, std::string_view quantity, Opening opening,
+                Reader FormatReaders::*reader, int& info, Args&&... args) {
   info = -1;
   qm::OutputFile file(fname, quantity, opening == Opening::optional);
   if (!file.opened()) return;

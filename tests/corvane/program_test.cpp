@@ -436,8 +436,8 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
         << job.log;
     EXPECT_TRUE(std::regex_search(job.log, std::regex("\n  Estimate total CPU time is +[0-9]+\\.[0-9]{3} m?s\n")));
     // The estimate says what it leaves out: 5.2 MB of result files.
-    EXPECT_TRUE(std::regex_search(
-        job.log, std::regex("\n  The estimate leaves out the writing of the result files \\([0-9.]+E\\+[0-9]+ bytes\\)\\.\n")))
+    EXPECT_TRUE(std::regex_search(job.log, std::regex("\n  The estimate leaves out the writing of the result files "
+                                                      "\\([0-9.]+E\\+[0-9]+ bytes\\)\\.\n")))
         << job.log;
     EXPECT_EQ(job.log.find("Emission rate"), std::string::npos);
   }

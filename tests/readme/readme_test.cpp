@@ -125,7 +125,9 @@ Held held(const rt::Namelist::Key& k) {
   for (std::size_t i = 0; i < count; ++i) {
     switch (k.type) {
       case rt::InputItem::Type::int32: h.numbers.push_back(static_cast<const int*>(s.first)[i]); break;
-      case rt::InputItem::Type::int64: h.numbers.push_back(static_cast<double>(static_cast<const long*>(s.first)[i])); break;
+      case rt::InputItem::Type::int64:
+        h.numbers.push_back(static_cast<double>(static_cast<const long*>(s.first)[i]));
+        break;
       case rt::InputItem::Type::real64: h.numbers.push_back(static_cast<const double*>(s.first)[i]); break;
       case rt::InputItem::Type::logical: h.numbers.push_back(static_cast<const bool*>(s.first)[i] ? 1 : 0); break;
       case rt::InputItem::Type::text: h.texts.push_back(static_cast<const std::string*>(s.first)[i]); break;
@@ -192,8 +194,11 @@ void check_row(const rt::Namelist::Key& k, const std::string& type_cell, const s
   if (k.type == rt::InputItem::Type::text) {
     // 'a', 'b': one quoted text per element.
     std::vector<std::string> expected;
-    for (std::size_t at = value.find('\''); at != std::string::npos; at = value.find('\'', value.find('\'', at + 1) + 1))
-      expected.push_back(value.substr(at + 1, value.find('\'', at + 1) - at - 1));
+    for (std::size_t at = value.find('\''); at != std::string::npos;) {
+      const std::size_t end = value.find('\'', at + 1);
+      expected.push_back(value.substr(at + 1, end - at - 1));
+      at = value.find('\'', end + 1);
+    }
     ASSERT_EQ(expected.size(), h.texts.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trimmed(h.texts[i]), expected[i]);
     return;
@@ -354,7 +359,8 @@ TEST(ReadmeResultColumns, TheColumnTablesNameTheColumnsOfTheFilesTheProgramsWrit
     const std::string header = lines_of(dir.read(file)).at(0);
     const std::size_t bar = header.find('|');
     ASSERT_NE(bar, std::string::npos) << header;
-    EXPECT_EQ(words_of(header.substr(0, bar)), std::vector<std::string>(stick_columns.begin(), stick_columns.end() - 1));
+    EXPECT_EQ(words_of(header.substr(0, bar)),
+              std::vector<std::string>(stick_columns.begin(), stick_columns.end() - 1));
     std::string list = trimmed(header.substr(bar + 1));
     EXPECT_EQ(trimmed(list.substr(0, list.rfind('>'))), stick_columns.back()) << header;
   }
