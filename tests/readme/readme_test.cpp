@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "../corvane/corvane_fixtures.hpp"
 #include "corvane/input.hpp"
 #include "corvane/run_data.hpp"
 #include "kvx/input_data.hpp"
@@ -333,8 +334,7 @@ TEST(ReadmeResultColumns, TheColumnTablesNameTheColumnsOfTheFilesTheProgramsWrit
   ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
   dir.write("corvane.inp", "&spec_sums\n  dsfile = kvx.cart.dat\n  ead = 10.72 eV\n  maxvib = 3\n/\n");
   // One rank, started without the launcher.
-  setenv("OMPI_MCA_ess_singleton_isolated", "1", 1);
-  const auto corvane = test_support::run_process(CORVANE_PROGRAM, {"corvane.inp"}, dir.path());
+  const auto corvane = corvane_test::run_corvane(dir, "corvane.inp");
   ASSERT_EQ(corvane.status, 0) << corvane.out << corvane.err;
 
   // The mode table of both result files: its header line, two lines under
@@ -457,7 +457,9 @@ std::vector<std::string> sections_named(const std::string& usage) {
 }
 
 TEST(ProgramHelp, EveryProgramAnswersHelpWithItsUsageAndAReadmeSectionAndExitsZero) {
-  setenv("OMPI_MCA_ess_singleton_isolated", "1", 1);
+  // corvane answers before the MPI library starts; were it to start, it
+  // would need no launcher.
+  corvane_test::set_mpi_environment();
   for (const Program& p : programs)
     for (const char* ask : {"-h", "--help"}) {
       SCOPED_TRACE(std::string(p.name) + " " + ask);
