@@ -143,13 +143,16 @@ public:
   // as one blank, which moves every column after it).
   std::string line_in_columns() const;
   // The same read from that line (from its character first_column on)
-  // instead of the next one: a row that the layout looked at first.
+  // instead of the next one: a row that the layout looked at first. A
+  // refusal names the row of the table it is ("the row of atom 1, Z of the
+  // force constant matrix") after the line and the columns.
   template <class... Items>
-  void read_fields_of_line(const std::string& columns, std::size_t first_column, const rt::ReadFormat& format,
-                           Items&&... receivers) {
+  void read_fields_of_line(const std::string& columns, std::size_t first_column, const rt::LabelledTable& row,
+                           const rt::ReadFormat& format, Items&&... receivers) {
     rt::FixedReader reader(unit_, columns, first_column);
     const int status = reader.read_row_status(format, std::forward<Items>(receivers)...);
-    check_fields(status, reader.message(), "");
+    check_fields(status, reader.message(),
+                 status == rt::iostat_ok ? std::string() : row.row_name() + " of " + row.table());
   }
 
   // A file that its program always ends with a closing line (Turbomole's

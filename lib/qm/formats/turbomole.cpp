@@ -153,7 +153,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       if (rows.plain_values(values, field_width, static_cast<std::size_t>(count), read))
         for (int j = jb; j <= je; ++j) fc(i, j) = read[j - jb];
       else
-        file.read_fields_of_line(std::string(row), values, row_format[count - 1], fc.block(i, jb, 1, count));
+        file.read_fields_of_line(std::string(row), values, rows, row_format[count - 1], fc.block(i, jb, 1, count));
       for (int j = jb; j <= je; ++j) {
         usable_force_constant(rows, fc(i, j), "column ", j);
         fc(j, i) = fc(i, j);

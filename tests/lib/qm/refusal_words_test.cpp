@@ -58,8 +58,9 @@ TEST(RefusalWords, NameTheTableTheRowAndTheColumnsAndTheFileOnce) {
        real("gamess/nh3_ts_ir.out"), "CARTESIAN FORCE CONSTANT MATRIX", 8,
        [](const std::string& l) { return replaced(l, "-0.064302", "-0.06430x"); },
        [](const std::string& p) { read_force_constants(p, 4); },
-       {"the force constants of '", "', line ", ", columns 39 to 47: the field '-0.06430x' holds no number; it is "
-                                              "not read"}},
+       {"the force constants of '", "', line ",
+        ", columns 39 to 47: the field '-0.06430x' holds no number; it is not read (the row of atom 1, Z of the "
+        "force constant matrix)"}},
       {"a decimal comma in a Turbomole mass is a decimal comma, not a mark of an isotope",
        real("turbomole/aoforce.out"), "ATOMIC WEIGHTS", 3,
        [](const std::string& l) { return replaced(l, "12.01115", "12,01115"); },
