@@ -22,9 +22,10 @@ void Progress::report(Clock::time_point now) {
 }
 
 void Progress::finish() const {
-  if (!reported_) return;
+  const Clock::time_point now = Clock::now();
+  if (!reported_ && now - start_ < first_report) return;
   std::fprintf(stderr, "corvane: all %lld product states written after %ld s\n", static_cast<long long>(total_),
-               whole_seconds(Clock::now() - start_));
+               whole_seconds(now - start_));
   std::fflush(stderr);
 }
 

@@ -23,16 +23,19 @@ public:
   Progress(std::int64_t total, Clock::time_point start) : total_(total), start_(start), next_(start + first_report) {}
 
   // count more product states have their rows written; a line when it is
-  // time for one. One clock reading per block of product states.
+  // time for one (the last block leaves it to the closing line). One clock
+  // reading per block of product states.
   void written(std::int64_t count) {
     done_ += count;
+    if (done_ >= total_) return;
     const Clock::time_point now = Clock::now();
     if (now < next_) return;
     report(now);
     next_ = now + report_interval;
   }
 
-  // The closing line, where the run said anything before.
+  // The closing line, where the run said anything before or has run for
+  // longer than first_report.
   void finish() const;
 
 private:

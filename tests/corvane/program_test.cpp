@@ -444,19 +444,20 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
 }
 
 // A run of some seconds shows on standard error, from rank 0 alone, how
-// many of its product states have their rows written: a first line after
-// three seconds, one every ten seconds, and a last line; the result files
-// and the log hold none of it. Some 10^5 product states, each spread by a
-// kernel of 6000 cm-1 in fine steps, take some seconds on an idle machine.
+// many of its product states have their rows written: a line after three
+// seconds, one every ten seconds, each at the end of a block of product
+// states, and a last line; the result files and the log hold none of it.
+// Some 10^5 product states, each spread by a kernel of 6000 cm-1 in fine
+// steps, take some seconds on an idle machine.
 TEST(CorvaneProgram, ARunOfSomeSecondsShowsItsProgressOnStandardErrorFromRankZeroAlone) {
-  const char* step = test_support::sanitized_build ? "dw = 4 cm-1" : "dw = 1 cm-1";
+  const char* step = test_support::sanitized_build ? "dw = 8 cm-1" : "dw = 1 cm-1";
   const Job job(formaldehyde(), {"ead = 0.393858470698", "maxvib = 8", "fwhm = 6000 cm-1", step}, 2);
   ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
   expect_only_the_work_report(job.result.out);
   const std::regex progress("corvane: ([0-9]+) of 182250 product states written \\(([0-9]+) %\\) after ([0-9]+) s");
   const std::regex last("corvane: all 182250 product states written after ([0-9]+) s");
   const auto lines = corvane_test::lines_of(job.result.err);
-  ASSERT_GE(lines.size(), 2u) << job.result.err;
+  ASSERT_FALSE(lines.empty()) << "a run of some seconds said nothing";
   long written = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     std::smatch m;
@@ -469,7 +470,9 @@ TEST(CorvaneProgram, ARunOfSomeSecondsShowsItsProgressOnStandardErrorFromRankZer
     written = count;
   }
   // One last line: no other rank speaks.
-  EXPECT_TRUE(std::regex_match(lines.back(), last)) << lines.back();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines.back(), m, last)) << lines.back();
+  EXPECT_GE(std::stol(m[1]), 3);
   for (const char* name : spectrum_files)
     EXPECT_EQ(job.dir.read(name).find("product states written"), std::string::npos) << name;
   EXPECT_EQ(job.log.find("product states written"), std::string::npos);
