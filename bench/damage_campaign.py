@@ -241,7 +241,14 @@ def table(text, what, marker, skipped, rows, last=False, after=1, labelled=True)
     if heading == 0:
         raise SystemExit('no line with %r' % marker)
     first = heading + 1 + skipped
-    return Table(what, first, first + rows - 1, labelled)
+    last = first + rows - 1
+    # A table's first and last rows are rows: a blank line there (the one
+    # after the table, say) would be damaged in place of a row.
+    lines = split_lines(text)
+    for n in (first, last):
+        if not lines[n - 1].strip():
+            raise SystemExit('%s: line %d, counted as a row of the table, is blank' % (what, n))
+    return Table(what, first, last, labelled)
 
 
 class Case:
@@ -282,7 +289,7 @@ def cases():
     out.append(kvx_case('Turbomole', '.out', t, [
         table(t, 'Hessian rows (first block)', 'CARTESIAN FORCE CONSTANT MATRIX', 5, 60),
         table(t, 'atom table', 'atomic coordinates', 0, 20, labelled=False),
-        table(t, 'atomic weights', 'ATOMIC WEIGHTS', 3, 20)]))
+        table(t, 'atomic weights', 'ATOMIC WEIGHTS', 2, 20)]))
     o = read(os.path.join(REAL, 'more', 'orca3', 'test_orca_v3.0.2.hess'))
     out.append(kvx_case('ORCA', '.hess', o, [
         table(o, 'Hessian rows (first block)', '$hessian', 2, 15),
@@ -357,9 +364,9 @@ def cases():
     # ruvolt: a six-atom scan; its ground-state output (Hessian, atoms, masses).
     gs = read(os.path.join(NUMFREQ, 'gs-for.out'))
     out.append(Case('tools/numfreq/ruvolt', 'ruvolt (ground-state output)', {}, 'gs-for.out', [
-        table(gs, 'Hessian rows', 'CARTESIAN FORCE CONSTANT MATRIX', 5, 18),
+        table(gs, 'Hessian rows', 'CARTESIAN FORCE CONSTANT MATRIX', 4, 18),
         table(gs, 'atom table', 'atomic coordinates', 0, 6, labelled=False),
-        table(gs, 'atomic weights', 'ATOMIC WEIGHTS', 1, 6)], folder=NUMFREQ, cwd='PES-0',
+        table(gs, 'atomic weights', 'ATOMIC WEIGHTS', 0, 6)], folder=NUMFREQ, cwd='PES-0',
         results=['PES-0/dRkl.dat', 'PES-0/nacme.dat']))
     return out
 

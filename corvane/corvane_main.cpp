@@ -18,6 +18,7 @@
 #include "corvane/modes.hpp"
 #include "corvane/mpi_job.hpp"
 #include "corvane/output_files.hpp"
+#include "corvane/progress.hpp"
 #include "corvane/run_checks.hpp"
 #include "corvane/run_data.hpp"
 #include "corvane/spec_file.hpp"
@@ -26,6 +27,7 @@
 #include "corvane/transitions.hpp"
 #include "corvane/work_size.hpp"
 #include "rt/format.hpp"
+#include "rt/inputs_and_outputs.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -81,6 +83,7 @@ void set_up(const std::vector<std::string>& args, Run& run) {
   const std::vector<std::string> echo = readinput(input_name, keys);
   check_input(keys);
   require_inputs_apart_from_outputs(input_name, keys, run.vib);
+  rt::require_openable_inputs({{"dsfile, the result file to read,", std::string(rt::trim(rt::adjustl(keys.dsfile)))}});
 
   // The log begins with the echo of the accepted keys.
   rt::open_write(keys.ilog, log_name(keys), rt::WriteMode::replace);
@@ -136,8 +139,9 @@ void franck_condon_phase(Run& run, const NodeMemory& node) {
   constexpr std::int64_t touched_later = std::int64_t{1} << 20;
   NodeMemory counted = node;
   counted.rank_base = static_cast<std::int64_t>(peak_resident_memory().value_or(0)) + touched_later;
-  check_work_size(run, work_size(run, counted), free_space_of_output_folder(), available_memory());
-  if (run.keys.print_time) check_cal_time(run);
+  const WorkSize work = work_size(run, counted);
+  check_work_size(run, work, free_space_of_output_folder(), available_memory());
+  if (run.keys.print_time) check_cal_time(run, size_text(work.total));
 }
 
 // Rank 0's output of one transition type while its blocks are gathered: the
@@ -207,7 +211,7 @@ private:
 // Rank 0 adds the emission rate from the whole block it holds, in chunks
 // that the product states fix (RateSum); the rates of the other ranks'
 // shares only tell it that their pieces are done.
-void evaluate_type(Run& run, int type, RateSum& rate) {
+void evaluate_type(Run& run, int type, RateSum& rate, Progress* progress) {
   NodeInfo& node = run.node;
   TranData& tran = run.tran;
   TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
@@ -271,6 +275,7 @@ void evaluate_type(Run& run, int type, RateSum& rate) {
       const std::string_view text = exchange.receive(run, p, count);
       if (!rows_in_place) write_piece(text, count);
     }
+    if (progress != nullptr) progress->written(node.nblock);
   }
   exchange.finish();
   mpi::barrier();
@@ -351,10 +356,13 @@ void corvane_main(const std::vector<std::string>& args, const MpiJob& job, RunEn
   }
 
   const Clock::time_point start = Clock::now();
+  std::optional<Progress> progress;
+  if (rank0) progress.emplace(run.fc.npoints(1) + run.fc.npoints(2), start);
   RateSum rate;
-  for (int type = 1; type <= 2; ++type) evaluate_type(run, type, rate);
+  for (int type = 1; type <= 2; ++type) evaluate_type(run, type, rate, progress ? &*progress : nullptr);
   const double emirate = rate.total();
   if (rank0) {
+    progress->finish();
     check_rate(emirate);
     write_spec(run.vib.spec(1), run.vib.spec(2), run.keys);
     write_closing_lines(run, emirate, std::chrono::duration<double, std::milli>(Clock::now() - start).count());

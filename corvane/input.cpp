@@ -59,6 +59,21 @@ const rt::Format least_width("(ES10.2E3)");
 // The longest rule line of the log.
 constexpr int max_nchar = 10000;
 
+// An adiabatic energy above this many hartree (27 eV) given without a unit
+// is most likely meant in eV: the run says so before it goes on.
+constexpr double largest_plain_ead = 1.0;
+const rt::Format ev_shown("(F0.2)");
+
+// The warning on an adiabatic energy given without a unit that is implausible
+// in hartree, with the value in eV and how to give the unit.
+void warn_of_plain_ead(const std::string& value, double ead) {
+  const std::string ev(rt::trim(rt::adjustl(rt::format_to_string(ev_shown, ead * hartree_to_ev))));
+  rt::write_line(rt::stdout_unit, "  WARNING : ead = " + value + " has no unit, so it is taken in hartree: " + ev +
+                                      " eV, beyond any usual adiabatic energy.");
+  rt::write_line(rt::stdout_unit, "  If " + value + " eV is meant, write ead = " + value +
+                                      " eV (energy units: eV, cm-1, au).");
+}
+
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string trimmed(std::string_view s) { return std::string(rt::trim(rt::adjustl(s))); }
@@ -304,6 +319,8 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
   echo.push_back(std::string(echo_rule_len, '-'));
 
   rt::Namelist group = key_table(keys);
+  // The text of the last ead line, when it gave no unit.
+  std::string plain_ead;
   for (const std::string& record : block) {
     const std::string line = rt::fit(record, std::max(block_line_len, record.size()));
     std::string key, value, unit;
@@ -344,8 +361,10 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
     const std::string one_key = " &input\n" + entry + "\n /\n";
     if (group.read_text_status(one_key) != rt::iostat_ok)
       input_error({" &input", entry, " /", what_is_wrong(group, *k, key, value)});
+    if (k->name == "ead") plain_ead = unit.empty() ? value : std::string();
   }
   echo.push_back(std::string(echo_rule_len, '-'));
+  if (!plain_ead.empty() && keys.ead > largest_plain_ead) warn_of_plain_ead(plain_ead, keys.ead);
   return echo;
 }
 

@@ -115,7 +115,7 @@ void check_testpoints(InputFile& keys, const FcData& fc) {
   keys.testpoints = static_cast<int>(fc.npoints(1));
 }
 
-void check_cal_time(const Run& run) {
+void check_cal_time(const Run& run, const std::string& result_bytes) {
   const InputFile& keys = run.keys;
   const std::int64_t points = keys.testpoints;
   TransitionEvaluator evaluator(keys, run.vib, run.cal.cal_nmode, run.fc, 1);
@@ -142,6 +142,7 @@ void check_cal_time(const Run& run) {
   write_n_char(u, "-", keys.nchar);
   estimate(u, "  Estimate each  CPU time is", test_cpu_node);
   estimate(u, "  Estimate total CPU time is", test_cpu_total);
+  rt::write_line(u, "  The estimate leaves out the writing of the result files (" + result_bytes + ").");
 }
 
 }  // namespace corvane

@@ -43,7 +43,10 @@ void check_testpoints(InputFile& keys, const FcData& fc);
 
 // Times the evaluation of the emission product states 1..testpoints and
 // writes into the log the cost per point and the estimated time of the
-// whole emission enumeration per rank and in total. Rank 0, with print_time.
-void check_cal_time(const Run& run);
+// whole emission enumeration per rank and in total, and that the estimate
+// leaves out the writing of the result files, whose bytes (result_bytes)
+// it names: on a large run the writing takes most of the time. Rank 0,
+// with print_time.
+void check_cal_time(const Run& run, const std::string& result_bytes);
 
 }  // namespace corvane

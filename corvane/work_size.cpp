@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -182,12 +183,6 @@ const rt::Format count_line("(2X,A,I20)");
 const rt::Format more_than_line("(2X,A,' more than',I20)");
 constexpr std::size_t label_len = 34;
 
-// A size for a message: "3.520E+15 bytes", or more than the 64-bit range.
-std::string size_text(const ByteCount& b) {
-  if (b.exceeds) return "more than 9.223E+18 bytes";
-  return number_text(static_cast<double>(b.bytes)) + " bytes";
-}
-
 // The lines that report the work: counts, file sizes, free space, memory
 // and the memory available.
 std::vector<std::string> report(const WorkSize& work, std::optional<std::uintmax_t> free_bytes,
@@ -221,7 +216,30 @@ std::vector<std::string> report(const WorkSize& work, std::optional<std::uintmax
   return out;
 }
 
+// What a run that writes more than large_write_bytes is told: the figure in
+// GB, and how to look before the writing and to write less.
+std::vector<std::string> large_write_lines(const WorkSize& work, bool test) {
+  const double gb = work.total.exceeds ? 9.223e9 : static_cast<double>(work.total.bytes) / 1e9;
+  char figure[32];
+  if (gb < 1000.0)
+    std::snprintf(figure, sizeof figure, "%.1f GB", gb);
+  else
+    std::snprintf(figure, sizeof figure, "%.1f TB", gb / 1000.0);
+  if (test)
+    return {std::string("  NOTE : without test = .true. this run would write ") + figure + " of result files (" +
+            size_text(work.total) + ")."};
+  return {std::string("  NOTE : this run will write ") + figure + " of result files (" + size_text(work.total) +
+              "), most of it the rows of its product states; the writing takes most of its time.",
+          "  A run with test = .true. stops after these figures; a lower maxvib, higher fc_eps_emi and fc_eps_abs, "
+          "or fewer modes (seps, freqeps) make it smaller."};
+}
+
 }  // namespace
+
+std::string size_text(const ByteCount& b) {
+  if (b.exceeds) return "more than 9.223E+18 bytes";
+  return number_text(static_cast<double>(b.bytes)) + " bytes";
+}
 
 ByteCount stick_file_bytes(std::int64_t npt, int largest_n, int largest_quantum, int largest_mode) {
   const int wn = std::max(row_number_width, digits(npt));
@@ -289,7 +307,15 @@ void check_work_size(const Run& run, const WorkSize& work, std::optional<std::ui
     rt::write_line(keys.ilog, l);
     rt::write_line(rt::stdout_unit, l);
   }
-  if (keys.test) return;
+  const bool large = work.total.exceeds || work.total.bytes > large_write_bytes;
+  if (keys.test) {
+    if (large)
+      for (const std::string& l : large_write_lines(work, true)) {
+        rt::write_line(keys.ilog, l);
+        rt::write_line(rt::stdout_unit, l);
+      }
+    return;
+  }
   const auto now = number_text;
   const auto bytes_text = [](std::uintmax_t b) {
     return size_text(ByteCount{static_cast<std::int64_t>(std::min<std::uintmax_t>(b, largest_count)), false});
@@ -329,6 +355,12 @@ void check_work_size(const Run& run, const WorkSize& work, std::optional<std::ui
         "  or lower blocksize (now " + std::to_string(keys.blocksize) + ") or the ranks on this node (now " +
             std::to_string(work.node_ranks) + ").",
     });
+
+  if (large)
+    for (const std::string& l : large_write_lines(work, false)) {
+      rt::write_line(keys.ilog, l);
+      rt::write_line(rt::stdout_unit, l);
+    }
 }
 
 std::optional<std::uintmax_t> free_space_of_output_folder() {

@@ -87,8 +87,18 @@ WorkSize work_size(const Run& run, const NodeMemory& node = {});
 // stops (exit 1) with a message that gives the sizes and the keys that make
 // the work smaller; a test run, which writes no result and enumerates no
 // product state, goes on. Rank 0.
+// A run whose result files come to more than large_write_bytes is told so
+// in plain words, with the figure, after the checks (standard output and
+// the log): writing them takes the run most of its time.
 void check_work_size(const Run& run, const WorkSize& work, std::optional<std::uintmax_t> free_bytes,
                      std::optional<std::uintmax_t> memory_bytes = std::nullopt);
+
+// The result files of a run beyond which it says how much it will write.
+inline constexpr std::int64_t large_write_bytes = 2'000'000'000;
+
+// The bytes of a size for a message: "3.520E+15 bytes", or more than the
+// 64-bit range.
+std::string size_text(const ByteCount& b);
 
 // The bytes that an unprivileged process can still write into the working
 // directory, where the run writes its files (statvfs); none when the file

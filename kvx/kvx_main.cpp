@@ -73,6 +73,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   require_frequency_files(keys);
   keys.prefix = rt::fit("kvx", input_data::file_name_len);
   require_inputs_apart_from_outputs(keys);
+  require_openable_inputs(keys);
   open_report(keys);
   set_run_flags(keys);
   copy_settings_to_states(keys, run);
@@ -215,6 +216,15 @@ void require_frequency_files(const input_data::InputData& keys) {
     rt::write_line(rt::stdout_unit, "Give both frequency files, e.g. ffreq = 'state1.log', 'state2.log'");
     rt::error_exit(rt::exit_data_error);
   }
+}
+
+void require_openable_inputs(const input_data::InputData& keys) {
+  rt::require_openable_inputs({
+      {"ffreq(1), the frequency file of state 1,", trimmed(keys.ffreq(1))},
+      {"ffreq(2), the frequency file of state 2,", trimmed(keys.ffreq(2))},
+      {"fnacme, the file of the non-adiabatic couplings,", trimmed(rt::adjustl(keys.fnacme))},
+      {"ftdipd, the file of the transition-dipole derivatives,", trimmed(rt::adjustl(keys.ftdipd))},
+  });
 }
 
 void require_inputs_apart_from_outputs(const input_data::InputData& keys) {

@@ -42,6 +42,13 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
 // analyse. Otherwise a message naming the key on standard output and exit 1.
 void require_frequency_files(const input_data::InputData& keys);
 
+// Every frequency, coupling and dipole file a key names (ffreq, fnacme,
+// ftdipd) must open for reading: else a run-time error (exit 2) naming the
+// key, what the file is for, the file and the cause, before anything is
+// read (rt::require_openable_inputs). The file of the four-point energies
+// (finit_final) has a stop of its own (exit 1).
+void require_openable_inputs(const input_data::InputData& keys);
+
 // A run must never write over what it reads: when the input file, a file
 // that a key names (ffreq, fnacme, ftdipd, finit_final) or the checkpoint
 // file of a Gaussian log is one of the files the run writes

@@ -224,6 +224,11 @@ Control read_control(int unit) {
   k.fforce(2) = rt::fit("force-es", file_name_len);
   k.fgauss(1) = rt::fit("coord-gs.com", file_name_len);
   k.fgauss(2) = rt::fit("coord-es.com", file_name_len);
+  control_group(k).read(unit);
+  return k;
+}
+
+rt::Namelist control_group(Control& k) {
   rt::Namelist nl("control");
   nl.add("fcoord", k.fcoord, file_name_len)
       .add("fmodes", k.fmodes, file_name_len)
@@ -231,8 +236,7 @@ Control read_control(int unit) {
       .add("fgauss", k.fgauss, file_name_len)
       .add("isorder", k.isorder)
       .add("issymm", k.issymm);
-  nl.read(unit);
-  return k;
+  return nl;
 }
 
 void require_inputs_apart_from_outputs(const Control& k) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "rt/array.hpp"
+#include "rt/namelist.hpp"
 #include "rt/text.hpp"
 
 namespace kvx_cart {
@@ -48,6 +49,9 @@ void require_inputs_apart_from_outputs(const Control& k);
 // The defaults, then the group read from unit (standard input in a run). A
 // group that cannot be read is a run-time error (exit 2).
 Control read_control(int unit);
+
+// The group control: every key of k by its name, type and declared length.
+rt::Namelist control_group(Control& k);
 
 // The run; command-line arguments are not used.
 void kvx_cart_main(const std::vector<std::string>& args);

@@ -8,9 +8,8 @@
 
 namespace lib::qm {
 
-OutputFile::OutputFile(std::string_view fname, std::string_view reader, std::string_view quantity,
-                       bool may_be_missing)
-    : name_(rt::trim(fname)), reader_(reader), quantity_(quantity), line_(line_length, ' ') {
+OutputFile::OutputFile(std::string_view fname, std::string_view quantity, bool may_be_missing)
+    : name_(rt::trim(fname)), quantity_(quantity), line_(line_length, ' ') {
   const int unit = rt::get_free_fid();
   // The layouts split their rows into words and find headings with their
   // blanks ignored; a program (or an editor) that wrote tabs between the
@@ -50,6 +49,13 @@ int OutputFile::line_number() const { return static_cast<int>(rt::line_position(
 
 void OutputFile::require(bool found, std::string_view marker) {
   if (!found) fail("no line with \"" + std::string(marker) + "\"");
+}
+
+void OutputFile::require_hessian(bool found, std::string_view marker) {
+  if (!found)
+    fail("no line with \"" + std::string(marker) +
+         "\": the file holds no frequency calculation (a run without its frequency task, or one cut before its "
+         "Hessian); each state needs the output of a frequency calculation");
 }
 
 void OutputFile::require_closing_line(std::string_view marker, std::string_view after) {
@@ -113,7 +119,7 @@ void OutputFile::check_fields(int status, const std::string& message, std::strin
 }
 
 void OutputFile::read_block_matrix(int n, rt::View<double, 2> a, int m, std::string_view what) {
-  file::read_block_data(unit_, n, a, m, reader_ + ": " + quantity_ + " of '" + name_ + "': " + std::string(what));
+  file::read_block_data(unit_, n, a, m, message(what));
 }
 
 std::string OutputFile::word_of_line(int n) {
@@ -122,9 +128,13 @@ std::string OutputFile::word_of_line(int n) {
   return word;
 }
 
-void OutputFile::fail(std::string_view what) const {
-  rt::runtime_error(reader_ + ": " + quantity_ + " of '" + name_ + "': " + std::string(what));
+std::string OutputFile::message(std::string_view what) const {
+  const std::string file = rt::quoted(name_);
+  if (what.starts_with(file)) return "the " + quantity_ + " of " + std::string(what);
+  return "the " + quantity_ + " of " + file + ": " + std::string(what);
 }
+
+void OutputFile::fail(std::string_view what) const { rt::runtime_error(message(what)); }
 
 std::string first_word(std::string_view text) {
   std::string word(line_length, ' ');

@@ -2,9 +2,10 @@
 // on, the 200-character line buffer that the searches fill, and the reads of
 // words and rows that the layouts are written in.
 //
-// Every failure that ends the program names the reader, the quantity it was
-// after and the file, so that a user with two states and a coupling file
-// knows which file to look at.
+// Every failure that ends the program names the quantity the reader was
+// after and the file, once, so that a user with two states and a coupling
+// file knows which file to look at ("the force constants of 'x.out', line
+// 1937, columns 30 to 38: ...").
 #pragma once
 
 #include <initializer_list>
@@ -29,8 +30,7 @@ public:
   // read as a blank. A file that cannot be opened ends the program with a
   // run-time error, unless may_be_missing is set: then opened() is false and
   // nothing else may be called.
-  OutputFile(std::string_view fname, std::string_view reader, std::string_view quantity,
-             bool may_be_missing = false);
+  OutputFile(std::string_view fname, std::string_view quantity, bool may_be_missing = false);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -70,6 +70,10 @@ public:
   // A search the layout cannot do without: a missing marker ends the program
   // with a message naming the marker, the quantity and the file.
   void require(bool found, std::string_view marker);
+  // The same for the heading of the Hessian: a file without it holds no
+  // frequency calculation (a run without its frequency task, or one cut
+  // before it), and the message says so.
+  void require_hessian(bool found, std::string_view marker);
 
   void rewind();
   // Steps back one line so that the line just found is read again.
@@ -145,13 +149,16 @@ public:
   // as one blank, which moves every column after it).
   std::string line_in_columns() const;
   // The same read from that line (from its character first_column on)
-  // instead of the next one: a row that the layout looked at first.
+  // instead of the next one: a row that the layout looked at first. A
+  // refusal names the row of the table it is ("the row of atom 1, Z of the
+  // force constant matrix") after the line and the columns.
   template <class... Items>
-  void read_fields_of_line(const std::string& columns, std::size_t first_column, const rt::ReadFormat& format,
-                           Items&&... receivers) {
+  void read_fields_of_line(const std::string& columns, std::size_t first_column, const rt::LabelledTable& row,
+                           const rt::ReadFormat& format, Items&&... receivers) {
     rt::FixedReader reader(unit_, columns, first_column);
     const int status = reader.read_row_status(format, std::forward<Items>(receivers)...);
-    check_fields(status, reader.message(), "");
+    check_fields(status, reader.message(),
+                 status == rt::iostat_ok ? std::string() : row.row_name() + " of " + row.table());
   }
 
   // A file that its program always ends with a closing line (Turbomole's
@@ -173,6 +180,10 @@ public:
 
   // Ends the program with a run-time error about this file.
   [[noreturn]] void fail(std::string_view what) const;
+  // A message about this file: what is read and the file, then what; a
+  // what that begins with the file's place ("'x.out', line 7: ...") gets
+  // what is read put before it, so that the file is named once.
+  std::string message(std::string_view what) const;
 
 private:
   // From the unit when text is null, else from the text; from_file when the
@@ -189,7 +200,6 @@ private:
 
   int unit_ = -1;
   std::string name_;
-  std::string reader_;
   std::string quantity_;
   std::string line_;
 };

@@ -77,20 +77,19 @@ void read_with(qm::OutputFile& file, const Detected& detected, Reader FormatRead
 // Opens the file and runs the format's reader for the quantity; info stays -1
 // when the format has none, or when an optional file cannot be opened.
 template <class Reader, class... Args>
-void run_reader(const Detected& detected, std::string_view fname, std::string_view reader_name,
-                std::string_view quantity, Opening opening, Reader FormatReaders::*reader, int& info,
-                Args&&... args) {
+void run_reader(const Detected& detected, std::string_view fname, std::string_view quantity, Opening opening,
+                Reader FormatReaders::*reader, int& info, Args&&... args) {
   info = -1;
-  qm::OutputFile file(fname, reader_name, quantity, opening == Opening::optional);
+  qm::OutputFile file(fname, quantity, opening == Opening::optional);
   if (!file.opened()) return;
   read_with(file, detected, reader, info, std::forward<Args>(args)...);
 }
 
 // Detects the type, opens the file and runs the format's reader.
 template <class Reader, class... Args>
-void run_reader(std::string_view fname, std::string_view reader_name, std::string_view quantity,
+void run_reader(std::string_view fname, std::string_view quantity,
                 Reader FormatReaders::*reader, int& info, Args&&... args) {
-  run_reader(detect(fname), fname, reader_name, quantity, Opening::required, reader, info,
+  run_reader(detect(fname), fname, quantity, Opening::required, reader, info,
              std::forward<Args>(args)...);
 }
 
@@ -113,7 +112,7 @@ rt::View<double, 3> derivative_block(const rt::View<double, 3>& t, int natom) {
 
 qm::FileJobs qm_file_jobs(std::string_view fname) {
   const Detected detected = detect(fname);
-  qm::OutputFile file(fname, "qm_file_jobs", "jobs");
+  qm::OutputFile file(fname, "jobs");
   const FormatReaders* format = format_named(detected.file_type);
   return qm::jobs_of(file.unit(), format == nullptr ? qm::JobLayout{} : format->jobs);
 }
@@ -125,17 +124,17 @@ void qm_file_read_state_job(int unit, std::string_view file_type) {
 
 void qm_file_natom(std::string_view fname, int& natom, int& info) {
   natom = 0;
-  run_reader(fname, "qm_file_natom", "atom count", &FormatReaders::natom, info, natom);
+  run_reader(fname, "atom count", &FormatReaders::natom, info, natom);
 }
 
 void qm_file_nat(std::string_view fname, int natom, ArrayRef<int, 1> nat, int& info) {
   check_atom_count(natom);
-  run_reader(fname, "qm_file_nat", "atomic numbers", &FormatReaders::nat, info, natom, leading(nat, natom));
+  run_reader(fname, "atomic numbers", &FormatReaders::nat, info, natom, leading(nat, natom));
 }
 
 void qm_file_coord(std::string_view fname, int natom, ArrayRef<double, 2> x, int& info) {
   check_atom_count(natom);
-  run_reader(fname, "qm_file_coord", "coordinates", &FormatReaders::coord, info, natom, atom_columns(x, natom));
+  run_reader(fname, "coordinates", &FormatReaders::coord, info, natom, atom_columns(x, natom));
 }
 
 void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, int& info,
@@ -145,7 +144,7 @@ void qm_file_mass(std::string_view fname, int natom, ArrayRef<double, 1> mass, i
   const rt::View<double, 1> masses = leading(mass, natom);
   // The masses of the Hessian, where the format states them, come from the
   // same read of the file.
-  qm::OutputFile file(fname, "qm_file_mass", "atomic masses");
+  qm::OutputFile file(fname, "atomic masses");
   read_with(file, detected, &FormatReaders::mass, info, natom, masses);
   const FormatReaders* format = format_named(detected.file_type);
   if (info != 0 || format == nullptr || format->hessian_masses == nullptr) return;
@@ -173,7 +172,7 @@ void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& 
   rt::Array<double, 1> sqtmass("sqtmass", n3);
   for (int a = 1; a <= natom; ++a)
     for (int k = 1; k <= 3; ++k) sqtmass(3 * (a - 1) + k) = std::sqrt(mass(a));
-  run_reader(detected, fname, "qm_file_fc", "force constants", Opening::required, &FormatReaders::fc, info, n3,
+  run_reader(detected, fname, "force constants", Opening::required, &FormatReaders::fc, info, n3,
              sqtmass.view(), square_block(fc, n3));
 }
 
@@ -207,21 +206,21 @@ void qm_file_nacme(std::string_view fname, int natom, ArrayRef<double, 2> nacme,
                               .nacme = atom_columns(nacme, natom),
                               .tranele = atom_columns(tranele, natom),
                               .e_vert = e_vert};
-  run_reader(detected, fname, "qm_file_nacme", "couplings", Opening::required, &FormatReaders::nacme, info,
+  run_reader(detected, fname, "couplings", Opening::required, &FormatReaders::nacme, info,
              coupling);
 }
 
 void qm_file_energy2(std::string_view fname, ArrayRef<double, 1> energy, ArrayRef<double, 1> dipole, int& info) {
   const rt::View<double, 1> energies = leading(energy, 2);
   energies.fill(0.0);
-  run_reader(detect(fname), fname, "qm_file_energy2", "energies and transition dipole", Opening::optional,
+  run_reader(detect(fname), fname, "energies and transition dipole", Opening::optional,
              &FormatReaders::energy2, info, energies, leading(dipole, 3));
 }
 
 void qm_file_tdipd(std::string_view fname, int natom, ArrayRef<double, 1> dip0, ArrayRef<double, 3> tdipd,
                    int& info) {
   check_atom_count(natom);
-  run_reader(fname, "qm_file_tdipd", "transition dipole derivatives", &FormatReaders::tdipd, info, natom,
+  run_reader(fname, "transition dipole derivatives", &FormatReaders::tdipd, info, natom,
              leading(dip0, 3), derivative_block(tdipd, natom));
 }
 
@@ -238,17 +237,17 @@ std::string_view qm_file_coord_source(std::string_view file_type) {
 void qm_file_checkpoint_geometry(std::string_view fname, int natom, ArrayRef<int, 1> nat, ArrayRef<double, 2> x,
                                  int& info) {
   check_atom_count(natom);
-  run_reader(fname, "qm_file_checkpoint_geometry", "atoms of the checkpoint", &FormatReaders::checkpoint_geometry,
+  run_reader(fname, "atoms of the checkpoint", &FormatReaders::checkpoint_geometry,
              info, natom, leading(nat, natom), atom_columns(x, natom));
 }
 
 void qm_file_natom_oniom_qm(std::string_view fname, int& nqm, int& nqmmm, int& info) {
   nqm = 0;
-  run_reader(fname, "qm_file_natom_oniom_qm", "ONIOM layers", &FormatReaders::natom_oniom_qm, info, nqm, nqmmm);
+  run_reader(fname, "ONIOM layers", &FormatReaders::natom_oniom_qm, info, nqm, nqmmm);
 }
 
 void qm_file_oniom_index(std::string_view fname, int nqm, int nqmmm, ArrayRef<int, 1> idx, int& info) {
-  run_reader(fname, "qm_file_oniom_index", "ONIOM layers", &FormatReaders::oniom_index, info, nqm, nqmmm,
+  run_reader(fname, "ONIOM layers", &FormatReaders::oniom_index, info, nqm, nqmmm,
              leading(idx, nqm));
 }
 

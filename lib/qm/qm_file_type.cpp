@@ -93,7 +93,7 @@ void qm_file_type(std::string_view fname, std::string& file_type, std::string& v
   }
   qm::KnownDetection before{stamp.value_or(rt::FileStamp{}), file_type, version, {}, {}, -1};
   info = -1;
-  qm::OutputFile file(fname, "qm_file_type", "file type", true);
+  qm::OutputFile file(fname, "file type", true);
   if (!file.opened()) return;
   const qm::Detection result{file_type, version, info};
   bool detected = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "rt/labelled_table.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -391,7 +392,22 @@ private:
     return squeezed_;
   }
 
+  // what: "real", "integer", "integer (overflow)" or "logical".
   bool bad_field(const Node& n, std::string_view f, const char* what) {
+    if (rows_) {
+      // A row of a table is named by its line and the field's columns, as
+      // the file shows them, not by the format that reads it.
+      const std::string_view kind(what);
+      const char* holds = kind == "real"                 ? "no number"
+                          : kind == "logical"            ? "no logical value"
+                          : kind == "integer (overflow)" ? "a whole number beyond 32 bits"
+                                                         : "no whole number";
+      const std::size_t column = source_.first_column() + field_start_ + 1;
+      fail_with(iostat_error, source_.where() + ", columns " + std::to_string(column) + " to " +
+                                  std::to_string(column + f.size() - 1) + ": the field " +
+                                  rt::quoted(excerpt(f, 24)) + " holds " + holds + "; it is not read");
+      return false;
+    }
     fail(iostat_error, std::string("bad ") + what + " field " + rt::quoted(f) + " (" + n.spelled + ") for item " +
                            std::to_string(item_number()));
     return false;
@@ -450,6 +466,7 @@ private:
       row_checked_ = true;
     }
     const std::size_t start = pos_;
+    field_start_ = start;
     const std::string_view raw = take(static_cast<std::size_t>(n.w), true);
     if (rows_ && letter != 'L' && !whole_number(raw, start)) return false;
     if (letter == 'L') return logical(n, raw, *static_cast<bool*>(target));
@@ -670,6 +687,8 @@ private:
   std::string record_;
   std::size_t records_ = 0;  // the records this read has begun
   std::size_t pos_ = 0;
+  // Where the numeric or logical field being read begins in the record.
+  std::size_t field_start_ = 0;
   // How far the numeric and logical fields read from the record reach (a
   // field that a comma ends reaches no further than the comma).
   std::size_t reach_ = 0;

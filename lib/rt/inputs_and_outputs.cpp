@@ -1,6 +1,11 @@
 #include "rt/inputs_and_outputs.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -82,6 +87,21 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
       write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
       error_exit(exit_data_error);
     }
+  }
+}
+
+void require_openable_inputs(const std::vector<NamedFile>& inputs) {
+  for (const NamedFile& in : inputs) {
+    if (is_blank(in.path)) continue;
+    // Without blocking: a FIFO named as an input is refused by the read
+    // itself, as every input that is no regular file.
+    const int fd = ::open(in.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      continue;
+    }
+    runtime_error(in.what + " names " + rt::quoted(in.path) + ", which cannot be opened for reading: " +
+                  std::strerror(errno));
   }
 }
 

@@ -37,4 +37,11 @@ bool same_file(const std::string& a, const std::string& b);
 // input and the output, and the program ends with status 1.
 void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
+// Every input (blank names are passed over) can be opened for reading: the
+// first that cannot ends the run with a run-time error (exit 2) that names
+// what named it, the file and the cause ("ffreq(2), the frequency file of
+// state 2, names 'b.out', which cannot be opened for reading: No such file
+// or directory"), before anything is read or written.
+void require_openable_inputs(const std::vector<NamedFile>& inputs);
+
 }  // namespace rt

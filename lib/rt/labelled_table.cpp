@@ -326,6 +326,12 @@ void LabelledTable::require_text_label(int k, std::string_view expected, std::st
          " " + std::string(expected) + " of " + row_name() + " of " + table_ + " belongs");
 }
 
+void LabelledTable::require_row_label(int k, std::string_view expected, bool any_case) const {
+  const std::string_view w = word(k);
+  if (w == expected || (any_case && to_lower(w) == to_lower(expected))) return;
+  refuse("the row labelled \"" + excerpt(w, 24) + "\" stands where " + row_name() + " of " + table_ + " belongs");
+}
+
 void LabelledTable::require_coordinate_labels(int atom, int axis, const std::string_view (&axes)[3]) const {
   const std::string_view expected = axes[axis];
   int number = 0;

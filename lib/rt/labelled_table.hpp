@@ -128,6 +128,9 @@ public:
   void require_label(int k, long expected, std::string_view kind) const;
   // Word k must read expected (exactly, or without regard to case).
   void require_text_label(int k, std::string_view expected, std::string_view kind, bool any_case = false) const;
+  // Word k labels the row itself (the axis of a dipole's x row): else the
+  // row is refused as "the row labelled <word> stands where <row> belongs".
+  void require_row_label(int k, std::string_view expected, bool any_case = false) const;
 
   // The labels of a row of a matrix over Cartesian coordinates as the
   // vibrational analyses print them: on an atom's first (x) row its

@@ -1,9 +1,12 @@
 #include "rt/main.hpp"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "rt/stop.hpp"
 #include "rt/temporaries.hpp"
@@ -16,6 +19,34 @@ void fail_writes_past_file_size_limit() {
   // and the run ends as on any failed write, instead of being killed
   // without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool answer_help(int argc, char** argv, const Usage& usage) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg != "-h" && arg != "--help") continue;
+    std::fwrite(usage.text.data(), 1, usage.text.size(), stdout);
+    std::fflush(stdout);
+    return true;
+  }
+  return false;
+}
+
+void note_terminal_input(const Usage& usage) {
+  if (usage.standard_input.empty() || ::isatty(STDIN_FILENO) != 1) return;
+  const std::string note = std::string(usage.program) + " reads " + std::string(usage.standard_input) +
+                           " from standard input (" + std::string(usage.program) +
+                           " < input): type them and end with Ctrl-D, or see " + std::string(usage.program) +
+                           " --help\n";
+  std::fputs(note.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int run_main(int argc, char** argv, const Usage& usage,
+             const std::function<void(const std::vector<std::string>&)>& body) {
+  if (answer_help(argc, argv, usage)) return exit_ok;
+  note_terminal_input(usage);
+  return run_main(argc, argv, body);
 }
 
 int run_main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& body) {

@@ -3,9 +3,33 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rt {
+
+// What a program says about itself when asked (-h or --help): its name, a
+// few lines on what it reads and writes and where the README describes it,
+// and, for a program that reads its input from standard input, what it
+// reads there ("the groups &control, &calmodes, &inputfile and
+// &outputfile"), or nothing.
+struct Usage {
+  std::string_view program;
+  std::string_view text;
+  std::string_view standard_input = {};
+};
+
+// Whether the command line asks for help: an argument "-h" or "--help".
+// Then the usage goes to standard output, and the program ends with status
+// 0 without reading or writing anything else. run_main does this; a
+// program that starts a library before run_main (the MPI library) asks
+// first, so that help needs no launcher.
+bool answer_help(int argc, char** argv, const Usage& usage);
+
+// A program that reads its input from standard input says so on standard
+// error when standard input is a terminal, where it would otherwise wait
+// without a word. run_main does this.
+void note_terminal_input(const Usage& usage);
 
 // A file-size limit (ulimit -f, as batch systems set it) becomes a write
 // error like a full disk: the write that would pass it fails, and the run
@@ -26,5 +50,9 @@ void fail_writes_past_file_size_limit();
 // flushes standard output, closes every open unit in ascending unit order
 // (result files not committed are discarded) and returns the exit status.
 int run_main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& body);
+// The same for a program of the suite: help when asked (answer_help), and
+// the note on input from a terminal (note_terminal_input), before body.
+int run_main(int argc, char** argv, const Usage& usage,
+             const std::function<void(const std::vector<std::string>&)>& body);
 
 }  // namespace rt

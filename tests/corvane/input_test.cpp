@@ -367,6 +367,50 @@ TEST(CorvaneInput, AMissingInputFileOrNoneNamedIsARunTimeError) {
   EXPECT_NE(none.err.find("no input file"), std::string::npos) << none.err;
 }
 
+// ead without a unit is taken in hartree; a value beyond 1 hartree (27 eV)
+// is most likely meant in eV, and the run says so, with the value in eV and
+// how to give the unit, and goes on. The last ead line counts.
+TEST(CorvaneInput, AnAdiabaticEnergyBeyondOneHartreeWithoutAUnitIsWarnedOfInElectronvolts) {
+  const std::string warning =
+      "  WARNING : ead = 10.72 has no unit, so it is taken in hartree: 291.71 eV, beyond any usual adiabatic "
+      "energy.\n  If 10.72 eV is meant, write ead = 10.72 eV (energy units: eV, cm-1, au).\n";
+  struct Row {
+    std::vector<std::string> lines;
+    std::string printed;
+  };
+  const Row rows[] = {
+      {{"ead = 10.72"}, warning},
+      {{"ead = 0.39", "ead = 10.72"}, warning},
+      {{"ead = 2"}, "  WARNING : ead = 2 has no unit, so it is taken in hartree: 54.42 eV, beyond any usual adiabatic "
+                    "energy.\n  If 2 eV is meant, write ead = 2 eV (energy units: eV, cm-1, au).\n"},
+      {{"ead = 10.72 eV"}, ""},
+      {{"ead = 10.72 au"}, ""},
+      {{"ead = 0.393858470698"}, ""},
+      {{"ead = 1"}, ""},
+      {{"ead = 10.72", "ead = 0.39"}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.back());
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] { read_block(row.lines); });
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.printed);
+    EXPECT_EQ(status, -1);
+  }
+}
+
+TEST(CorvaneInput, AResultFileThatCannotBeOpenedIsNamedByItsKey) {
+  test_support::ScratchDir dir;
+  dir.write("case.inp", corvane_test::input_block({"dsfile = absent.dat", "ead = 3 eV"}));
+  const auto r = corvane_test::run_corvane(dir, "case.inp");
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("Error: dsfile, the result file to read, names 'absent.dat', which cannot be opened for "
+                       "reading: No such file or directory"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(corvane_test::exists(dir, "log"));
+}
+
 TEST(CorvaneInput, ARefusalOnRankZeroEndsEveryRankOfTheJob) {
   test_support::ScratchDir dir;
   dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-1"}));

@@ -54,10 +54,14 @@ double fortran_real(std::string field) {
 // Standard output of a run that goes on to its enumeration: the size of its
 // work alone (product states, the bytes of each result file, their sum and
 // the free space, the memory of its parts, their sum and the memory
-// available).
-void expect_only_the_work_report(const std::string& out) {
+// available), and, where the files come to more than 2 GB, what a run
+// without test would write.
+void expect_only_the_work_report(const std::string& out, const std::string& note = "") {
   const auto lines = corvane_test::lines_of(out);
-  ASSERT_EQ(lines.size(), 18u) << out;
+  ASSERT_EQ(lines.size(), note.empty() ? 18u : 19u) << out;
+  if (!note.empty()) {
+    EXPECT_EQ(lines[18], note);
+  }
   EXPECT_EQ(lines[0].rfind("  Product states of emission        :", 0), 0u) << out;
   EXPECT_EQ(lines[1].rfind("  Product states of absorption      :", 0), 0u) << out;
   EXPECT_EQ(lines[2], "  Bytes of the result files of the run:");
@@ -431,8 +435,47 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
               std::string::npos)
         << job.log;
     EXPECT_TRUE(std::regex_search(job.log, std::regex("\n  Estimate total CPU time is +[0-9]+\\.[0-9]{3} m?s\n")));
+    // The estimate says what it leaves out: 5.2 MB of result files.
+    EXPECT_TRUE(std::regex_search(job.log, std::regex("\n  The estimate leaves out the writing of the result files "
+                                                      "\\([0-9.]+E\\+[0-9]+ bytes\\)\\.\n")))
+        << job.log;
     EXPECT_EQ(job.log.find("Emission rate"), std::string::npos);
   }
+}
+
+// A run of some seconds shows on standard error, from rank 0 alone, how
+// many of its product states have their rows written: a line after three
+// seconds, one every ten seconds, each at the end of a block of product
+// states, and a last line; the result files and the log hold none of it.
+// Some 10^5 product states, each spread by a kernel of 6000 cm-1 in fine
+// steps, take some seconds on an idle machine.
+TEST(CorvaneProgram, ARunOfSomeSecondsShowsItsProgressOnStandardErrorFromRankZeroAlone) {
+  const char* step = test_support::sanitized_build ? "dw = 8 cm-1" : "dw = 1 cm-1";
+  const Job job(formaldehyde(), {"ead = 0.393858470698", "maxvib = 8", "fwhm = 6000 cm-1", step}, 2);
+  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  expect_only_the_work_report(job.result.out);
+  const std::regex progress("corvane: ([0-9]+) of 182250 product states written \\(([0-9]+) %\\) after ([0-9]+) s");
+  const std::regex last("corvane: all 182250 product states written after ([0-9]+) s");
+  const auto lines = corvane_test::lines_of(job.result.err);
+  ASSERT_FALSE(lines.empty()) << "a run of some seconds said nothing";
+  long written = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, progress)) << lines[i];
+    const long count = std::stol(m[1]);
+    EXPECT_GT(count, written) << lines[i];
+    EXPECT_LT(count, 182250) << lines[i];
+    EXPECT_EQ(std::stol(m[2]), std::lround(100.0 * static_cast<double>(count) / 182250.0)) << lines[i];
+    EXPECT_GE(std::stol(m[3]), 3) << lines[i];
+    written = count;
+  }
+  // One last line: no other rank speaks.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines.back(), m, last)) << lines.back();
+  EXPECT_GE(std::stol(m[1]), 3);
+  for (const char* name : spectrum_files)
+    EXPECT_EQ(job.dir.read(name).find("product states written"), std::string::npos) << name;
+  EXPECT_EQ(job.log.find("product states written"), std::string::npos);
 }
 
 TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
@@ -753,7 +796,10 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
             corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1", "test = .true."}));
   const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
   EXPECT_EQ(test_run.status, 0) << test_run.out << test_run.err;
-  expect_only_the_work_report(test_run.out);
+  // 48515951597531 bytes: 48.5 TB.
+  expect_only_the_work_report(test_run.out,
+                              "  NOTE : without test = .true. this run would write 48.5 TB of result files "
+                              "(4.8516E+13 bytes).");
 }
 
 // No file the run writes may be one it reads: the log, a spectrum file or a

@@ -200,13 +200,34 @@ TEST(KvxProgram, AGaussianLogWithoutItsCheckpointFileExits1) {
   EXPECT_EQ(dir.read("kvx.out"), "") << "stopped before any section";
 }
 
-TEST(KvxProgram, AMissingFrequencyFileExits2NamingIt) {
-  test_support::ScratchDir dir;
-  kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "h2co_s0.out");
-  dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'missing.out' /\n");
-  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("missing.out"), std::string::npos) << r.err;
+// A file that a key names and that cannot be opened is named by its key
+// and what the file is for, before anything is read or written.
+TEST(KvxProgram, AMissingFrequencyFileExits2NamingItAndItsKey) {
+  struct Row {
+    const char* keys;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"ffreq = 'h2co_s0.out', 'missing.out'",
+       "Error: ffreq(2), the frequency file of state 2, names 'missing.out', which cannot be opened for reading: No "
+       "such file or directory\n"},
+      {"ffreq = 'missing.out', 'h2co_s0.out'",
+       "Error: ffreq(1), the frequency file of state 1, names 'missing.out', which cannot be opened for reading: No "
+       "such file or directory\n"},
+      {"ffreq = 'h2co_s0.out', 'h2co_s0.out', fnacme = 'nac.out'",
+       "Error: fnacme, the file of the non-adiabatic couplings, names 'nac.out', which cannot be opened for "
+       "reading: No such file or directory\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    test_support::ScratchDir dir;
+    kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "h2co_s0.out");
+    dir.write("kvx.inp", std::string("&kvx ") + row.keys + " /\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, row.said);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.out")));
+  }
 }
 
 TEST(KvxProgram, FourPointEnergiesThatCannotBeReadStopTheRunBeforeAnySection) {

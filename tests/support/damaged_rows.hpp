@@ -74,6 +74,7 @@ enum class Damage {
   blank_in_number,    // a blank put into the row's last number with a point ("-0 .383145")
   value_blanked,      // the row's last word blanked
   decimal_comma,      // the point of the row's last number written as a comma
+  long_tail,          // a megabyte of letters after the row's last number, as a broken copy leaves
 };
 
 inline const char* damage_name(Damage d) {
@@ -93,6 +94,7 @@ inline const char* damage_name(Damage d) {
     case Damage::blank_in_number: return "a blank inside a number of the row";
     case Damage::value_blanked: return "the row's last value blanked";
     case Damage::decimal_comma: return "a decimal comma in the row";
+    case Damage::long_tail: return "a megabyte of letters after the row";
   }
   return "";
 }
@@ -198,6 +200,7 @@ inline Damaged damaged(const std::string& text, int n, Damage d) {
       line.replace(begin, stop - begin, "\t");
       break;
     }
+    case Damage::long_tail: line.append(std::size_t{1} << 20, 'x'); break;
     case Damage::tab_for_two_blanks: {
       const std::size_t first = line.find_first_not_of(' ');
       const std::size_t two = first == std::string::npos ? first : line.find("  ", first);

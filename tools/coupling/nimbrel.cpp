@@ -433,4 +433,18 @@ void run(const std::vector<std::string>&) {
 
 }  // namespace nimbrel
 
-int main(int argc, char** argv) { return rt::run_main(argc, argv, nimbrel::run); }
+namespace {
+
+constexpr rt::Usage usage{
+    .program = "nimbrel",
+    .text = "Usage: nimbrel   (it asks three questions)\n"
+            "  The vibronic coupling of each normal mode from the atomic charges, the\n"
+            "  modes and the transition electric field at the nuclei. Asks for the kind\n"
+            "  of frequency output (t: Turbomole, g: Gaussian), its name, and the name\n"
+            "  of the Gaussian output that holds the field. Writes nimbrel.log (mode,\n"
+            "  coupling, frequency) and prints the norm.\n"
+            "  README.md, section \"nimbrel: vibronic coupling per mode\".\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) { return rt::run_main(argc, argv, usage, nimbrel::run); }

@@ -163,7 +163,7 @@ rt::Array<double, 1> mode_coupling(const GroundModes& modes, lib::ConstArrayRef<
 }
 
 void read_displaced_coupling(const std::string& entry, int natom, rt::View<double, 2> nacme) {
-  lib::qm::OutputFile file(entry + ".log", "ruvolt", "couplings");
+  lib::qm::OutputFile file(entry + ".log", "couplings");
   if (!file.find(coupling_heading)) error(1, entry, coupling_heading);
   double values[atoms_per_block];
   for (int ib = 1; ib <= natom; ib += atoms_per_block) {

@@ -70,16 +70,20 @@ void check_numbers(const Control& control, const Geometry& geometry) {
 
 Control read_control(const std::string& path) {
   Control control;
+  const int unit = rt::get_free_fid();
+  rt::open_read(unit, path);
+  control_group(control).read(unit);
+  rt::close(unit);
+  return control;
+}
+
+rt::Namelist control_group(Control& control) {
   rt::Namelist group("control");
   group.add("fcoord", control.fcoord, rt::file_name_capacity)
       .add("dx", control.dx)
       .add("caltype", control.caltype, text_length)
       .add("ffreq", control.ffreq, text_length);
-  const int unit = rt::get_free_fid();
-  rt::open_read(unit, path);
-  group.read(unit);
-  rt::close(unit);
-  return control;
+  return group;
 }
 
 Geometry read_coord(const std::string& fcoord) {

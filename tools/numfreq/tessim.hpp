@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rt/array.hpp"
+#include "rt/namelist.hpp"
 #include "rt/text.hpp"
 
 namespace numfreq {
@@ -30,6 +31,9 @@ struct Control {
 // The group &control of the input file. A missing file or an unreadable
 // group is a run-time error (exit 2).
 Control read_control(const std::string& path);
+
+// The group &control: every key of control by its name, type and length.
+rt::Namelist control_group(Control& control);
 
 // A geometry as a Turbomole coordinate file gives it: bohr, and the first two
 // characters of each element symbol.

@@ -214,7 +214,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       if (rows.plain_values(label_columns, field_width, static_cast<std::size_t>(count), values))
         for (int j = ib; j < ib + count; ++j) fc(i, j) = values[j - ib];
       else
-        file.read_fields_of_line(file.line_in_columns(), 0,
+        file.read_fields_of_line(file.line_in_columns(), 0, rows,
                                  ie - ib == columns_per_block - 1 ? six_columns : three_columns,
                                  fc.block(i, ib, 1, count));
       for (int j = ib; j < ib + count; ++j)

@@ -105,10 +105,9 @@ void check_section_lines(OutputFile& file, const Layout& layout, long wanted, st
                 layout.described + ")");
     if (length > fields) {
       const std::string shown = rt::expand_tabs(found.chars);
-      file.fail("line " + std::to_string(line) + " holds \"" + std::string(rt::trim(rt::adjustl(shown.substr(fields)))) +
-                "\" after its " + std::to_string(on_line) + " values in fields of " + std::to_string(width) +
-                " characters, but " + layout.described +
-                ": a line that lost a value, a value too many, or a line moved by a character; it is not read");
+      file.fail("line " + std::to_string(line) + " holds \"" + rt::excerpt(shown.substr(fields), 40) + "\" after its " +
+                std::to_string(on_line) + " values in fields of " + std::to_string(width) + " characters, but " +
+                layout.described + ": a line that lost a value, a value too many, or a line moved by a character; it is not read");
     }
     done += on_line;
     at = found.next;

@@ -116,7 +116,7 @@ void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& 
 // turned back into Cartesian force constants with the masses of the atoms
 // that weighted it (qm_file_mass); the projection stays in it.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<double, 2> fc, int& info) {
-  file.require(file.find_last(projected_hessian), projected_hessian);
+  file.require_hessian(file.find_last(projected_hessian), projected_hessian);
   file.skip_lines(1);
   read_lower_triangle_blocks(file, n3, columns_per_block, lines_before_column_numbers, lines_after_column_numbers,
                              {}, "the Hessian under \"" + std::string(projected_hessian) + "\"", fc);

@@ -159,7 +159,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       if (rows.plain_values(values, field_width, static_cast<std::size_t>(count), read))
         for (int j = jb; j <= je; ++j) fc(i, j) = read[j - jb];
       else
-        file.read_fields_of_line(std::string(row), values, row_format[count - 1], fc.block(i, jb, 1, count));
+        file.read_fields_of_line(std::string(row), values, rows, row_format[count - 1], fc.block(i, jb, 1, count));
       for (int j = jb; j <= je; ++j) {
         usable_force_constant(rows, fc(i, j), "column ", j);
         fc(j, i) = fc(i, j);
@@ -238,16 +238,25 @@ void read_weight_rows(OutputFile& file, int natom, rt::View<double, 1> mass, int
                   .number = 1,
                   .at_least = true},
                  [&](const rt::LabelledTable& row, int i) {
-                   if (row.words() > 3) {
-                     if (row.words() > 4) row.refuse(row.row_name() + " of " + row.table() +
-                                                     " holds more than number, symbol, mass and the mark \"*\" "
-                                                     "of a special isotope: a number split by a blank or a decimal "
-                                                     "comma?");
-                     row.require_text_label(4, "*", "mark of a special isotope");
-                   }
+                   require_isotope_mark_alone(row);
                    mass(i) = row.real(3, "the mass");
                  });
   info = 0;
+}
+
+void require_isotope_mark_alone(const rt::LabelledTable& row) {
+  if (row.words() <= 3 || (row.words() == 4 && row.word(4) == "*")) return;
+  const std::string_view line = row.line(), mass = row.word(3), next = row.word(4);
+  const std::size_t end = static_cast<std::size_t>(mass.data() - line.data()) + mass.size();
+  const char after = end < line.size() ? line[end] : ' ';
+  const bool continues = row.words() == 4 && (std::isdigit(static_cast<unsigned char>(next[0])) || next[0] == '.');
+  if (continues && after == ',')
+    row.refuse("the mass of " + row.row_name() + " of " + row.table() +
+               " is written with a decimal comma; write it with a decimal point");
+  if (continues)
+    row.refuse("the mass of " + row.row_name() + " of " + row.table() + " is split by a blank");
+  row.refuse(row.row_name() + " of " + row.table() +
+             " holds more than number, symbol, mass and the mark \"*\" of a special isotope");
 }
 
 void masses_from_coordinate_section(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {

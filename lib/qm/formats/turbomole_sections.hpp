@@ -6,6 +6,7 @@
 
 #include "qm/output_file.hpp"
 #include "rt/array.hpp"
+#include "rt/labelled_table.hpp"
 
 namespace lib::qm::turbomole {
 
@@ -18,6 +19,13 @@ inline constexpr std::string_view all_done = ": all done";
 // whose word 1 is digits only, mass in word 3. Without such a line nothing is
 // read (info stays -1).
 void read_weight_rows(OutputFile& file, int natom, rt::View<double, 1> mass, int& info);
+
+// The words after the mass (word 3) of a row of the atomic-weight table,
+// where the row has any: the mark "*" of a special isotope alone. A mass
+// written with a decimal comma ("12,01115") or split by a blank ("12
+// .01115") shows as a word after it, and is refused as the mass it is,
+// naming the row; so is any other word there.
+void require_isotope_mark_alone(const rt::LabelledTable& row);
 
 // The coordinate section, read from the top: below its heading and the next
 // line that begins with a letter, one row per atom with the element symbol in

@@ -4,7 +4,8 @@
 // right after a blank of a row, a row moved by a blank or a tab, blanks
 // typed as a tab, CRLF and CR CR LF line ends; and a row doubled, dropped
 // or swapped with the line after it, a blank put into a number, a value
-// blanked, a decimal comma. Each damaged copy, made here from the undamaged
+// blanked, a decimal comma; and a megabyte of letters after a row. Each
+// damaged copy, made here from the undamaged
 // file, is read exactly as the undamaged file or refused as unreadable
 // (exit 2) with a message naming the file and the damaged line (for a row
 // doubled, the second of the two): never read into other numbers.
@@ -136,6 +137,8 @@ TEST_P(DamagedRows, AreReadAsTheWholeFileOrRefusedNamingTheLine) {
   const Place places[] = {{"the first row", first}, {"a row inside the table", (first + last) / 2},
                           {"the last row", last}};
   std::vector<Damage> damages = test_support::row_damages();
+  // A message quotes a short piece of a damaged line, however long.
+  damages.push_back(Damage::long_tail);
   damages.push_back(Damage::crlf);
   damages.push_back(Damage::cr_cr_lf);
   if (t.words)

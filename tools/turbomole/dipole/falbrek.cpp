@@ -325,4 +325,18 @@ void run(const std::vector<std::string>& args) {
 
 }  // namespace falbrek
 
-int main(int argc, char** argv) { return rt::run_main(argc, argv, falbrek::run); }
+namespace {
+
+constexpr rt::Usage usage{
+    .program = "falbrek",
+    .text = "Usage: falbrek <Duschinsky output> <dipole-derivative file>\n"
+            "  Transition-dipole derivatives carried through the Duschinsky matrix and\n"
+            "  weighted by the displacements. Reads the frequencies, displacements and\n"
+            "  Duschinsky matrix of an outside Duschinsky program's output and falquin's\n"
+            "  falquinr.dat. Writes mu.out and muabs.out into the working directory.\n"
+            "  README.md, section \"falmont, falquin, falbrek: transition-dipole\n"
+            "  derivatives\".\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) { return rt::run_main(argc, argv, usage, falbrek::run); }

@@ -42,6 +42,7 @@
 #include "rt/units.hpp"
 #include "text/text_utilities.hpp"
 #include "tools/turbomole/dipole/constants.hpp"
+#include "tools/turbomole/dipole/falmont_keys.hpp"
 #include "tools/turbomole/dipole/turbomole_files.hpp"
 
 namespace falmont {
@@ -55,8 +56,6 @@ constexpr int file_unit = 1;
 constexpr int list_unit = 2;
 constexpr int dush_unit = 3;
 
-// The file names of the groups, held whole however long their paths.
-constexpr std::size_t name_length = rt::file_name_capacity;
 // Modes 1 to 6 are translations and rotations; file names count the
 // vibrations from mode 7 on.
 constexpr int first_vibration = 7;
@@ -79,36 +78,6 @@ constexpr std::int64_t list_header_bytes = 8 * 27 + 52 + 5;
 // falquin reads the number of files into an integer of 32 bits.
 constexpr std::int64_t largest_file_count = std::numeric_limits<int>::max();
 
-// A key nothing was assigned to keeps this value, so that it can be told
-// from one given blank or zero.
-const std::string unset_text(name_length, '\0');
-constexpr int unset_integer = std::numeric_limits<int>::min();
-
-struct Keys {
-  // &control
-  std::string workdir = unset_text;
-  std::string fcal = unset_text.substr(0, 4);
-  int bdelta = unset_integer;
-  int edelta = unset_integer;
-  double delta = std::numeric_limits<double>::quiet_NaN();
-  int ndipl = 1;
-  // &calmodes; an absent allmodes is false
-  bool allmodes = false;
-  int bmode = unset_integer;
-  int emode = unset_integer;
-  // &inputfile
-  std::string fcoord = unset_text;
-  std::string fmodes = unset_text;
-  std::string fdush = unset_text;
-  std::string fforce = unset_text;
-  std::string fredmas = std::string(name_length, ' ');
-  // &outputfile
-  std::string dfile = unset_text;
-  std::string flog = unset_text;
-
-  bool dush_path() const { return fcal == "DUSH"; }
-};
-
 // The reference geometry and the displacement of every atom per unit of each
 // mass-weighted normal coordinate.
 struct Molecule {
@@ -125,24 +94,7 @@ struct Molecule {
 
 Keys read_keys() {
   Keys k;
-  rt::Namelist control("control");
-  control.add("workdir", k.workdir, name_length)
-      .add("fcal", k.fcal, 4)
-      .add("bdelta", k.bdelta)
-      .add("edelta", k.edelta)
-      .add("delta", k.delta)
-      .add("ndipl", k.ndipl);
-  rt::Namelist calmodes("calmodes");
-  calmodes.add("allmodes", k.allmodes).add("bmode", k.bmode).add("emode", k.emode);
-  rt::Namelist inputfile("inputfile");
-  inputfile.add("fcoord", k.fcoord, name_length)
-      .add("fmodes", k.fmodes, name_length)
-      .add("fdush", k.fdush, name_length)
-      .add("fforce", k.fforce, name_length)
-      .add("fredmas", k.fredmas, name_length);
-  rt::Namelist outputfile("outputfile");
-  outputfile.add("dfile", k.dfile, name_length).add("flog", k.flog, name_length);
-  for (rt::Namelist* group : {&control, &calmodes, &inputfile, &outputfile}) group->read(rt::stdin_unit);
+  for (rt::Namelist& group : key_groups(k)) group.read(rt::stdin_unit);
   return k;
 }
 
@@ -512,6 +464,23 @@ void run() {
 
 }  // namespace falmont
 
+namespace {
+
+constexpr rt::Usage usage{
+    .program = "falmont",
+    .text = "Usage: falmont < input\n"
+            "  Geometries displaced along normal modes, for transition-dipole\n"
+            "  derivatives by finite differences. Reads the groups &control, &calmodes,\n"
+            "  &inputfile and &outputfile from standard input (Turbomole coordinate,\n"
+            "  mode and vibrational-analysis files, or one DUSH file). Writes into\n"
+            "  workdir orig.coord, p<mode>_<step>.coord, m<mode>_<step>.coord and the\n"
+            "  displacement list dfile that falquin reads.\n"
+            "  Keys and files: README.md, section \"falmont, falquin, falbrek:\n"
+            "  transition-dipole derivatives\".\n",
+    .standard_input = "the groups &control, &calmodes, &inputfile and &outputfile"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return rt::run_main(argc, argv, [](const std::vector<std::string>&) { falmont::run(); });
+  return rt::run_main(argc, argv, usage, [](const std::vector<std::string>&) { falmont::run(); });
 }

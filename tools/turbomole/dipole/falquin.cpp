@@ -217,4 +217,18 @@ void run(const std::vector<std::string>& args) {
 
 }  // namespace falquin
 
-int main(int argc, char** argv) { return rt::run_main(argc, argv, falquin::run); }
+namespace {
+
+constexpr rt::Usage usage{
+    .program = "falquin",
+    .text = "Usage: falquin [list]   (default list: pelvark.out)\n"
+            "  Transition-dipole derivatives along the normal modes. Reads falmont's\n"
+            "  displacement list and, for every geometry in it, the excited-state output\n"
+            "  <name>.log. Writes falquinr.dat (length form), falquinv.dat (velocity\n"
+            "  form) and falquinabs.dat (their norms) into the working directory.\n"
+            "  README.md, section \"falmont, falquin, falbrek: transition-dipole\n"
+            "  derivatives\".\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) { return rt::run_main(argc, argv, usage, falquin::run); }

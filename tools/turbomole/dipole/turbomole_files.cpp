@@ -123,8 +123,8 @@ void read_weight_rows(int iforce, int natom, lib::ArrayRef<double, 1> mass) {
   for (int a = 1; a <= natom; ++a) {
     rows.next("the row of atom ", a);
     rows.require_label(1, a, "atom");
-    if (rows.words() == 4) rows.require_text_label(4, "*", "mark of a special isotope");
-    else rows.require_words(3, "the atom's number, its symbol and its mass");
+    rows.require_at_least(3, "the atom's number, its symbol and its mass");
+    lib::qm::turbomole::require_isotope_mark_alone(rows);
     mass(a) = rows.real(3, "the mass");
     lib::require_usable(lib::AtomValue::mass, mass(a), where_read(iforce, 0),
                         "the mass of atom " + std::to_string(a) + ", in amu");
@@ -465,14 +465,14 @@ constexpr std::string_view velocity_marker = "Electric transition dipole moment 
 constexpr std::string_view length_marker = "Electric transition dipole moment (length rep.)";
 
 // Below a marker: one record passed over, then x, y and z, each record its
-// axis and the value.
-void read_components(int ifn, math::Vec3& v) {
+// axis and the value. marker names the dipole in messages.
+void read_components(int ifn, std::string_view marker, math::Vec3& v) {
   skip_records(ifn, 1);
   static const char* const axes[] = {"x", "y", "z"};
-  rt::LabelledTable rows(ifn, "the transition dipole");
+  rt::LabelledTable rows(ifn, "the table under \"" + std::string(marker) + "\"");
   for (std::size_t c = 0; c < 3; ++c) {
-    rows.next(std::string("its ") + axes[c] + " row");
-    rows.require_text_label(1, axes[c], "row", true);
+    rows.next(std::string("the ") + axes[c] + " row");
+    rows.require_row_label(1, axes[c], true);
     rows.require_words(2, "the axis and the value");
     v[c] = rows.real(2, axes[c]);
   }
@@ -500,9 +500,9 @@ void getdipole(int ifn, std::string& fn, std::string_view pos, math::Vec3& dplr,
   // line "escf\t:\tall done" is the program's closing line.
   rt::open_read(ifn, path, rt::Tabs::as_blanks);
   find_marker(ifn, path, velocity_marker, ndipl);
-  read_components(ifn, dplv);
+  read_components(ifn, velocity_marker, dplv);
   find_marker(ifn, path, length_marker, 1);
-  read_components(ifn, dplr);
+  read_components(ifn, length_marker, dplr);
   // The excited-state program ends its output with its closing line; an
   // output without it after the dipoles is cut, and its numbers may be too.
   if (rt::text_ahead(ifn).find(lib::qm::turbomole::all_done) == std::string_view::npos)

@@ -340,6 +340,24 @@ TEST(Falquin, RefusesAnOutputCutShortAndKeepsEarlierResults) {
   EXPECT_EQ(rows[2], row(2, {0.0, 0.0, -0.875}).substr(0, 51));
 }
 
+// A dipole row labelled with another axis is named by the row it stands in
+// and the dipole it belongs to.
+TEST(Falquin, ADipoleRowLabelledWithAnotherAxisIsRefusedNamingTheRowAndTheDipole) {
+  const ExcitedState plain{{0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}};
+  std::string m2 = escf_text({plain});
+  m2.replace(m2.find(" x   "), 5, " y   ");
+  ScratchDir dir;
+  dir.write("pelvark.out", list_text(1, 2, 1, 1, step_005, 1, list_names(1, 2, 1, 1)));
+  for (const std::string name : {"orig", "p1_s1", "m1_s1", "p2_s1"}) dir.write(name + ".log", escf_text({plain}));
+  dir.write("m2_s1.log", m2);
+  const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'m2_s1.log', line 7: the row labelled \"y\" stands where the x row of the table under "
+                       "\"Electric transition dipole moment (velocity rep.)\" belongs: \"y"),
+            std::string::npos)
+      << r.err;
+}
+
 // An output whose closing line is written with tabs ("escf\t:\tall\tdone"),
 // or with a tab for every blank, is the output written with blanks: tabs
 // read as blanks, as in the coupling collector's outputs.
