@@ -143,6 +143,14 @@ std::string random_name_part() {
   return part;
 }
 
+// A plain name of a file in the folder itself: no folder part (a record's
+// names are looked for in its own folder alone), not "." or "..", and no
+// NUL, which would end the name early where the system reads it.
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 bool letters_or_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -431,7 +439,8 @@ bool has_record_form(std::string_view name) {
 
 bool has_temporary_form(std::string_view name) {
   const std::size_t tail = name_mark.size() + random_letters;
-  return name.size() > 1 + tail && name[0] == '.' && name.substr(name.size() - tail, name_mark.size()) == name_mark &&
+  return plain_name(name) && name.size() > 1 + tail && name[0] == '.' &&
+         name.substr(name.size() - tail, name_mark.size()) == name_mark &&
          letters_or_digits(name.substr(name.size() - random_letters));
 }
 
@@ -474,7 +483,12 @@ RecordOfTemporaries read_record(int fd, const struct stat& st) {
       read = number(line.substr(from, number_digits), value[n]) && line[from + number_digits] == ' ';
     }
     if (!read) continue;
-    auto& [files, stays] = names[std::string(line.substr(name_at))];
+    // A record of this suite names only plain names in its own folder: one
+    // that names a file elsewhere ("../x", "sub/x", "/x") is no record of a
+    // run and proves nothing.
+    const std::string_view name = line.substr(name_at);
+    if (!plain_name(name)) return RecordOfTemporaries{};
+    auto& [files, stays] = names[std::string(name)];
     if (line[0] == '-') stays = true;
     const FileMark file{value[0], static_cast<std::int64_t>(value[1]), static_cast<std::int64_t>(value[2]),
                         static_cast<std::int64_t>(value[3])};

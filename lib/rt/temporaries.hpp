@@ -156,7 +156,9 @@ void forget_temporary(TemporaryEntry& entry);
 
 // What a record of a folder says, read by a clean-up: whether it proves
 // itself a record of a run of this suite (its first line names its own
-// device and inode) and, for each hidden name it lists, the files that may
+// device and inode, and every name it lists is a plain name in its own
+// folder: one line naming "../x", "sub/x", "/x", "." or ".." disproves the
+// whole record) and, for each hidden name it lists, the files that may
 // stand under it, or none for a name whose file is to stay.
 struct RecordOfTemporaries {
   bool proven = false;
@@ -164,7 +166,8 @@ struct RecordOfTemporaries {
 };
 // Reads the record open on fd, whose identity fstat gave as st.
 RecordOfTemporaries read_record(int fd, const struct stat& st);
-// Whether a name in a folder has the form of a record or of a hidden name.
+// Whether a name in a folder has the form of a record or of a hidden name
+// (a plain name, of no folder part).
 bool has_record_form(std::string_view name);
 bool has_temporary_form(std::string_view name);
 

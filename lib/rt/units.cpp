@@ -767,11 +767,67 @@ const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, c
 // files open at once still holds no more than 64 MB of them.
 constexpr std::size_t result_buffer_bytes = std::size_t{64} << 10;
 
-}  // namespace
+// Why a report or log may not be written into the file that st describes
+// (empty when it may), in a folder that others may write and only its
+// owners may rename or remove in (sticky, as /tmp or a group's drop folder),
+// or not: only a regular file, never through a symbolic link, and in such
+// a folder only a file of this user's with no other name. There another
+// user may have put a link to a file of this user's, a file of their own
+// or a FIFO under the report's name before the run: the run would write its
+// report into a file it did not mean, lend it to them, or wait for ever.
+std::string refusal_of_report(const struct stat& st, bool shared_folder) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, and a report or log is never written through one";
+  if (S_ISFIFO(st.st_mode)) return "it is a FIFO, and a report or log is written only into a regular file";
+  if (S_ISDIR(st.st_mode)) return "it is a directory";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file, and a report or log is written only into one";
+  if (shared_folder && st.st_uid != ::geteuid())
+    return "it belongs to another user, in a folder that others may write";
+  if (shared_folder && st.st_nlink > 1)
+    return "it has another name (a hard link), in a folder that others may write";
+  return {};
+}
 
-bool try_open_write(int unit, const std::string& path, WriteMode mode) {
+// Opens a report or log, to be written as the run goes: a new file where
+// none stands, else the file as it is (refusal_of_report), emptied (replace)
+// or written at its end (append). Looked at before it is opened, so that
+// nothing but a regular file is ever opened, and again once it is, for a
+// file put under its name meanwhile. Null, with why, when it cannot be.
+std::FILE* open_report(const std::string& path, WriteMode mode, std::string& why) {
+  struct stat folder {};
+  const bool shared_folder = ::stat(detail::folder_of(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+                             (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !(why = refusal_of_report(st, shared_folder)).empty()) return nullptr;
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                            (mode == WriteMode::append ? O_APPEND : 0),
+                        0666);
+  if (fd < 0) {
+    const int error = errno;
+    why = ::lstat(path.c_str(), &st) == 0 ? refusal_of_report(st, shared_folder) : std::string();
+    if (why.empty()) why = std::strerror(error);
+    return nullptr;
+  }
+  std::FILE* fp = nullptr;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (why = refusal_of_report(st, shared_folder); why.empty()) {
+    if ((mode == WriteMode::replace && ::ftruncate(fd, 0) != 0) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (fp = ::fdopen(fd, mode == WriteMode::append ? "ab" : "wb")) == nullptr)
+      why = std::strerror(errno);
+  }
+  if (fp == nullptr) ::close(fd);
+  return fp;
+}
+
+// Opens the unit for writing; false, with why, when it cannot.
+bool open_for_writing(int unit, const std::string& path, WriteMode mode, std::string& why) {
   close(unit);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    why = "no file name given";
+    return false;
+  }
   Unit u;
   u.path = path;
   u.writable = true;
@@ -786,40 +842,45 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
     Unit& in_table = table()[unit] = std::move(u);
     in_table.fp = ::fopencookie(&in_table, "wb", unit_text_io);
     if (in_table.fp != nullptr) return true;
+    why = std::strerror(errno);
     table().erase(unit);
     return false;
   }
-  switch (mode) {
-    case WriteMode::atomic: {
-      const int fd = make_temporary(path, u.temp);
-      if (fd < 0) return false;
-      u.fp = ::fdopen(fd, "wb");
-      if (u.fp == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        discard_temporary(u.temp);
-        errno = error;
-        return false;
-      }
-      u.stream_buffer = std::make_unique<char[]>(result_buffer_bytes);
-      std::setvbuf(u.fp, u.stream_buffer.get(), _IOFBF, result_buffer_bytes);
-      break;
-    }
-    case WriteMode::replace:
-      u.fp = std::fopen(path.c_str(), "wb");
-      break;
-    case WriteMode::append:
-      u.fp = std::fopen(path.c_str(), "ab");
-      break;
+  if (mode != WriteMode::atomic) {
+    u.fp = open_report(path, mode, why);
+    if (u.fp == nullptr) return false;
+    table()[unit] = std::move(u);
+    return true;
   }
-  if (u.fp == nullptr) return false;
+  const int fd = make_temporary(path, u.temp);
+  if (fd >= 0) u.fp = ::fdopen(fd, "wb");
+  if (u.fp == nullptr) {
+    const int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      discard_temporary(u.temp);
+    }
+    why = std::strerror(error);
+    errno = error;
+    return false;
+  }
+  u.stream_buffer = std::make_unique<char[]>(result_buffer_bytes);
+  std::setvbuf(u.fp, u.stream_buffer.get(), _IOFBF, result_buffer_bytes);
   table()[unit] = std::move(u);
   return true;
 }
 
+}  // namespace
+
+bool try_open_write(int unit, const std::string& path, WriteMode mode) {
+  std::string why;
+  return open_for_writing(unit, path, mode, why);
+}
+
 void open_write(int unit, const std::string& path, WriteMode mode) {
-  if (!try_open_write(unit, path, mode))
-    runtime_error("cannot open file '" + path + "' for writing: " + std::strerror(errno));
+  std::string why;
+  if (!open_for_writing(unit, path, mode, why))
+    runtime_error("cannot open file '" + path + "' for writing: " + why);
 }
 
 bool is_open(int unit) {
@@ -851,7 +912,7 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
       detail::EarlierFiles earlier;
-      put_family_in_place(alone, earlier, false);
+      put_family_in_place(alone, earlier, false, longest_folder_lock_wait);
     } else {
       discard_temporary(closed.temp);
     }
@@ -921,7 +982,7 @@ void FileGroup::discard_finished() {
   held_ = 0;
 }
 
-void FileGroup::commit() {
+void FileGroup::commit(std::chrono::milliseconds lock_wait) {
   // The run's group takes in every result file still open as well.
   const bool run_group = collecting_group == this;
   std::vector<int> members = units_;
@@ -964,7 +1025,7 @@ void FileGroup::commit() {
   family.reserve(finished_.size());
   for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
   try {
-    put_family_in_place(family, earlier_, run_group);
+    put_family_in_place(family, earlier_, run_group, lock_wait);
   } catch (...) {
     discard_finished();
     throw;

@@ -5,6 +5,9 @@
 // the timing lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -806,6 +809,57 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
                                                                 "ead = 3 eV", "test = .true."}));
   const auto r = corvane_test::run_corvane(test_run.dir, "corvane.inp", 0, 120);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A job in a shared folder (sticky and writable by all, as /tmp) where
+// another user has put something under the name of its log before the
+// job: a symbolic link to a private file, a file of their own that anyone
+// may write (the user nobody's), a FIFO. The job ends with status 2 on
+// every rank and a message naming the log and what stands there, before a
+// byte of the log is written: the private file and the other user's keep
+// their text, and the folder holds what it held.
+TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
+  struct Row {
+    const char* planted;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"symbolic link", "it is a symbolic link, and a report or log is never written through one"},
+      {"another user's file", "it belongs to another user, in a folder that others may write"},
+      {"FIFO", "it is a FIFO, and a report or log is written only into a regular file"},
+  };
+  for (const Row& row : rows) {
+    const std::string planted = row.planted;
+    if (planted == "another user's file" && ::geteuid() != 0) continue;  // only root gives a file away
+    test_support::ScratchDir elsewhere, dir;
+    const std::string private_file = elsewhere.write("private", "private text\n");
+    ::chmod(dir.path().c_str(), 01777);
+    dir.write("kvx.cart.dat", formaldehyde());
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+    if (planted == "symbolic link") {
+      std::filesystem::create_symlink(private_file, dir.file("log"));
+    } else if (planted == "FIFO") {
+      ASSERT_EQ(::mkfifo(dir.file("log").c_str(), 0666), 0);
+    } else {
+      dir.write("log", "their own text\n");
+      ::chmod(dir.file("log").c_str(), 0666);
+      ASSERT_EQ(::chown(dir.file("log").c_str(), 65534, 65534), 0);
+    }
+    const std::vector<std::string> names = {"corvane.inp", "kvx.cart.dat", "log"};
+    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+    EXPECT_EQ(r.status, 2) << planted << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("Error: cannot open file 'log' for writing: " + std::string(row.said) + "\n"),
+              std::string::npos)
+        << planted << "\n" << r.err;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted;
+    if (planted == "another user's file") {
+      EXPECT_EQ(dir.read("log"), "their own text\n");
+    }
+    std::vector<std::string> now;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) now.push_back(e.path().filename());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, names) << planted;
+  }
 }
 
 // A run that fails after some of its result files are written leaves every
