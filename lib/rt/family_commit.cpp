@@ -253,10 +253,33 @@ bool move_into_place(const Temporary& t, const std::string& name, Step& s, Renam
   return true;
 }
 
+// Whether the member, put in place and then off its result's name again,
+// was taken off by another run's commit: the name of its file, which the
+// descriptor held follows wherever the file is renamed, is (or was, before
+// it went) the result's own name or another hidden name of that result,
+// as another run's exchange or rename leaves it. A file that never left
+// its hidden name (one put there in its place moved instead) is still, or
+// was last, under the member's own hidden name.
+bool taken_on_by_another_commit(int held, const Temporary& t, const std::string& name) {
+  char target[4096];
+  const ssize_t n = ::readlink(own_proc_path(held).c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  std::string_view now(target, static_cast<std::size_t>(n));
+  if (constexpr std::string_view gone = " (deleted)"; now.ends_with(gone)) now.remove_suffix(gone.size());
+  now = now.substr(now.rfind('/') + 1);
+  const std::string_view result = std::string_view(name).substr(name.rfind('/') + 1);
+  const std::string_view own = std::string_view(t.path).substr(t.path.rfind('/') + 1);
+  return now == result || (now != own && has_temporary_form(now) && now.substr(1).starts_with(result) &&
+                           now.substr(1 + result.size()).starts_with(".kvxtmp."));
+}
+
 // Puts one member in place, with the termination signals held, checking its
-// hidden name just before it moves and the result just after. False, with
-// why, when it could not; the step says how far it came.
-bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
+// hidden name just before it moves and the result just after. Where commits
+// may overlap (a folder this run could not lock), a result that another
+// run's commit took over right after the member took its place is no
+// failure: the member was in place, and the later file stands there now.
+// False, with why, when it could not; the step says how far it came.
+bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, std::string& why) {
   Temporary& t = *m.temp;
   const std::string& name = *m.path;
   if (t.path.empty()) {
@@ -272,8 +295,21 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
       return false;
     }
   }
+  // Where commits may overlap, the member's file is held by its hidden
+  // name while it moves, so that where it went can be told afterwards.
+  struct HeldName {
+    int fd = -1;
+    ~HeldName() {
+      if (fd >= 0) ::close(fd);
+    }
+  } held;
   if (s.placement == Placement::waiting) {
-    if (!still_ours(t)) {
+    struct stat st {};
+    if (may_overlap) held.fd = ::open(t.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool ours = may_overlap ? held.fd >= 0 && ::fstat(held.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                                        same_file(st, t.device, t.inode)
+                                  : still_ours(t);
+    if (!ours) {
       why = "its temporary '" + t.path + "' was replaced by another file";
       return false;
     }
@@ -283,6 +319,8 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
     }
   }
   if (!is_ours(name, t)) {
+    if (may_overlap && (s.placement == Placement::linked || taken_on_by_another_commit(held.fd, t, name)))
+      return true;
     why = t.path.empty() ? "another file took its name" : "its temporary '" + t.path + "' was replaced by another file";
     return false;
   }
@@ -610,7 +648,10 @@ public:
       looked_at.push_back(folder);
       const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       struct stat st {};
-      if (fd < 0) continue;
+      if (fd < 0) {
+        every_folder_locked_ = false;
+        continue;
+      }
       ::fstat(fd, &st);
       const auto device = static_cast<std::uint64_t>(st.st_dev), inode = static_cast<std::uint64_t>(st.st_ino);
       if (std::any_of(folders.begin(), folders.end(),
@@ -625,13 +666,19 @@ public:
     });
     for (const Folder& f : folders) fds_.push_back(f.fd);
     for (const Folder& f : folders) {
-      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
-      const std::vector<long> holders = flock_holders(f.device, f.inode);
-      if (held_through_own_descriptor(f.fd, f.device, f.inode) || held_by_a_starter(holders)) continue;
+      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) continue;
+      const bool held_elsewhere = errno == EWOULDBLOCK;
+      const std::vector<long> holders = held_elsewhere ? flock_holders(f.device, f.inode) : std::vector<long>();
+      if (!held_elsewhere || held_through_own_descriptor(f.fd, f.device, f.inode) || held_by_a_starter(holders)) {
+        every_folder_locked_ = false;
+        continue;
+      }
       write_line(stderr_unit, "The folder '" + f.name + "' is locked by " + holders_named(holders) +
                                   ": this run puts its results in place once the lock is let go, or ends after " +
                                   seconds_named(wait) + ".");
-      if (wait_for_lock(f.fd, wait)) continue;
+      const Wait waited = wait_for_lock(f.fd, wait);
+      if (waited == Wait::lock_not_kept) every_folder_locked_ = false;
+      if (waited != Wait::timed_out) continue;
       failed_member_ = f.member;
       failure_ = "its folder '" + f.name + "' stayed locked by " + holders_named(flock_holders(f.device, f.inode)) +
                  " for " + seconds_named(wait) + ", so no result of this run was put in place";
@@ -648,18 +695,23 @@ public:
   // member in the folder that stayed locked.
   const std::string& failure() const { return failure_; }
   const std::string& failed_member() const { return *failed_member_; }
+  // Whether every folder of the family is locked by this commit: where one
+  // is not, another run's commit may overlap this one there.
+  bool every_folder_locked() const { return every_folder_locked_; }
 
 private:
   // Takes the lock as soon as it is let go, looking again at growing
   // intervals (a commit takes milliseconds to seconds), with the
-  // termination signals free; false when it is still held after the wait.
-  static bool wait_for_lock(int fd, std::chrono::milliseconds wait) {
+  // termination signals free, at most for the wait.
+  enum class Wait { locked, lock_not_kept, timed_out };
+  static Wait wait_for_lock(int fd, std::chrono::milliseconds wait) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (std::chrono::milliseconds pause = 1ms;; pause = std::min(2 * pause, std::chrono::milliseconds(50))) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return true;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Wait::locked;
+      if (errno != EWOULDBLOCK && errno != EINTR) return Wait::lock_not_kept;
       const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return false;
+      if (now >= deadline) return Wait::timed_out;
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     }
   }
@@ -667,6 +719,7 @@ private:
   std::vector<int> fds_;
   std::string failure_;
   const std::string* failed_member_ = nullptr;
+  bool every_folder_locked_ = true;
 };
 
 // File systems of this machine's own: every process that makes a name in
@@ -748,6 +801,7 @@ void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, boo
   wait_out_continue_signal();
   const CommitLocks locked(family, lock_wait);
   if (!locked.failure().empty()) fail(locked.failed_member(), locked.failure());
+  const bool may_overlap = !locked.every_folder_locked();
   if (clean_up_first) {
     std::vector<std::string> folders;
     for (const Member& m : family)
@@ -766,7 +820,7 @@ void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, boo
   if (std::size_t k = 0; !give_hidden_names(family, steps, k)) fail(*family[k].path, std::strerror(errno));
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
-    if (place(family[k], steps[k], flags, why)) continue;
+    if (place(family[k], steps[k], flags, may_overlap, why)) continue;
     why += take_back(family, steps, k);
     fail(*family[k].path, why);
   }
