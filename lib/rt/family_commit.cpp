@@ -212,7 +212,8 @@ void write_out_before_renames(const std::vector<Member>& family, const std::vect
 
 // Looks again, just before a member moves, at what stands under its
 // result's name: where the folder is not locked another run's commit may
-// have put its own file there since the commit first looked. A file not
+// have put its own file there since the commit first looked, and a rename
+// that found the name taken or empty meets a change anyway. A file not
 // seen before gets its line in the record first, beside the member's, since
 // an exchange puts it under the member's hidden name.
 void look_again(const Temporary& t, const std::string& name, Step& s) {
@@ -225,10 +226,12 @@ void look_again(const Temporary& t, const std::string& name, Step& s) {
 // Moves a member's hidden name onto its result's name: over an earlier
 // file, the two change places; where there is none, the rename refuses to
 // replace one that came meanwhile. A file system without either gets the
-// plain rename. False, errno set, when the member could not move.
-bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags) {
+// plain rename. Where commits may overlap, the name is looked at again
+// before each attempt, elsewhere after an attempt that met a change. False,
+// errno set, when the member could not move.
+bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags, bool may_overlap) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    look_again(t, name, s);
+    if (may_overlap || attempt > 0) look_again(t, name, s);
     if (s.earlier && S_ISDIR(s.mode)) {
       errno = EISDIR;
       return false;
@@ -313,7 +316,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, std::
       why = "its temporary '" + t.path + "' was replaced by another file";
       return false;
     }
-    if (!move_into_place(t, name, s, flags)) {
+    if (!move_into_place(t, name, s, flags, may_overlap)) {
       why = std::strerror(errno);
       return false;
     }
@@ -411,8 +414,9 @@ void clear_after_placing(Temporary& t, const Step& s) {
     if (look_at_file(AT_FDCWD, t.path.c_str(), found)) {
       const bool earlier =
           ::makedev(found.stx_dev_major, found.stx_dev_minor) == s.device && found.stx_ino == s.mark.inode;
-      const bool result_of_a_run = S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() && found.stx_nlink == 1;
-      if (!earlier && result_of_a_run) note_file(t.entry, mark_of(found));
+      const bool result_of_a_run =
+          !earlier && S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() && found.stx_nlink == 1;
+      if (result_of_a_run) note_file(t.entry, mark_of(found));
       if (earlier || result_of_a_run) ::unlink(t.path.c_str());
     }
   }
