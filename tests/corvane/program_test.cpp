@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +27,7 @@
 #include "corvane_fixtures.hpp"
 #include "diatomic_pair.hpp"
 #include "fuse_folder.hpp"
+#include "planted_report.hpp"
 #include "processes.hpp"
 
 namespace program_test {
@@ -819,46 +819,25 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
 // byte of the log is written: the private file and the other user's keep
 // their text, and the folder holds what it held.
 TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
-  struct Row {
-    const char* planted;
-    const char* said;
-  };
-  const Row rows[] = {
-      {"symbolic link", "it is a symbolic link, and a report or log is never written through one"},
-      {"another user's file", "it belongs to another user, in a folder that others may write"},
-      {"FIFO", "it is a FIFO, and a report or log is written only into a regular file"},
-  };
-  for (const Row& row : rows) {
-    const std::string planted = row.planted;
-    if (planted == "another user's file" && ::geteuid() != 0) continue;  // only root gives a file away
+  for (const test_support::PlantedReport& planted : test_support::planted_reports) {
+    if (!test_support::can_plant(planted)) continue;
     test_support::ScratchDir elsewhere, dir;
     const std::string private_file = elsewhere.write("private", "private text\n");
     ::chmod(dir.path().c_str(), 01777);
     dir.write("kvx.cart.dat", formaldehyde());
     dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
-    if (planted == "symbolic link") {
-      std::filesystem::create_symlink(private_file, dir.file("log"));
-    } else if (planted == "FIFO") {
-      ASSERT_EQ(::mkfifo(dir.file("log").c_str(), 0666), 0);
-    } else {
-      dir.write("log", "their own text\n");
-      ::chmod(dir.file("log").c_str(), 0666);
-      ASSERT_EQ(::chown(dir.file("log").c_str(), 65534, 65534), 0);
-    }
-    const std::vector<std::string> names = {"corvane.inp", "kvx.cart.dat", "log"};
+    test_support::plant_report(planted, dir.file("log"), private_file, test_support::nobody.uid);
     const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-    EXPECT_EQ(r.status, 2) << planted << "\n" << r.out << r.err;
-    EXPECT_NE(r.err.find("Error: cannot open file 'log' for writing: " + std::string(row.said) + "\n"),
+    EXPECT_EQ(r.status, 2) << planted.what << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("Error: cannot open file 'log' for writing: " + std::string(planted.refusal) + "\n"),
               std::string::npos)
-        << planted << "\n" << r.err;
-    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted;
-    if (planted == "another user's file") {
-      EXPECT_EQ(dir.read("log"), "their own text\n");
+        << planted.what << "\n" << r.err;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted.what;
+    if (std::string(planted.what) == "another user's file") {
+      EXPECT_EQ(dir.read("log"), test_support::their_own_text);
     }
-    std::vector<std::string> now;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) now.push_back(e.path().filename());
-    std::sort(now.begin(), now.end());
-    EXPECT_EQ(now, names) << planted;
+    EXPECT_EQ(test_support::sorted_names(dir.path()), (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "log"}))
+        << planted.what;
   }
 }
 

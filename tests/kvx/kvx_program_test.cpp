@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "long_paths.hpp"
+#include "planted_report.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
@@ -352,45 +351,25 @@ TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
 // report is written and without a result: the private file and the other
 // user's keep their text, and the folder holds what it held.
 TEST(KvxProgram, AReportNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
-  struct Row {
-    const char* planted;
-    const char* said;
-  };
-  const Row rows[] = {
-      {"symbolic link", "it is a symbolic link, and a report or log is never written through one"},
-      {"another user's file", "it belongs to another user, in a folder that others may write"},
-      {"FIFO", "it is a FIFO, and a report or log is written only into a regular file"},
-  };
-  for (const Row& row : rows) {
-    const std::string planted = row.planted;
-    if (planted == "another user's file" && ::geteuid() != 0) continue;  // only root gives a file away
+  for (const test_support::PlantedReport& planted : test_support::planted_reports) {
+    if (!test_support::can_plant(planted)) continue;
     test_support::ScratchDir elsewhere, dir;
     const std::string private_file = elsewhere.write("private", "private text\n");
     ::chmod(dir.path().c_str(), 01777);
     for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
       kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
-    if (planted == "symbolic link") {
-      std::filesystem::create_symlink(private_file, dir.file("kvx.out"));
-    } else if (planted == "FIFO") {
-      ASSERT_EQ(::mkfifo(dir.file("kvx.out").c_str(), 0666), 0);
-    } else {
-      dir.write("kvx.out", "their own text\n");
-      ::chmod(dir.file("kvx.out").c_str(), 0666);
-      ASSERT_EQ(::chown(dir.file("kvx.out").c_str(), 65534, 65534), 0);
+    test_support::plant_report(planted, dir.file("kvx.out"), private_file, test_support::nobody.uid);
+    const auto r = test_support::ChildProcess(KVX_PROGRAM, {"kvx.inp"}, dir.path()).wait(120);
+    EXPECT_EQ(r.status, 2) << planted.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "Error: cannot open file 'kvx.out' for writing: " + std::string(planted.refusal) + "\n")
+        << planted.what;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted.what;
+    if (std::string(planted.what) == "another user's file") {
+      EXPECT_EQ(dir.read("kvx.out"), test_support::their_own_text);
     }
-    const std::vector<std::string> names = {"h2co_cation.out", "h2co_s0.out", "kvx.inp", "kvx.out"};
-    test_support::ChildProcess run(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-    const auto r = run.wait(120);
-    EXPECT_EQ(r.status, 2) << planted << "\n" << r.out << r.err;
-    EXPECT_EQ(r.err, "Error: cannot open file 'kvx.out' for writing: " + std::string(row.said) + "\n") << planted;
-    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted;
-    if (planted == "another user's file") {
-      EXPECT_EQ(dir.read("kvx.out"), "their own text\n");
-    }
-    std::vector<std::string> now;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) now.push_back(e.path().filename());
-    std::sort(now.begin(), now.end());
-    EXPECT_EQ(now, names) << planted;
+    EXPECT_EQ(test_support::sorted_names(dir.path()),
+              (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.inp", "kvx.out"}))
+        << planted.what;
   }
 }
 

@@ -30,6 +30,7 @@
 #include "rt/units.hpp"
 #include "appending_loop.hpp"
 #include "fuse_folder.hpp"
+#include "planted_report.hpp"
 #include "processes.hpp"
 #include "scratch_dir.hpp"
 #include "termination.hpp"
@@ -598,21 +599,16 @@ TEST(ResultFile, ReportsAreWrittenAsTheRunGoes) {
 // opened again to be written at its end.
 TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNothingIsWrittenThroughIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the run's user and as another user";
-  struct Row {
-    const char* planted;
-    const char* said;  // why the run refuses it (empty: it does not)
-  };
-  const Row rows[] = {
-      {"symbolic link", "it is a symbolic link, and a report or log is never written through one"},
-      {"hard link", "it has another name (a hard link), in a folder that others may write"},
-      {"another user's file", "it belongs to another user, in a folder that others may write"},
-      {"FIFO", "it is a FIFO, and a report or log is written only into a regular file"},
-      {"the user's own file", ""},
-  };
+  // The other user's plants (root's), a hard link, and the user's own file.
+  std::vector<test_support::PlantedReport> rows(std::begin(test_support::planted_reports),
+                                                std::end(test_support::planted_reports));
+  rows.push_back({"hard link", "it has another name (a hard link), in a folder that others may write"});
+  rows.push_back({"the user's own file", ""});
   const test_support::OtherUser user = test_support::nobody;
   for (const char* mode : {"replace", "append"})
-    for (const Row& row : rows) {
-      const std::string sentence = std::string(row.planted) + ", " + mode;
+    for (const test_support::PlantedReport& row : rows) {
+      const std::string planted = row.what;
+      const std::string sentence = planted + ", " + mode;
       ScratchDir top;
       ::chmod(top.path().c_str(), 0755);
       const std::string probe = top.file("rt_probe"), home = top.file("home"), shared = top.file("shared");
@@ -627,24 +623,18 @@ TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNo
       std::filesystem::create_directory(shared);
       ::chmod(shared.c_str(), 01777);
       const std::string report = shared + "/report.txt";
-      const std::string planted = row.planted;
-      if (planted == "symbolic link") {
-        std::filesystem::create_symlink(private_file, report);
-      } else if (planted == "hard link") {
+      if (planted == "hard link") {
         std::filesystem::create_hard_link(private_file, report);
-      } else if (planted == "FIFO") {
-        ASSERT_EQ(::mkfifo(report.c_str(), 0666), 0);
-      } else {
+      } else if (planted == "the user's own file") {
         test_support::write_file(report, "an earlier report\n");
-        ::chmod(report.c_str(), 0666);
-        if (planted == "the user's own file") {
-          ASSERT_EQ(::chown(report.c_str(), user.uid, user.gid), 0);
-        }
+        ASSERT_EQ(::chown(report.c_str(), user.uid, user.gid), 0);
+      } else {
+        test_support::plant_report(row, report, private_file, 0);
       }
       test_support::ChildProcess run(user, probe, {"report", mode}, shared);
       const auto r = run.wait(60);
       EXPECT_EQ(test_support::read_file(private_file), "the user's private text\n") << sentence;
-      if (row.said[0] == '\0') {
+      if (row.refusal[0] == '\0') {
         EXPECT_EQ(r.status, 0) << sentence << r.err;
         const std::string written = "a line of the report\n";
         EXPECT_EQ(test_support::read_file(report),
@@ -654,9 +644,10 @@ TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNo
         continue;
       }
       EXPECT_EQ(r.status, 2) << sentence << r.err;
-      EXPECT_EQ(r.err, "Error: cannot open file 'report.txt' for writing: " + std::string(row.said) + "\n") << sentence;
+      EXPECT_EQ(r.err, "Error: cannot open file 'report.txt' for writing: " + std::string(row.refusal) + "\n")
+          << sentence;
       if (planted == "another user's file") {
-        EXPECT_EQ(test_support::read_file(report), "an earlier report\n") << sentence;
+        EXPECT_EQ(test_support::read_file(report), test_support::their_own_text) << sentence;
       }
       EXPECT_FALSE(std::filesystem::exists(shared + "/result.dat")) << sentence;
       EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << sentence;
