@@ -1230,6 +1230,7 @@ std::string status_once_written(const ScratchDir& dir) {
 // in a folder of the test's own.)
 TEST(LeftoverTemporaries, ARecordThatNamesAFileOutsideItsFolderRemovesNothing) {
   ScratchDir top;
+  if (!test_support::makes_unnamed_files(top.path())) GTEST_SKIP() << top.path() << " makes no unnamed files";
   const std::string run = top.file("run");
   const std::string absolute = top.file("elsewhere/.x.kvxtmp.ABSOLUTE0001");
   struct Row {
@@ -1396,7 +1397,9 @@ TEST(CommitLock, ACommitThatFindsItsFolderLockedPastItsWaitFailsLeavingEveryEarl
     rt::FileGroup group;
     rt::write_line(group.open(dir.file("r.dat")), "new r.dat");
     rt::write_line(group.open(dir.file("r.abs")), "new r.abs");
-    EXPECT_EQ(test_support::records_in(dir.path()).size(), named ? 1u : 0u) << sentence;
+    EXPECT_EQ(test_support::records_in(dir.path()).size(),
+              named || !test_support::makes_unnamed_files(dir.path()) ? 1u : 0u)
+        << sentence;
     const std::string holder_named = "process " + std::to_string(holder.pid()) + " (flock)";
     testing::internal::CaptureStderr();
     const auto began = std::chrono::steady_clock::now();
