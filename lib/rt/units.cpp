@@ -768,13 +768,13 @@ const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, c
 constexpr std::size_t result_buffer_bytes = std::size_t{64} << 10;
 
 // Why a report or log may not be written into the file that st describes
-// (empty when it may), in a folder that others may write and only its
-// owners may rename or remove in (sticky, as /tmp or a group's drop folder),
-// or not: only a regular file, never through a symbolic link, and in such
-// a folder only a file of this user's with no other name. There another
-// user may have put a link to a file of this user's, a file of their own
-// or a FIFO under the report's name before the run: the run would write its
-// report into a file it did not mean, lend it to them, or wait for ever.
+// (empty when it may): only a regular file, never through a symbolic link;
+// and in a sticky folder that others may write (shared_folder: /tmp, a
+// group's shared or drop folder), only a file of this user's with no other
+// name. There another user may have put, under the report's name before
+// the run, a link to a file of this user's, a file of their own or a FIFO:
+// the run would write its report into a file it did not mean, lend it to
+// them, or wait for ever.
 std::string refusal_of_report(const struct stat& st, bool shared_folder) {
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link, and a report or log is never written through one";
   if (S_ISFIFO(st.st_mode)) return "it is a FIFO, and a report or log is written only into a regular file";
@@ -794,8 +794,8 @@ std::string refusal_of_report(const struct stat& st, bool shared_folder) {
 // file put under its name meanwhile. Null, with why, when it cannot be.
 std::FILE* open_report(const std::string& path, WriteMode mode, std::string& why) {
   struct stat folder {};
-  const bool shared_folder = ::stat(detail::folder_of(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
-                             (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool shared_folder = ::stat(detail::folder_of(path).c_str(), &folder) == 0 &&
+                             (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !(why = refusal_of_report(st, shared_folder)).empty()) return nullptr;
   const int fd = ::open(path.c_str(),
