@@ -972,26 +972,32 @@ std::vector<int> numbers(int from, int to) {
 }
 
 // A run killed with SIGKILL at a step of its commit over an earlier family
-// of 300 result files: as it begins, halfway through the hidden names
-// given to its members, before the first exchange, halfway through the
-// exchanges, before the first earlier file is removed and before the last.
-// The kill leaves what its step had done: the members exchanged so far are
-// new, the others earlier, and each hidden name given so far stands (a new
-// file's until its exchange, an earlier file's after it), and so does the
-// run's record of them, made before its first hidden name. The next run of
-// the same results removes those names and the record before its own
-// commit, says so in one line, and puts its family in place whole. The same
-// where the members beyond 88 descriptors waited in memory.
+// of 300 result files: as it begins (before its record's first line is
+// written, and before the record, which is an unnamed file until then,
+// takes its name), halfway through the hidden names given to its members,
+// before the first exchange, halfway through the exchanges, before the
+// first earlier file is removed and before the last. The kill leaves what
+// its step had done: the members exchanged so far are new, the others
+// earlier, and each hidden name given so far stands (a new file's until its
+// exchange, an earlier file's after it), and so does the run's record of
+// them, named before its first hidden name; a run killed before its record
+// had its name leaves nothing at all, never an empty record that would
+// prove nothing. The next run of the same results removes those names and
+// the record before its own commit, says so in one line, and puts its
+// family in place whole. The same where the members beyond 88 descriptors
+// waited in memory.
 TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
   struct Row {
     const char* call;
     int n;  // killed just before the n-th call
     int exchanged;
     std::size_t hidden;
+    std::size_t records;
   };
   const Row rows[] = {
-      {"linkat", 1, 0, 0},       {"linkat", 151, 0, 150}, {"renameat2", 1, 0, 300},
-      {"renameat2", 151, 150, 300}, {"unlink", 1, 300, 300}, {"unlink", 300, 300, 1},
+      {"pwrite", 1, 0, 0, 0},          {"linkat", 1, 0, 0, 0},     {"linkat", 2, 0, 0, 1},
+      {"linkat", 152, 0, 150, 1},      {"renameat2", 1, 0, 300, 1}, {"renameat2", 151, 150, 300, 1},
+      {"unlink", 1, 300, 300, 1},      {"unlink", 300, 300, 1, 1},
   };
   for (const char* limit : {"0", "600"})
     for (const Row& row : rows) {
@@ -1010,7 +1016,8 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       EXPECT_EQ(after_kill.old_ones, numbers(row.exchanged + 1, 300)) << sentence;
       EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), row.hidden) << sentence;
       const std::vector<std::string> records = test_support::records_in(dir.path());
-      ASSERT_EQ(records.size(), 1u) << sentence;
+      ASSERT_EQ(records.size(), row.records) << sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden + row.records) << sentence;
       const std::vector<std::string> left = test_support::temporaries_in(dir.path());
 
       const auto next = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
@@ -1018,7 +1025,9 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       // One line: how many temporaries, the first of them by name, and the
       // record.
       const std::string said = " Removed from '.' what a killed run of this suite left: ";
-      if (left.empty())
+      if (records.empty())
+        EXPECT_EQ(next.out, "") << sentence;
+      else if (left.empty())
         EXPECT_EQ(next.out, said + "1 record of temporaries (" + records[0] + ")\n") << sentence;
       else
         EXPECT_TRUE(next.out.starts_with(said + std::to_string(left.size()) +
