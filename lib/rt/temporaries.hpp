@@ -14,7 +14,9 @@
 // open file description (which the system drops with the process, however
 // it ends) for as long as names of its stand in the folder, and removes
 // with the last of them. The record's first line names the record's own
-// device and inode numbers, so that no copy or other file passes for it.
+// device and inode numbers, so that no copy or other file passes for it;
+// where the file system makes unnamed files, the record takes its name
+// only once that line stands in it, so that no record stands without it.
 // Each hidden name gets a line before a file that can be proven the run's
 // stands under it, with the marks (FileMark) of the files that may stand
 // there: the run's new file and the earlier file that an exchange puts
