@@ -409,15 +409,15 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
 // user's file: no result of a run) was put there by another process and
 // stays.
 void clear_after_placing(Temporary& t, const Step& s) {
-  if (s.placement == Placement::exchanged) {
+  struct stat st {};
+  if (s.placement == Placement::exchanged && ::lstat(t.path.c_str(), &st) == 0) {
     struct statx found {};
-    if (look_at_file(AT_FDCWD, t.path.c_str(), found)) {
-      const bool earlier =
-          ::makedev(found.stx_dev_major, found.stx_dev_minor) == s.device && found.stx_ino == s.mark.inode;
-      const bool result_of_a_run =
-          !earlier && S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() && found.stx_nlink == 1;
-      if (result_of_a_run) note_file(t.entry, mark_of(found));
-      if (earlier || result_of_a_run) ::unlink(t.path.c_str());
+    if (same_file(st, s.device, s.mark.inode)) {
+      ::unlink(t.path.c_str());
+    } else if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+               look_at_file(AT_FDCWD, t.path.c_str(), found) && found.stx_ino == st.st_ino) {
+      note_file(t.entry, mark_of(found));
+      ::unlink(t.path.c_str());
     }
   }
   forget_temporary(t.entry);

@@ -4,6 +4,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -767,15 +768,20 @@ const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, c
 // files open at once still holds no more than 64 MB of them.
 constexpr std::size_t result_buffer_bytes = std::size_t{64} << 10;
 
+// Whether st is the null device, which takes everything and keeps nothing:
+// a run that discards its log names it.
+bool is_null_device(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st_rdev == ::makedev(1, 3); }
+
 // Why a report or log may not be written into the file that st describes
-// (empty when it may): only a regular file, never through a symbolic link;
-// and in a sticky folder that others may write (shared_folder: /tmp, a
-// group's shared or drop folder), only a file of this user's with no other
-// name. There another user may have put, under the report's name before
-// the run, a link to a file of this user's, a file of their own or a FIFO:
-// the run would write its report into a file it did not mean, lend it to
-// them, or wait for ever.
+// (empty when it may): only a regular file (or the null device), never
+// through a symbolic link; and in a sticky folder that others may write
+// (shared_folder: /tmp, a group's shared or drop folder), only a file of
+// this user's with no other name. There another user may have put, under
+// the report's name before the run, a link to a file of this user's, a
+// file of their own or a FIFO: the run would write its report into a file
+// it did not mean, lend it to them, or wait for ever.
 std::string refusal_of_report(const struct stat& st, bool shared_folder) {
+  if (is_null_device(st)) return {};
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link, and a report or log is never written through one";
   if (S_ISFIFO(st.st_mode)) return "it is a FIFO, and a report or log is written only into a regular file";
   if (S_ISDIR(st.st_mode)) return "it is a directory";
@@ -812,7 +818,7 @@ std::FILE* open_report(const std::string& path, WriteMode mode, std::string& why
   if (::fstat(fd, &st) != 0) {
     why = std::strerror(errno);
   } else if (why = refusal_of_report(st, shared_folder); why.empty()) {
-    if ((mode == WriteMode::replace && ::ftruncate(fd, 0) != 0) ||
+    if ((mode == WriteMode::replace && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         (fp = ::fdopen(fd, mode == WriteMode::append ? "ab" : "wb")) == nullptr)
       why = std::strerror(errno);

@@ -654,6 +654,34 @@ TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNo
     }
 }
 
+// Beside a regular file a report or log is written only into the null
+// device, which keeps nothing (a run that discards its log names it): any
+// other device, a FIFO or a folder under its name is refused, as a run-time
+// error that says what stands there, and nothing is opened.
+TEST(Report, BesideARegularFileOnlyTheNullDeviceIsWrittenInto) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const rt::WriteMode mode : {rt::WriteMode::replace, rt::WriteMode::append}) {
+    rt::open_write(16, "/dev/null", mode);
+    rt::write_line(16, "a line that goes nowhere");
+    rt::close(16);
+    struct Row {
+      std::string path, said;
+    };
+    const Row rows[] = {
+        {"/dev/zero", "it is not a regular file, and a report or log is written only into one"},
+        {fifo, "it is a FIFO, and a report or log is written only into a regular file"},
+        {dir.path(), "it is a directory"},
+    };
+    for (const Row& row : rows) {
+      EXPECT_EQ(test_support::runtime_error_text([&] { rt::open_write(16, row.path, mode); }),
+                "cannot open file '" + row.path + "' for writing: " + row.said);
+      EXPECT_FALSE(rt::is_open(16)) << row.path;
+    }
+  }
+}
+
 // A report's name that is a symbolic link is refused in a folder of the
 // user's own too, and the file it leads to keeps its text: a report is
 // never written through a link.
