@@ -5,23 +5,41 @@
 # 11: five files of 209 MB, two ranks each), the second run started a random
 # 0-450 ms after the first, over an earlier family in the folder.
 #
-#   bench/concurrent_commits.sh FALMONT CORVANE DIR [TRIALS]
+#   bench/concurrent_commits.sh FALMONT CORVANE DIR [TRIALS [CASE...]]
 #
+# Each CASE (default all three) runs TRIALS trials (default 20) of each
+# program:
+#   locked   the runs started on their own: each commit takes the folder's
+#            lock, so that the second waits for the first;
+#   starter  both runs started by one script that holds the folder locked
+#            itself (flock FOLDER bash -c 'A & B & wait'): no run takes the
+#            lock, and the commits overlap;
+#   drop     a drop folder (1733, root's) that the runs' user (nobody) may
+#            write into but not read, and so cannot open to lock: the
+#            commits overlap. Needs root.
 # The two runs of a trial read inputs that differ in one number (falmont a
 # coordinate, corvane the adiabatic energy), and so does the earlier
 # family, so that each result file tells which run wrote it. After both
 # runs of a trial the script says how each ended, which family the folder
 # holds (the first run's, the second's, the earlier one, or "mixed" with the
-# count of each) and how many hidden names stand there; the closing lines
-# count the outcomes. TRIALS defaults to 20 of each program.
+# count of each) and how many hidden names stand there; then a third run
+# (the first run's input again, as a user would run it next) ends the trial,
+# and the hidden names left after it are counted. The closing lines count
+# the outcomes.
 set -euo pipefail
 falmont=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 corvane=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 trials=${4:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "$3/concurrent_commits.XXXXXX")
+shift $(( $# >= 4 ? 4 : 3 ))
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(locked starter drop)
+# The drop folder's user reaches the folders below.
+chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
 # The inputs of each program, for the earlier family (e) and the two runs
 # (a, b), in folder/inputs.
@@ -50,19 +68,51 @@ corvane_inputs() {
   done
 }
 
-# Runs one program's run in the folder in the background; its pid in $run.
-start() {
-  local program=$1 folder=$2 which=$3
-  cd "$folder"
+# The command line of one program's run on input which, in its folder (the
+# working directory); a job whose rank ends with an error may leave the
+# launcher waiting, so each is bounded in time.
+command_of() {
+  local program=$1 which=$2
   if [ "$program" = falmont ]; then
-    timeout -k 10 300 "$falmont" < "input.$which" > "out.$which" 2>&1 &
+    echo "timeout -k 10 300 '$falmont' < input.$which > out.$which 2>&1"
   else
-    # (A job whose rank ends with an error may leave the launcher waiting:
-    # each is bounded in time.)
-    timeout -k 10 300 mpiexec --oversubscribe -n 2 "$corvane" "corvane.$which" > "out.$which" 2>&1 &
+    echo "timeout -k 10 300 mpiexec --oversubscribe -n 2 '$corvane' corvane.$which > out.$which 2>&1"
+  fi
+}
+
+# Runs one program's run in the folder in the background, as the drop
+# folder's user with "drop"; its pid in $run.
+start() {
+  local program=$1 folder=$2 which=$3 how=${4:-}
+  cd "$folder"
+  if [ "$how" = drop ]; then
+    "${as_user[@]}" bash -c "$(command_of "$program" "$which")" &
+  else
+    bash -c "$(command_of "$program" "$which")" &
   fi
   run=$!
   cd - > /dev/null
+}
+
+# Both runs of a trial, the second offset ms after the first, as the case
+# has them start; their statuses in $status_a and $status_b.
+run_pair() {
+  local program=$1 folder=$2 offset=$3 how=$4 first second
+  status_a=0 status_b=0
+  if [ "$how" = starter ]; then
+    (cd "$folder" && flock . bash -c "($(command_of "$program" a); echo \$? > status.a) &
+      sleep $(printf '0.%03d' "$offset"); ($(command_of "$program" b); echo \$? > status.b) & wait")
+    status_a=$(cat "$folder/status.a") status_b=$(cat "$folder/status.b")
+    rm -f "$folder/status.a" "$folder/status.b"
+    return
+  fi
+  start "$program" "$folder" a "$how"
+  first=$run
+  sleep "$(printf '0.%03d' "$offset")"
+  start "$program" "$folder" b "$how"
+  second=$run
+  wait "$first" || status_a=$?
+  wait "$second" || status_b=$?
 }
 
 results() {
@@ -112,31 +162,36 @@ for program in falmont corvane; do
     wait "$run"
     digests "$program" "$refs/$which" > "$refs/$which.md5"
   done
-  declare -A outcomes=()
-  statuses_ok=0
-  for ((k = 1; k <= trials; k++)); do
-    folder=$scratch/trial
-    rm -rf "$folder" && cp -a "$refs/e" "$folder"
-    offset=$((RANDOM % 451))
-    start "$program" "$folder" a
-    first=$run
-    sleep "$(printf '0.%03d' "$offset")"
-    start "$program" "$folder" b
-    second=$run
-    status_a=0 status_b=0
-    wait "$first" || status_a=$?
-    wait "$second" || status_b=$?
-    [ "$status_a" = 0 ] && [ "$status_b" = 0 ] && statuses_ok=$((statuses_ok + 1))
-    outcome=$(state "$program" "$folder")
-    family=${outcome%% *}
-    outcomes[$family]=$(( ${outcomes[$family]:-0} + 1 ))
-    [[ "$outcome" == *"hidden    0" ]] || outcomes[with-hidden-names]=$(( ${outcomes[with-hidden-names]:-0} + 1 ))
-    printf '%s %2d: second %3d ms after the first, statuses %s and %s: %s\n' \
-      "$program" "$k" "$offset" "$status_a" "$status_b" "$outcome"
+  for how in "${cases[@]}"; do
+    declare -A outcomes=()
+    statuses_ok=0 next_clean=0
+    for ((k = 1; k <= trials; k++)); do
+      folder=$scratch/trial
+      rm -rf "$folder" && cp -a "$refs/e" "$folder"
+      if [ "$how" = drop ]; then
+        chown -R 65534:65534 "$folder"
+        chown root:root "$folder"
+        chmod 1733 "$folder"
+      fi
+      offset=$((RANDOM % 451))
+      run_pair "$program" "$folder" "$offset" "$how"
+      [ "$status_a" = 0 ] && [ "$status_b" = 0 ] && statuses_ok=$((statuses_ok + 1))
+      outcome=$(state "$program" "$folder")
+      family=${outcome%% *}
+      outcomes[$family]=$(( ${outcomes[$family]:-0} + 1 ))
+      [[ "$outcome" == *"hidden    0" ]] || outcomes[with-hidden-names]=$(( ${outcomes[with-hidden-names]:-0} + 1 ))
+      start "$program" "$folder" a "$how"
+      wait "$run" || true
+      after_next=$(find "$folder" -maxdepth 1 -name '.*' ! -name . | wc -l)
+      [ "$after_next" = 0 ] && next_clean=$((next_clean + 1))
+      printf '%s %s %2d: second %3d ms after the first, statuses %s and %s: %s | after the next run: hidden %d\n' \
+        "$program" "$how" "$k" "$offset" "$status_a" "$status_b" "$outcome" "$after_next"
+    done
+    summary=""
+    for key in "${!outcomes[@]}"; do summary+=" $key ${outcomes[$key]},"; done
+    echo "== $program, $how, $trials trials: both runs ended with status 0 in $statuses_ok; families:${summary%,};" \
+         "no hidden name after the next run in $next_clean"
+    unset outcomes
   done
-  summary=""
-  for key in "${!outcomes[@]}"; do summary+=" $key ${outcomes[$key]},"; done
-  echo "== $program, $trials trials: both runs ended with status 0 in $statuses_ok; families:${summary%,}"
-  unset outcomes
 done
 echo "load: $(uptime)"

@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "rt/stop.hpp"
@@ -207,12 +210,32 @@ void write_out_before_renames(const std::vector<Member>& family, const std::vect
   for (std::size_t k : large) ::fdatasync(family[k].temp->fd);
 }
 
+// Looks again, just before a member moves, at what stands under its
+// result's name: where the folder is not locked another run's commit may
+// have put its own file there since the commit first looked, and a rename
+// that found the name taken or empty meets a change anyway. A file not
+// seen before gets its line in the record first, beside the member's, since
+// an exchange puts it under the member's hidden name.
+void look_again(const Temporary& t, const std::string& name, Step& s) {
+  const Step before = s;
+  look_under(name, s);
+  if (s.earlier && !(before.earlier && before.device == s.device && before.mark == s.mark))
+    note_file(t.entry, s.mark);
+}
+
 // Moves a member's hidden name onto its result's name: over an earlier
 // file, the two change places; where there is none, the rename refuses to
 // replace one that came meanwhile. A file system without either gets the
-// plain rename. False, errno set, when the member could not move.
-bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags) {
+// plain rename. Where commits may overlap, the name is looked at again
+// before each attempt, elsewhere after an attempt that met a change. False,
+// errno set, when the member could not move.
+bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags, bool may_overlap) {
   for (int attempt = 0; attempt < 4; ++attempt) {
+    if (may_overlap || attempt > 0) look_again(t, name, s);
+    if (s.earlier && S_ISDIR(s.mode)) {
+      errno = EISDIR;
+      return false;
+    }
     bool& flag = s.earlier ? flags.exchange : flags.no_replace;
     if (!flag) break;
     const unsigned how = s.earlier ? RENAME_EXCHANGE : RENAME_NOREPLACE;
@@ -220,13 +243,11 @@ bool move_into_place(const Temporary& t, const std::string& name, Step& s, Renam
       s.placement = s.earlier ? Placement::exchanged : Placement::linked;
       return true;
     }
+    // Else the earlier file went, or a file came, meanwhile: the next
+    // attempt looks again.
     if (refused_flag(errno)) {
       flag = false;
-    } else if (s.earlier && errno == ENOENT) {
-      s.earlier = false;  // the earlier file went meanwhile
-    } else if (!s.earlier && errno == EEXIST) {
-      look_under(name, s);  // a file came meanwhile
-    } else {
+    } else if (!(s.earlier && errno == ENOENT) && !(!s.earlier && errno == EEXIST)) {
       return false;
     }
   }
@@ -235,10 +256,33 @@ bool move_into_place(const Temporary& t, const std::string& name, Step& s, Renam
   return true;
 }
 
+// Whether the member, put in place and then off its result's name again,
+// was taken off by another run's commit: the name of its file, which the
+// descriptor held follows wherever the file is renamed, is (or was, before
+// it went) the result's own name or another hidden name of that result,
+// as another run's exchange or rename leaves it. A file that never left
+// its hidden name (one put there in its place moved instead) is still, or
+// was last, under the member's own hidden name.
+bool taken_on_by_another_commit(int held, const Temporary& t, const std::string& name) {
+  char target[4096];
+  const ssize_t n = ::readlink(own_proc_path(held).c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  std::string_view now(target, static_cast<std::size_t>(n));
+  if (constexpr std::string_view gone = " (deleted)"; now.ends_with(gone)) now.remove_suffix(gone.size());
+  now = now.substr(now.rfind('/') + 1);
+  const std::string_view result = std::string_view(name).substr(name.rfind('/') + 1);
+  const std::string_view own = std::string_view(t.path).substr(t.path.rfind('/') + 1);
+  return now == result || (now != own && has_temporary_form(now) && now.substr(1).starts_with(result) &&
+                           now.substr(1 + result.size()).starts_with(".kvxtmp."));
+}
+
 // Puts one member in place, with the termination signals held, checking its
-// hidden name just before it moves and the result just after. False, with
-// why, when it could not; the step says how far it came.
-bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
+// hidden name just before it moves and the result just after. Where commits
+// may overlap (a folder this run could not lock), a result that another
+// run's commit took over right after the member took its place is no
+// failure: the member was in place, and the later file stands there now.
+// False, with why, when it could not; the step says how far it came.
+bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, std::string& why) {
   Temporary& t = *m.temp;
   const std::string& name = *m.path;
   if (t.path.empty()) {
@@ -254,17 +298,32 @@ bool place(const Member& m, Step& s, RenameFlags& flags, std::string& why) {
       return false;
     }
   }
+  // Where commits may overlap, the member's file is held by its hidden
+  // name while it moves, so that where it went can be told afterwards.
+  struct HeldName {
+    int fd = -1;
+    ~HeldName() {
+      if (fd >= 0) ::close(fd);
+    }
+  } held;
   if (s.placement == Placement::waiting) {
-    if (!still_ours(t)) {
+    struct stat st {};
+    if (may_overlap) held.fd = ::open(t.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool ours = may_overlap ? held.fd >= 0 && ::fstat(held.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                                        same_file(st, t.device, t.inode)
+                                  : still_ours(t);
+    if (!ours) {
       why = "its temporary '" + t.path + "' was replaced by another file";
       return false;
     }
-    if (!move_into_place(t, name, s, flags)) {
+    if (!move_into_place(t, name, s, flags, may_overlap)) {
       why = std::strerror(errno);
       return false;
     }
   }
   if (!is_ours(name, t)) {
+    if (may_overlap && (s.placement == Placement::linked || taken_on_by_another_commit(held.fd, t, name)))
+      return true;
     why = t.path.empty() ? "another file took its name" : "its temporary '" + t.path + "' was replaced by another file";
     return false;
   }
@@ -342,11 +401,24 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
 
 // The earlier file that an exchange left under a member's hidden name goes
 // (its blocks are freed when the last descriptor goes, see look_at_names),
-// and the member's entry with it.
+// and the member's entry with it. Where another run's commit put its own
+// file under the result's name in the instant between the last look and
+// the exchange (a folder that could not be locked), that file stands there
+// instead: a regular file of this user's with no other name, which goes
+// too, once the record lists it. Anything else (a link, a FIFO, another
+// user's file: no result of a run) was put there by another process and
+// stays.
 void clear_after_placing(Temporary& t, const Step& s) {
-  if (s.placement == Placement::exchanged) {
-    struct stat st {};
-    if (::lstat(t.path.c_str(), &st) == 0 && same_file(st, s.device, s.mark.inode)) ::unlink(t.path.c_str());
+  struct stat st {};
+  if (s.placement == Placement::exchanged && ::lstat(t.path.c_str(), &st) == 0) {
+    struct statx found {};
+    if (same_file(st, s.device, s.mark.inode)) {
+      ::unlink(t.path.c_str());
+    } else if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+               look_at_file(AT_FDCWD, t.path.c_str(), found) && found.stx_ino == st.st_ino) {
+      note_file(t.entry, mark_of(found));
+      ::unlink(t.path.c_str());
+    }
   }
   forget_temporary(t.entry);
   t.path.clear();
@@ -447,31 +519,143 @@ bool give_hidden_names(const std::vector<Member>& family, const std::vector<Step
   return name_batch();
 }
 
+// The processes that hold a flock of the file (device, inode), as
+// /proc/locks names them: the process that took each lock (a lock that a
+// descriptor inherited from it holds still names it). Those that wait for
+// one ("->") hold none.
+std::vector<long> flock_holders(std::uint64_t device, std::uint64_t inode) {
+  std::vector<long> holders;
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (locks == nullptr) return holders;
+  char line[256];
+  while (std::fgets(line, sizeof line, locks) != nullptr) {
+    char kind[16], mode[16], access[16];
+    long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long number = 0;
+    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &number) ==
+            7 &&
+        std::strcmp(kind, "FLOCK") == 0 && number == inode && ::makedev(major, minor) == device &&
+        std::find(holders.begin(), holders.end(), pid) == holders.end())
+      holders.push_back(pid);
+  }
+  std::fclose(locks);
+  return holders;
+}
+
+// Whether a process that this one descends from is among the holders.
+bool held_by_a_starter(const std::vector<long>& holders) {
+  for (long pid = ::getppid(); pid > 1;) {
+    if (std::find(holders.begin(), holders.end(), pid) != holders.end()) return true;
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+    if (stat == nullptr) return false;
+    // pid (name) state ppid: the name may hold blanks and parentheses.
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const char* close = std::strrchr(text, ')');
+    long parent = 0;
+    if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) return false;
+    pid = parent;
+  }
+  return false;
+}
+
+// Whether this process holds a flock of the folder (device, inode) itself,
+// through a descriptor other than own that it was started with: a script's
+// "flock . program &" whose flock(1) has ended leaves the lock to the
+// descriptor the program inherited. /proc/self/fdinfo lists the locks of
+// each descriptor's open file.
+bool held_through_own_descriptor(int own, std::uint64_t device, std::uint64_t inode) {
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (descriptors == nullptr) return false;
+  bool held = false;
+  for (const dirent* e; !held && (e = ::readdir(descriptors)) != nullptr;) {
+    char* end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    struct stat st {};
+    if (end == e->d_name || *end != '\0' || fd == own || fd == ::dirfd(descriptors) ||
+        ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISDIR(st.st_mode) || !same_file(st, device, inode))
+      continue;
+    std::FILE* info = std::fopen(("/proc/self/fdinfo/" + std::to_string(fd)).c_str(), "re");
+    if (info == nullptr) continue;
+    char line[256];
+    while (!held && std::fgets(line, sizeof line, info) != nullptr)
+      held = std::strncmp(line, "lock:", 5) == 0 && std::strstr(line, " FLOCK ") != nullptr;
+    std::fclose(info);
+  }
+  ::closedir(descriptors);
+  return held;
+}
+
+// "process 1234 (flock)", "processes 1234 (kvx) and 1240 (kvx)", or
+// "another process" where /proc/locks names none; a process that has ended
+// (a lock its descriptor left to a process it started) by its number alone.
+std::string holders_named(const std::vector<long>& holders) {
+  if (holders.empty()) return "another process";
+  std::string text = holders.size() == 1 ? "process " : "processes ";
+  for (std::size_t k = 0; k < holders.size(); ++k) {
+    text += k == 0 ? "" : k + 1 == holders.size() ? " and " : ", ";
+    text += std::to_string(holders[k]);
+    if (std::FILE* comm = std::fopen(("/proc/" + std::to_string(holders[k]) + "/comm").c_str(), "re")) {
+      char name[64] = {};
+      if (std::fgets(name, sizeof name, comm) != nullptr) {
+        name[std::strcspn(name, "\n")] = '\0';
+        text += std::string(" (") + name + ")";
+      }
+      std::fclose(comm);
+    }
+  }
+  return text;
+}
+
+// A wait as a user reads it: "600 s", "0.3 s".
+std::string seconds_named(std::chrono::milliseconds wait) {
+  std::string text = std::to_string(wait.count() / 1000);
+  if (const auto rest = wait.count() % 1000; rest != 0) {
+    char decimals[8];
+    std::snprintf(decimals, sizeof decimals, ".%03lld", static_cast<long long>(rest));
+    text += decimals;
+    while (text.back() == '0') text.pop_back();
+  }
+  return text + " s";
+}
+
 // The folders of a family, each locked for the commit (an exclusive flock
 // of a descriptor of the folder, which the system drops with the process,
 // however it ends), so that commits in one folder come one after the other:
 // another run's commit there waits until this one has ended. The folders
 // are locked in the order of their identities, so that two families that
 // share folders cannot wait for each other. A folder whose file system
-// keeps no such locks (NFS, some FUSE file systems) is not locked; nor is
-// one that a process this run was started by holds locked (a script's
-// flock(1) of the folder, which waits for the run and would wait for ever).
+// keeps no such locks (NFS, some FUSE file systems), or that this user may
+// write but not open (a drop folder, 1733), is not locked; nor is one that
+// the run holds locked already, through a descriptor it was started with
+// or a process it was started by (a script's flock(1) of the folder, which
+// waits for the run and would wait for ever). A folder that another process
+// holds locked is waited for, with a line on standard error that names the
+// folder and the holder, at most for the wait given: after it the commit
+// fails (failure() names the folder and the holder), and no result moves.
 class CommitLocks {
 public:
-  explicit CommitLocks(const std::vector<Member>& family) {
+  CommitLocks(const std::vector<Member>& family, std::chrono::milliseconds wait) {
     struct Folder {
       int fd;
       std::uint64_t device, inode;
+      std::string name;
+      const std::string* member;  // the family's first member there
     };
     std::vector<Folder> folders;
     std::vector<std::string> looked_at;
     for (const Member& m : family) {
-      const std::string folder = folder_of(*m.path);
+      std::string folder = folder_of(*m.path);
       if (std::find(looked_at.begin(), looked_at.end(), folder) != looked_at.end()) continue;
       looked_at.push_back(folder);
       const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       struct stat st {};
-      if (fd < 0) continue;
+      if (fd < 0) {
+        every_folder_locked_ = false;
+        continue;
+      }
       ::fstat(fd, &st);
       const auto device = static_cast<std::uint64_t>(st.st_dev), inode = static_cast<std::uint64_t>(st.st_ino);
       if (std::any_of(folders.begin(), folders.end(),
@@ -479,17 +663,30 @@ public:
         ::close(fd);
         continue;
       }
-      folders.push_back({fd, device, inode});
+      folders.push_back({fd, device, inode, std::move(folder), m.path});
     }
     std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
       return a.device != b.device ? a.device < b.device : a.inode < b.inode;
     });
+    for (const Folder& f : folders) fds_.push_back(f.fd);
     for (const Folder& f : folders) {
-      fds_.push_back(f.fd);
-      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
-      if (locked_by_a_starter(f.device, f.inode)) continue;
-      while (::flock(f.fd, LOCK_EX) != 0 && errno == EINTR) {
+      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) continue;
+      const bool held_elsewhere = errno == EWOULDBLOCK;
+      const std::vector<long> holders = held_elsewhere ? flock_holders(f.device, f.inode) : std::vector<long>();
+      if (!held_elsewhere || held_through_own_descriptor(f.fd, f.device, f.inode) || held_by_a_starter(holders)) {
+        every_folder_locked_ = false;
+        continue;
       }
+      write_line(stderr_unit, "The folder '" + f.name + "' is locked by " + holders_named(holders) +
+                                  ": this run puts its results in place once the lock is let go, or ends after " +
+                                  seconds_named(wait) + ".");
+      const Wait waited = wait_for_lock(f.fd, wait);
+      if (waited == Wait::lock_not_kept) every_folder_locked_ = false;
+      if (waited != Wait::timed_out) continue;
+      failed_member_ = f.member;
+      failure_ = "its folder '" + f.name + "' stayed locked by " + holders_named(flock_holders(f.device, f.inode)) +
+                 " for " + seconds_named(wait) + ", so no result of this run was put in place";
+      return;
     }
   }
   ~CommitLocks() {
@@ -498,43 +695,35 @@ public:
   CommitLocks(const CommitLocks&) = delete;
   CommitLocks& operator=(const CommitLocks&) = delete;
 
+  // Why the folders could not all be locked (empty when they were), and a
+  // member in the folder that stayed locked.
+  const std::string& failure() const { return failure_; }
+  const std::string& failed_member() const { return *failed_member_; }
+  // Whether every folder of the family is locked by this commit: where one
+  // is not, another run's commit may overlap this one there.
+  bool every_folder_locked() const { return every_folder_locked_; }
+
 private:
-  // Whether a process that this one descends from holds a flock of the
-  // folder (/proc/locks names the process that took each).
-  static bool locked_by_a_starter(std::uint64_t device, std::uint64_t inode) {
-    std::vector<long> starters;
-    for (long pid = ::getppid(); pid > 1;) {
-      starters.push_back(pid);
-      std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-      if (stat == nullptr) break;
-      // pid (name) state ppid: the name may hold blanks and parentheses.
-      char text[1024] = {};
-      const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
-      std::fclose(stat);
-      const char* close = std::strrchr(text, ')');
-      long parent = 0;
-      if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) break;
-      pid = parent;
+  // Takes the lock as soon as it is let go, looking again at growing
+  // intervals (a commit takes milliseconds to seconds), with the
+  // termination signals free, at most for the wait.
+  enum class Wait { locked, lock_not_kept, timed_out };
+  static Wait wait_for_lock(int fd, std::chrono::milliseconds wait) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (std::chrono::milliseconds pause = 1ms;; pause = std::min(2 * pause, std::chrono::milliseconds(50))) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Wait::locked;
+      if (errno != EWOULDBLOCK && errno != EINTR) return Wait::lock_not_kept;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return Wait::timed_out;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     }
-    std::FILE* locks = std::fopen("/proc/locks", "r");
-    if (locks == nullptr) return false;
-    bool held = false;
-    char line[256];
-    while (!held && std::fgets(line, sizeof line, locks) != nullptr) {
-      char kind[16], mode[16], access[16];
-      long pid = 0;
-      unsigned major = 0, minor = 0;
-      unsigned long long number = 0;
-      if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &number) ==
-              7 &&
-          std::strcmp(kind, "FLOCK") == 0 && number == inode && ::makedev(major, minor) == device)
-        held = std::find(starters.begin(), starters.end(), pid) != starters.end();
-    }
-    std::fclose(locks);
-    return held;
   }
 
   std::vector<int> fds_;
+  std::string failure_;
+  const std::string* failed_member_ = nullptr;
+  bool every_folder_locked_ = true;
 };
 
 // File systems of this machine's own: every process that makes a name in
@@ -607,13 +796,16 @@ std::size_t descriptors_to_hold(std::size_t wanted) {
 }
 
 
-void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first) {
+void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first,
+                         std::chrono::milliseconds lock_wait) {
   const auto fail = [&](const std::string& path, const std::string& why) {
     for (const Member& m : family) discard_temporary(*m.temp);
     runtime_error("cannot write file '" + path + "': " + why);
   };
   wait_out_continue_signal();
-  const CommitLocks locked(family);
+  const CommitLocks locked(family, lock_wait);
+  if (!locked.failure().empty()) fail(locked.failed_member(), locked.failure());
+  const bool may_overlap = !locked.every_folder_locked();
   if (clean_up_first) {
     std::vector<std::string> folders;
     for (const Member& m : family)
@@ -632,7 +824,7 @@ void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, boo
   if (std::size_t k = 0; !give_hidden_names(family, steps, k)) fail(*family[k].path, std::strerror(errno));
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
-    if (place(family[k], steps[k], flags, why)) continue;
+    if (place(family[k], steps[k], flags, may_overlap, why)) continue;
     why += take_back(family, steps, k);
     fail(*family[k].path, why);
   }

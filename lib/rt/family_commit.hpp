@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,13 +27,16 @@ struct Member {
 // Puts a family of finished temporaries in place, in order (see FileGroup),
 // while the earlier results stay open (in earlier, for the caller to close).
 // The folders of the family are locked meanwhile, so that commits in one
-// folder come one after the other; with clean_up_first, what runs of this
-// suite that were killed left there goes first (remove_leftover_temporaries),
-// and a line on standard output says so. A failure before the first member
-// moves discards the whole family and changes no result; one after it takes
-// back the members that moved and discards the family. Both are run-time
-// errors naming the result file.
-void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first);
+// folder come one after the other; a folder that another process holds
+// locked is waited for at most lock_wait (a line on standard error names
+// it and the holder), after which the commit fails. With clean_up_first,
+// what runs of this suite that were killed left there goes first
+// (remove_leftover_temporaries), and a line on standard output says so. A
+// failure before the first member moves discards the whole family and
+// changes no result; one after it takes back the members that moved and
+// discards the family. Both are run-time errors naming the result file.
+void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, bool clean_up_first,
+                         std::chrono::milliseconds lock_wait);
 
 // How many descriptors a group may hold (its members' and the earlier
 // results that its commit keeps open) when it would hold wanted: all that

@@ -143,6 +143,14 @@ std::string random_name_part() {
   return part;
 }
 
+// A plain name of a file in the folder itself: no folder part (a record's
+// names are looked for in its own folder alone), not "." or "..", and no
+// NUL, which would end the name early where the system reads it.
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 bool letters_or_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -199,20 +207,49 @@ void close_record(FolderRecord& r) {
   r.end = 0;
 }
 
+// Gives the record, an unnamed file that holds its first line, its name;
+// false, the record closed, when it cannot be named so.
+bool name_unnamed_record(FolderRecord& r) {
+  const std::string own = "/proc/self/fd/" + std::to_string(r.fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    r.path = in_folder(r.folder, std::string(name_mark) + random_name_part() + std::string(record_end));
+    r.slot = record_paths.enter(r.path);
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, r.path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    const int error = errno;
+    record_paths.forget(r.slot);
+    r.slot = nullptr;
+    if (error != EEXIST) {
+      ::close(r.fd);
+      r.fd = -1;
+      errno = error;
+      return false;
+    }
+  }
+  ::close(r.fd);
+  r.fd = -1;
+  errno = EEXIST;
+  return false;
+}
+
 // Makes the record of the folder: a new file of its own (never one that
 // stands under the name), locked before its first line is written, so that
-// no clean-up takes it for the record of a run that has ended. A record
-// that cannot be locked (a file system whose locks do not reach every
-// process that uses it) is kept without its proof: a clean-up leaves it and
-// its names alone.
-bool make_record(FolderRecord& r) {
+// no clean-up takes it for the record of a run that has ended. Where the
+// file system makes unnamed files the record is one until its first line
+// stands in it: a run killed before that leaves nothing, where a record
+// made under its name would stay empty, proving nothing, for good. A
+// record that cannot be locked (a file system whose locks do not reach
+// every process that uses it) is kept without its proof: a clean-up leaves
+// it and its names alone.
+bool make_record(FolderRecord& r, bool unnamed_first = true) {
+  r.fd = unnamed_first ? ::open(r.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+  const bool unnamed = r.fd >= 0;
   for (int attempt = 0; r.fd < 0; ++attempt) {
     if (attempt == 100) return false;
     r.path = in_folder(r.folder, std::string(name_mark) + random_name_part() + std::string(record_end));
     r.fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (r.fd < 0 && errno != EEXIST) return false;
   }
-  r.slot = record_paths.enter(r.path);
+  if (!unnamed) r.slot = record_paths.enter(r.path);
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -226,10 +263,17 @@ bool make_record(FolderRecord& r) {
   const std::string heading = locked == 0 ? record_heading(r.device, r.inode) : "kvx suite record, not locked\n";
   if (!write_at(r.fd, heading, 0)) {
     const int error = errno;
-    close_record(r);
+    if (unnamed) {
+      ::close(r.fd);
+      r.fd = -1;
+    } else {
+      close_record(r);
+    }
     errno = error;
     return false;
   }
+  // (Without /proc the file cannot be named: a named record instead.)
+  if (unnamed && !name_unnamed_record(r)) return errno == ENOENT && make_record(r, false);
   r.end = heading.size();
   return true;
 }
@@ -431,7 +475,8 @@ bool has_record_form(std::string_view name) {
 
 bool has_temporary_form(std::string_view name) {
   const std::size_t tail = name_mark.size() + random_letters;
-  return name.size() > 1 + tail && name[0] == '.' && name.substr(name.size() - tail, name_mark.size()) == name_mark &&
+  return plain_name(name) && name.size() > 1 + tail && name[0] == '.' &&
+         name.substr(name.size() - tail, name_mark.size()) == name_mark &&
          letters_or_digits(name.substr(name.size() - random_letters));
 }
 
@@ -474,7 +519,12 @@ RecordOfTemporaries read_record(int fd, const struct stat& st) {
       read = number(line.substr(from, number_digits), value[n]) && line[from + number_digits] == ' ';
     }
     if (!read) continue;
-    auto& [files, stays] = names[std::string(line.substr(name_at))];
+    // A record of this suite names only plain names in its own folder: one
+    // that names a file elsewhere ("../x", "sub/x", "/x") is no record of a
+    // run and proves nothing.
+    const std::string_view name = line.substr(name_at);
+    if (!plain_name(name)) return RecordOfTemporaries{};
+    auto& [files, stays] = names[std::string(name)];
     if (line[0] == '-') stays = true;
     const FileMark file{value[0], static_cast<std::int64_t>(value[1]), static_cast<std::int64_t>(value[2]),
                         static_cast<std::int64_t>(value[3])};

@@ -14,7 +14,9 @@
 // open file description (which the system drops with the process, however
 // it ends) for as long as names of its stand in the folder, and removes
 // with the last of them. The record's first line names the record's own
-// device and inode numbers, so that no copy or other file passes for it.
+// device and inode numbers, so that no copy or other file passes for it;
+// where the file system makes unnamed files, the record takes its name
+// only once that line stands in it, so that no record stands without it.
 // Each hidden name gets a line before a file that can be proven the run's
 // stands under it, with the marks (FileMark) of the files that may stand
 // there: the run's new file and the earlier file that an exchange puts
@@ -156,7 +158,9 @@ void forget_temporary(TemporaryEntry& entry);
 
 // What a record of a folder says, read by a clean-up: whether it proves
 // itself a record of a run of this suite (its first line names its own
-// device and inode) and, for each hidden name it lists, the files that may
+// device and inode, and every name it lists is a plain name in its own
+// folder: one line naming "../x", "sub/x", "/x", "." or ".." disproves the
+// whole record) and, for each hidden name it lists, the files that may
 // stand under it, or none for a name whose file is to stay.
 struct RecordOfTemporaries {
   bool proven = false;
@@ -164,7 +168,8 @@ struct RecordOfTemporaries {
 };
 // Reads the record open on fd, whose identity fstat gave as st.
 RecordOfTemporaries read_record(int fd, const struct stat& st);
-// Whether a name in a folder has the form of a record or of a hidden name.
+// Whether a name in a folder has the form of a record or of a hidden name
+// (a plain name, of no folder part).
 bool has_record_form(std::string_view name);
 bool has_temporary_form(std::string_view name);
 

@@ -4,6 +4,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -779,11 +780,72 @@ const cookie_io_functions_t unit_text_io = {nullptr, write_unit_text, nullptr, c
 // files open at once still holds no more than 64 MB of them.
 constexpr std::size_t result_buffer_bytes = std::size_t{64} << 10;
 
-}  // namespace
+// Whether st is the null device, which takes everything and keeps nothing:
+// a run that discards its log names it.
+bool is_null_device(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st_rdev == ::makedev(1, 3); }
 
-bool try_open_write(int unit, const std::string& path, WriteMode mode) {
+// Why a report or log may not be written into the file that st describes
+// (empty when it may): only a regular file (or the null device), never
+// through a symbolic link; and in a sticky folder that others may write
+// (shared_folder: /tmp, a group's shared or drop folder), only a file of
+// this user's with no other name. There another user may have put, under
+// the report's name before the run, a link to a file of this user's, a
+// file of their own or a FIFO: the run would write its report into a file
+// it did not mean, lend it to them, or wait for ever.
+std::string refusal_of_report(const struct stat& st, bool shared_folder) {
+  if (is_null_device(st)) return {};
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, and a report or log is never written through one";
+  if (S_ISFIFO(st.st_mode)) return "it is a FIFO, and a report or log is written only into a regular file";
+  if (S_ISDIR(st.st_mode)) return "it is a directory";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file, and a report or log is written only into one";
+  if (shared_folder && st.st_uid != ::geteuid())
+    return "it belongs to another user, in a folder that others may write";
+  if (shared_folder && st.st_nlink > 1)
+    return "it has another name (a hard link), in a folder that others may write";
+  return {};
+}
+
+// Opens a report or log, to be written as the run goes: a new file where
+// none stands, else the file as it is (refusal_of_report), emptied (replace)
+// or written at its end (append). Looked at before it is opened, so that
+// nothing but a regular file is ever opened, and again once it is, for a
+// file put under its name meanwhile. Null, with why, when it cannot be.
+std::FILE* open_report(const std::string& path, WriteMode mode, std::string& why) {
+  struct stat folder {};
+  const bool shared_folder = ::stat(detail::folder_of(path).c_str(), &folder) == 0 &&
+                             (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !(why = refusal_of_report(st, shared_folder)).empty()) return nullptr;
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                            (mode == WriteMode::append ? O_APPEND : 0),
+                        0666);
+  if (fd < 0) {
+    const int error = errno;
+    why = ::lstat(path.c_str(), &st) == 0 ? refusal_of_report(st, shared_folder) : std::string();
+    if (why.empty()) why = std::strerror(error);
+    return nullptr;
+  }
+  std::FILE* fp = nullptr;
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (why = refusal_of_report(st, shared_folder); why.empty()) {
+    if ((mode == WriteMode::replace && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (fp = ::fdopen(fd, mode == WriteMode::append ? "ab" : "wb")) == nullptr)
+      why = std::strerror(errno);
+  }
+  if (fp == nullptr) ::close(fd);
+  return fp;
+}
+
+// Opens the unit for writing; false, with why, when it cannot.
+bool open_for_writing(int unit, const std::string& path, WriteMode mode, std::string& why) {
   close(unit);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    why = "no file name given";
+    return false;
+  }
   Unit u;
   u.path = path;
   u.writable = true;
@@ -798,40 +860,45 @@ bool try_open_write(int unit, const std::string& path, WriteMode mode) {
     Unit& in_table = table()[unit] = std::move(u);
     in_table.fp = ::fopencookie(&in_table, "wb", unit_text_io);
     if (in_table.fp != nullptr) return true;
+    why = std::strerror(errno);
     table().erase(unit);
     return false;
   }
-  switch (mode) {
-    case WriteMode::atomic: {
-      const int fd = make_temporary(path, u.temp);
-      if (fd < 0) return false;
-      u.fp = ::fdopen(fd, "wb");
-      if (u.fp == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        discard_temporary(u.temp);
-        errno = error;
-        return false;
-      }
-      u.stream_buffer = std::make_unique<char[]>(result_buffer_bytes);
-      std::setvbuf(u.fp, u.stream_buffer.get(), _IOFBF, result_buffer_bytes);
-      break;
-    }
-    case WriteMode::replace:
-      u.fp = std::fopen(path.c_str(), "wb");
-      break;
-    case WriteMode::append:
-      u.fp = std::fopen(path.c_str(), "ab");
-      break;
+  if (mode != WriteMode::atomic) {
+    u.fp = open_report(path, mode, why);
+    if (u.fp == nullptr) return false;
+    table()[unit] = std::move(u);
+    return true;
   }
-  if (u.fp == nullptr) return false;
+  const int fd = make_temporary(path, u.temp);
+  if (fd >= 0) u.fp = ::fdopen(fd, "wb");
+  if (u.fp == nullptr) {
+    const int error = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      discard_temporary(u.temp);
+    }
+    why = std::strerror(error);
+    errno = error;
+    return false;
+  }
+  u.stream_buffer = std::make_unique<char[]>(result_buffer_bytes);
+  std::setvbuf(u.fp, u.stream_buffer.get(), _IOFBF, result_buffer_bytes);
   table()[unit] = std::move(u);
   return true;
 }
 
+}  // namespace
+
+bool try_open_write(int unit, const std::string& path, WriteMode mode) {
+  std::string why;
+  return open_for_writing(unit, path, mode, why);
+}
+
 void open_write(int unit, const std::string& path, WriteMode mode) {
-  if (!try_open_write(unit, path, mode))
-    runtime_error("cannot open file '" + path + "' for writing: " + std::strerror(errno));
+  std::string why;
+  if (!open_for_writing(unit, path, mode, why))
+    runtime_error("cannot open file '" + path + "' for writing: " + why);
 }
 
 bool is_open(int unit) {
@@ -863,7 +930,7 @@ void close_unit(std::map<int, Unit>::iterator it, bool keep) {
     } else if (keep && written) {
       std::vector<Member> alone = {{&closed.temp, &closed.path}};
       detail::EarlierFiles earlier;
-      put_family_in_place(alone, earlier, false);
+      put_family_in_place(alone, earlier, false, longest_folder_lock_wait);
     } else {
       discard_temporary(closed.temp);
     }
@@ -933,7 +1000,7 @@ void FileGroup::discard_finished() {
   held_ = 0;
 }
 
-void FileGroup::commit() {
+void FileGroup::commit(std::chrono::milliseconds lock_wait) {
   // The run's group takes in every result file still open as well.
   const bool run_group = collecting_group == this;
   std::vector<int> members = units_;
@@ -976,7 +1043,7 @@ void FileGroup::commit() {
   family.reserve(finished_.size());
   for (Finished& f : finished_) family.push_back({&f.temp, &f.path});
   try {
-    put_family_in_place(family, earlier_, run_group);
+    put_family_in_place(family, earlier_, run_group, lock_wait);
   } catch (...) {
     discard_finished();
     throw;

@@ -14,6 +14,7 @@
 // and a second one goes before it, as a Fortran unit behaves.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,9 +41,14 @@ enum class WriteMode {
   // file as it was.
   atomic,
   // Reports and logs: created or emptied at once and written as the run goes,
-  // so what was written before a stop stays in the file.
+  // so what was written before a stop stays in the file. Only a regular
+  // file is opened so, never through a symbolic link, and in a sticky folder
+  // that others may write (/tmp, a group's drop folder) only a file of this
+  // user's own with no other name: anything else under the name is refused
+  // (a run-time error) before a byte is written.
   replace,
-  // Written at the end of an existing file (created when missing).
+  // Written at the end of an existing file (created when missing), opened
+  // as a report is.
   append,
 };
 
@@ -129,6 +135,12 @@ struct EarlierFiles {
 };
 }  // namespace detail
 
+// How long a commit waits at most for a folder that another process holds
+// locked: a run's commit takes milliseconds to seconds, so only a process
+// that holds the folder for ends of its own (a stopped run, a script's
+// flock of it) makes a run wait that long.
+inline constexpr std::chrono::milliseconds longest_folder_lock_wait = std::chrono::minutes(10);
+
 // Result files that belong together, such as a result file and its
 // companions. Each member is written into its temporary like any atomic
 // file; commit closes them all and, only when every one of them was written
@@ -162,7 +174,15 @@ struct EarlierFiles {
 // names, and its folder's record says that it is to stay there. The folders
 // of the family are locked for the commit (an exclusive flock of the
 // folder), so that two runs that put results in one folder do so one after
-// the other.
+// the other. A run that finds a folder locked by another process says so on
+// standard error, naming the folder and the process, and waits for it at
+// most longest_folder_lock_wait (or the wait given to commit): after that
+// the commit is a run-time error, and every earlier result stays as it was.
+// Where no lock can be taken (the run's starter holds it for several runs
+// it started, or a drop folder that may be written but not read), commits
+// may overlap: each looks again at what stands under a result's name just
+// before its member changes places with it, and what an exchange put under
+// its hidden names goes too, so that no hidden name is left.
 //
 // Where there are no unnamed files and no exchange (NFS, FUSE file systems)
 // a member of a megabyte or more that replaces a file is written to the
@@ -195,7 +215,7 @@ public:
   // A member that could not be written, or whose temporary was replaced, is
   // a run-time error (exit 2), with every earlier file under its name (but
   // one that a plain rename replaced, where names cannot be exchanged).
-  void commit();
+  void commit(std::chrono::milliseconds lock_wait = longest_folder_lock_wait);
   // Makes this the group that collects the run's result files, until it is
   // committed or goes out of scope.
   void collect_run_results();

@@ -5,6 +5,8 @@
 // the timing lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "corvane_fixtures.hpp"
 #include "diatomic_pair.hpp"
 #include "fuse_folder.hpp"
+#include "planted_report.hpp"
 #include "processes.hpp"
 
 namespace program_test {
@@ -852,6 +855,36 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
                                                                 "ead = 3 eV", "test = .true."}));
   const auto r = corvane_test::run_corvane(test_run.dir, "corvane.inp", 0, 120);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A job in a shared folder (sticky and writable by all, as /tmp) where
+// another user has put something under the name of its log before the
+// job: a symbolic link to a private file, a file of their own that anyone
+// may write (the user nobody's), a FIFO. The job ends with status 2 on
+// every rank and a message naming the log and what stands there, before a
+// byte of the log is written: the private file and the other user's keep
+// their text, and the folder holds what it held.
+TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
+  for (const test_support::PlantedReport& planted : test_support::planted_reports) {
+    if (!test_support::can_plant(planted)) continue;
+    test_support::ScratchDir elsewhere, dir;
+    const std::string private_file = elsewhere.write("private", "private text\n");
+    ::chmod(dir.path().c_str(), 01777);
+    dir.write("kvx.cart.dat", formaldehyde());
+    dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+    test_support::plant_report(planted, dir.file("log"), private_file, test_support::nobody.uid);
+    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+    EXPECT_EQ(r.status, 2) << planted.what << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("Error: cannot open file 'log' for writing: " + std::string(planted.refusal) + "\n"),
+              std::string::npos)
+        << planted.what << "\n" << r.err;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted.what;
+    if (std::string(planted.what) == "another user's file") {
+      EXPECT_EQ(dir.read("log"), test_support::their_own_text);
+    }
+    EXPECT_EQ(test_support::sorted_names(dir.path()), (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "log"}))
+        << planted.what;
+  }
 }
 
 // A run that fails after some of its result files are written leaves every

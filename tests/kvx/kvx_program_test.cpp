@@ -3,6 +3,8 @@
 // ways its input and files end a run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "long_paths.hpp"
+#include "planted_report.hpp"
 #include "process.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
@@ -361,6 +364,36 @@ TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
 // cation's geometry), in every run. The isotope step, which rebuilds the
 // mass-weighted Hessian from the force constants, changes nothing when its
 // mass lists keep their defaults, with or without the key.
+// kvx in a shared folder (sticky and writable by all, as /tmp) where
+// another user has put something under the name of its report before the
+// run: a symbolic link to a private file, a file of their own that anyone
+// may write (the user nobody's), a FIFO. The run ends with status 2 and a
+// message naming kvx.out and what stands there, before a byte of the
+// report is written and without a result: the private file and the other
+// user's keep their text, and the folder holds what it held.
+TEST(KvxProgram, AReportNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
+  for (const test_support::PlantedReport& planted : test_support::planted_reports) {
+    if (!test_support::can_plant(planted)) continue;
+    test_support::ScratchDir elsewhere, dir;
+    const std::string private_file = elsewhere.write("private", "private text\n");
+    ::chmod(dir.path().c_str(), 01777);
+    for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+      kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+    test_support::plant_report(planted, dir.file("kvx.out"), private_file, test_support::nobody.uid);
+    const auto r = test_support::ChildProcess(KVX_PROGRAM, {"kvx.inp"}, dir.path()).wait(120);
+    EXPECT_EQ(r.status, 2) << planted.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "Error: cannot open file 'kvx.out' for writing: " + std::string(planted.refusal) + "\n")
+        << planted.what;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted.what;
+    if (std::string(planted.what) == "another user's file") {
+      EXPECT_EQ(dir.read("kvx.out"), test_support::their_own_text);
+    }
+    EXPECT_EQ(test_support::sorted_names(dir.path()),
+              (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.inp", "kvx.out"}))
+        << planted.what;
+  }
+}
+
 TEST(KvxProgram, SelectStateHandsOverTheForceConstantsWithOrWithoutIsotopes) {
   const auto run = [](const std::string& keys) {
     test_support::ScratchDir dir;

@@ -277,18 +277,18 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
 }
 
 // The report is written as the run goes; a run whose report cannot take
-// what it writes (kvx.out on a full disk, here a link to /dev/full) fails
-// with status 2 naming the report, and its result files do not replace the
-// earlier ones.
+// what it writes (as on a full disk: here a file-size limit of 4 KiB, which
+// kvx.out, 10 KiB, passes while the result files wait in their buffers)
+// fails with status 2 naming the report, and its result files do not
+// replace the earlier ones.
 TEST(ResultFilesProgram, AReportThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResult) {
   const std::vector<std::string> results = {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.dint.abs"};
   test_support::ScratchDir dir;
   kvx_test::prepare_formaldehyde_run(dir, "");
   for (const std::string& name : results) dir.write(name, "earlier " + name + "\n");
-  std::filesystem::create_symlink("/dev/full", dir.file("kvx.out"));
-  const auto r = kvx_test::run_kvx(dir);
+  const auto r = test_support::ChildProcess(KVX_PROGRAM, {"kvx.inp"}, dir.path(), "", 4096).wait();
   EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_EQ(r.err, "Error: cannot write file 'kvx.out': No space left on device\n");
+  EXPECT_EQ(r.err, "Error: cannot write file 'kvx.out': File too large\n");
   for (const std::string& name : results) EXPECT_EQ(dir.read(name), "earlier " + name + "\n") << name;
   EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
 }

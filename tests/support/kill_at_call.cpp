@@ -5,9 +5,11 @@
 //
 // the process kills itself with SIGKILL just before its n-th call of
 // <call>: "linkat" (a name given to a result file: in a commit over an
-// earlier family, a member's hidden name), "renameat2" (a member moved:
-// exchanged with its earlier file) or "unlink" (an earlier file removed
-// from under its hidden name once the family is in place). Every call is
+// earlier family, its record's name, then a member's hidden name),
+// "renameat2" (a member moved: exchanged with its earlier file), "unlink"
+// (an earlier file removed from under its hidden name once the family is in
+// place) or "pwrite" (a line written into a record, the first as the record
+// is made). Every call is
 // passed on to the C library otherwise; preloaded (LD_PRELOAD) into a
 // program it stands between the program and the C library. While the
 // environment holds
@@ -30,7 +32,7 @@
 
 namespace {
 
-int linkat_calls = 0, renameat2_calls = 0, unlink_calls = 0;
+int linkat_calls = 0, renameat2_calls = 0, unlink_calls = 0, pwrite_calls = 0;
 
 // Kills the process at the n-th call of the one named, calls counting
 // that call's calls so far.
@@ -75,6 +77,20 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   if (failing("renameat2", renameat2_calls)) return -1;
   return next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(from_dir, from, to_dir, to,
                                                                                       flags);
+}
+
+// pwrite and pwrite64 are one call (a record's lines are written with it,
+// the first of them as the record is made), counted as "pwrite".
+extern "C" ssize_t pwrite(int fd, const void* data, size_t n, off_t offset) {
+  kill_at("pwrite", pwrite_calls);
+  if (failing("pwrite", pwrite_calls)) return -1;
+  return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, data, n, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t n, off_t offset) {
+  kill_at("pwrite", pwrite_calls);
+  if (failing("pwrite", pwrite_calls)) return -1;
+  return next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, data, n, offset);
 }
 
 extern "C" int unlink(const char* path) {

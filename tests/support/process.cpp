@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,13 +27,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     : io_(std::make_unique<ScratchDir>()) {
   // Output goes through files rather than pipes so that a chatty program can
   // never block on a full pipe.
+  prepare_input(stdin_text);
   const std::string in_path = io_->path() + "/stdin";
   const std::string out_path = io_->path() + "/stdout";
   const std::string err_path = io_->path() + "/stderr";
-  {
-    std::ofstream in(in_path, std::ios::binary);
-    in << stdin_text;
-  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -69,6 +67,43 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program);
 }
+
+ChildProcess::ChildProcess(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, const std::string& stdin_text)
+    : io_(std::make_unique<ScratchDir>()) {
+  prepare_input(stdin_text);
+  // Everything the new process needs is made before the fork: after it, in
+  // a copy of a process that may run threads, only the system's own calls.
+  const int in = ::open((io_->path() + "/stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open((io_->path() + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open((io_->path() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  pid_ = in < 0 || out < 0 || err < 0 ? -1 : ::fork();
+  if (pid_ == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || (!dir.empty() && ::chdir(dir.c_str()) != 0) ||
+        ::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
+      ::_exit(127);
+    ::execve(program.c_str(), argv.data(), environ);
+    ::_exit(127);
+  }
+  for (int fd : {in, out, err})
+    if (fd >= 0) ::close(fd);
+  if (pid_ < 0) throw std::runtime_error("cannot start " + program + " as user " + std::to_string(as.uid));
+}
+
+void ChildProcess::prepare_input(const std::string& stdin_text) {
+  std::ofstream in(io_->path() + "/stdin", std::ios::binary);
+  in << stdin_text;
+}
+
+std::string ChildProcess::error_so_far() const { return read_file(io_->path() + "/stderr"); }
 
 ChildProcess::~ChildProcess() {
   if (reaped_ || pid_ <= 0) return;
@@ -112,6 +147,11 @@ ProcessResult ChildProcess::wait(double seconds) {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                           const std::string& stdin_text) {
   return ChildProcess(program, args, dir, stdin_text).wait();
+}
+
+ProcessResult run_process(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
+                          const std::string& dir, const std::string& stdin_text) {
+  return ChildProcess(as, program, args, dir, stdin_text).wait();
 }
 
 }  // namespace test_support

@@ -19,9 +19,21 @@ struct ProcessResult {
   std::string err;
 };
 
+// Another user of this machine, as whom a test (run as root) starts a
+// program: the user of a shared folder whose files the program may meet.
+struct OtherUser {
+  uid_t uid;
+  gid_t gid;
+};
+// The user nobody: no file of the tests belongs to it.
+inline constexpr OtherUser nobody = {65534, 65534};
+
 // Runs program with args in working directory dir (empty: the current one),
 // feeding stdin_text on its standard input.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& dir = "", const std::string& stdin_text = "");
+// The same as another user.
+ProcessResult run_process(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir = "", const std::string& stdin_text = "");
 
 // A program started in the background, for tests that act on it while it
@@ -37,6 +49,10 @@ public:
   // as on a disk that is full).
   ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
                const std::string& stdin_text = "", std::int64_t file_size_limit = -1);
+  // Starts program as run_process does, as the user given (by a process
+  // that changes its user before it starts the program; only root can).
+  ChildProcess(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
+               const std::string& dir = "", const std::string& stdin_text = "");
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -45,6 +61,8 @@ public:
   // False once the process has ended (it is then reaped by wait).
   bool running();
   void send(int signal);
+  // What the program has written on standard error so far.
+  std::string error_so_far() const;
   // Waits for the end.
   ProcessResult wait();
   // Waits for the end, at most seconds; a process still running then is
@@ -52,6 +70,9 @@ public:
   ProcessResult wait(double seconds);
 
 private:
+  // Writes stdin_text into the file the program reads as standard input.
+  void prepare_input(const std::string& stdin_text);
+
   std::unique_ptr<ScratchDir> io_;
   pid_t pid_ = -1;
   bool reaped_ = false;

@@ -23,6 +23,11 @@ inline std::string read_file(const std::string& path) {
   return text.str();
 }
 
+// Writes text into the file at path (made, or emptied first).
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 // Every entry of a directory (subdirectories too) by its path below it: a
 // file's content, a symbolic link's target and the content it leads to. Two
 // snapshots are equal when no file, link or name changed: a run that wrote

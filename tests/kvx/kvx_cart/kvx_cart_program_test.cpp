@@ -666,9 +666,10 @@ TEST(KvxCartProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   }
 }
 
-// The trace "log" is written as the run goes; a run whose log cannot take
-// what it writes (a full disk, here a link to /dev/full) fails with status 2
-// naming it, and its result files do not replace the earlier ones.
+// The trace "log" is written as the run goes, into a regular file alone: a
+// run whose log cannot be written (here a link to /dev/full, which a log is
+// never written through) fails with status 2 naming it, and its result
+// files do not replace the earlier ones.
 TEST(KvxCartProgram, ALogThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResult) {
   const char* const results[] = {"kvx.com", "kvx.dus", "kvx.mth", "kvx.abs"};
   ScratchDir dir;
@@ -678,7 +679,9 @@ TEST(KvxCartProgram, ALogThatCannotBeWrittenFailsTheRunAndKeepsEveryEarlierResul
   std::filesystem::create_symlink("/dev/full", dir.file("log"));
   const auto r = test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), group_of(files));
   EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_EQ(r.err, "Error: cannot write file 'log': No space left on device\n");
+  EXPECT_EQ(r.err,
+            "Error: cannot open file 'log' for writing: it is a symbolic link, and a report or log is never written "
+            "through one\n");
   for (const char* name : results) EXPECT_EQ(dir.read(name), std::string("earlier ") + name + "\n") << name;
   EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
 }

@@ -107,17 +107,17 @@ TEST(RunResults, AreCommittedTogetherOrNotAtAll) {
   }
 }
 
-// A report that cannot take what the run writes into it (a full disk: here a
-// link to /dev/full, which takes the report's two lines only when they are
-// written out at the end of the run) ends the run with status 2 naming it,
-// after everything the run did; its result file keeps the earlier text.
+// A report that cannot take what the run writes into it (as on a full disk:
+// here a file-size limit of 100 bytes, which the report's 20 lines, 420
+// bytes, pass only when they are written out at the end of the run) ends
+// the run with status 2 naming it, after everything the run did; its result
+// file keeps the earlier text.
 TEST(RunResults, AReportThatCannotBeWrittenEndsTheRunWithStatusTwo) {
   ScratchDir dir;
   dir.write("result.dat", "old result\n");
-  std::filesystem::create_symlink("/dev/full", dir.file("report.txt"));
-  const auto r = run_process(RT_PROBE, {"end", "none"}, dir.path());
+  const auto r = test_support::ChildProcess(RT_PROBE, {"report", "replace", "20"}, dir.path(), "", 100).wait();
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Error: cannot write file 'report.txt': No space left on device\n");
+  EXPECT_EQ(r.err, "Error: cannot write file 'report.txt': File too large\n");
   EXPECT_EQ(dir.read("result.dat"), "old result\n");
   EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{});
 }

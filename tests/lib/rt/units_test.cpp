@@ -26,11 +26,14 @@
 #include <vector>
 
 #include "rt/stop.hpp"
+#include "rt/temporaries.hpp"
 #include "rt/units.hpp"
 #include "appending_loop.hpp"
 #include "fuse_folder.hpp"
+#include "planted_report.hpp"
 #include "processes.hpp"
 #include "scratch_dir.hpp"
+#include "termination.hpp"
 #include "text_files.hpp"
 
 using test_support::ScratchDir;
@@ -614,6 +617,117 @@ TEST(ResultFile, ReportsAreWrittenAsTheRunGoes) {
   EXPECT_FALSE(rt::is_open(16));
 }
 
+// A shared folder (sticky and writable by all, as /tmp or a drop folder
+// of a group) where another user (root here) has put something under the
+// name of a run's report before the run, as the user nobody, opens it: a
+// symbolic link or a hard link to a private file of the run's user, a file
+// of the other user's that anyone may write, a FIFO. The run refuses each
+// with status 2 and a message that names the report and what stands
+// there, writes nothing through it (the private file and the other user's
+// keep their text, nothing waits on the FIFO) and puts no result in place;
+// a report of the user's own there is written as asked. The same for a log
+// opened again to be written at its end.
+TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNothingIsWrittenThroughIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the run's user and as another user";
+  // The other user's plants (root's), a hard link, and the user's own file.
+  std::vector<test_support::PlantedReport> rows(std::begin(test_support::planted_reports),
+                                                std::end(test_support::planted_reports));
+  rows.push_back({"hard link", "it has another name (a hard link), in a folder that others may write"});
+  rows.push_back({"the user's own file", ""});
+  const test_support::OtherUser user = test_support::nobody;
+  for (const char* mode : {"replace", "append"})
+    for (const test_support::PlantedReport& row : rows) {
+      const std::string planted = row.what;
+      const std::string sentence = planted + ", " + mode;
+      ScratchDir top;
+      ::chmod(top.path().c_str(), 0755);
+      const std::string probe = top.file("rt_probe"), home = top.file("home"), shared = top.file("shared");
+      std::filesystem::copy_file(RT_PROBE, probe);
+      std::filesystem::create_directory(home);
+      const std::string private_file = home + "/private";
+      test_support::write_file(private_file, "the user's private text\n");
+      ASSERT_EQ(::chown(private_file.c_str(), user.uid, user.gid), 0);
+      ASSERT_EQ(::chown(home.c_str(), user.uid, user.gid), 0);
+      ::chmod(private_file.c_str(), 0600);
+      ::chmod(home.c_str(), 0700);
+      std::filesystem::create_directory(shared);
+      ::chmod(shared.c_str(), 01777);
+      const std::string report = shared + "/report.txt";
+      if (planted == "hard link") {
+        std::filesystem::create_hard_link(private_file, report);
+      } else if (planted == "the user's own file") {
+        test_support::write_file(report, "an earlier report\n");
+        ASSERT_EQ(::chown(report.c_str(), user.uid, user.gid), 0);
+      } else {
+        test_support::plant_report(row, report, private_file, 0);
+      }
+      test_support::ChildProcess run(user, probe, {"report", mode}, shared);
+      const auto r = run.wait(60);
+      EXPECT_EQ(test_support::read_file(private_file), "the user's private text\n") << sentence;
+      if (row.refusal[0] == '\0') {
+        EXPECT_EQ(r.status, 0) << sentence << r.err;
+        const std::string written = "a line of the report\n";
+        EXPECT_EQ(test_support::read_file(report),
+                  std::string(mode) == "append" ? "an earlier report\n" + written : written)
+            << sentence;
+        EXPECT_EQ(test_support::read_file(shared + "/result.dat"), "new result\n") << sentence;
+        continue;
+      }
+      EXPECT_EQ(r.status, 2) << sentence << r.err;
+      EXPECT_EQ(r.err, "Error: cannot open file 'report.txt' for writing: " + std::string(row.refusal) + "\n")
+          << sentence;
+      if (planted == "another user's file") {
+        EXPECT_EQ(test_support::read_file(report), test_support::their_own_text) << sentence;
+      }
+      EXPECT_FALSE(std::filesystem::exists(shared + "/result.dat")) << sentence;
+      EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << sentence;
+    }
+}
+
+// Beside a regular file a report or log is written only into the null
+// device, which keeps nothing (a run that discards its log names it): any
+// other device, a FIFO or a folder under its name is refused, as a run-time
+// error that says what stands there, and nothing is opened.
+TEST(Report, BesideARegularFileOnlyTheNullDeviceIsWrittenInto) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const rt::WriteMode mode : {rt::WriteMode::replace, rt::WriteMode::append}) {
+    rt::open_write(16, "/dev/null", mode);
+    rt::write_line(16, "a line that goes nowhere");
+    rt::close(16);
+    struct Row {
+      std::string path, said;
+    };
+    const Row rows[] = {
+        {"/dev/zero", "it is not a regular file, and a report or log is written only into one"},
+        {fifo, "it is a FIFO, and a report or log is written only into a regular file"},
+        {dir.path(), "it is a directory"},
+    };
+    for (const Row& row : rows) {
+      EXPECT_EQ(test_support::runtime_error_text([&] { rt::open_write(16, row.path, mode); }),
+                "cannot open file '" + row.path + "' for writing: " + row.said);
+      EXPECT_FALSE(rt::is_open(16)) << row.path;
+    }
+  }
+}
+
+// A report's name that is a symbolic link is refused in a folder of the
+// user's own too, and the file it leads to keeps its text: a report is
+// never written through a link.
+TEST(Report, ASymbolicLinkUnderItsNameIsRefusedInAnyFolder) {
+  ScratchDir dir;
+  dir.write("elsewhere.txt", "another file\n");
+  std::filesystem::create_symlink(dir.file("elsewhere.txt"), dir.file("kvx.out"));
+  for (const rt::WriteMode mode : {rt::WriteMode::replace, rt::WriteMode::append}) {
+    EXPECT_EQ(test_support::runtime_error_text([&] { rt::open_write(16, dir.file("kvx.out"), mode); }),
+              "cannot open file '" + dir.file("kvx.out") +
+                  "' for writing: it is a symbolic link, and a report or log is never written through one");
+    EXPECT_FALSE(rt::is_open(16));
+  }
+  EXPECT_EQ(dir.read("elsewhere.txt"), "another file\n");
+}
+
 TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
   ScratchDir dir;
   rt::open_write(100, dir.file("scratch"), rt::WriteMode::replace);
@@ -916,26 +1030,32 @@ std::vector<int> numbers(int from, int to) {
 }
 
 // A run killed with SIGKILL at a step of its commit over an earlier family
-// of 300 result files: as it begins, halfway through the hidden names
-// given to its members, before the first exchange, halfway through the
-// exchanges, before the first earlier file is removed and before the last.
-// The kill leaves what its step had done: the members exchanged so far are
-// new, the others earlier, and each hidden name given so far stands (a new
-// file's until its exchange, an earlier file's after it), and so does the
-// run's record of them, made before its first hidden name. The next run of
-// the same results removes those names and the record before its own
-// commit, says so in one line, and puts its family in place whole. The same
-// where the members beyond 88 descriptors waited in memory.
+// of 300 result files: as it begins (before its record's first line is
+// written, and before the record, which is an unnamed file until then,
+// takes its name), halfway through the hidden names given to its members,
+// before the first exchange, halfway through the exchanges, before the
+// first earlier file is removed and before the last. The kill leaves what
+// its step had done: the members exchanged so far are new, the others
+// earlier, and each hidden name given so far stands (a new file's until its
+// exchange, an earlier file's after it), and so does the run's record of
+// them, named before its first hidden name; a run killed before its record
+// had its name leaves nothing at all, never an empty record that would
+// prove nothing. The next run of the same results removes those names and
+// the record before its own commit, says so in one line, and puts its
+// family in place whole. The same where the members beyond 88 descriptors
+// waited in memory.
 TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
   struct Row {
     const char* call;
     int n;  // killed just before the n-th call
     int exchanged;
     std::size_t hidden;
+    std::size_t records;
   };
   const Row rows[] = {
-      {"linkat", 1, 0, 0},       {"linkat", 151, 0, 150}, {"renameat2", 1, 0, 300},
-      {"renameat2", 151, 150, 300}, {"unlink", 1, 300, 300}, {"unlink", 300, 300, 1},
+      {"pwrite", 1, 0, 0, 0},          {"linkat", 1, 0, 0, 0},     {"linkat", 2, 0, 0, 1},
+      {"linkat", 152, 0, 150, 1},      {"renameat2", 1, 0, 300, 1}, {"renameat2", 151, 150, 300, 1},
+      {"unlink", 1, 300, 300, 1},      {"unlink", 300, 300, 1, 1},
   };
   for (const char* limit : {"0", "600"})
     for (const Row& row : rows) {
@@ -954,7 +1074,8 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       EXPECT_EQ(after_kill.old_ones, numbers(row.exchanged + 1, 300)) << sentence;
       EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), row.hidden) << sentence;
       const std::vector<std::string> records = test_support::records_in(dir.path());
-      ASSERT_EQ(records.size(), 1u) << sentence;
+      ASSERT_EQ(records.size(), row.records) << sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden + row.records) << sentence;
       const std::vector<std::string> left = test_support::temporaries_in(dir.path());
 
       const auto next = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
@@ -962,7 +1083,9 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       // One line: how many temporaries, the first of them by name, and the
       // record.
       const std::string said = " Removed from '.' what a killed run of this suite left: ";
-      if (left.empty())
+      if (records.empty())
+        EXPECT_EQ(next.out, "") << sentence;
+      else if (left.empty())
         EXPECT_EQ(next.out, said + "1 record of temporaries (" + records[0] + ")\n") << sentence;
       else
         EXPECT_TRUE(next.out.starts_with(said + std::to_string(left.size()) +
@@ -1106,34 +1229,262 @@ TEST(LeftoverTemporaries, TheTemporariesOfARunThatIsStillRunningStay) {
   EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{});
 }
 
-// A run's commit takes its folder's lock (a flock of the folder) and waits
-// while another process holds it, as another run does for its commit: the
-// run's results take their places only once it has let go. A run started
-// by a process that holds the folder locked itself (a script's
-// "flock . program") does not wait for it, which would be for ever.
-TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderButNotForItsStarter) {
-  ScratchDir dir;
-  test_support::ChildProcess holder("/usr/bin/flock", {dir.path(), "sleep", "2"}, dir.path());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const auto held = [&] {
-    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Another process that holds a folder locked, as a script's "flock -o
+// FOLDER sleep" does (flock(1) holds the lock and lets its command run
+// without it): held from construction until it goes, when the lock goes.
+class FolderLockHolder {
+public:
+  explicit FolderLockHolder(const ScratchDir& dir)
+      : dir_(dir), flock_("/usr/bin/flock", {"-o", dir.path(), "/bin/sleep", "120"}, dir.path()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FolderLockHolder() { let_go(); }
+  FolderLockHolder(const FolderLockHolder&) = delete;
+  FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+
+  // Whether some process holds the folder locked.
+  bool held() const {
+    const int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return busy;
+  }
+  pid_t pid() const { return flock_.pid(); }
+  void let_go() {
+    flock_.send(SIGKILL);
+    flock_.wait();
+    for (pid_t sleeping : test_support::processes_in(dir_.path(), "sleep")) ::kill(sleeping, SIGKILL);
+  }
+
+private:
+  const ScratchDir& dir_;
+  test_support::ChildProcess flock_;
+};
+
+// Waits (at most a minute) until the text of the running program's standard
+// error holds what; returns that text.
+std::string error_once_it_holds(test_support::ChildProcess& run, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string err = run.error_so_far();
+  while (err.find(what) == std::string::npos && run.running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    err = run.error_so_far();
+  }
+  return run.error_so_far();
+}
+
+// The status that a shell writes into the file "status" of the folder once
+// the runs it started have ended (at most a minute from now; empty when it
+// has not).
+std::string status_once_written(const ScratchDir& dir) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string status;
+  while (!status.ends_with("\n") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    status = test_support::read_file(dir.file("status"));
+  }
+  return status;
+}
+
+// A record of a killed run that names, beside its own leftovers, a file
+// outside its folder with that file's very mark: above it ("../x"), below
+// it ("./sub/x", "sub/x"), by an absolute path, or "." or "..". Such a
+// record is no record of a run of the suite: the next run removes nothing
+// by it, neither the file named nor the leftovers it lists nor the record
+// itself, and puts its own family in place. (The run's folder is "run",
+// in a folder of the test's own.)
+TEST(LeftoverTemporaries, ARecordThatNamesAFileOutsideItsFolderRemovesNothing) {
+  ScratchDir top;
+  if (!test_support::makes_unnamed_files(top.path())) GTEST_SKIP() << top.path() << " makes no unnamed files";
+  const std::string run = top.file("run");
+  const std::string absolute = top.file("elsewhere/.x.kvxtmp.ABSOLUTE0001");
+  struct Row {
+    const char* listed;  // as the record lists it
+    std::string file;    // the file it leads to from the run's folder
   };
-  while (!held() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(held());
+  const Row rows[] = {{"../.x.kvxtmp.PARENT000001", top.file(".x.kvxtmp.PARENT000001")},
+                      {"./sub/.y.kvxtmp.SUBSUB000001", run + "/sub/.y.kvxtmp.SUBSUB000001"},
+                      {"sub/.y.kvxtmp.SUBSUB000001", run + "/sub/.y.kvxtmp.SUBSUB000001"},
+                      {absolute.c_str(), absolute},
+                      {".", run},
+                      {"..", top.path()}};
+  for (const Row& row : rows) {
+    const std::string sentence = std::string("a record naming ") + row.listed;
+    std::filesystem::remove_all(run);
+    std::filesystem::create_directories(run + "/sub");
+    std::filesystem::create_directories(top.file("elsewhere"));
+    for (int k = 1; k <= 5; ++k)
+      test_support::write_file(run + "/r" + std::to_string(k) + ".dat", "old r" + std::to_string(k) + ".dat\n");
+    {
+      const test_support::KillAtCall kill("unlink", 1);
+      EXPECT_EQ(test_support::run_process(RT_PROBE, {"many", "5", "0", "end"}, run).signal, SIGKILL) << sentence;
+    }
+    const std::vector<std::string> left = test_support::temporaries_in(run);
+    const std::vector<std::string> records = test_support::records_in(run);
+    ASSERT_EQ(left.size(), 5u) << sentence;
+    ASSERT_EQ(records.size(), 1u) << sentence;
+    if (!std::filesystem::is_directory(row.file)) test_support::write_file(row.file, "a file of the user's\n");
+    struct statx found {};
+    ASSERT_TRUE(rt::look_at_file(AT_FDCWD, row.file.c_str(), found)) << sentence;
+    const rt::FileMark mark = rt::mark_of(found);
+    char line[128];
+    std::snprintf(line, sizeof line, "+ %016llx %016llx %016llx %016llx ", static_cast<unsigned long long>(mark.inode),
+                  static_cast<unsigned long long>(mark.size), static_cast<unsigned long long>(mark.modified_ns),
+                  static_cast<unsigned long long>(mark.born_ns));
+    std::ofstream(run + "/" + records[0], std::ios::app) << line << row.listed << "\n";
+
+    const auto next = test_support::run_process(RT_PROBE, {"many", "5", "0", "end"}, run);
+    EXPECT_EQ(next.status, 0) << sentence << next.err;
+    EXPECT_EQ(next.out, "") << sentence;
+    EXPECT_TRUE(std::filesystem::exists(row.file)) << sentence;
+    if (!std::filesystem::is_directory(row.file)) {
+      EXPECT_EQ(test_support::read_file(row.file), "a file of the user's\n") << sentence;
+    }
+    EXPECT_EQ(test_support::temporaries_in(run), left) << sentence;
+    EXPECT_EQ(test_support::records_in(run), records) << sentence;
+    EXPECT_EQ(test_support::read_file(run + "/r5.dat"), "new r5.dat\n") << sentence;
+    std::filesystem::remove(top.file(".x.kvxtmp.PARENT000001"));
+  }
+}
+
+// Two runs whose commits overlap in a folder where no lock is taken: the
+// folder held locked by the script that started both ("flock . sh -c 'a &
+// b & wait'"), or a drop folder (1733) that their user may write into but
+// not read, and so cannot open to lock. Each looks again at a result's name
+// as its member moves there, so that what stands there then is in its
+// record and goes, whichever run put it there: both end with status 0, the
+// folder holds the family of 2,000 files and no hidden name (nor a record).
+// Three trials of each.
+TEST(OverlappingCommits, WhereNoLockIsTakenLeaveNoHiddenName) {
+  constexpr int count = 2000;
+  const auto earlier_family = [](const std::string& folder) {
+    for (int k = 1; k <= count; ++k)
+      test_support::write_file(folder + "/r" + std::to_string(k) + ".dat", "old r" + std::to_string(k) + ".dat\n");
+  };
+  for (int trial = 1; trial <= 3; ++trial) {
+    const std::string sentence = "starter holds the folder, trial " + std::to_string(trial);
+    ScratchDir dir;
+    earlier_family(dir.path());
+    const std::string script = R"(("$0" many 2000 0 end > a.out 2>&1; echo $? > a.status) & )"
+                               R"(("$0" many 2000 0 end > b.out 2>&1; echo $? > b.status) & wait)";
+    const auto started =
+        test_support::run_process("/usr/bin/flock", {dir.path(), "/bin/sh", "-c", script, RT_PROBE}, dir.path());
+    EXPECT_EQ(started.status, 0) << sentence << started.err;
+    EXPECT_EQ(dir.read("a.status") + dir.read("b.status"), "0\n0\n")
+        << sentence << dir.read("a.out") << dir.read("b.out");
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
+    EXPECT_EQ(family_in(dir, count).new_ones, numbers(1, count)) << sentence;
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the owner of a drop folder and as its user";
+  for (int trial = 1; trial <= 3; ++trial) {
+    const std::string sentence = "a drop folder, trial " + std::to_string(trial);
+    ScratchDir top;
+    ::chmod(top.path().c_str(), 0755);
+    const std::string probe = top.file("rt_probe"), drop = top.file("drop");
+    std::filesystem::copy_file(RT_PROBE, probe);
+    std::filesystem::create_directory(drop);
+    earlier_family(drop);
+    for (const auto& e : std::filesystem::directory_iterator(drop))
+      ASSERT_EQ(::lchown(e.path().c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
+    ::chmod(drop.c_str(), 01733);
+    test_support::ChildProcess a(test_support::nobody, probe, {"many", "2000", "0", "end"}, drop);
+    test_support::ChildProcess b(test_support::nobody, probe, {"many", "2000", "0", "end"}, drop);
+    const auto ra = a.wait(120), rb = b.wait(120);
+    EXPECT_EQ(ra.status, 0) << sentence << ra.err;
+    EXPECT_EQ(rb.status, 0) << sentence << rb.err;
+    EXPECT_EQ(test_support::hidden_names(drop), std::vector<std::string>{}) << sentence;
+    EXPECT_EQ(test_support::read_file(drop + "/r1.dat"), "new r1.dat\n") << sentence;
+    EXPECT_EQ(test_support::read_file(drop + "/r2000.dat"), "new r2000.dat\n") << sentence;
+  }
+}
+
+// A run's commit takes its folder's lock (a flock of the folder) and waits
+// while another process holds it, as another run does for its commit: it
+// says so on standard error, naming the folder and the process that holds
+// it, and its results take their places only once that process has let go.
+// A run started by a process that holds the folder locked itself (a
+// script's "flock . program") does not wait for it, which would be for ever.
+TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderSayingSoButNotForItsStarter) {
+  ScratchDir dir;
+  FolderLockHolder holder(dir);
+  ASSERT_TRUE(holder.held());
   test_support::ChildProcess run(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string said = "The folder '.' is locked by process " + std::to_string(holder.pid()) +
+                           " (flock): this run puts its results in place once the lock is let go, or ends after "
+                           "600 s.\n";
+  EXPECT_EQ(error_once_it_holds(run, said), said);
   EXPECT_TRUE(run.running());
   EXPECT_FALSE(std::filesystem::exists(dir.file("r1.dat")));
-  EXPECT_EQ(holder.wait(20).status, 0);
-  EXPECT_EQ(run.wait(20).status, 0);
+  holder.let_go();
+  const auto r = run.wait(60);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
 
-  const auto r = test_support::run_process(
+  const auto started = test_support::run_process(
       "/usr/bin/timeout", {"20", "/usr/bin/flock", dir.path(), RT_PROBE, "many", "3", "0", "end"}, dir.path());
-  EXPECT_EQ(r.status, 0) << "124: the run waited for its starter's lock\n" << r.err;
+  EXPECT_EQ(started.status, 0) << "124: the run waited for its starter's lock\n" << started.err;
+  EXPECT_EQ(started.err, "");
+}
+
+// A run started in the background by a script under the folder's lock
+// ("flock . sh -c '(program &)'"), whose flock(1) and shell end at once:
+// the lock stays with the descriptor the run inherited, so the run holds
+// the lock itself and puts its results in place without waiting (for
+// ever) on its own lock. (The shell writes the run's status into "status"
+// once it ends.)
+TEST(CommitLock, ARunStartedUnderALockItInheritedFinishes) {
+  ScratchDir dir;
+  const std::string script = R"(("$0" many 3 0 end > out 2>&1; echo $? > status) &)";
+  const auto started =
+      test_support::run_process("/usr/bin/flock", {dir.path(), "/bin/sh", "-c", script, RT_PROBE}, dir.path());
+  ASSERT_EQ(started.status, 0) << started.err;
+  const std::string status = status_once_written(dir);
+  for (pid_t waiting : test_support::processes_in(dir.path(), "rt_probe")) ::kill(waiting, SIGKILL);
+  EXPECT_EQ(status, "0\n") << "the run waited for a minute on the lock it holds itself\n" << dir.read("out");
+  EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
+}
+
+// A commit given a short wait (0.3 s) that finds its folder locked by
+// another process all that time says so, then fails: a run-time error that
+// names the folder, the process and the wait, within moments of the wait,
+// with every earlier result as it was and no temporary of the commit left,
+// whether its members were unnamed files or had hidden names with their
+// record.
+TEST(CommitLock, ACommitThatFindsItsFolderLockedPastItsWaitFailsLeavingEveryEarlierResult) {
+  for (const bool named : {false, true}) {
+    const std::string sentence = named ? "named temporaries" : "unnamed temporaries";
+    const test_support::WithoutUnnamedFiles temporaries(named);
+    ScratchDir dir;
+    dir.write("r.dat", "old r.dat\n");
+    dir.write("r.abs", "old r.abs\n");
+    FolderLockHolder holder(dir);
+    ASSERT_TRUE(holder.held()) << sentence;
+    rt::FileGroup group;
+    rt::write_line(group.open(dir.file("r.dat")), "new r.dat");
+    rt::write_line(group.open(dir.file("r.abs")), "new r.abs");
+    EXPECT_EQ(test_support::records_in(dir.path()).size(),
+              named || !test_support::makes_unnamed_files(dir.path()) ? 1u : 0u)
+        << sentence;
+    const std::string holder_named = "process " + std::to_string(holder.pid()) + " (flock)";
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    const std::string error = test_support::runtime_error_text([&] { group.commit(std::chrono::milliseconds(300)); });
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "The folder '" + dir.path() + "' is locked by " + holder_named +
+                        ": this run puts its results in place once the lock is let go, or ends after 0.3 s.\n")
+        << sentence;
+    EXPECT_EQ(error, "cannot write file '" + dir.file("r.dat") + "': its folder '" + dir.path() +
+                         "' stayed locked by " + holder_named + " for 0.3 s, so no result of this run was put in place")
+        << sentence;
+    EXPECT_GE(took, std::chrono::milliseconds(300)) << sentence;
+    EXPECT_LT(took, std::chrono::seconds(20)) << sentence;
+    EXPECT_EQ(dir.read("r.dat"), "old r.dat\n") << sentence;
+    EXPECT_EQ(dir.read("r.abs"), "old r.abs\n") << sentence;
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r.abs", "r.dat"})) << sentence;
+  }
 }
 
 // An earlier file whose exchange back fails, in the take-back of a commit
@@ -1317,11 +1668,11 @@ TEST(SharedResultFile, OnAFuseFileSystemTheFileIsNotOpenedByOtherProcesses) {
   const rt::SharedFile shared = rt::share_file(u);
   EXPECT_EQ(shared.path, "");
   EXPECT_EQ(shared.size, 5);
-  // The hidden temporary, replaced in the backing folder by a link to the
-  // outside file.
-  std::vector<std::string> hidden;
-  for (const auto& e : std::filesystem::directory_iterator(fuse.backing())) hidden.push_back(e.path().filename());
+  // The hidden temporary (beside the run's record of it), replaced in the
+  // backing folder by a link to the outside file.
+  const std::vector<std::string> hidden = test_support::temporaries_in(fuse.backing());
   ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(test_support::records_in(fuse.backing()).size(), 1u);
   const std::string planted = fuse.backing() + "/.planted";
   std::filesystem::create_hard_link(outside, planted);
   std::filesystem::rename(planted, fuse.backing() + "/" + hidden[0]);

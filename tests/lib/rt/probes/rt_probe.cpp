@@ -71,6 +71,17 @@ void end_after_writing(const std::string& how) {
   rt::write_line(100, "new result, second half");
 }
 
+// A report opened as a program opens its report ("replace") or its log
+// again ("append"), before the run's result file: lines (one unless said)
+// into the report, a line into the result file.
+void report_then_result(const std::string& how, int lines) {
+  rt::open_write(16, "report.txt", how == "append" ? rt::WriteMode::append : rt::WriteMode::replace);
+  for (int k = 0; k < lines; ++k) rt::write_line(16, "a line of the report");
+  const int result = rt::get_free_fid();
+  rt::open_write(result, "result.dat");
+  rt::write_line(result, "new result");
+}
+
 // The result files of one run: one closed on its own, a family of two
 // committed as a group, and one still being written when the run ends as
 // asked ("complete" lets it finish).
@@ -164,9 +175,10 @@ void many_results(int count, rlim_t limit, const std::string& how, std::size_t b
 
 int main(int argc, char** argv) {
   return rt::run_main(argc, argv, [](const std::vector<std::string>& args) {
-    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end|results|signal|many CASE", 1);
+    if (args.size() < 2) rt::stop("usage: rt_probe bounds|end|report|results|signal|many CASE", 1);
     if (args[0] == "bounds") out_of_bounds(args[1]);
     if (args[0] == "end") end_after_writing(args[1]);
+    if (args[0] == "report") report_then_result(args[1], args.size() > 2 ? std::stoi(args[2]) : 1);
     if (args[0] == "results") results_then_end(args[1]);
     if (args[0] == "signal" && args[1] == "held") signal_to_another_thread_while_held();
     if (args[0] == "continue") continue_then(args[1]);
