@@ -154,6 +154,11 @@ public:
     for (int i = 1; i <= st_.natom; ++i)
       for (int j = 1; j <= st_.natom; ++j)
         if (st_.bond(i, j)) visit_centre(i, j);
+    // The chains are counted once the walk has joined every piece of each
+    // line: a line whose atoms are numbered out of order is met in pieces.
+    if (nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
+    for (int u = 1; u <= nlin_; ++u)
+      for (int p = 1; p <= 3; ++p) st_.linbon(p, u) = chain_end(p, u);
     add_linear_torsions();
     st_.nl = nl_;
     st_.na = na_;
@@ -261,7 +266,7 @@ private:
   void extend_linear_units(const Triple& t) {
     bool isnew = true;
     for (int u = 1; u <= nlin_; ++u) {
-      auto unit = [&](int p) -> int& { return st_.linbon(p, u); };
+      auto unit = [&](int p) -> int& { return chain_end(p, u); };
       const auto centre = [&](int a) { return is_centre_of(u, a); };
       bool grown = false;
       if (centre(t.i) && unit(1) == t.j) unit(1) = t.k, grown = true;
@@ -274,14 +279,16 @@ private:
       }
     }
     if (isnew) {
-      if (++nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
-      st_.linbon(1, nlin_) = t.i;
-      st_.linbon(2, nlin_) = t.j;
-      st_.linbon(3, nlin_) = t.k;
+      chains_.push_back({t.i, t.j, t.k});
       chain_centres_.push_back({t.j});
+      ++nlin_;
     }
     join_linear_units();
   }
+
+  // Atom p (1: one end, 2: the interior atom it began with, 3: the other
+  // end) of chain u, as linbon holds it once the walk is done.
+  int& chain_end(int p, int u) { return chains_[static_cast<std::size_t>(u - 1)][static_cast<std::size_t>(p - 1)]; }
 
   bool is_centre_of(int u, int a) const {
     const std::vector<int>& c = chain_centres_[static_cast<std::size_t>(u - 1)];
@@ -296,21 +303,19 @@ private:
       joined = false;
       for (int u = 1; u <= nlin_ && !joined; ++u)
         for (int v = u + 1; v <= nlin_ && !joined; ++v) {
-          const bool u_into_v = is_centre_of(v, st_.linbon(1, u)) || is_centre_of(v, st_.linbon(3, u));
+          const bool u_into_v = is_centre_of(v, chain_end(1, u)) || is_centre_of(v, chain_end(3, u));
           if (!u_into_v) continue;
-          const int u_end = is_centre_of(v, st_.linbon(1, u)) ? st_.linbon(3, u) : st_.linbon(1, u);
-          const int v_end = is_centre_of(u, st_.linbon(1, v)) ? st_.linbon(3, v) : st_.linbon(1, v);
+          const int u_end = is_centre_of(v, chain_end(1, u)) ? chain_end(3, u) : chain_end(1, u);
+          const int v_end = is_centre_of(u, chain_end(1, v)) ? chain_end(3, v) : chain_end(1, v);
           // u's end outside v keeps its place in the column.
-          if (u_end == st_.linbon(1, u))
-            st_.linbon(3, u) = v_end;
+          if (u_end == chain_end(1, u))
+            chain_end(3, u) = v_end;
           else
-            st_.linbon(1, u) = v_end;
+            chain_end(1, u) = v_end;
           std::vector<int>& centres = chain_centres_[static_cast<std::size_t>(u - 1)];
           for (int c : chain_centres_[static_cast<std::size_t>(v - 1)])
             if (!is_centre_of(u, c)) centres.push_back(c);
-          for (int w = v; w < nlin_; ++w)
-            for (int p = 1; p <= 3; ++p) st_.linbon(p, w) = st_.linbon(p, w + 1);
-          for (int p = 1; p <= 3; ++p) st_.linbon(p, nlin_) = 0;
+          chains_.erase(chains_.begin() + (v - 1));
           chain_centres_.erase(chain_centres_.begin() + (v - 1));
           --nlin_;
           joined = true;
@@ -661,7 +666,9 @@ private:
   std::vector<Vec3> xa_;
   const file_class::states* partner_ = nullptr;
   std::vector<Vec3> partner_xa_;  // empty without a partner
-  // The atoms at which each chain (linbon column) is straight.
+  // The chains met so far, as linbon will hold them, and the atoms at
+  // which each is straight.
+  std::vector<std::array<int, 3>> chains_;
   std::vector<std::vector<int>> chain_centres_;
   int count_ = 0;
   int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0, nlin_ = 0;

@@ -162,6 +162,9 @@ TEST(GetIntCoord, AChainOfAnyNumberOfStraightUnitsJoinsTheGroupsAtItsTwoEndsByTo
       {"2,4,6-octatriyne numbered along the line", 3, {}},
       {"2,4,6-octatriyne, the middle triple bond numbered first", 3, {4, 5, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
       {"twelve triple bonds: more straight units than the ten chains a state may hold", 12, {}},
+      {"eleven triple bonds, every other carbon of the line numbered first: met in twelve pieces before they join",
+       11,
+       {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 25, 26, 27, 28, 29, 30}},
       {"a cyanopolyyne methylated at its nitrogen, CH3-C#C-C#N-CH3", 2, {}, 5},
   };
   for (const auto& c : cases) {
