@@ -8,6 +8,8 @@
 // the component that the result files list as rigid (row 6) and its partner.
 #pragma once
 
+#include <optional>
+
 #include "kvx/states.hpp"
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
@@ -36,10 +38,50 @@ namespace file_class {
 //   of the bends' components across the plane, the one nearest (largest
 //     |overlap|) to B's rotation about a, the mass-weighted vector of
 //     a x (x_B - centre), becomes mode 6, with its frequency and label; the
-//     modes from 6 up to its old place move up by one. When S's modes carry
-//     more than one symmetry label (symmetry-blocked modes) nothing moves.
+//     modes from 6 up to its old place move up by one (ir_idx follows them).
+//     A pair of two symmetry species is not turned, which would mix them:
+//     symmetry-blocked modes of a straight state paired with a bent one
+//     stand along u and v already (blocking_direction), and of such a pair
+//     the mode that moves the atoms along v more is its component across.
 // When B lies along a (no plane) nothing changes. B is not changed.
 void orient_straight_bends(rt::Array<states, 1>& this_);
+
+// The two directions across a straight molecule's axis along which the
+// curvature of its bends is split (a Renner-Teller state, a Hessian computed
+// without the molecule's symmetry): of all pairs of perpendicular directions
+// e, f across the axis, the pair that the mass-weighted Hessian (formed from
+// fc) couples least, the sum over atom pairs of (e^T H_ab f)^2 least (its
+// symmetric part; a turn by phi about the axis turns that part and half the
+// difference of the e-e and f-f blocks as a vector by 2 phi). A straight
+// molecule's Hessian with its full symmetry couples no two such directions
+// and curves alike along all of them.
+struct SplitAxes {
+  bool split = false;     // half the e-e and f-f blocks' difference beyond split_bend_limit of their mean
+  math::Vec3 axis{};      // the molecule's axis
+  math::Vec3 first{};     // the frame's first axis across it (the coordinate axis after the one
+                          // nearest the molecule's, made perpendicular to it)
+  double turn = 0.0;      // the split directions are first and axis x first turned by this (radians)
+                          // about axis, |turn| <= pi / 4
+  math::Vec3 softer{};    // the one of the two of less curvature (the mean of its atom blocks)
+  double coupling = 0.0;  // the frame's own first and second axes' coupling over the mean curvature
+};
+SplitAxes split_axes(const states& st);
+
+// Of a straight state's bends split beyond split_bend_limit, the coupling of
+// the frame's axes across it within this fraction of the mean curvature is
+// the rounding of six printed digits: the frame's axes are the split ones.
+inline constexpr double split_axes_rounding = 1e-5;
+
+// The direction across the axis of a straight state (state i of the pair)
+// along which its symmetry species are laid when its modes are blocked by
+// symmetry: where the other state is bent, the plane in which it bends (u
+// above, in the frame both stand in now), so that the component of each bend
+// pair across that plane is a mode of its own species and carries none of
+// the bent state's displacement; otherwise, where the state's bends are
+// split, their softer direction (split_axes), so that blocking keeps the
+// Hessian as it is. Nothing for a state that is not straight, nor where
+// neither applies (any axes across a straight molecule serve it alike).
+std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i);
 
 // The turn about a straight state's axis that the Eckart condition leaves
 // open. Where one state is straight and the other bent, every turn of the
