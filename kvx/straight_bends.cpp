@@ -240,7 +240,8 @@ void orient_straight_bends(rt::Array<states, 1>& this_) {
   if (nearest != first) move_mode_down(straight, nearest, first);
 }
 
-AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot) {
+AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot,
+                         const std::optional<math::Vec3>& species) {
   AxisTurn result;
   result.rotation = rot;
   if (this_(1).linear == this_(2).linear) return result;
@@ -260,9 +261,11 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
   // along the axis (w, with the straight geometry taken away), across it
   // (q) and across it a quarter turn on (r).
   std::vector<double> w(static_cast<std::size_t>(n3)), q(w.size()), r(w.size());
+  std::vector<math::Vec3> bent_here(static_cast<std::size_t>(n));
   double farthest = 0.0;
   for (int a = 1; a <= n; ++a) {
     const math::Vec3 y = times(to_straight, {bent.x(1, a), bent.x(2, a), bent.x(3, a)});
+    bent_here[static_cast<std::size_t>(a - 1)] = y;
     const double along = dot3(axis, y);
     const math::Vec3 turned = math::v3_cross(axis, y);
     double across2 = 0.0;
@@ -306,11 +309,50 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
   const double bending = 0.5 * (qq + rr);
   const double a2 = 0.5 * (qq - rr), b2 = qr;
   const double split = std::sqrt(a2 * a2 + b2 * b2);
-  if (!(bending > 0.0) || !(split > split_bend_limit * bending)) return result;
+  const bool splits = bending > 0.0 && split > split_bend_limit * bending;
+  // The turns that lay the bent state's plane along the straight state's
+  // symmetry species, each a quarter turn from the next.
+  std::vector<double> onto_species;
+  math::Vec3 u0{};
+  if (species && bending_direction(straight, bent_here, axis, u0)) {
+    const double psi = std::atan2(dot3(math::v3_cross(*species, u0), axis), dot3(*species, u0));
+    for (int k = 0; k < 4; ++k) onto_species.push_back(std::remainder(-psi + 0.5 * math::pi * k, 2.0 * math::pi));
+  }
+  const auto turned_by = [&](double phi) {
+    // Turning the bent state by phi about the straight axis is turning the
+    // straight state by -phi about it.
+    return s == 2 ? math::product(math::turn_about(axis, phi), rot) : math::product(rot, math::turn_about(axis, -phi));
+  };
+  if (!splits) {
+    // The bends are alike in every direction across the axis: where the
+    // straight state's modes are laid by symmetry already, the bent state
+    // bends along one of its species, the smallest of the turns.
+    if (onto_species.empty()) return result;
+    double phi = onto_species.front();
+    for (double t : onto_species)
+      if (std::fabs(t) < std::fabs(phi)) phi = t;
+    if (!(2.0 * std::fabs(std::sin(0.5 * phi)) * farthest > printed_position)) return result;
+    result.onto_species = true;
+    result.angle = phi;
+    result.rotation = turned_by(phi);
+    return result;
+  }
 
   result.applies = true;
   double phi = 0.5 * (std::atan2(b2, a2) + math::pi);
   if (phi > 0.5 * math::pi) phi -= math::pi;
+  // Laid by symmetry, the bent state bends along the species axis of the
+  // lesser reorganization energy (of two half a turn apart, the smaller
+  // turn): the Hessian keeps no coupling across the species.
+  if (!onto_species.empty()) {
+    const auto twice_lambda = [&](double t) { return a2 * std::cos(2.0 * t) + b2 * std::sin(2.0 * t); };
+    phi = onto_species.front();
+    for (double t : onto_species) {
+      const double gain = twice_lambda(phi) - twice_lambda(t);
+      if (gain > split_bend_limit * split || (!(gain < -split_bend_limit * split) && std::fabs(t) < std::fabs(phi)))
+        phi = t;
+    }
+  }
   result.angle = phi;
   const double to_cm = 0.5 * constants::hartree_to_wavenumber;
   result.least = to_cm * (ww + bending - split);
@@ -321,12 +363,7 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
     result.angle = 0.0;
     return result;
   }
-  // Turning the bent state by phi about the straight axis is turning the
-  // straight state by -phi about it.
-  if (s == 2)
-    result.rotation = math::product(math::turn_about(axis, result.angle), rot);
-  else
-    result.rotation = math::product(rot, math::turn_about(axis, -result.angle));
+  result.rotation = turned_by(result.angle);
   return result;
 }
 
@@ -394,17 +431,45 @@ SplitAxes split_axes(const states& st) {
   return result;
 }
 
-std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i) {
+std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned) {
   const states& st = this_(i);
   if (!st.linear) return std::nullopt;
+  const SplitAxes split = split_axes(st);
+  if (split.split) return split.softer;
   const states& other = this_(3 - i);
-  if (!other.linear && other.natom == st.natom) {
+  if (aligned && !other.linear && other.natom == st.natom) {
     const math::Vec3 axis = lib::linearity(st.natom, st.massau, st.x).axis;
     math::Vec3 u{};
     if (bending_direction(st, centred_positions(st, other), axis, u)) return u;
   }
-  const SplitAxes split = split_axes(st);
+  return std::nullopt;
+}
+
+std::optional<math::Vec3> species_axis(const rt::Array<states, 1>& this_, bool blocked) {
+  if (this_(1).linear == this_(2).linear) return std::nullopt;
+  const states& straight = this_(1).linear ? this_(1) : this_(2);
+  const SplitAxes split = split_axes(straight);
   if (split.split) return split.softer;
+  if (!blocked || !straight.cm.allocated()) return std::nullopt;
+  const math::Vec3 axis = lib::linearity(straight.natom, straight.massau, straight.x).axis;
+  for (int i = first_vibration(straight); i <= straight.n3; ++i) {
+    if (!(share_along(straight, i, axis) < 0.5)) continue;
+    // The atoms' moves across the axis: one direction for a mode of one
+    // species.
+    rt::Array<double, 2> spread("moves across the axis", 3, 3);
+    for (int a = 1; a <= straight.natom; ++a) {
+      const math::Vec3 d = atom_block(straight, i, a);
+      const double along = dot3(d, axis);
+      const math::Vec3 across = {d[0] - along * axis[0], d[1] - along * axis[1], d[2] - along * axis[2]};
+      for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) spread(r, c) += across[static_cast<std::size_t>(r - 1)] * across[static_cast<std::size_t>(c - 1)];
+    }
+    rt::Array<double, 1> value("spread", 3);
+    rt::Array<double, 2> vector("directions", 3, 3);
+    int info = 0;
+    lib::diag_symm(3, spread, value, vector, info);
+    if (value(3) > 0.0) return math::Vec3{vector(1, 3), vector(2, 3), vector(3, 3)};
+  }
   return std::nullopt;
 }
 

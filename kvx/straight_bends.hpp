@@ -74,14 +74,16 @@ inline constexpr double split_axes_rounding = 1e-5;
 
 // The direction across the axis of a straight state (state i of the pair)
 // along which its symmetry species are laid when its modes are blocked by
-// symmetry: where the other state is bent, the plane in which it bends (u
-// above, in the frame both stand in now), so that the component of each bend
+// symmetry: where its bends are split, their softer direction (split_axes),
+// so that blocking keeps the Hessian as it is (the Eckart step lays a bent
+// partner's plane along a split axis); otherwise, where the other state is
+// bent and the two stand aligned (`aligned`: the Eckart step came first),
+// the plane in which it bends (u above), so that the component of each bend
 // pair across that plane is a mode of its own species and carries none of
-// the bent state's displacement; otherwise, where the state's bends are
-// split, their softer direction (split_axes), so that blocking keeps the
-// Hessian as it is. Nothing for a state that is not straight, nor where
-// neither applies (any axes across a straight molecule serve it alike).
-std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i);
+// the bent state's displacement. Nothing for a state that is not straight,
+// nor where neither applies (any axes across a straight molecule serve it
+// alike; an Eckart step after the modes lays the bent plane along them).
+std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned);
 
 // The turn about a straight state's axis that the Eckart condition leaves
 // open. Where one state is straight and the other bent, every turn of the
@@ -100,6 +102,7 @@ std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, 
 // and either order of the states gives one result.
 struct AxisTurn {
   bool applies = false;  // the split matters: the turn below is taken
+  bool onto_species = false;  // no split, and the turn lays the bent plane along a symmetry species
   int straight = 0;      // the straight state, 1 or 2 (0: no straight/bent pair)
   double angle = 0.0;    // the turn of the bent state about the axis (radians), from where the Eckart step left
                          // it; 0 where none is made
@@ -118,7 +121,25 @@ struct AxisTurn {
 // couple motion along its axis to motion across it); the smaller is taken.
 // A turn that moves no atom by more than half a unit of the fifth decimal of
 // an angstrom is not made (rotation stays rot).
-AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot);
+// species: where the straight state's modes are laid by symmetry (the key
+// point_group), its first species axis across its axis in its frame now
+// (species_axis). Then the bent state bends along a species: with split
+// bends the turn is the one of the four that lay its plane along a species
+// axis of least lambda (of two half a turn apart the smaller), so that the
+// component across that plane keeps none of the displacement; without a
+// split, where the modes are laid already (the Eckart step after the modes,
+// eckart_rot 1), the smallest of those four turns (onto_species), which
+// leaves lambda as it is.
+AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot,
+                         const std::optional<math::Vec3>& species = std::nullopt);
+
+// The straight state's first species axis across its axis, in the frame it
+// stands in now, where its modes are laid by symmetry: its split bends'
+// softer direction (split_axes); without a split, once its modes are
+// symmetry-blocked (`blocked`), the direction along which its first bend
+// moves the atoms. Nothing otherwise, nor without a straight state paired
+// with a bent one.
+std::optional<math::Vec3> species_axis(const rt::Array<states, 1>& this_, bool blocked);
 
 inline constexpr double split_bend_limit = 1e-4;
 

@@ -310,6 +310,7 @@ const struct {
     {"point_group", "  point_group = .true.\n"},
     {"enforce_symm", "  enforce_symm = .true.\n"},
     {"point_group and enforce_symm", "  point_group = .true.\n  enforce_symm = .true.\n"},
+    {"point_group, the Eckart step after the modes", "  point_group = .true.\n  eckart_rot = 1\n"},
 };
 
 }  // namespace
@@ -320,8 +321,9 @@ TEST(LinearCopies, SymmetryOptionsLeaveEveryDisplacementOnAVibrationAndTheReorga
   // oblique to the file's axes) or degenerate (N2O; atom 1 1e-8 angstrom off
   // the axis), the files turned about random axes: with point_group the
   // straight state's species are laid along the plane the bent state bends
-  // in, with enforce_symm its Hessian is made symmetric in the axes of its
-  // split. In both orders and every option the rows of the rigid motions (m
+  // in (or the Eckart step after the modes turns the bent state onto the
+  // plane of a species), with enforce_symm its Hessian is made symmetric in
+  // the axes of its split. In both orders and every option the rows of the rigid motions (m
   // = 0) carry no displacement (delta and lam print as zero), row 6 holds
   // the straight state's component across the bent plane, and each state's
   // total is that of the independent numpy computation (reference.py) to
