@@ -210,20 +210,42 @@ math::Mat3 straight_frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::Const
   return q;
 }
 
+// Whether the basis of the straight geometry x_ref, carried by q into the
+// frame of x, lays its axes across x's line along the species axis (or a
+// quarter turn from it) within its slack.
+bool lays_species_along(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<double, 2> x_ref,
+                        lib::ConstArrayRef<double, 2> x, const math::Mat3& q, const file_class::SpeciesAxis& species) {
+  const math::Vec3 a = lib::linearity(n, w, x).axis;
+  const math::Vec3 a_ref = lib::linearity(n, w, x_ref).axis;
+  int k = 0;
+  for (int c = 1; c < 3; ++c)
+    if (std::fabs(a_ref[static_cast<std::size_t>(c)]) > std::fabs(a_ref[static_cast<std::size_t>(k)])) k = c;
+  const int p = (k + 1) % 3;
+  const math::Vec3 e = {q(1, p + 1), q(2, p + 1), q(3, p + 1)};
+  const math::Vec3 u = species.direction;
+  const double c = dot(e, u) - dot(e, a) * dot(u, a);
+  const double s = dot(math::v3_cross(e, u), a);
+  return std::fabs(2.0 * c * s) <= species.slack * (c * c + s * s);
+}
+
 }  // namespace
 
 rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_,
-                                                     const std::optional<math::Vec3>& across) {
+                                                     const std::optional<file_class::SpeciesAxis>& across) {
   const int n = this_.natom;
   if (!this_.x_pgrp.allocated()) return this_.trans_symm;
   bool moved = false;
   for (int at = 1; at <= n && !moved; ++at)
     for (int k = 1; k <= 3; ++k)
       if (this_.x(k, at) != this_.x_pgrp(k, at)) moved = true;
-  if (!moved && !across) return this_.trans_symm;
+  math::Mat3 q;
+  for (int i = 1; i <= 3; ++i) q(i, i) = 1.0;
+  if (moved) q = frame_fit(n, this_.massau, this_.x_pgrp, this_.x);
+  if (across && !lays_species_along(n, this_.massau, this_.x_pgrp, this_.x, q, *across))
+    q = straight_frame_fit(n, this_.massau, this_.x_pgrp, this_.x, across->direction);
+  else if (!moved)
+    return this_.trans_symm;
 
-  const math::Mat3 q = across ? straight_frame_fit(n, this_.massau, this_.x_pgrp, this_.x, *across)
-                              : frame_fit(n, this_.massau, this_.x_pgrp, this_.x);
   const int n3 = 3 * n;
   rt::Array<double, 2> basis("basis", n3, n3);
   if (n3 < 1) return basis;
@@ -242,7 +264,7 @@ rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& t
 
 namespace file_class {
 
-void get_point_group(states& this_, const std::optional<math::Vec3>& across) {
+void get_point_group(states& this_, const std::optional<SpeciesAxis>& across) {
   const int n3 = this_.n3;
   if (n3 < 1) return;
   const rt::Array<double, 2> basis = kvx::symmetry_basis_in_current_frame(this_, across);

@@ -412,7 +412,8 @@ SplitAxes split_axes(const states& st) {
       }
     }
   if (!(mean > 0.0)) return result;
-  result.split = std::sqrt(p + q) > split_bend_limit * std::sqrt(mean);
+  result.anisotropy = std::sqrt((p + q) / mean);
+  result.split = result.anisotropy > split_bend_limit;
   result.coupling = std::sqrt(q / mean);
   // The coupling left after a turn by phi is |sin 2phi D + cos 2phi C|^2,
   // least at 4 phi = atan2(-2r, p - q).
@@ -431,16 +432,17 @@ SplitAxes split_axes(const states& st) {
   return result;
 }
 
-std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned) {
+std::optional<SpeciesAxis> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned) {
   const states& st = this_(i);
   if (!st.linear) return std::nullopt;
   const SplitAxes split = split_axes(st);
-  if (split.split) return split.softer;
+  // A turn by t couples the split axes by sin 2t times the split.
+  if (split.split) return SpeciesAxis{split.softer, split_axes_rounding / split.anisotropy};
   const states& other = this_(3 - i);
   if (aligned && !other.linear && other.natom == st.natom) {
     const math::Vec3 axis = lib::linearity(st.natom, st.massau, st.x).axis;
     math::Vec3 u{};
-    if (bending_direction(st, centred_positions(st, other), axis, u)) return u;
+    if (bending_direction(st, centred_positions(st, other), axis, u)) return SpeciesAxis{u, plane_slack};
   }
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "kvx/point_group_modes.hpp"
 #include "kvx/states.hpp"
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
@@ -64,6 +65,7 @@ struct SplitAxes {
                           // about axis, |turn| <= pi / 4
   math::Vec3 softer{};    // the one of the two of less curvature (the mean of its atom blocks)
   double coupling = 0.0;  // the frame's own first and second axes' coupling over the mean curvature
+  double anisotropy = 0.0;  // half the difference of the split curvatures over their mean
 };
 SplitAxes split_axes(const states& st);
 
@@ -83,7 +85,14 @@ inline constexpr double split_axes_rounding = 1e-5;
 // the bent state's displacement. Nothing for a state that is not straight,
 // nor where neither applies (any axes across a straight molecule serve it
 // alike; an Eckart step after the modes lays the bent plane along them).
-std::optional<math::Vec3> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned);
+// The slack: the frame a basis has already serves where it keeps the
+// Hessian's coupling of the split axes within the rounding of six printed
+// digits (split_axes_rounding), or, along a bent plane, where it moves the
+// displacement off that plane by no more than rounding.
+std::optional<SpeciesAxis> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned);
+
+// A basis laid across a bent plane to within this sine serves it.
+inline constexpr double plane_slack = 1e-12;
 
 // The turn about a straight state's axis that the Eckart condition leaves
 // open. Where one state is straight and the other bent, every turn of the
