@@ -99,6 +99,21 @@ void expect_column(const file_class::states& st, int i, const std::vector<double
   for (int k = 1; k <= 12; ++k) EXPECT_NEAR(st.cm(k, i), v[static_cast<std::size_t>(k - 1)], 1e-12) << what << " " << k;
 }
 
+// Modes 6 to 9 of st: the cis bend across the plane (along y) first, then
+// the trans bend (in the plane first where `trans_in_plane_first`), the cis
+// bend in the plane (along x) last, with their frequencies (700, 600, 600,
+// 700 cm-1).
+void expect_bends_after_orientation(const file_class::states& st, bool trans_in_plane_first) {
+  const double trans_first = trans_in_plane_first ? 1.0 : 0.0;
+  expect_column(st, 6, across(cis_bend(), 0, 1), "mode 6, cis across");
+  expect_column(st, 7, across(trans_bend(), trans_first, 1.0 - trans_first), "mode 7, trans");
+  expect_column(st, 8, across(trans_bend(), 1.0 - trans_first, trans_first), "mode 8, trans");
+  expect_column(st, 9, across(cis_bend(), 1, 0), "mode 9, cis in the plane");
+  const double cm1 = 1.0 / 219474.6307;
+  const double freq[4] = {700 * cm1, 600 * cm1, 600 * cm1, 700 * cm1};
+  for (int i = 6; i <= 9; ++i) EXPECT_EQ(st.freq(i), freq[i - 6]) << i;
+}
+
 // Each pair is turned so that its first mode moves the atoms across the
 // plane (along y) and its second in it (along x), both with their first
 // largest element (an H atom's) positive; the cis bend across the plane,
@@ -115,13 +130,7 @@ TEST(OrientStraightBends, TurnsEachPairTowardsThePlaneAndPutsTheBentStatesAxialR
     const file_class::states bent_before = pair(3 - straight_state);
     file_class::orient_straight_bends(pair);
     const file_class::states& st = pair(straight_state);
-    expect_column(st, 6, across(cis_bend(), 0, 1), "mode 6, cis across");
-    expect_column(st, 7, across(trans_bend(), 0, 1), "mode 7, trans across");
-    expect_column(st, 8, across(trans_bend(), 1, 0), "mode 8, trans in the plane");
-    expect_column(st, 9, across(cis_bend(), 1, 0), "mode 9, cis in the plane");
-    const double cm1 = 1.0 / 219474.6307;
-    const double freq[4] = {700 * cm1, 600 * cm1, 600 * cm1, 700 * cm1};
-    for (int i = 6; i <= 9; ++i) EXPECT_EQ(st.freq(i), freq[i - 6]) << i;
+    expect_bends_after_orientation(st, false);
     for (int i = 10; i <= 12; ++i)
       for (int k = 1; k <= 12; ++k) EXPECT_EQ(st.cm(k, i), k == 3 * (i - 9) ? 1.0 : 0.0);
     const file_class::states& bent = pair(3 - straight_state);
@@ -181,17 +190,9 @@ TEST(OrientStraightBends, SymmetryBlockedBendsKeepTheirSpeciesAndTheComponentAcr
     const file_class::states bent_before = pair(3 - straight_state);
     file_class::orient_straight_bends(pair);
     const file_class::states& out = pair(straight_state);
-    expect_column(out, 6, across(cis_bend(), 0, 1), "mode 6, cis across");
-    expect_column(out, 7, across(trans_bend(), 1, 0), "mode 7, trans in the plane");
-    expect_column(out, 8, across(trans_bend(), 0, 1), "mode 8, trans across");
-    expect_column(out, 9, across(cis_bend(), 1, 0), "mode 9, cis in the plane");
-    const double cm1 = 1.0 / 219474.6307;
-    const double freq[4] = {700 * cm1, 600 * cm1, 600 * cm1, 700 * cm1};
+    expect_bends_after_orientation(out, true);
     const char* moved[4] = {"B2u", "B3g", "B2g", "B3u"};
-    for (int i = 6; i <= 9; ++i) {
-      EXPECT_EQ(out.freq(i), freq[i - 6]) << i;
-      EXPECT_EQ(rt::trim(out.irrep(i)), moved[i - 6]) << i;
-    }
+    for (int i = 6; i <= 9; ++i) EXPECT_EQ(rt::trim(out.irrep(i)), moved[i - 6]) << i;
     // Each basis row still names the mode its eigenpair gave.
     const int new_number[12] = {1, 2, 3, 4, 5, 7, 8, 9, 6, 10, 11, 12};
     for (int r = 1; r <= 12; ++r) EXPECT_EQ(out.ir_idx(r, 1), new_number[r - 1]) << r;
