@@ -435,15 +435,15 @@ SplitAxes split_axes(const states& st) {
 std::optional<SpeciesAxis> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned) {
   const states& st = this_(i);
   if (!st.linear) return std::nullopt;
-  const SplitAxes split = split_axes(st);
-  // A turn by t couples the split axes by sin 2t times the split.
-  if (split.split) return SpeciesAxis{split.softer, split_axes_rounding / split.anisotropy};
   const states& other = this_(3 - i);
   if (aligned && !other.linear && other.natom == st.natom) {
     const math::Vec3 axis = lib::linearity(st.natom, st.massau, st.x).axis;
     math::Vec3 u{};
     if (bending_direction(st, centred_positions(st, other), axis, u)) return SpeciesAxis{u, plane_slack};
   }
+  const SplitAxes split = split_axes(st);
+  // A turn by t couples the split axes by sin 2t times the split.
+  if (split.split) return SpeciesAxis{split.softer, split_axes_rounding / split.anisotropy};
   return std::nullopt;
 }
 

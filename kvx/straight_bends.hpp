@@ -76,15 +76,16 @@ inline constexpr double split_axes_rounding = 1e-5;
 
 // The direction across the axis of a straight state (state i of the pair)
 // along which its symmetry species are laid when its modes are blocked by
-// symmetry: where its bends are split, their softer direction (split_axes),
-// so that blocking keeps the Hessian as it is (the Eckart step lays a bent
-// partner's plane along a split axis); otherwise, where the other state is
-// bent and the two stand aligned (`aligned`: the Eckart step came first),
-// the plane in which it bends (u above), so that the component of each bend
-// pair across that plane is a mode of its own species and carries none of
-// the bent state's displacement. Nothing for a state that is not straight,
-// nor where neither applies (any axes across a straight molecule serve it
-// alike; an Eckart step after the modes lays the bent plane along them).
+// symmetry: where the other state is bent and the two stand aligned
+// (`aligned`: the Eckart step came first), the plane in which it bends (u
+// above), so that the component of each bend pair across that plane is a
+// mode of its own species and carries none of the bent state's
+// displacement (with split bends the Eckart step has laid that plane along
+// a split axis); otherwise, where its bends are split, their softer
+// direction (split_axes), so that blocking keeps the Hessian as it is.
+// Nothing for a state that is not straight, nor where neither applies (any
+// axes across a straight molecule serve it alike; an Eckart step after the
+// modes lays the bent plane along them).
 // The slack: the frame a basis has already serves where it keeps the
 // Hessian's coupling of the split axes within the rounding of six printed
 // digits (split_axes_rounding), or, along a bent plane, where it moves the
