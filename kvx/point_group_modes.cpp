@@ -185,10 +185,7 @@ namespace {
 math::Mat3 straight_frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<double, 2> x_ref,
                               lib::ConstArrayRef<double, 2> x, const math::Vec3& across) {
   const math::Vec3 a = lib::linearity(n, w, x).axis;
-  const math::Vec3 a_ref = lib::linearity(n, w, x_ref).axis;
-  int k = 0;
-  for (int c = 1; c < 3; ++c)
-    if (std::fabs(a_ref[static_cast<std::size_t>(c)]) > std::fabs(a_ref[static_cast<std::size_t>(k)])) k = c;
+  const int k = math::largest_component(lib::linearity(n, w, x_ref).axis);
   // The atoms' order along the line decides which way x_ref's axis goes.
   const math::Vec3 cr = centre(n, w, x_ref), cx = centre(n, w, x);
   double order = 0.0;
@@ -216,10 +213,7 @@ math::Mat3 straight_frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::Const
 bool lays_species_along(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<double, 2> x_ref,
                         lib::ConstArrayRef<double, 2> x, const math::Mat3& q, const file_class::SpeciesAxis& species) {
   const math::Vec3 a = lib::linearity(n, w, x).axis;
-  const math::Vec3 a_ref = lib::linearity(n, w, x_ref).axis;
-  int k = 0;
-  for (int c = 1; c < 3; ++c)
-    if (std::fabs(a_ref[static_cast<std::size_t>(c)]) > std::fabs(a_ref[static_cast<std::size_t>(k)])) k = c;
+  const int k = math::largest_component(lib::linearity(n, w, x_ref).axis);
   const int p = (k + 1) % 3;
   const math::Vec3 e = {q(1, p + 1), q(2, p + 1), q(3, p + 1)};
   const math::Vec3 u = species.direction;

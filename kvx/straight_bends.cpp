@@ -373,9 +373,7 @@ SplitAxes split_axes(const states& st) {
   if (n < 2 || !st.fc.allocated()) return result;
   const math::Vec3 a = lib::linearity(n, st.massau, st.x).axis;
   result.axis = a;
-  int k = 0;
-  for (int c = 1; c < 3; ++c)
-    if (std::fabs(a[static_cast<std::size_t>(c)]) > std::fabs(a[static_cast<std::size_t>(k)])) k = c;
+  const int k = math::largest_component(a);
   math::Vec3 e{};
   e[static_cast<std::size_t>((k + 1) % 3)] = 1.0;
   const double along = dot3(e, a);
