@@ -192,6 +192,39 @@ void require_real_frequencies(int unit, std::size_t number, int i, int k, const 
   }
 }
 
+// A row of the rigid motions (m = 0) is left out of the spectrum, so it must
+// carry no displacement: a displaced vibration standing on it (a straight
+// state's bend that a result put there) would be dropped without a word.
+// The displacement counted is the one the row's vibration would bring to
+// the spectrum, its Huang-Rhys factor delta^2 / 2 with delta = D sqrt(freq)
+// (freq in hartree) of each state, at the least that the row's printed D
+// and freq allow (each less half a unit of its last digit); it must not
+// exceed half a unit of the fifth decimal, the print of the Huang-Rhys
+// factor. What rounding and the rigid motions leave on such a row (D of
+// 1e-5 on a straight state's rigid bend, a rotation with a frequency
+// printed as 0.00, a fraction of a wavenumber of an unprojected Hessian)
+// stays far below. w are the words of row i.
+void require_no_displacement(int unit, std::size_t number, int i, const std::vector<std::string_view>& w) {
+  constexpr double printed_huang_rhys = 0.5e-5;
+  for (int s = 1; s <= 2; ++s) {
+    const std::string_view freq_word = w[s == 1 ? 3 : 9], d_word = w[s == 1 ? 4 : 10];
+    double freq = 0.0, d = 0.0;
+    if (!read_finite(freq_word, freq) || !read_finite(d_word, d)) continue;
+    const double least_freq = std::fmax(0.0, std::fabs(freq) - half_unit_of_last_digit(freq_word));
+    const double least_d = std::fmax(0.0, std::fabs(d) - half_unit_of_last_digit(d_word));
+    const double delta = least_d * std::sqrt(least_freq / hartree_to_wavenumber);
+    const double huang_rhys = 0.5 * delta * delta;
+    if (!(huang_rhys > printed_huang_rhys)) continue;
+    stop_on_data({"  ERROR : row " + std::to_string(i) + " of the mode table of " + rt::unit_path(unit) + " (line " +
+                      std::to_string(number) + ") is a row of the rigid motions (m = 0), yet state " +
+                      std::to_string(s) + " has a displacement on it: freq" + std::to_string(s) + " = " +
+                      std::string(freq_word) + " cm-1, D" + std::to_string(s) + " = " + std::string(d_word) +
+                      " (delta " + number_text(delta) + ", Huang-Rhys factor " + number_text(huang_rhys) + ").",
+                  "  A rigid motion has no displacement; the spectrum, which leaves that row out, would lose it.",
+                  "  The result file is inconsistent: write it again with kvx or kvx_cart."});
+  }
+}
+
 // Reads row i of the mode table (n3 rows, the first rigid of them the
 // external modes), checking that it is that row: its numbers n = i and m (0
 // for an external mode, else i - rigid), and for a vibration sixteen values
@@ -212,6 +245,7 @@ void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies
       if (read_finite(word, f.freq[s])) f.rounding[s] = half_unit_of_last_digit(word);
       else f.freq[s] = 0.0;
     }
+    if (w.size() >= static_cast<std::size_t>(row_values)) require_no_displacement(unit, number, i, w);
     rigid_freq.push_back(f);
     return;
   }

@@ -42,7 +42,10 @@ void allocate_before_dush(Run& run);
 // external rows and n - 6, or n - 5, after them), each number of a
 // vibration's row finite, and the line after the last row no row of the
 // table; otherwise the run ends (exit 1) with a message naming the file and
-// the line. Frequencies become positive hartree times freqscale; g, s, lam,
+// the line. A row of the rigid motions must carry no displacement: one whose
+// printed D and frequency give either state a Huang-Rhys factor beyond half
+// a unit of its fifth decimal ends the run (exit 1), naming the file, the
+// row, its line, the state and the displacement. Frequencies become positive hartree times freqscale; g, s, lam,
 // frho, feps, avd, the sums and e00 are formed; the zero-point energy of a
 // state counts, beside its vibration rows, the one row of the rigid motions
 // that holds a vibration of its own (a straight state paired with a bent

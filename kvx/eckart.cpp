@@ -1,6 +1,7 @@
 #include "kvx/eckart.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ const rt::Format split_bends_lines(
     "'  least',f12.2,' cm-1, most',f12.2,' cm-1',/,"
     "'Taken: the turn of the least (the bent state bends where the straight one is',/,"
     "'softest), the bent state turned by',f8.2,' degrees about the axis; state 1:')");
+
+const rt::Format species_turn_lines(
+    "('Straight state ',i1,' has its modes laid by symmetry; every turn about its axis',/,"
+    "'fits the Eckart condition alike. Taken: the bent state turned by',f8.2,' degrees',/,"
+    "'about the axis, onto a plane of the straight state''s species; state 1:')");
 
 // Deviations from this size on (angstrom) are written in exponent form.
 constexpr double widest_fixed_deviation = 1.0e6;
@@ -191,12 +197,21 @@ void do_eckart(parameters::Run& run, const input_data::InputData& keys, int fout
   // A straight state with split bends: the turn about its axis that the
   // Eckart condition leaves open is the one of its least reorganization
   // energy, whatever frames the files gave the two states.
-  const file_class::AxisTurn axis_turn = file_class::split_bend_turn(run.state, rot);
+  // With modes laid by symmetry, the bent state bends along a species of
+  // the straight one.
+  const std::optional<math::Vec3> species =
+      keys.point_group ? file_class::species_axis(run.state, keys.eckart_rot != 2) : std::nullopt;
+  const file_class::AxisTurn axis_turn = file_class::split_bend_turn(run.state, rot, species);
   if (axis_turn.applies) {
     rot = axis_turn.rotation;
     write_rule(fout);
     rt::write(fout, split_bends_lines, axis_turn.straight, axis_turn.least, axis_turn.most,
               axis_turn.angle * 180.0 / math::pi);
+    for (int i = 1; i <= 3; ++i) rt::write(fout, matrix_row, rot(i, 1), rot(i, 2), rot(i, 3));
+  } else if (axis_turn.onto_species) {
+    rot = axis_turn.rotation;
+    write_rule(fout);
+    rt::write(fout, species_turn_lines, axis_turn.straight, axis_turn.angle * 180.0 / math::pi);
     for (int i = 1; i <= 3; ++i) rt::write(fout, matrix_row, rot(i, 1), rot(i, 2), rot(i, 3));
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvx/int_coord.hpp"
+#include "kvx/point_group_modes.hpp"
 #include "kvx/user_int_coord.hpp"
 #include "math/math.hpp"
 #include "rt/stop.hpp"
@@ -41,6 +42,13 @@ constexpr Vec3 bend_reference = {0.7071067811865476, 0.7071067811865476, 0.0};
 // angle only to about 1.5e-8 (the square root of the cosine's rounding);
 // below this a triple is straight to rounding.
 constexpr double sine_exactly_straight = 1e-7;
+// An atom lies in a plane through a bond when its direction across the bond
+// makes at most this sine with the plane: a position the prints give to
+// 1e-5 angstrom or better, an atom an angstrom or more off the bond.
+constexpr double in_plane_sine = 1e-3;
+// Distances off a line that agree to this (angstrom) are alike: the
+// rounding of the coarsest prints.
+constexpr double printed_distance = 1e-4;
 
 // The quantities of one candidate triple i-j-k, as the torsions of the triple
 // need them too.
@@ -119,6 +127,17 @@ Vec3 towards_atom(const std::vector<Vec3>& xa, int i, int j, int m) {
   return v3::scaled(p, 1.0 / std::sqrt(v3::dot(p, p)));
 }
 
+// How far atom m stands from the line of the bond j-i in the geometry xa
+// (angstrom).
+double distance_off_line(const std::vector<Vec3>& xa, int i, int j, int m) {
+  Vec3 rij{};
+  double dij = 0.0;
+  get_r_d(xa[static_cast<std::size_t>(i - 1)], xa[static_cast<std::size_t>(j - 1)], rij, dij);
+  const Vec3 r = v3::minus(xa[static_cast<std::size_t>(m - 1)], xa[static_cast<std::size_t>(j - 1)]);
+  const Vec3 across = v3::minus(r, v3::scaled(rij, v3::dot(rij, r)));
+  return std::sqrt(v3::dot(across, across));
+}
+
 // Whether the out-of-plane angle of the bond j-i against the plane of j, k,
 // l has a derivative in the geometry xa: the bonds j-k and j-l are not
 // collinear and j-i is not perpendicular to their plane.
@@ -147,6 +166,12 @@ public:
     if (partner != nullptr && partner != &st && partner->natom == st.natom) {
       partner_ = partner;
       partner_xa_ = angstrom_geometry(*partner);
+      // The partner's best fit onto this state (both states' masses):
+      // directions of one state compared with the other's geometry, so
+      // that the comparison holds in whatever frames the two stand.
+      rt::Array<double, 1> weight("weights of the fit", st.natom);
+      for (int a = 1; a <= st.natom; ++a) weight(a) = st.mass(a) + partner->mass(a);
+      to_here_ = frame_fit(st.natom, weight, partner->x, st.x);
     }
   }
 
@@ -154,6 +179,11 @@ public:
     for (int i = 1; i <= st_.natom; ++i)
       for (int j = 1; j <= st_.natom; ++j)
         if (st_.bond(i, j)) visit_centre(i, j);
+    // The chains are counted once the walk has joined every piece of each
+    // line: a line whose atoms are numbered out of order is met in pieces.
+    if (nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
+    for (int u = 1; u <= nlin_; ++u)
+      for (int p = 1; p <= 3; ++p) st_.linbon(p, u) = chain_end(p, u);
     add_linear_torsions();
     st_.nl = nl_;
     st_.na = na_;
@@ -261,7 +291,7 @@ private:
   void extend_linear_units(const Triple& t) {
     bool isnew = true;
     for (int u = 1; u <= nlin_; ++u) {
-      auto unit = [&](int p) -> int& { return st_.linbon(p, u); };
+      auto unit = [&](int p) -> int& { return chain_end(p, u); };
       const auto centre = [&](int a) { return is_centre_of(u, a); };
       bool grown = false;
       if (centre(t.i) && unit(1) == t.j) unit(1) = t.k, grown = true;
@@ -274,14 +304,16 @@ private:
       }
     }
     if (isnew) {
-      if (++nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
-      st_.linbon(1, nlin_) = t.i;
-      st_.linbon(2, nlin_) = t.j;
-      st_.linbon(3, nlin_) = t.k;
+      chains_.push_back({t.i, t.j, t.k});
       chain_centres_.push_back({t.j});
+      ++nlin_;
     }
     join_linear_units();
   }
+
+  // Atom p (1: one end, 2: the interior atom it began with, 3: the other
+  // end) of chain u, as linbon holds it once the walk is done.
+  int& chain_end(int p, int u) { return chains_[static_cast<std::size_t>(u - 1)][static_cast<std::size_t>(p - 1)]; }
 
   bool is_centre_of(int u, int a) const {
     const std::vector<int>& c = chain_centres_[static_cast<std::size_t>(u - 1)];
@@ -296,21 +328,19 @@ private:
       joined = false;
       for (int u = 1; u <= nlin_ && !joined; ++u)
         for (int v = u + 1; v <= nlin_ && !joined; ++v) {
-          const bool u_into_v = is_centre_of(v, st_.linbon(1, u)) || is_centre_of(v, st_.linbon(3, u));
+          const bool u_into_v = is_centre_of(v, chain_end(1, u)) || is_centre_of(v, chain_end(3, u));
           if (!u_into_v) continue;
-          const int u_end = is_centre_of(v, st_.linbon(1, u)) ? st_.linbon(3, u) : st_.linbon(1, u);
-          const int v_end = is_centre_of(u, st_.linbon(1, v)) ? st_.linbon(3, v) : st_.linbon(1, v);
+          const int u_end = is_centre_of(v, chain_end(1, u)) ? chain_end(3, u) : chain_end(1, u);
+          const int v_end = is_centre_of(u, chain_end(1, v)) ? chain_end(3, v) : chain_end(1, v);
           // u's end outside v keeps its place in the column.
-          if (u_end == st_.linbon(1, u))
-            st_.linbon(3, u) = v_end;
+          if (u_end == chain_end(1, u))
+            chain_end(3, u) = v_end;
           else
-            st_.linbon(1, u) = v_end;
+            chain_end(1, u) = v_end;
           std::vector<int>& centres = chain_centres_[static_cast<std::size_t>(u - 1)];
           for (int c : chain_centres_[static_cast<std::size_t>(v - 1)])
             if (!is_centre_of(u, c)) centres.push_back(c);
-          for (int w = v; w < nlin_; ++w)
-            for (int p = 1; p <= 3; ++p) st_.linbon(p, w) = st_.linbon(p, w + 1);
-          for (int p = 1; p <= 3; ++p) st_.linbon(p, nlin_) = 0;
+          chains_.erase(chains_.begin() + (v - 1));
           chain_centres_.erase(chain_centres_.begin() + (v - 1));
           --nlin_;
           joined = true;
@@ -322,15 +352,22 @@ private:
   bool bonded(int a, int b) const { return st_.bond(a, b) || (partner_ != nullptr && partner_->bond(a, b)); }
 
   // The atoms that may give a linear bend i-j-k its bending planes, nearest
-  // first: by the number of bonds (in either state) between them and j, then
-  // by number; atoms no bond path reaches after those, and k last, whose
-  // plane is the triple's own.
+  // first: by the number of bonds (in either state) between them and j;
+  // among equally near ones the heavier first, then the one farther off the
+  // line of the bond j-i (in both states together), and only among atoms
+  // alike in both the lower number; atoms no bond path reaches after those,
+  // and k last, whose plane is the triple's own.
   std::vector<int> reference_candidates(const Triple& t) const {
     const int n = st_.natom;
     std::vector<int> order;
     std::vector<bool> seen(static_cast<std::size_t>(n + 1), false);
     std::vector<int> layer = {t.j};
     seen[static_cast<std::size_t>(t.j)] = true;
+    const auto add_layer = [&](std::vector<int> atoms) {
+      std::erase_if(atoms, [&](int b) { return b == t.i || b == t.k; });
+      std::stable_sort(atoms.begin(), atoms.end(), [&](int a, int b) { return placed_before(t, a, b); });
+      order.insert(order.end(), atoms.begin(), atoms.end());
+    };
     while (!layer.empty()) {
       std::vector<int> next;
       for (int b = 1; b <= n; ++b) {
@@ -342,34 +379,107 @@ private:
             break;
           }
       }
-      for (int b : next)
-        if (b != t.i && b != t.k) order.push_back(b);
+      add_layer(next);
       layer = std::move(next);
     }
+    std::vector<int> unreached;
     for (int b = 1; b <= n; ++b)
-      if (!seen[static_cast<std::size_t>(b)] && b != t.i && b != t.k) order.push_back(b);
+      if (!seen[static_cast<std::size_t>(b)]) unreached.push_back(b);
+    add_layer(unreached);
     order.push_back(t.k);
     return order;
+  }
+
+  // Whether atom a goes before atom b among equally near candidates: the
+  // heavier first, then the one farther off the line of the bond j-i, the
+  // sum of its distances in both states taken to the rounding of the prints.
+  bool placed_before(const Triple& t, int a, int b) const {
+    if (st_.mass(a) != st_.mass(b)) return st_.mass(a) > st_.mass(b);
+    const auto off = [&](int m) {
+      double d = distance_off_line(xa_, t.i, t.j, m);
+      if (has_partner()) d += distance_off_line(partner_xa_, t.i, t.j, m);
+      return std::round(d / printed_distance);
+    };
+    return off(a) > off(b);
+  }
+
+  // The direction across the bond j-i in which the unit of the linear bend
+  // i-j-k bends, where it is straight in one state and bent in the other:
+  // towards its nearest atom that stands on the line of the bond in one
+  // state and off it in the other (k first, then the candidates in their
+  // order), in the state where it stands off. Nothing where no atom does.
+  struct BentUnit {
+    bool found = false;
+    bool here = false;  // the unit bends in this state (else in the partner's)
+    Vec3 towards{};     // across the bond in that state's geometry
+  };
+  BentUnit bent_unit(const Triple& t, const std::vector<int>& candidates) const {
+    if (!has_partner()) return {};
+    const auto bends = [&](int m) { return off_line(xa_, t.i, t.j, m) != off_line(partner_xa_, t.i, t.j, m); };
+    int m = bends(t.k) ? t.k : 0;
+    for (std::size_t c = 0; m == 0 && c < candidates.size(); ++c)
+      if (bends(candidates[c])) m = candidates[c];
+    if (m == 0) return {};
+    const bool here = off_line(xa_, t.i, t.j, m);
+    return {true, here, towards_atom(here ? xa_ : partner_xa_, t.i, t.j, m)};
+  }
+
+  // Whether atom m lies in the bent unit's plane, the plane of the bond j-i
+  // and the unit's direction across it, in both states: on the line of the
+  // bond, or across it along that direction (either way) to within
+  // in_plane_sine. In the state where the unit is straight the direction is
+  // the bent state's, carried over by the best fit of the two geometries.
+  bool in_unit_plane(const Triple& t, const BentUnit& unit, int m) const {
+    for (const bool here : {true, false}) {
+      const std::vector<Vec3>& g = here ? xa_ : partner_xa_;
+      if (!off_line(g, t.i, t.j, m)) continue;
+      Vec3 rij{};
+      double dij = 0.0;
+      get_r_d(g[static_cast<std::size_t>(t.i - 1)], g[static_cast<std::size_t>(t.j - 1)], rij, dij);
+      Vec3 towards = unit.towards;
+      if (here != unit.here) {
+        // From the partner's frame into this one (to_here_), or back.
+        Vec3 turned{};
+        for (int r = 1; r <= 3; ++r)
+          for (int c = 1; c <= 3; ++c)
+            turned[static_cast<std::size_t>(r - 1)] +=
+                (here ? to_here_(r, c) : to_here_(c, r)) * unit.towards[static_cast<std::size_t>(c - 1)];
+        towards = turned;
+      }
+      const Vec3 normal = math::v3_cross(rij, towards);
+      const double size = std::sqrt(v3::dot(normal, normal));
+      if (!(size > 0.0) || std::fabs(v3::dot(towards_atom(g, t.i, t.j, m), normal)) > in_plane_sine * size)
+        return false;
+    }
+    return true;
   }
 
   // The bending planes of the linear bend, chosen from both geometries so
   // that both states get the same reference atom. A triple straight to
   // rounding in both states may bend in any two perpendicular planes: it
-  // keeps (1, 1, 0). Otherwise the first candidate off the line of the bond
-  // j-i in both states gives both states their planes, each from its own
-  // geometry, so that every component is unchanged by a rigid rotation or
-  // translation of either state. Failing that, the first candidate off the
-  // line in one state (a molecule straight in the other): that state takes
-  // its planes from the atom, and the straight state from the bent state's
-  // first plane, in the frame the two share. Without any, (1, 1, 0).
+  // keeps (1, 1, 0). Where its unit is straight in one state and bent in
+  // the other, its planes are those of the bent unit in both: the
+  // reference is the first candidate in that plane in both states (the
+  // unit's own atoms are), so that no group's turn about the line (a methyl
+  // group's hydrogens, whichever is numbered first) turns the planes.
+  // Otherwise the first candidate off the line of the bond j-i in both
+  // states gives both states their planes, each from its own geometry, so
+  // that every component is unchanged by a rigid rotation or translation of
+  // either state. Failing that, the first candidate off the line in one
+  // state (a molecule straight in the other): that state takes its planes
+  // from the atom, and the straight state from the bent state's first
+  // plane, in the frame the two share. Without any, (1, 1, 0).
   BendingPlanes bending_planes(const Triple& t) const {
     if (t.sinphi < sine_exactly_straight && (!has_partner() || t.partner_sinphi < sine_exactly_straight)) return {};
     const std::vector<int> candidates = reference_candidates(t);
+    const BentUnit unit = bent_unit(t, candidates);
+    const auto allowed = [&](int m) { return !unit.found || in_unit_plane(t, unit, m); };
     const auto off_line_here = [&](int m) { return off_line(xa_, t.i, t.j, m); };
     const auto off_line_there = [&](int m) { return has_partner() && off_line(partner_xa_, t.i, t.j, m); };
     for (int m : candidates)
-      if (off_line_here(m) && (!has_partner() || off_line_there(m))) return {m, true, {}};
+      if (allowed(m) && off_line_here(m) && (!has_partner() || off_line_there(m))) return {m, true, {}};
     for (int m : candidates) {
+      if (!allowed(m)) continue;
       if (off_line_here(m)) return {m, true, {}};
       if (off_line_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
     }
@@ -661,7 +771,10 @@ private:
   std::vector<Vec3> xa_;
   const file_class::states* partner_ = nullptr;
   std::vector<Vec3> partner_xa_;  // empty without a partner
-  // The atoms at which each chain (linbon column) is straight.
+  math::Mat3 to_here_;            // the partner's directions turned into this state's frame
+  // The chains met so far, as linbon will hold them, and the atoms at
+  // which each is straight.
+  std::vector<std::array<int, 3>> chains_;
   std::vector<std::vector<int>> chain_centres_;
   int count_ = 0;
   int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0, nlin_ = 0;

@@ -144,7 +144,10 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   // Symmetry-blocked modes replace the plain ones; the report compares them.
   phase("point groups");
   if (keys.point_group) {
-    for (int i = 1; i <= 2; ++i) file_class::get_point_group(run.state(i));
+    // A straight state's species are laid along the plane its bent partner
+    // bends in, or along its own split bends.
+    for (int i = 1; i <= 2; ++i)
+      file_class::get_point_group(run.state(i), file_class::blocking_direction(run.state, i, keys.eckart_rot == 2));
     print_point_group(run.state(1), parameters::fout);
     print_point_group(run.state(2), parameters::fout);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
+#include "geometry/projection.hpp"
 #include "kvx/normal_modes.hpp"
 #include "math/diag_symm.hpp"
 #include "math/index_sort.hpp"
@@ -176,16 +177,69 @@ math::Mat3 frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<
   return outer_sum(u, v);
 }
 
-rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_) {
+namespace {
+
+// The turn that carries the straight geometry x_ref onto x (both along one
+// line through their centres) and the coordinate axis after x_ref's line
+// (cyclically) onto the direction across x's line nearest to `across`.
+math::Mat3 straight_frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<double, 2> x_ref,
+                              lib::ConstArrayRef<double, 2> x, const math::Vec3& across) {
+  const math::Vec3 a = lib::linearity(n, w, x).axis;
+  const int k = math::largest_component(lib::linearity(n, w, x_ref).axis);
+  // The atoms' order along the line decides which way x_ref's axis goes.
+  const math::Vec3 cr = centre(n, w, x_ref), cx = centre(n, w, x);
+  double order = 0.0;
+  for (int at = 1; at <= n; ++at) {
+    double along = 0.0;
+    for (int c = 1; c <= 3; ++c) along += (x(c, at) - cx[static_cast<std::size_t>(c - 1)]) * a[static_cast<std::size_t>(c - 1)];
+    order += w(at) * (x_ref(k + 1, at) - cr[static_cast<std::size_t>(k)]) * along;
+  }
+  const math::Vec3 ak = order < 0.0 ? scaled(a, -1.0) : a;
+  const math::Vec3 u = unit(minus(across, scaled(ak, dot(across, ak))));
+  const math::Vec3 v = math::v3_cross(ak, u);
+  math::Mat3 q{};
+  const int p = (k + 1) % 3, r = (k + 2) % 3;
+  for (int i = 1; i <= 3; ++i) {
+    q(i, k + 1) = ak[static_cast<std::size_t>(i - 1)];
+    q(i, p + 1) = u[static_cast<std::size_t>(i - 1)];
+    q(i, r + 1) = v[static_cast<std::size_t>(i - 1)];
+  }
+  return q;
+}
+
+// Whether the basis of the straight geometry x_ref, carried by q into the
+// frame of x, lays its axes across x's line along the species axis (or a
+// quarter turn from it) within its slack.
+bool lays_species_along(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<double, 2> x_ref,
+                        lib::ConstArrayRef<double, 2> x, const math::Mat3& q, const file_class::SpeciesAxis& species) {
+  const math::Vec3 a = lib::linearity(n, w, x).axis;
+  const int k = math::largest_component(lib::linearity(n, w, x_ref).axis);
+  const int p = (k + 1) % 3;
+  const math::Vec3 e = {q(1, p + 1), q(2, p + 1), q(3, p + 1)};
+  const math::Vec3 u = species.direction;
+  const double c = dot(e, u) - dot(e, a) * dot(u, a);
+  const double s = dot(math::v3_cross(e, u), a);
+  return std::fabs(2.0 * c * s) <= species.slack * (c * c + s * s);
+}
+
+}  // namespace
+
+rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_,
+                                                     const std::optional<file_class::SpeciesAxis>& across) {
   const int n = this_.natom;
   if (!this_.x_pgrp.allocated()) return this_.trans_symm;
   bool moved = false;
   for (int at = 1; at <= n && !moved; ++at)
     for (int k = 1; k <= 3; ++k)
       if (this_.x(k, at) != this_.x_pgrp(k, at)) moved = true;
-  if (!moved) return this_.trans_symm;
+  math::Mat3 q;
+  for (int i = 1; i <= 3; ++i) q(i, i) = 1.0;
+  if (moved) q = frame_fit(n, this_.massau, this_.x_pgrp, this_.x);
+  if (across && !lays_species_along(n, this_.massau, this_.x_pgrp, this_.x, q, *across))
+    q = straight_frame_fit(n, this_.massau, this_.x_pgrp, this_.x, across->direction);
+  else if (!moved)
+    return this_.trans_symm;
 
-  const math::Mat3 q = frame_fit(n, this_.massau, this_.x_pgrp, this_.x);
   const int n3 = 3 * n;
   rt::Array<double, 2> basis("basis", n3, n3);
   if (n3 < 1) return basis;
@@ -204,10 +258,10 @@ rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& t
 
 namespace file_class {
 
-void get_point_group(states& this_) {
+void get_point_group(states& this_, const std::optional<SpeciesAxis>& across) {
   const int n3 = this_.n3;
   if (n3 < 1) return;
-  const rt::Array<double, 2> basis = kvx::symmetry_basis_in_current_frame(this_);
+  const rt::Array<double, 2> basis = kvx::symmetry_basis_in_current_frame(this_, across);
   const kvx::SparseMatrix t(basis);
   (void)this_.fcm(n3, n3);
   (void)this_.cm(n3, n3);

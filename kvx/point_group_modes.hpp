@@ -2,12 +2,23 @@
 // irreducible representation of the state's point group.
 #pragma once
 
+#include <optional>
+
 #include "kvx/states.hpp"
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
 
 namespace file_class {
+
+// A direction across a straight state's axis along which its symmetry
+// species are to lie, and how far the frame its basis has already may
+// stand off it and still serve (the sine of twice the angle between them,
+// a quarter turn serving alike).
+struct SpeciesAxis {
+  math::Vec3 direction{};
+  double slack = 0.0;
+};
 
 // Replaces the state's modes by symmetry-blocked ones. The mass-weighted
 // Hessian is carried into the symmetry-adapted basis (B^T fcm B, B the basis
@@ -29,8 +40,11 @@ namespace file_class {
 //   fcm: B Hb B^T, the Hessian without the couplings between irreps; fc
 //     rebuilt from it.
 // Nothing is printed and nothing is tested; a block the eigensolver does not
-// converge on keeps what the solver delivered.
-void get_point_group(states& this_);
+// converge on keeps what the solver delivered. across: for a straight state,
+// the direction across its axis onto which the basis lays the first of the
+// group's axes across it (blocking_direction in straight_bends.hpp); the
+// atoms, all on the axis, fix none.
+void get_point_group(states& this_, const std::optional<SpeciesAxis>& across = std::nullopt);
 
 }  // namespace file_class
 
@@ -52,7 +66,12 @@ math::Mat3 frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<
 // Eckart rotation) has turned x and the Hessians rigidly, so the basis is
 // turned atom block by atom block with the fit of x_pgrp onto x (weights
 // massau). When x is x_pgrp exactly, or no x_pgrp was recorded, the basis is
-// trans_symm as stored.
-rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_);
+// trans_symm as stored. For a straight state with a direction across its
+// axis, where the basis so carried lays its axes across the state's more
+// than the slack off that direction, the turn is the one that carries
+// x_pgrp's axis onto the state's (the atoms in their order along it) and the
+// first coordinate axis after it (cyclically) onto that direction.
+rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_,
+                                                     const std::optional<file_class::SpeciesAxis>& across = std::nullopt);
 
 }  // namespace kvx

@@ -116,13 +116,8 @@ void turn_pair_across(states& st, int i, int j, const math::Vec3& v) {
   lib::sort_vec_large(st.n3, 1, &st.cm(1, j), st.n3);
 }
 
-bool one_label(const states& st) {
-  for (int i = 2; i <= st.n3; ++i)
-    if (st.irrep(i) != st.irrep(1)) return false;
-  return true;
-}
-
-// Mode `from` becomes mode `to` (to < from), the modes between move up.
+// Mode `from` becomes mode `to` (to < from), the modes between move up;
+// the modes' numbers in ir_idx follow them.
 void move_mode_down(states& st, int from, int to) {
   const int n3 = st.n3;
   std::vector<double> column(static_cast<std::size_t>(n3));
@@ -137,6 +132,15 @@ void move_mode_down(states& st, int from, int to) {
   for (int k = 1; k <= n3; ++k) st.cm(k, to) = column[static_cast<std::size_t>(k - 1)];
   st.freq(to) = f;
   st.irrep(to) = label;
+  if (!st.ir_idx.allocated()) return;
+  for (int i = 1; i <= static_cast<int>(st.ir_idx.extent(2)); ++i)
+    for (int r = 1; r <= static_cast<int>(st.ir_idx.extent(1)); ++r) {
+      int& m = st.ir_idx(r, i);
+      if (m == from)
+        m = to;
+      else if (m >= to && m < from)
+        ++m;
+    }
 }
 
 // A turn about the straight axis that moves no atom farther than this
@@ -200,12 +204,15 @@ void orient_straight_bends(rt::Array<states, 1>& this_) {
     }
     if (partner == b) continue;
     const int j = bends[partner];
-    if (straight.irrep(i) != straight.irrep(j)) continue;
     paired[b] = paired[partner] = true;
-    turn_pair_across(straight, i, j, v);
-    across.push_back(i);
+    if (straight.irrep(i) == straight.irrep(j)) {
+      turn_pair_across(straight, i, j, v);
+      across.push_back(i);
+    } else {
+      across.push_back(share_along(straight, i, v) >= share_along(straight, j, v) ? i : j);
+    }
   }
-  if (across.empty() || !one_label(straight)) return;
+  if (across.empty()) return;
 
   // The bent state's rotation about the axis, in the straight state's
   // mass-weighted coordinates.
@@ -233,7 +240,8 @@ void orient_straight_bends(rt::Array<states, 1>& this_) {
   if (nearest != first) move_mode_down(straight, nearest, first);
 }
 
-AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot) {
+AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot,
+                         const std::optional<math::Vec3>& species) {
   AxisTurn result;
   result.rotation = rot;
   if (this_(1).linear == this_(2).linear) return result;
@@ -253,9 +261,11 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
   // along the axis (w, with the straight geometry taken away), across it
   // (q) and across it a quarter turn on (r).
   std::vector<double> w(static_cast<std::size_t>(n3)), q(w.size()), r(w.size());
+  std::vector<math::Vec3> bent_here(static_cast<std::size_t>(n));
   double farthest = 0.0;
   for (int a = 1; a <= n; ++a) {
     const math::Vec3 y = times(to_straight, {bent.x(1, a), bent.x(2, a), bent.x(3, a)});
+    bent_here[static_cast<std::size_t>(a - 1)] = y;
     const double along = dot3(axis, y);
     const math::Vec3 turned = math::v3_cross(axis, y);
     double across2 = 0.0;
@@ -299,11 +309,50 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
   const double bending = 0.5 * (qq + rr);
   const double a2 = 0.5 * (qq - rr), b2 = qr;
   const double split = std::sqrt(a2 * a2 + b2 * b2);
-  if (!(bending > 0.0) || !(split > split_bend_limit * bending)) return result;
+  const bool splits = bending > 0.0 && split > split_bend_limit * bending;
+  // The turns that lay the bent state's plane along the straight state's
+  // symmetry species, each a quarter turn from the next.
+  std::vector<double> onto_species;
+  math::Vec3 u0{};
+  if (species && bending_direction(straight, bent_here, axis, u0)) {
+    const double psi = std::atan2(dot3(math::v3_cross(*species, u0), axis), dot3(*species, u0));
+    for (int k = 0; k < 4; ++k) onto_species.push_back(std::remainder(-psi + 0.5 * math::pi * k, 2.0 * math::pi));
+  }
+  const auto turned_by = [&](double phi) {
+    // Turning the bent state by phi about the straight axis is turning the
+    // straight state by -phi about it.
+    return s == 2 ? math::product(math::turn_about(axis, phi), rot) : math::product(rot, math::turn_about(axis, -phi));
+  };
+  if (!splits) {
+    // The bends are alike in every direction across the axis: where the
+    // straight state's modes are laid by symmetry already, the bent state
+    // bends along one of its species, the smallest of the turns.
+    if (onto_species.empty()) return result;
+    double phi = onto_species.front();
+    for (double t : onto_species)
+      if (std::fabs(t) < std::fabs(phi)) phi = t;
+    if (!(2.0 * std::fabs(std::sin(0.5 * phi)) * farthest > printed_position)) return result;
+    result.onto_species = true;
+    result.angle = phi;
+    result.rotation = turned_by(phi);
+    return result;
+  }
 
   result.applies = true;
   double phi = 0.5 * (std::atan2(b2, a2) + math::pi);
   if (phi > 0.5 * math::pi) phi -= math::pi;
+  // Laid by symmetry, the bent state bends along the species axis of the
+  // lesser reorganization energy (of two half a turn apart, the smaller
+  // turn): the Hessian keeps no coupling across the species.
+  if (!onto_species.empty()) {
+    const auto twice_lambda = [&](double t) { return a2 * std::cos(2.0 * t) + b2 * std::sin(2.0 * t); };
+    phi = onto_species.front();
+    for (double t : onto_species) {
+      const double gain = twice_lambda(phi) - twice_lambda(t);
+      if (gain > split_bend_limit * split || (!(gain < -split_bend_limit * split) && std::fabs(t) < std::fabs(phi)))
+        phi = t;
+    }
+  }
   result.angle = phi;
   const double to_cm = 0.5 * constants::hartree_to_wavenumber;
   result.least = to_cm * (ww + bending - split);
@@ -314,13 +363,114 @@ AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& ro
     result.angle = 0.0;
     return result;
   }
-  // Turning the bent state by phi about the straight axis is turning the
-  // straight state by -phi about it.
-  if (s == 2)
-    result.rotation = math::product(math::turn_about(axis, result.angle), rot);
-  else
-    result.rotation = math::product(rot, math::turn_about(axis, -result.angle));
+  result.rotation = turned_by(result.angle);
   return result;
+}
+
+SplitAxes split_axes(const states& st) {
+  SplitAxes result;
+  const int n = st.natom;
+  if (n < 2 || !st.fc.allocated()) return result;
+  const math::Vec3 a = lib::linearity(n, st.massau, st.x).axis;
+  result.axis = a;
+  const int k = math::largest_component(a);
+  math::Vec3 e{};
+  e[static_cast<std::size_t>((k + 1) % 3)] = 1.0;
+  const double along = dot3(e, a);
+  e = math::v3_normlize({e[0] - along * a[0], e[1] - along * a[1], e[2] - along * a[2]});
+  const math::Vec3 f = math::v3_cross(a, e);
+  result.first = e;
+
+  // Per atom pair the e-e, f-f and e-f elements of the mass-weighted
+  // Hessian: p = |(F - E) / 2|^2, q = |C_sym|^2, r = <(F - E) / 2, C_sym>,
+  // and the mean curvature |(E + F) / 2|^2 (Frobenius, over atom pairs).
+  const auto h = [&st](int a1, const math::Vec3& u, int b1, const math::Vec3& w) {
+    double sum = 0.0;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        const int r = 3 * a1 - 3 + i, c = 3 * b1 - 3 + j;
+        sum += u[static_cast<std::size_t>(i - 1)] * st.fc(r, c) / (st.sqtmass(r) * st.sqtmass(c)) *
+               w[static_cast<std::size_t>(j - 1)];
+      }
+    return sum;
+  };
+  double p = 0.0, q = 0.0, r = 0.0, mean = 0.0, trace_e = 0.0, trace_f = 0.0;
+  for (int a1 = 1; a1 <= n; ++a1)
+    for (int b1 = 1; b1 <= n; ++b1) {
+      const double ee = h(a1, e, b1, e), ff = h(a1, f, b1, f);
+      const double cs = 0.5 * (h(a1, e, b1, f) + h(b1, e, a1, f));
+      const double half_difference = 0.5 * (ff - ee);
+      p += half_difference * half_difference;
+      q += cs * cs;
+      r += half_difference * cs;
+      mean += 0.25 * (ee + ff) * (ee + ff);
+      if (a1 == b1) {
+        trace_e += ee;
+        trace_f += ff;
+      }
+    }
+  if (!(mean > 0.0)) return result;
+  result.anisotropy = std::sqrt((p + q) / mean);
+  result.split = result.anisotropy > split_bend_limit;
+  result.coupling = std::sqrt(q / mean);
+  // The coupling left after a turn by phi is |sin 2phi D + cos 2phi C|^2,
+  // least at 4 phi = atan2(-2r, p - q).
+  const double phi = 0.25 * std::atan2(-2.0 * r, p - q);
+  result.turn = phi;
+  const double c = std::cos(phi), s = std::sin(phi);
+  const math::Vec3 e1 = {c * e[0] + s * f[0], c * e[1] + s * f[1], c * e[2] + s * f[2]};
+  const math::Vec3 f1 = {c * f[0] - s * e[0], c * f[1] - s * e[1], c * f[2] - s * e[2]};
+  // The mean curvature along e1 and f1 from the frame's own: the diagonal
+  // blocks turn as c^2 E + s^2 F + 2 c s C.
+  double cross = 0.0;
+  for (int a1 = 1; a1 <= n; ++a1) cross += h(a1, e, a1, f);
+  const double along_e1 = c * c * trace_e + s * s * trace_f + 2.0 * c * s * cross;
+  const double along_f1 = s * s * trace_e + c * c * trace_f - 2.0 * c * s * cross;
+  result.softer = along_f1 < along_e1 ? f1 : e1;
+  return result;
+}
+
+std::optional<SpeciesAxis> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned) {
+  const states& st = this_(i);
+  if (!st.linear) return std::nullopt;
+  const states& other = this_(3 - i);
+  if (aligned && !other.linear && other.natom == st.natom) {
+    const math::Vec3 axis = lib::linearity(st.natom, st.massau, st.x).axis;
+    math::Vec3 u{};
+    if (bending_direction(st, centred_positions(st, other), axis, u)) return SpeciesAxis{u, plane_slack};
+  }
+  const SplitAxes split = split_axes(st);
+  // A turn by t couples the split axes by sin 2t times the split.
+  if (split.split) return SpeciesAxis{split.softer, split_axes_rounding / split.anisotropy};
+  return std::nullopt;
+}
+
+std::optional<math::Vec3> species_axis(const rt::Array<states, 1>& this_, bool blocked) {
+  if (this_(1).linear == this_(2).linear) return std::nullopt;
+  const states& straight = this_(1).linear ? this_(1) : this_(2);
+  const SplitAxes split = split_axes(straight);
+  if (split.split) return split.softer;
+  if (!blocked || !straight.cm.allocated()) return std::nullopt;
+  const math::Vec3 axis = lib::linearity(straight.natom, straight.massau, straight.x).axis;
+  for (int i = first_vibration(straight); i <= straight.n3; ++i) {
+    if (!(share_along(straight, i, axis) < 0.5)) continue;
+    // The atoms' moves across the axis: one direction for a mode of one
+    // species.
+    rt::Array<double, 2> spread("moves across the axis", 3, 3);
+    for (int a = 1; a <= straight.natom; ++a) {
+      const math::Vec3 d = atom_block(straight, i, a);
+      const double along = dot3(d, axis);
+      const math::Vec3 across = {d[0] - along * axis[0], d[1] - along * axis[1], d[2] - along * axis[2]};
+      for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) spread(r, c) += across[static_cast<std::size_t>(r - 1)] * across[static_cast<std::size_t>(c - 1)];
+    }
+    rt::Array<double, 1> value("spread", 3);
+    rt::Array<double, 2> vector("directions", 3, 3);
+    int info = 0;
+    lib::diag_symm(3, spread, value, vector, info);
+    if (value(3) > 0.0) return math::Vec3{vector(1, 3), vector(2, 3), vector(3, 3)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace file_class

@@ -8,6 +8,9 @@
 // the component that the result files list as rigid (row 6) and its partner.
 #pragma once
 
+#include <optional>
+
+#include "kvx/point_group_modes.hpp"
 #include "kvx/states.hpp"
 #include "math/vec3.hpp"
 #include "rt/array.hpp"
@@ -36,10 +39,61 @@ namespace file_class {
 //   of the bends' components across the plane, the one nearest (largest
 //     |overlap|) to B's rotation about a, the mass-weighted vector of
 //     a x (x_B - centre), becomes mode 6, with its frequency and label; the
-//     modes from 6 up to its old place move up by one. When S's modes carry
-//     more than one symmetry label (symmetry-blocked modes) nothing moves.
+//     modes from 6 up to its old place move up by one (ir_idx follows them).
+//     A pair of two symmetry species is not turned, which would mix them:
+//     symmetry-blocked modes of a straight state paired with a bent one
+//     stand along u and v already (blocking_direction), and of such a pair
+//     the mode that moves the atoms along v more is its component across.
 // When B lies along a (no plane) nothing changes. B is not changed.
 void orient_straight_bends(rt::Array<states, 1>& this_);
+
+// The two directions across a straight molecule's axis along which the
+// curvature of its bends is split (a Renner-Teller state, a Hessian computed
+// without the molecule's symmetry): of all pairs of perpendicular directions
+// e, f across the axis, the pair that the mass-weighted Hessian (formed from
+// fc) couples least, the sum over atom pairs of (e^T H_ab f)^2 least (its
+// symmetric part; a turn by phi about the axis turns that part and half the
+// difference of the e-e and f-f blocks as a vector by 2 phi). A straight
+// molecule's Hessian with its full symmetry couples no two such directions
+// and curves alike along all of them.
+struct SplitAxes {
+  bool split = false;     // half the e-e and f-f blocks' difference beyond split_bend_limit of their mean
+  math::Vec3 axis{};      // the molecule's axis
+  math::Vec3 first{};     // the frame's first axis across it (the coordinate axis after the one
+                          // nearest the molecule's, made perpendicular to it)
+  double turn = 0.0;      // the split directions are first and axis x first turned by this (radians)
+                          // about axis, |turn| <= pi / 4
+  math::Vec3 softer{};    // the one of the two of less curvature (the mean of its atom blocks)
+  double coupling = 0.0;  // the frame's own first and second axes' coupling over the mean curvature
+  double anisotropy = 0.0;  // half the difference of the split curvatures over their mean
+};
+SplitAxes split_axes(const states& st);
+
+// Of a straight state's bends split beyond split_bend_limit, the coupling of
+// the frame's axes across it within this fraction of the mean curvature is
+// the rounding of six printed digits: the frame's axes are the split ones.
+inline constexpr double split_axes_rounding = 1e-5;
+
+// The direction across the axis of a straight state (state i of the pair)
+// along which its symmetry species are laid when its modes are blocked by
+// symmetry: where the other state is bent and the two stand aligned
+// (`aligned`: the Eckart step came first), the plane in which it bends (u
+// above), so that the component of each bend pair across that plane is a
+// mode of its own species and carries none of the bent state's
+// displacement (with split bends the Eckart step has laid that plane along
+// a split axis); otherwise, where its bends are split, their softer
+// direction (split_axes), so that blocking keeps the Hessian as it is.
+// Nothing for a state that is not straight, nor where neither applies (any
+// axes across a straight molecule serve it alike; an Eckart step after the
+// modes lays the bent plane along them).
+// The slack: the frame a basis has already serves where it keeps the
+// Hessian's coupling of the split axes within the rounding of six printed
+// digits (split_axes_rounding), or, along a bent plane, where it moves the
+// displacement off that plane by no more than rounding.
+std::optional<SpeciesAxis> blocking_direction(const rt::Array<states, 1>& this_, int i, bool aligned);
+
+// A basis laid across a bent plane to within this sine serves it.
+inline constexpr double plane_slack = 1e-12;
 
 // The turn about a straight state's axis that the Eckart condition leaves
 // open. Where one state is straight and the other bent, every turn of the
@@ -58,6 +112,7 @@ void orient_straight_bends(rt::Array<states, 1>& this_);
 // and either order of the states gives one result.
 struct AxisTurn {
   bool applies = false;  // the split matters: the turn below is taken
+  bool onto_species = false;  // no split, and the turn lays the bent plane along a symmetry species
   int straight = 0;      // the straight state, 1 or 2 (0: no straight/bent pair)
   double angle = 0.0;    // the turn of the bent state about the axis (radians), from where the Eckart step left
                          // it; 0 where none is made
@@ -76,7 +131,25 @@ struct AxisTurn {
 // couple motion along its axis to motion across it); the smaller is taken.
 // A turn that moves no atom by more than half a unit of the fifth decimal of
 // an angstrom is not made (rotation stays rot).
-AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot);
+// species: where the straight state's modes are laid by symmetry (the key
+// point_group), its first species axis across its axis in its frame now
+// (species_axis). Then the bent state bends along a species: with split
+// bends the turn is the one of the four that lay its plane along a species
+// axis of least lambda (of two half a turn apart the smaller), so that the
+// component across that plane keeps none of the displacement; without a
+// split, where the modes are laid already (the Eckart step after the modes,
+// eckart_rot 1), the smallest of those four turns (onto_species), which
+// leaves lambda as it is.
+AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot,
+                         const std::optional<math::Vec3>& species = std::nullopt);
+
+// The straight state's first species axis across its axis, in the frame it
+// stands in now, where its modes are laid by symmetry: its split bends'
+// softer direction (split_axes); without a split, once its modes are
+// symmetry-blocked (`blocked`), the direction along which its first bend
+// moves the atoms. Nothing otherwise, nor without a straight state paired
+// with a bent one.
+std::optional<math::Vec3> species_axis(const rt::Array<states, 1>& this_, bool blocked);
 
 inline constexpr double split_bend_limit = 1e-4;
 

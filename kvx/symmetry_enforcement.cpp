@@ -5,7 +5,9 @@
 
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
+#include "geometry/projection.hpp"
 #include "kvx/inertial_frame.hpp"
+#include "kvx/straight_bends.hpp"
 #include "math/rotn.hpp"
 #include "rt/format.hpp"
 #include "rt/text.hpp"
@@ -65,6 +67,23 @@ void align_with_symmetry_elements(states& this_) {
   turn_state(this_, r);
 }
 
+// A straight molecule's group is searched with the atoms alone, which fix
+// no axes across the molecule's own: the frame's are the principal-axis
+// step's choice. Its Hessian may fix them: bends split by a Renner-Teller
+// state or a calculation without the molecule's symmetry curve differently
+// along two directions, and the symmetrisation (reflections in the
+// coordinate planes) would drop the coupling of the frame's axes, averaging
+// the split where the frame stands off those directions. The state is
+// turned about its axis onto them first, its geometry, Hessian and coupling
+// data alike, where its frame's own axes are coupled beyond the rounding of
+// a printed Hessian.
+void align_with_split_bends(states& this_) {
+  if (!lib::is_linear(this_.natom, this_.massau, this_.x)) return;
+  const SplitAxes split = split_axes(this_);
+  if (!split.split || !(split.coupling > split_axes_rounding)) return;
+  turn_state(this_, math::turn_about(split.axis, -split.turn));
+}
+
 }  // namespace
 
 void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis) {
@@ -105,6 +124,7 @@ void get_enforce_symm(states& this_, bool enforce_symm, bool keep_basis, rt::Wor
   // the geometry's own deviation from its symmetric form is below symm_tol;
   // get_array3 measures it again as it replaces the geometry.
   align_with_symmetry_elements(this_);
+  align_with_split_bends(this_);
   int info = 0;
   kvx::set_mirror(n, this_.x, this_.fc, this_.mirror, this_.symm_tol);
   lib::get_array3(n, this_.id3, this_.x, this_.symm_tol, info);

@@ -45,6 +45,15 @@ inline Mat3 cross_matrix(const Vec3& v) {
   return k;
 }
 
+// The index (0, 1, 2) of the component of v largest in magnitude, the
+// first of equal ones: the coordinate axis v lies nearest to.
+inline int largest_component(const Vec3& v) {
+  int k = 0;
+  for (int c = 1; c < 3; ++c)
+    if (std::fabs(v[static_cast<std::size_t>(c)]) > std::fabs(v[static_cast<std::size_t>(k)])) k = c;
+  return k;
+}
+
 // The turn by angle (radians) about the unit vector axis, right-handed
 // (Rodrigues): I + sin K + (1 - cos) K^2, K = [axis]x.
 inline Mat3 turn_about(const Vec3& axis, double angle) {

@@ -91,7 +91,12 @@ ElementTurn symmetry_element_turn(int n, ConstArrayRef<double, 2> x, ConstArrayR
 // it lies nearest. Frames turned further than the moments allow are left
 // out. The nearest frame of the largest group is returned, the unit matrix
 // where no frame finds a larger group than the current one: the result
-// depends on the molecule, not on how its file stands. run_state is
+// depends on the molecule, not on how its file stands. A symmetric top (an
+// axis of three- to sixfold turns) whose group would carry another label in
+// the frame its atoms settle (the top's axis in the first slot for a
+// prolate top, the third for an oblate one; across it the direction towards
+// the atoms of a mirror plane, then the one across both) gets that frame:
+// the axes across a top are the rounding's choice. run_state is
 // overwritten.
 math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
                           ConstArrayRef<double, 1> mass, double tol);

@@ -113,6 +113,12 @@ public:
   }
 
   int operator()(const math::Mat3& f) {
+    const int npg = group(f);
+    return npg == 1 ? 1 : symmetry1::nrep(npg);
+  }
+
+  // The number of the group (search_pg) found in the frame f.
+  int group(const math::Mat3& f) {
     std::array<bool, 8> op{};
     op[0] = true;
     int nop = 1;
@@ -129,7 +135,7 @@ public:
     }
     int npg = 1;
     search_pg(nop, op, npg);
-    return npg == 1 ? 1 : symmetry1::nrep(npg);
+    return npg;
   }
 
 private:
@@ -214,6 +220,96 @@ bool same(const math::Mat3& a, const math::Mat3& b) {
     for (int j = 1; j <= 3; ++j)
       if (std::fabs(a(i, j) - b(i, j)) > same_frame) return false;
   return true;
+}
+
+// Whether turning the atoms r about the unit axis a by a full turn over
+// `fold` carries every atom onto an atom of its element and mass within tol.
+bool has_turn_axis(const std::vector<math::Vec3>& r, const rt::View<const int, 1>& nat,
+                   const rt::View<const double, 1>& mass, double tol, const math::Vec3& a, int fold) {
+  const math::Mat3 turn = math::turn_about(a, 2.0 * math::pi / fold);
+  const std::size_t n = r.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    math::Vec3 p{};
+    for (int c = 0; c < 3; ++c)
+      for (int d = 0; d < 3; ++d) p[static_cast<std::size_t>(c)] += turn(c + 1, d + 1) * r[i][static_cast<std::size_t>(d)];
+    bool matched = false;
+    for (std::size_t j = 0; j < n && !matched; ++j) {
+      const int a1 = static_cast<int>(i) + 1, b1 = static_cast<int>(j) + 1;
+      if (nat(a1) != nat(b1) || mass(a1) != mass(b1)) continue;
+      matched = std::hypot(p[0] - r[j][0], p[1] - r[j][1], p[2] - r[j][2]) <= tol;
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
+// The frame of a symmetric top as its atoms and masses settle it. A top
+// (an axis d of three- to sixfold turns, through an atom or along an axis
+// of f) has two equal moments across d: its frame's two axes across d are
+// the rounding's choice, and with a nearly spherical top (a methane with
+// one heavier hydrogen) even the moments' order, so a group element of D2h
+// across d (a mirror's normal, a twofold axis) stands in one slot or
+// another from file to file, and the group gets another label. Settled:
+// d in the first slot where its moment is the smaller (a prolate top), the
+// third where it is the larger; across it, in the earlier of the other two
+// slots the direction towards an atom whose plane with d holds most atoms
+// (a mirror plane of the top), in the later the direction across both.
+// Nothing (f) where the atoms give no top, or the settled frame finds
+// another group order than f.
+math::Mat3 settled_top_frame(const math::Mat3& f, const std::vector<math::Vec3>& r,
+                             const rt::View<const int, 1>& nat, const rt::View<const double, 1>& mass, double tol,
+                             FrameOrder& order_in) {
+  constexpr int most_fold = 6;
+  std::vector<math::Vec3> candidates;
+  for (int k = 1; k <= 3; ++k) candidates.push_back({f(k, 1), f(k, 2), f(k, 3)});
+  for (const math::Vec3& x : r)
+    if (norm(x) > tol) candidates.push_back(scaled(x, 1.0 / norm(x)));
+  math::Vec3 d{};
+  bool top = false;
+  for (std::size_t c = 0; c < candidates.size() && !top; ++c)
+    for (int fold = 3; fold <= most_fold && !top; ++fold)
+      if (has_turn_axis(r, nat, mass, tol, candidates[c], fold)) {
+        top = true;
+        d = candidates[c];
+      }
+  if (!top) return f;
+
+  // The moment about d against the mean of the two across it.
+  const std::size_t n = r.size();
+  double about_d = 0.0, total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = mass(static_cast<int>(i) + 1), along = dot(r[i], d);
+    about_d += m * (dot(r[i], r[i]) - along * along);
+    total += m * dot(r[i], r[i]);
+  }
+  const double across_d = total - 0.5 * about_d;  // (trace - moment about d) / 2
+  const int k = about_d <= across_d ? 0 : 2;
+  const int p = k == 0 ? 1 : 0, q = k == 0 ? 2 : 1;
+
+  // Across d: towards each atom off the axis, the plane with most atoms.
+  math::Mat3 best = f;
+  int most = -1;
+  const int order = order_in(f);
+  for (const math::Vec3& x : r) {
+    const math::Vec3 across = {x[0] - dot(x, d) * d[0], x[1] - dot(x, d) * d[1], x[2] - dot(x, d) * d[2]};
+    if (!(norm(across) > tol)) continue;
+    const math::Vec3 u = scaled(across, 1.0 / norm(across));
+    const math::Vec3 w = cross(d, u);
+    int in_plane = 0;
+    for (const math::Vec3& y : r) in_plane += std::fabs(dot(y, w)) <= tol;
+    if (!(in_plane > most)) continue;
+    // Rows: the new axes, right-handed: d x u = w, and u x w = d.
+    math::Mat3 g;
+    for (int c = 1; c <= 3; ++c) {
+      g(k + 1, c) = d[static_cast<std::size_t>(c - 1)];
+      g(p + 1, c) = u[static_cast<std::size_t>(c - 1)];
+      g(q + 1, c) = w[static_cast<std::size_t>(c - 1)];
+    }
+    if (order_in(g) != order) continue;
+    most = in_plane;
+    best = g;
+  }
+  return best;
 }
 
 }  // namespace
@@ -350,8 +446,13 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
       if (best == 8) break;
     }
   }
-  if (best > found && searched_order(n, x, nat, mass, tol, chosen) <= found) return unit;
-  return chosen;
+  if (best > found && searched_order(n, x, nat, mass, tol, chosen) <= found) chosen = unit;
+  // A symmetric top's group keeps the label its settled frame gives it.
+  const math::Mat3 settled = settled_top_frame(chosen, r, nat, mass, tol, order_in);
+  if (order_in.group(settled) == order_in.group(chosen) ||
+      searched_order(n, x, nat, mass, tol, settled) != order_in(settled))
+    return chosen;
+  return settled;
 }
 
 }  // namespace lib

@@ -437,6 +437,68 @@ TEST(CorvaneModes, AVibrationWithAnImaginaryOrZeroFrequencyStopsTheRunNamingStat
   EXPECT_EQ(rigid.run.keys.nerr, 0);
 }
 
+// A row of the rigid motions (m = 0) is left out of the spectrum: one that
+// carries a displacement, as N2O's bend across the plane of its bent anion
+// did on row 6 of a symmetry-blocked result (D 123.25820 at 624.77 cm-1,
+// delta 6.57632), would lose it without a word. Such a file stops the run
+// (exit 1), naming the file, the row, its line, the state and the
+// displacement, once the Huang-Rhys factor delta^2 / 2 that the row's
+// printed D and frequency give at the least (delta = D sqrt(freq), each less
+// half a unit of its last digit) exceeds half a unit of its fifth decimal.
+// Rows of rigid motions as results hold them pass: print noise on a
+// straight state's rigid bend (D of 1e-5), a displacement along a rotation
+// of two states the Eckart step did not align (no frequency), a rigid row
+// of an unprojected Hessian (a fraction of a wavenumber, D of 1). The
+// expected figures are numpy's from the printed words.
+TEST(CorvaneModes, ARigidRowWithADisplacementStopsTheRunNamingTheFileTheRowAndTheDisplacement) {
+  const struct {
+    const char* says;
+    int row;
+    double freq1, d1, freq2, d2;
+    int state;          // the state named, 0: the file is read
+    const char* shown;  // the displacement as the message quotes it
+  } cases[] = {
+      {"a straight state's bend with the bent state's displacement on row 6", 6, 624.77, 123.25820, 0.0, 0.0, 1,
+       "freq1 = 624.77 cm-1, D1 = 123.25820 (delta 6.5763E+00, Huang-Rhys factor 2.1624E+01)"},
+      {"the same in state 2", 6, 0.0, 0.0, 624.77, -123.25820, 2,
+       "freq2 = 624.77 cm-1, D2 = -123.25820 (delta 6.5763E+00, Huang-Rhys factor 2.1624E+01)"},
+      {"a displaced bend on row 1", 1, 640.20, -97.25675, 0.0, 0.0, 1,
+       "freq1 = 640.20 cm-1, D1 = -97.25675 (delta 5.2527E+00, Huang-Rhys factor 1.3795E+01)"},
+      {"a Huang-Rhys factor that prints as 0.00001", 6, 624.77, 0.06000, 0.0, 0.0, 1,
+       "freq1 = 624.77 cm-1, D1 = 0.06000 (delta 3.2010E-03, Huang-Rhys factor 5.1231E-06)"},
+      {"one that prints as 0.00000", 6, 624.77, 0.05900, 0.0, 0.0, 0, ""},
+      {"print noise on a straight state's rigid bend", 6, 624.77, 0.00001, 0.0, 0.0, 0, ""},
+      {"a rotation the Eckart step left: no frequency", 4, 0.0, 12.34567, 0.0, -12.34567, 0, ""},
+      {"a rigid row of an unprojected Hessian", 2, -0.66, -1.00750, 0.88, 0.02938, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::string text = corvane_test::result_file(4, std::vector<ModeRow>(6, ModeRow{1000.0, 0.1, 900.0, 0.1}));
+    const std::string old_row = rt::format_to_string(corvane_test::result_row_format, c.row, 0, "A", 0.0, 0.0, 0.0,
+                                                     0.0, 0.0, "A", 0.0, 0.0, 0.0, 0.0, 0.0, c.row, c.row, 1.0);
+    const std::string new_row = rt::format_to_string(corvane_test::result_row_format, c.row, 0, "A", c.freq1, c.d1,
+                                                     0.0, 0.0, 0.0, "A", c.freq2, c.d2, 0.0, 0.0, 0.0, c.row, c.row, 1.0);
+    const std::size_t at = text.find(old_row);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, old_row.size(), new_row);
+    Reading r;
+    const auto [out, status] = test_support::printed_and_status([&] { r.read_text(text); });
+    rt::close_all(false);
+    if (c.state == 0) {
+      EXPECT_EQ(status, -1) << out;
+      EXPECT_EQ(r.run.vib.nmode, 6);
+      continue;
+    }
+    EXPECT_EQ(status, 1) << out;
+    // Row 1 of the table stands on line 11 of the file.
+    const std::string named = "  ERROR : row " + std::to_string(c.row) + " of the mode table of " +
+                              r.dir.file("modes.dat") + " (line " + std::to_string(c.row + 10) +
+                              ") is a row of the rigid motions (m = 0), yet state " + std::to_string(c.state) +
+                              " has a displacement on it: " + c.shown + ".\n";
+    EXPECT_NE(out.find(named), std::string::npos) << out;
+  }
+}
+
 TEST(CorvaneModes, AZeroFrequencyScaleDropsEveryModeWithAnErrorLine) {
   Reading zero;
   zero.run.keys.freqscale = 0.0;

@@ -489,6 +489,49 @@ TEST(KvxIntCoords, RealPairsStraightInOneStateAndBentInTheOtherComplete) {
   EXPECT_EQ(rows[7][13], "11183.1");
 }
 
+// N-methylacetonitrilium, CH3-C#N(+)-CH3, straight, against its neutral
+// radical bent at N (NWChem, tests/data/qc/split_straight_nwchem), each
+// written with the hydrogens of either methyl group numbered from any one of
+// them (make_numberings.py there: nine numberings). The linear bends of the
+// chain take the plane in which it bends at N, whichever hydrogen is
+// numbered first: the internal-coordinate results are one, row by row and
+// in total, as the Cartesian ones are (before, the plane went through the
+// lowest-numbered hydrogen, and the totals ran from 19,165 to 28,303 and
+// from 30,798 to 69,989 cm-1 over the nine).
+TEST(KvxIntCoords, AMethylGroupsNumberingGivesOneInternalCoordinateResult) {
+  std::vector<std::vector<std::string>> first[2];
+  for (int t1 = 0; t1 < 3; ++t1)
+    for (int t2 = 0; t2 < 3; ++t2) {
+      const std::string tag = "_h" + std::to_string(t1) + std::to_string(t2) + ".out";
+      SCOPED_TRACE("numbering" + tag);
+      test_support::ScratchDir dir;
+      const std::string one = "dmcn_cation" + tag, two = "dmcn_radical" + tag;
+      const auto r = run_pair(dir, {"N-methylacetonitrilium", "split_straight_nwchem", one.c_str(), two.c_str()}, "");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const char* files[2] = {"kvx.cart.dat", "kvx.dint.dat"};
+      for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(files[f]);
+        const auto rows = mode_rows(dir.read(files[f]));
+        ASSERT_EQ(rows.size(), 30u);
+        if (first[f].empty()) {
+          first[f] = rows;
+          continue;
+        }
+        for (std::size_t i = 6; i < rows.size(); ++i)
+          for (std::size_t w : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13}) {
+            double got = 0.0, want = 0.0;
+            ASSERT_TRUE(whole_number(rows[i][w], got) && whole_number(first[f][i][w], want));
+            // To a unit of the last printed digit (rounding that lands
+            // either side of a last digit).
+            const std::string& printed = first[f][i][w];
+            const std::size_t point = printed.find('.');
+            const double unit = point == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(printed.size() - point - 1));
+            EXPECT_NEAR(got, want, 1.01 * unit) << "row " << i + 1 << ", word " << w + 1;
+          }
+      }
+    }
+}
+
 // Polyynes with a methyl group at each end (tests/data/qc/polyyne_nwchem,
 // NWChem B3LYP/6-31G): the carbons between the methyl carbons are straight,
 // two or three triple bonds in a row, and the nine torsions H-C...C-H about

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,9 @@ TEST(GetIntCoord, AChainOfAnyNumberOfStraightUnitsJoinsTheGroupsAtItsTwoEndsByTo
       {"2,4,6-octatriyne numbered along the line", 3, {}},
       {"2,4,6-octatriyne, the middle triple bond numbered first", 3, {4, 5, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
       {"twelve triple bonds: more straight units than the ten chains a state may hold", 12, {}},
+      {"eleven triple bonds, every other carbon of the line numbered first: met in twelve pieces before they join",
+       11,
+       {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 25, 26, 27, 28, 29, 30}},
       {"a cyanopolyyne methylated at its nitrogen, CH3-C#C-C#N-CH3", 2, {}, 5},
   };
   for (const auto& c : cases) {
@@ -407,9 +411,10 @@ TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates
   // bend instead of the two rows, and the states' sets differ in count;
   // built as a pair, both have the two rows, with the same reference atom:
   // the nearest atom off the line of the bond j-i in both states (fewest
-  // bonds from j, then lowest number), else in one of them, the triple's own
-  // third atom last. The B rows are the derivatives of the components at
-  // either geometry.
+  // bonds from j, then the heavier), else in one of them, the triple's own
+  // third atom last; where the unit bends in one state only, among the
+  // atoms in the plane it bends in. The B rows are the derivatives of the
+  // components at either geometry.
   const struct {
     const char* says;
     Molecule straight, bent;
@@ -421,8 +426,10 @@ TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates
       {"acetylene straight and trans-bent: the other H", kvx_test::acetylene, trans_acetylene(), 6,
        {{1, 2, 3, 4}, {2, 3, 4, 1}}},
       // C-C-C at C3 stays straight in both: any planes serve, (1, 1, 0)'s.
-      {"2-butyne straight and bent at one C-C-C: a methyl H off the line in both", kvx_test::dimethylacetylene(),
-       bent_butyne(), 0, {{1, 2, 3, 5}, {2, 3, 4, 0}}},
+      // The chain bends at C2 in the y-z plane, where no methyl H stands:
+      // the chain's own C4 gives the plane, not a hydrogen.
+      {"2-butyne straight and bent at one C-C-C: the plane of the bent chain", kvx_test::dimethylacetylene(),
+       bent_butyne(), 0, {{1, 2, 3, 4}, {2, 3, 4, 0}}},
       {"propynal and its cation: the O", propynal, propynal_cation, 0, {{1, 2, 3, 5}, {2, 3, 4, 5}}},
   };
   const double h = 1e-5;
@@ -473,6 +480,91 @@ TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates
   const file_class::states straight = paired_state(hcn, bent_hcn(10.0));
   const double s = std::sqrt(0.5);
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(straight.br(k, 3), (k < 3 ? s : 0.0) / 1.07, 1e-12) << k;
+}
+
+// CH3-C#N-CH3 straight (the N-methylacetonitrilium ion's chain) and bent at
+// N by 127 degrees in the x-z plane, where no hydrogen stands (the methyl
+// groups at 15, 135, 255 and 75, 195, 315 degrees about the chain), the
+// far methyl group carried along: chain atoms 1 to 4, hydrogens 5 to 10.
+Molecule straight_dimethyl_nitrilium() {
+  Molecule m = {{6, 0, 0, -2.60}, {6, 0, 0, -1.15}, {7, 0, 0, 0}, {6, 0, 0, 1.45}};
+  const double r = 1.03, deg = 3.141592653589793 / 180.0;
+  for (int a = 0; a < 3; ++a) m.push_back({1, r * std::cos((120.0 * a + 15.0) * deg), r * std::sin((120.0 * a + 15.0) * deg), -2.97});
+  for (int a = 0; a < 3; ++a) m.push_back({1, r * std::cos((120.0 * a + 75.0) * deg), r * std::sin((120.0 * a + 75.0) * deg), 1.82});
+  return m;
+}
+Molecule bent_dimethyl_nitrilium() {
+  Molecule m = straight_dimethyl_nitrilium();
+  // The N-CH3 group turned about the y axis through N by 53 degrees.
+  const double c = std::cos(53.0 * deg), s = std::sin(53.0 * deg);
+  for (int a : {4, 8, 9, 10}) {
+    kvx_test::Atom& at = m[static_cast<std::size_t>(a - 1)];
+    const double x = at.x, z = at.z;
+    at.x = c * x + s * z;
+    at.z = -s * x + c * z;
+  }
+  return m;
+}
+
+TEST(GetIntCoord, AMethylGroupsNumberingLeavesTheLinearBendsPlanesWhereTheChainBends) {
+  // The chain C1-C2-N3 is straight in both states, C2-N3-C4 in the first
+  // only: the unit bends at N in the second, and both linear bends take
+  // that plane in both states, whichever hydrogen of each methyl group is
+  // numbered first (the three turns of each group's numbers, nine in all).
+  // The same atoms give every row, and every row the same value.
+  const Molecule straight = straight_dimethyl_nitrilium(), bent = bent_dimethyl_nitrilium();
+  // A row by the atoms it joins (as in the first numbering) and its place
+  // among the rows of those atoms, with its value in each state.
+  using Key = std::pair<std::array<int, 5>, int>;
+  std::map<Key, std::array<double, 2>> first;
+  for (int turn1 = 0; turn1 < 3; ++turn1)
+    for (int turn2 = 0; turn2 < 3; ++turn2) {
+      SCOPED_TRACE("hydrogens turned by " + std::to_string(turn1) + " and " + std::to_string(turn2));
+      // number_of[a - 1]: the number the atom a of the first numbering gets.
+      std::array<int, 10> number_of = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0};
+      for (int h = 0; h < 3; ++h) {
+        number_of[static_cast<std::size_t>(4 + h)] = 5 + (h + turn1) % 3;
+        number_of[static_cast<std::size_t>(7 + h)] = 8 + (h + turn2) % 3;
+      }
+      Molecule one(10), two(10);
+      for (int a = 1; a <= 10; ++a) {
+        one[static_cast<std::size_t>(number_of[static_cast<std::size_t>(a - 1)] - 1)] = straight[static_cast<std::size_t>(a - 1)];
+        two[static_cast<std::size_t>(number_of[static_cast<std::size_t>(a - 1)] - 1)] = bent[static_cast<std::size_t>(a - 1)];
+      }
+      const file_class::states sets[2] = {paired_state(one, two), paired_state(two, one)};
+      ASSERT_EQ(rows_of(sets[0]), rows_of(sets[1]));
+      std::map<Key, std::array<double, 2>> found;
+      for (int r = 1; r <= sets[0].nr; ++r) {
+        std::array<int, 5> atoms{sets[0].iztype(r), 0, 0, 0, 0};
+        const auto numbers = kvx_test::row_atoms(sets[0], r);
+        for (int p = 0; p < 4; ++p)
+          for (int a = 1; a <= 10 && numbers[static_cast<std::size_t>(p)] != 0; ++a)
+            if (number_of[static_cast<std::size_t>(a - 1)] == numbers[static_cast<std::size_t>(p)]) atoms[static_cast<std::size_t>(p + 1)] = a;
+        // A bend read from either end, a torsion from either end, is the
+        // same coordinate.
+        if (atoms[0] == 3 && atoms[1] > atoms[3]) std::swap(atoms[1], atoms[3]);
+        if ((atoms[0] == 4 || atoms[0] == 6) && atoms[1] > atoms[4]) {
+          std::swap(atoms[1], atoms[4]);
+          std::swap(atoms[2], atoms[3]);
+        }
+        int place = 0;
+        while (found.count({atoms, place}) != 0) ++place;
+        found[{atoms, place}] = {sets[0].z(r), sets[1].z(r)};
+        if (atoms[0] == 2) {
+          EXPECT_LE(atoms[4], 4) << "a linear bend's plane from the chain, row " << r;
+        }
+      }
+      if (first.empty()) {
+        first = found;
+        continue;
+      }
+      ASSERT_EQ(found.size(), first.size());
+      for (const auto& [key, values] : first) {
+        ASSERT_EQ(found.count(key), 1u) << key.first[0] << ": " << key.first[1] << "-" << key.first[2] << "-"
+                                        << key.first[3] << "-" << key.first[4];
+        for (int s = 0; s < 2; ++s) EXPECT_NEAR(found[key][static_cast<std::size_t>(s)], values[static_cast<std::size_t>(s)], 1e-12);
+      }
+    }
 }
 
 TEST(GetIntCoord, AChainWithABareEndGivesTheGroupAtItsOtherEndItsOutOfPlaneAngle) {

@@ -96,6 +96,18 @@ int lapack_count(const file_class::states& st, double gcut) {
   return m;
 }
 
+// The atoms of CH3-(C#C)n-CH3 with its chain numbered alternately: first
+// every other carbon along the line, then the ones between; the hydrogens
+// after them.
+std::vector<int> alternate_chain(int n) {
+  const int carbons = 2 * n + 2;
+  std::vector<int> order;
+  for (int a = 1; a <= carbons; a += 2) order.push_back(a);
+  for (int a = 2; a <= carbons; a += 2) order.push_back(a);
+  for (int h = 1; h <= 6; ++h) order.push_back(carbons + h);
+  return order;
+}
+
 TEST(GetIntGmatrix, KeepsAsManyCoordinatesAsTheMoleculeHasInternalMotions) {
   // 3N - 6 for every complete set, 3N - 5 for the straight molecules, whose
   // straight triples bend in two planes.
@@ -114,6 +126,7 @@ TEST(GetIntGmatrix, KeepsAsManyCoordinatesAsTheMoleculeHasInternalMotions) {
       {"2,4-hexadiyne numbered from the middle out",
        kvx_test::methyl_polyyne(2, {3, 4, 2, 5, 1, 6, 7, 8, 9, 10, 11, 12}), 30},
       {"CH3-(C#C)12-CH3", kvx_test::methyl_polyyne(12), 90},
+      {"CH3-(C#C)11-CH3, its chain atoms numbered alternately", kvx_test::methyl_polyyne(11, alternate_chain(11)), 84},
       {"CH3-C#C-C#N-CH3, the chain through the nitrogen",
        [] {
          kvx_test::Molecule m = kvx_test::methyl_polyyne(2);

@@ -277,3 +277,118 @@ TEST(LinearCopies, AStraightStateWithSplitBendsGivesOnePairOfTotalsInEveryOrient
 }
 
 }  // namespace
+
+namespace {
+
+// Every row of the mode table with m = 0 and its largest |delta| and |lam|
+// over both states.
+struct RigidRows {
+  double delta = 0.0;
+  double lam = 0.0;
+};
+RigidRows rigid_rows(const std::string& text) {
+  RigidRows most;
+  const std::vector<std::string> lines = test_support::lines_of(text);
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k] != "  BEGIN_OUTPUT_1") ++k;
+  for (k += 4; k < lines.size() && lines[k].rfind("---", 0) != 0; ++k) {
+    const std::vector<std::string> w = words_in(lines[k]);
+    if (w.size() < 14 || w[1] != "0") continue;
+    for (const std::size_t f : {5, 11}) most.delta = std::fmax(most.delta, std::fabs(std::stod(w[f])));
+    for (const std::size_t f : {7, 13}) most.lam = std::fmax(most.lam, std::fabs(std::stod(w[f])));
+  }
+  return most;
+}
+
+// The options that lay a straight state's modes by symmetry or make its
+// Hessian symmetric, each run beside the plain one.
+const struct {
+  const char* says;
+  const char* keys;
+} symmetry_options[] = {
+    {"no options", ""},
+    {"point_group", "  point_group = .true.\n"},
+    {"enforce_symm", "  enforce_symm = .true.\n"},
+    {"point_group and enforce_symm", "  point_group = .true.\n  enforce_symm = .true.\n"},
+    {"point_group, the Eckart step after the modes", "  point_group = .true.\n  eckart_rot = 1\n"},
+};
+
+}  // namespace
+
+TEST(LinearCopies, SymmetryOptionsLeaveEveryDisplacementOnAVibrationAndTheReorganizationEnergiesAsTheyAre) {
+  // A straight state against its bent partner, its bend pair split (CS2+,
+  // CO2+, N2O+ and OCS+, NWChem's Renner-Teller Hessians; N2O with 10 per
+  // cent along a direction oblique to the file's axes) or degenerate (N2O; atom 1 1e-8 angstrom off
+  // the axis), the files turned about random axes: with point_group the
+  // straight state's species are laid along the plane the bent state bends
+  // in (or the Eckart step after the modes turns the bent state onto the
+  // plane of a species), with enforce_symm its Hessian is made symmetric in
+  // the axes of its split. In both orders and every option the rows of the rigid motions (m
+  // = 0) carry no displacement (delta and lam print as zero), row 6 holds
+  // the straight state's component across the bent plane, and each state's
+  // total is that of the independent numpy computation (reference.py) to
+  // the print of the lam column (0.005 cm-1; the symmetrised geometry moves
+  // by the rounding of the file).
+  // The oblique split's stiffer bend: 624.77 cm-1 times the square root of
+  // 1.10.
+  const double stiffer = 624.77 * std::sqrt(1.10);
+  const struct {
+    const char* straight;  // under tests/data/qc
+    const char* bent;
+    double reference[2];  // straight state, bent state (cm-1)
+    double across;        // the straight state's frequency on row 6 (cm-1)
+  } pairs[] = {
+      {"split_bends_nwchem/cs2_cation.out", "split_bends_nwchem/cs2_anion.out", {4795.596431, 11665.996840}, 383.70},
+      {"split_bends_nwchem/cs2_cation_turned1.out", "split_bends_nwchem/cs2_anion_turned2.out",
+       {4795.596509, 11665.997497}, 383.70},
+      {"split_bends_nwchem/cs2_cation_turned3.out", "split_bends_nwchem/cs2_anion_turned1.out",
+       {4795.596364, 11665.996831}, 383.70},
+      // CO2+, N2O+ and OCS+ (NWChem, UKS in C2v or D2h), their bends split
+      // by 17 to 20 per cent: 458.36 / 551.92, 438.79 / 529.70 and 387.48 /
+      // 434.13 cm-1.
+      {"split_straight_nwchem/co2_cation.out", "straight_bent_nwchem/co2_anion/co2_anion.out",
+       {7328.860751, 34435.141287}, 551.92},
+      {"split_straight_nwchem/co2_cation_turned1.out", "straight_bent_nwchem/co2_anion/co2_anion.out",
+       {7328.860665, 34435.141506}, 551.92},
+      {"split_straight_nwchem/co2_cation_turned2.out", "straight_bent_nwchem/co2_anion/co2_anion.out",
+       {7328.860649, 34435.141547}, 551.92},
+      {"split_straight_nwchem/n2o_cation_turned2.out", "linear_copies_nwchem/n2o_an_turned1.out",
+       {7687.903961, 29616.649160}, 529.70},
+      {"split_straight_nwchem/ocs_cation_turned2.out", "split_straight_nwchem/ocs_anion.out",
+       {9402.040921, 31886.173985}, 434.13},
+      {"linear_copies_nwchem/n2o_s0_split10pct_oblique.out", "linear_copies_nwchem/n2o_an.out",
+       {14449.770965, 31006.536685}, stiffer},
+      {"linear_copies_nwchem/n2o_s0_split10pct_oblique_turned2.out", "linear_copies_nwchem/n2o_an_turned1.out",
+       {14449.770447, 31006.534909}, stiffer},
+      {"linear_copies_nwchem/n2o_s0.out", "linear_copies_nwchem/n2o_an.out", {14449.770964, 31006.536685}, 624.77},
+      {"linear_copies_nwchem/n2o_s0_off1e-8.out", "linear_copies_nwchem/n2o_an.out", {14449.770796, 31006.536016},
+       624.77},
+      {"linear_copies_nwchem/n2o_s0_turned2.out", "linear_copies_nwchem/n2o_an_turned1.out",
+       {14449.770643, 31006.535683}, 624.77},
+  };
+  for (const auto& c : pairs)
+    for (const auto& option : symmetry_options)
+      for (const int straight : {1, 2}) {
+        SCOPED_TRACE(std::string(c.straight) + " with " + c.bent + ", " + option.says + ", straight state " +
+                     std::to_string(straight));
+        test_support::ScratchDir dir;
+        const std::string folder = std::string(KVX_TEST_DATA) + "/qc/";
+        const std::string a = straight == 1 ? c.straight : c.bent, b = straight == 1 ? c.bent : c.straight;
+        kvx_test::copy_into(dir, folder + a, "s1.out");
+        kvx_test::copy_into(dir, folder + b, "s2.out");
+        dir.write("kvx.inp", "&kvx\n  ffreq = 's1.out', 's2.out'\n  set_cart = .true.\n" + std::string(option.keys) +
+                                 "/\n");
+        const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string text = dir.read("kvx.cart.dat");
+        const RigidRows rigid = rigid_rows(text);
+        EXPECT_EQ(rigid.delta, 0.0);
+        EXPECT_EQ(rigid.lam, 0.0);
+        const std::array<double, 2> t = table_totals(text);
+        const int s = straight - 1;
+        for (int p = 0; p < 2; ++p)
+          EXPECT_NEAR(t[static_cast<std::size_t>(p)], c.reference[p == s ? 0 : 1], 0.005) << "state " << p + 1;
+        const std::vector<std::string> row6 = mode_row_words(text, 6);
+        EXPECT_NEAR(std::stod(row6.at(3 + 6 * static_cast<std::size_t>(s))), c.across, 0.011);
+      }
+}

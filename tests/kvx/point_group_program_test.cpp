@@ -397,6 +397,12 @@ TEST(PointGroupProgram, StateOneTurnedOntoADistortedStateTwoStillBlocksWithoutAW
 // cyclopropane's 3A1' + A2' + 4E' + A1'' + 2A2'' + 3E'' of D3h become
 // 7A1 + 4A2 + 5B1 + 5B2 of C2v (the twofold axis x, the ring in the xy
 // plane), methane's A1 + E + 2T2 of Td become 4A1 + A2 + 2B1 + 2B2.
+// Methane with one hydrogen 3e-4 or 3e-3 amu heavier is a symmetric top,
+// C3v, nearly spherical (its unique moment, the smaller, 1e-4 and 1e-3 of
+// the others apart): its A1 + E + 2T2 become 3A1 + 3E of C3v and 6A' + 3A''
+// of the mirror that D2h holds, the plane of the top's axis and one
+// hydrogen, whose normal goes to z (the axis of a prolate top to x, the
+// hydrogen's direction to y) in every copy, whichever hydrogen is heavier.
 TEST(PointGroupProgram, NearlySymmetricTopsGetOneGroupAndOneSetOfSpeciesInEveryOrientationAndPrecision) {
   const std::string folder = std::string(KVX_QC_DATA) + "/near_top_nwchem/";
   const struct {
@@ -408,6 +414,9 @@ TEST(PointGroupProgram, NearlySymmetricTopsGetOneGroupAndOneSetOfSpeciesInEveryO
       {"cyclopropane_stretched", "C2V(x)", {{"A1", 7}, {"A2", 4}, {"B1", 5}, {"B2", 5}}, ""},
       {"ch4", "C2V(y)", {{"A1", 4}, {"A2", 1}, {"B1", 2}, {"B2", 2}},
        "  if_isotope = .true.\n  mass_atom(2) = 1.008825\n  mass_atom(3) = 1.008825\n"},
+      {"ch4", "CS(z) ", {{"A'", 6}, {"A\"", 3}}, "  if_isotope = .true.\n  mass_atom(2) = 1.008125\n"},
+      {"ch4", "CS(z) ", {{"A'", 6}, {"A\"", 3}}, "  if_isotope = .true.\n  mass_atom(4) = 1.008125\n"},
+      {"ch4", "CS(z) ", {{"A'", 6}, {"A\"", 3}}, "  if_isotope = .true.\n  mass_atom(5) = 1.010825\n"},
   };
   for (const auto& m : molecules) {
     std::vector<std::string> files = {std::string(m.stem) + "_d5.out"};

@@ -99,6 +99,21 @@ void expect_column(const file_class::states& st, int i, const std::vector<double
   for (int k = 1; k <= 12; ++k) EXPECT_NEAR(st.cm(k, i), v[static_cast<std::size_t>(k - 1)], 1e-12) << what << " " << k;
 }
 
+// Modes 6 to 9 of st: the cis bend across the plane (along y) first, then
+// the trans bend (in the plane first where `trans_in_plane_first`), the cis
+// bend in the plane (along x) last, with their frequencies (700, 600, 600,
+// 700 cm-1).
+void expect_bends_after_orientation(const file_class::states& st, bool trans_in_plane_first) {
+  const double trans_first = trans_in_plane_first ? 1.0 : 0.0;
+  expect_column(st, 6, across(cis_bend(), 0, 1), "mode 6, cis across");
+  expect_column(st, 7, across(trans_bend(), trans_first, 1.0 - trans_first), "mode 7, trans");
+  expect_column(st, 8, across(trans_bend(), 1.0 - trans_first, trans_first), "mode 8, trans");
+  expect_column(st, 9, across(cis_bend(), 1, 0), "mode 9, cis in the plane");
+  const double cm1 = 1.0 / 219474.6307;
+  const double freq[4] = {700 * cm1, 600 * cm1, 600 * cm1, 700 * cm1};
+  for (int i = 6; i <= 9; ++i) EXPECT_EQ(st.freq(i), freq[i - 6]) << i;
+}
+
 // Each pair is turned so that its first mode moves the atoms across the
 // plane (along y) and its second in it (along x), both with their first
 // largest element (an H atom's) positive; the cis bend across the plane,
@@ -115,13 +130,7 @@ TEST(OrientStraightBends, TurnsEachPairTowardsThePlaneAndPutsTheBentStatesAxialR
     const file_class::states bent_before = pair(3 - straight_state);
     file_class::orient_straight_bends(pair);
     const file_class::states& st = pair(straight_state);
-    expect_column(st, 6, across(cis_bend(), 0, 1), "mode 6, cis across");
-    expect_column(st, 7, across(trans_bend(), 0, 1), "mode 7, trans across");
-    expect_column(st, 8, across(trans_bend(), 1, 0), "mode 8, trans in the plane");
-    expect_column(st, 9, across(cis_bend(), 1, 0), "mode 9, cis in the plane");
-    const double cm1 = 1.0 / 219474.6307;
-    const double freq[4] = {700 * cm1, 600 * cm1, 600 * cm1, 700 * cm1};
-    for (int i = 6; i <= 9; ++i) EXPECT_EQ(st.freq(i), freq[i - 6]) << i;
+    expect_bends_after_orientation(st, false);
     for (int i = 10; i <= 12; ++i)
       for (int k = 1; k <= 12; ++k) EXPECT_EQ(st.cm(k, i), k == 3 * (i - 9) ? 1.0 : 0.0);
     const file_class::states& bent = pair(3 - straight_state);
@@ -131,9 +140,7 @@ TEST(OrientStraightBends, TurnsEachPairTowardsThePlaneAndPutsTheBentStatesAxialR
 }
 
 // Nothing changes when both states are straight or both bent, nor when the
-// partner, though not called linear, lies on the axis (no plane), nor in a
-// pair whose modes are symmetry-blocked (the two components of each pair in
-// different species).
+// partner, though not called linear, lies on the axis (no plane).
 TEST(OrientStraightBends, LeavesPairsAloneThatItHasNoPlaneOrNoFreedomFor) {
   const auto unchanged = [](rt::Array<file_class::states, 1>& pair, const char* what) {
     const file_class::states before = pair(1);
@@ -156,12 +163,43 @@ TEST(OrientStraightBends, LeavesPairsAloneThatItHasNoPlaneOrNoFreedomFor) {
   pair(2) = straight_acetylene();
   pair(2).linear = false;
   unchanged(pair, "partner on the axis");
+}
 
-  pair(1) = straight_acetylene();
-  pair(2) = cis_bent_acetylene();
-  for (int i : {6, 8}) pair(1).irrep(i) = rt::fit("B2u", file_class::irrep_len);
-  for (int i : {7, 9}) pair(1).irrep(i) = rt::fit("B3u", file_class::irrep_len);
-  unchanged(pair, "symmetry-blocked");
+// Symmetry-blocked modes of the straight state, each bend component a
+// species of its own and laid along the bent state's plane (x) and across
+// it (y), as blocking lays them: no pair is turned (that would mix
+// species), and the cis component across the plane, the bent state's
+// rotation about the axis, still goes to mode 6 with its frequency and
+// label, ir_idx following every mode that moves. The bent state's modes
+// stay as they were.
+TEST(OrientStraightBends, SymmetryBlockedBendsKeepTheirSpeciesAndTheComponentAcrossThePlaneGoesFirst) {
+  for (int straight_state = 1; straight_state <= 2; ++straight_state) {
+    SCOPED_TRACE("straight state " + std::to_string(straight_state));
+    rt::Array<file_class::states, 1> pair("states", 2);
+    file_class::states st = straight_acetylene();
+    set_column(st, 6, across(trans_bend(), 1, 0));
+    set_column(st, 7, across(trans_bend(), 0, 1));
+    set_column(st, 8, across(cis_bend(), 1, 0));
+    set_column(st, 9, across(cis_bend(), 0, 1));
+    const char* label[12] = {"Ag", "B1u", "B2u", "B3g", "B2g", "B3g", "B2g", "B3u", "B2u", "Ag", "B1u", "Ag"};
+    for (int i = 1; i <= 12; ++i) st.irrep(i) = rt::fit(label[i - 1], file_class::irrep_len);
+    // Basis rows r of an irrep with the modes they gave, one row per mode.
+    for (int i = 1; i <= 12; ++i) st.ir_idx(i, 1) = i;
+    pair(straight_state) = st;
+    pair(3 - straight_state) = cis_bent_acetylene();
+    const file_class::states bent_before = pair(3 - straight_state);
+    file_class::orient_straight_bends(pair);
+    const file_class::states& out = pair(straight_state);
+    expect_bends_after_orientation(out, true);
+    const char* moved[4] = {"B2u", "B3g", "B2g", "B3u"};
+    for (int i = 6; i <= 9; ++i) EXPECT_EQ(rt::trim(out.irrep(i)), moved[i - 6]) << i;
+    // Each basis row still names the mode its eigenpair gave.
+    const int new_number[12] = {1, 2, 3, 4, 5, 7, 8, 9, 6, 10, 11, 12};
+    for (int r = 1; r <= 12; ++r) EXPECT_EQ(out.ir_idx(r, 1), new_number[r - 1]) << r;
+    const file_class::states& bent = pair(3 - straight_state);
+    for (int i = 1; i <= 12; ++i)
+      for (int k = 1; k <= 12; ++k) EXPECT_EQ(bent.cm(k, i), bent_before.cm(k, i));
+  }
 }
 
 }  // namespace
