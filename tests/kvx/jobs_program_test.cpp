@@ -14,30 +14,17 @@
 #include <vector>
 
 #include "process.hpp"
+#include "report_blocks.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
 namespace jobs_program_test {
 namespace {
 
+using kvx_test::frequency_block;
+
 std::string job_file(const std::string& name) { return std::string(KVX_QM_DATA) + "/jobs/" + name; }
 std::string real(const std::string& name) { return std::string(KVX_REAL_DATA) + "/" + name; }
-
-// The report's "Original freq" or "Projected freq" block of state mol.
-std::vector<double> frequency_block(const std::string& report, const std::string& title, int mol) {
-  const std::string head = "  " + title + "\n  Mol  " + std::to_string(mol) + "    Frequency (cm^-1)\n";
-  const std::size_t at = report.find(head);
-  std::vector<double> values;
-  if (at == std::string::npos) return values;
-  std::istringstream in(report.substr(at + head.size()));
-  std::string line;
-  while (std::getline(in, line) && line.find('_') == std::string::npos && line.find("---") == std::string::npos) {
-    std::istringstream numbers(line);
-    double v = 0.0;
-    while (numbers >> v) values.push_back(v);
-  }
-  return values;
-}
 
 struct KvxRun {
   int status = 0;

@@ -14,27 +14,17 @@
 #include "long_paths.hpp"
 #include "planted_report.hpp"
 #include "process.hpp"
+#include "report_blocks.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 #include "text_files.hpp"
 
 namespace {
 
+using kvx_test::frequency_block;
+
 bool exists(const test_support::ScratchDir& dir, const std::string& name) {
   return std::filesystem::exists(dir.file(name));
-}
-
-// The frequencies of one block of the report ("Original freq" or
-// "Projected freq" of state mol), as printed (cm-1).
-std::vector<double> frequency_block(const std::string& report, const std::string& title, int mol, int count) {
-  const std::string head = "  " + title + "\n  Mol  " + std::to_string(mol) + "    Frequency (cm^-1)\n";
-  const std::size_t at = report.find(head);
-  std::vector<double> values;
-  if (at == std::string::npos) return values;
-  std::istringstream in(report.substr(at + head.size()));
-  double v = 0.0;
-  while (static_cast<int>(values.size()) < count && in >> v) values.push_back(v);
-  return values;
 }
 
 // The report's section titles, in order.
@@ -66,8 +56,8 @@ TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
   EXPECT_EQ(r.out, kvx_test::formaldehyde_pairing_warning);
   EXPECT_EQ(r.err, "");
   const std::string report = dir.read("kvx.out");
-  expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
-  expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");
+  expect_vibrations(frequency_block(report, "Projected freq", 1), kvx_test::s0_projected, 0.05, "S0");
+  expect_vibrations(frequency_block(report, "Projected freq", 2), kvx_test::d0_projected, 0.05, "D0");
   // The Eckart step runs by default, after the frames and before the modes;
   // the formaldehyde pair shares its frame, so candidate 1 (the identity)
   // fits best.
@@ -135,8 +125,8 @@ TEST(KvxProgram, TheHandMadeGaussianPairProjectedLikeNWChemGivesItsFrequenciesAn
                    " FILE: logs/h2co_cation.log, AT LINE:           58\n " +
                        short_line + "\n" + kvx_test::formaldehyde_pairing_warning);
   const std::string report = dir.read("kvx.out");
-  expect_vibrations(frequency_block(report, "Projected freq", 1, 12), kvx_test::s0_projected, 0.05, "S0");
-  expect_vibrations(frequency_block(report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "D0");
+  expect_vibrations(frequency_block(report, "Projected freq", 1), kvx_test::s0_projected, 0.05, "S0");
+  expect_vibrations(frequency_block(report, "Projected freq", 2), kvx_test::d0_projected, 0.05, "D0");
 }
 
 TEST(KvxProgram, AGaussianLogWhoseCheckpointHoldsOtherAtomsOrPositionsExits1) {
@@ -411,12 +401,12 @@ TEST(KvxProgram, SelectStateHandsOverTheForceConstantsWithOrWithoutIsotopes) {
   EXPECT_EQ(isotope, plain);
   EXPECT_EQ(both, selected);
   EXPECT_EQ(both_report, selected_report);
-  expect_vibrations(frequency_block(plain_report, "Projected freq", 2, 12), kvx_test::d0_projected, 0.05, "cation");
-  expect_vibrations(frequency_block(selected_report, "Projected freq", 2, 12), kvx_test::s0_projected, 0.5,
+  expect_vibrations(frequency_block(plain_report, "Projected freq", 2), kvx_test::d0_projected, 0.05, "cation");
+  expect_vibrations(frequency_block(selected_report, "Projected freq", 2), kvx_test::s0_projected, 0.5,
                     "cation with the neutral's force constants");
   // State 1 is left as it was.
-  EXPECT_EQ(frequency_block(selected_report, "Projected freq", 1, 12),
-            frequency_block(plain_report, "Projected freq", 1, 12));
+  EXPECT_EQ(frequency_block(selected_report, "Projected freq", 1),
+            frequency_block(plain_report, "Projected freq", 1));
 }
 
 }  // namespace

@@ -22,12 +22,15 @@
 #include "kvx/normal_modes.hpp"
 #include "kvx/symmetry_enforcement.hpp"
 #include "process.hpp"
+#include "report_blocks.hpp"
 #include "result_file_fixtures.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 
 namespace real_outputs_test {
 namespace {
+
+using kvx_test::frequency_block;
 
 std::string real(const std::string& name) { return std::string(KVX_REAL_DATA) + "/" + name; }
 
@@ -61,25 +64,6 @@ void stage(const test_support::ScratchDir& dir, const RealState& c) {
   }
   dir.write(c.ffreq, text);
   if (*c.checkpoint != '\0') kvx_test::copy_into(dir, real(folder + c.checkpoint), c.checkpoint);
-}
-
-// The values of a frequency block of the report ("Original freq" or
-// "Projected freq" of state mol), as printed (cm-1).
-std::vector<double> frequency_block(const std::string& report, const std::string& title, int mol) {
-  const std::string head = "  " + title + "\n  Mol  " + std::to_string(mol) + "    Frequency (cm^-1)\n";
-  const std::size_t at = report.find(head);
-  std::vector<double> values;
-  if (at == std::string::npos) return values;
-  std::istringstream in(report.substr(at + head.size()));
-  std::string line;
-  // The block ends at the next section's rule (underscores, or the dashes
-  // of the internal-coordinate listing).
-  while (std::getline(in, line) && line.find('_') == std::string::npos && line.find("---") == std::string::npos) {
-    std::istringstream numbers(line);
-    double v = 0.0;
-    while (numbers >> v) values.push_back(v);
-  }
-  return values;
 }
 
 // The block without its six values nearest zero (translations and rotations,
