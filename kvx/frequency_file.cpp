@@ -107,9 +107,12 @@ void require_log_masses(const states& this_) {
   const int fid = open_state_job(this_);
   const std::string_view text = rt::text_ahead(fid);
   const bool found = text.find("AtmWgt") != std::string_view::npos || text.find("Thermochemistry") != std::string_view::npos;
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (found) {
+    rt::close(fid);
+    return;
+  }
+  const std::size_t lines = rt::line_ends(text);
   rt::close(fid);
-  if (found) return;
   rt::write_line(rt::stdout_unit, "Error! The Gaussian log " + trimmed(this_.ffreq) + " (" + std::to_string(lines) +
                                       " lines) has neither \"AtmWgt=\" lines nor a thermochemistry section, from "
                                       "which the masses of the Hessian in " + checkpoint_name(this_.ffreq) +

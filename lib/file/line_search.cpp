@@ -267,7 +267,7 @@ void get_free_fid(int& fid) { fid = rt::get_free_fid(); }
 
 int number_of_lines(int fid) {
   const std::string_view ahead = rt::text_ahead(fid);
-  std::size_t n = static_cast<std::size_t>(std::count(ahead.begin(), ahead.end(), '\n'));
+  std::size_t n = rt::line_ends(ahead);
   if (!ahead.empty() && ahead.back() != '\n') ++n;  // a last line without a line end
   rt::skip_ahead(fid, ahead.size());
   std::string_view none_left;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "file/line_search.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 
 namespace lib::qm {
@@ -58,8 +59,7 @@ std::vector<int> line_numbers(std::string_view text, const std::vector<std::size
   std::size_t counted = 0;
   int line = 1;
   for (const std::size_t at : offsets) {
-    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                        text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    line += static_cast<int>(rt::line_ends(text.substr(counted, at - counted)));
     counted = at;
     numbers.push_back(line);
   }

@@ -1,5 +1,6 @@
 #include "rt/text.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rt {
@@ -36,6 +37,30 @@ bool same_text(std::string_view a, std::string_view b) {
   if (a.substr(0, common) != b.substr(0, common)) return false;
   const std::string_view rest = a.size() > b.size() ? a.substr(common) : b.substr(common);
   return len_trim(rest) == 0;
+}
+
+std::size_t line_ends(std::string_view text) {
+  // 16 bytes at a time (one SSE2 register): each byte lane of the counter
+  // takes one per line end (a match compares to -1, which subtracted adds
+  // 1), for at most 255 blocks before the lanes are summed, so that no lane
+  // wraps.
+  typedef unsigned char bytes16 __attribute__((vector_size(16)));
+  constexpr std::size_t width = 16, most_blocks = 255;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t count = 0, at = 0;
+  while (n - at >= width) {
+    bytes16 lanes{};
+    const std::size_t blocks = std::min((n - at) / width, most_blocks);
+    for (std::size_t b = 0; b < blocks; ++b, at += width) {
+      bytes16 chunk;
+      std::memcpy(&chunk, p + at, width);
+      lanes -= reinterpret_cast<bytes16>(chunk == '\n');
+    }
+    for (std::size_t k = 0; k < width; ++k) count += lanes[k];
+  }
+  for (; at < n; ++at) count += p[at] == '\n' ? 1 : 0;
+  return count;
 }
 
 bool contains(std::string_view text, std::string_view word) {

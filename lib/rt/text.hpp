@@ -34,6 +34,9 @@ bool same_text(std::string_view a, std::string_view b);
 // word that begins with a blank in a blank-padded line, say, does not test
 // it at every blank.
 bool contains(std::string_view text, std::string_view word);
+// How many line ends ('\n') text holds, at many bytes per cycle: the line
+// numbers of a file of many megabytes are counted in about a millisecond.
+std::size_t line_ends(std::string_view text);
 // Small letters for A-Z; every other character unchanged.
 std::string to_lower(std::string_view s);
 // to_lower(s) into out, reusing out's storage (no new string per call).

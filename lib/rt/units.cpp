@@ -1215,13 +1215,11 @@ namespace {
 // The lines before offset, counted from the last place counted.
 std::size_t lines_before(Unit& u, std::size_t offset) {
   const std::string_view text = u.content->view();
-  const auto line_ends = [&](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + to, '\n'));
-  };
+  const auto ends_between = [&](std::size_t from, std::size_t to) { return line_ends(text.substr(from, to - from)); };
   if (offset >= u.counted_start)
-    u.line_ends_counted += line_ends(u.counted_start, offset);
+    u.line_ends_counted += ends_between(u.counted_start, offset);
   else
-    u.line_ends_counted -= line_ends(offset, u.counted_start);
+    u.line_ends_counted -= ends_between(offset, u.counted_start);
   u.counted_start = offset;
   // Past a last line without a line end, that line counts too.
   const bool after_unended_line = offset == text.size() && !text.empty() && text.back() != '\n';

@@ -1,6 +1,8 @@
 // Fixed-length text: values padded with blanks to their declared length.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -90,6 +92,35 @@ TEST(Text, ExpandTabsPutsEachTabAtTheNextMultipleOfEightColumns) {
       {"no tabs", 3, "no tabs"},
   };
   for (const Case& c : cases) EXPECT_EQ(rt::expand_tabs(c.text, c.first_column), c.shown) << c.text;
+}
+
+// Texts all of line ends (every counter lane full for its longest run),
+// of none, of bytes of every value, and pieces that start and end at every
+// offset around the blocks of 16 and 32 and the 255 blocks between sums: counted
+// byte by byte here.
+TEST(Text, LineEndsCountsEveryLineEndAtAnyLengthAndOffset) {
+  const auto by_byte = [](std::string_view t) {
+    std::size_t n = 0;
+    for (const char c : t) n += c == '\n' ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(rt::line_ends(""), 0u);
+  EXPECT_EQ(rt::line_ends(std::string(20000, '\n')), 20000u);
+  EXPECT_EQ(rt::line_ends(std::string(20000, 'x')), 0u);
+  std::string every_byte;
+  for (int k = 0; k < 4096; ++k) every_byte.push_back(static_cast<char>(k % 256));
+  EXPECT_EQ(rt::line_ends(every_byte), 16u);
+
+  std::mt19937 random(7);
+  std::string text(3 * 255 * 32 + 100, ' ');
+  for (char& c : text) c = random() % 5 == 0 ? '\n' : static_cast<char>('a' + random() % 26);
+  const std::string_view view(text);
+  for (const std::size_t from : {0, 1, 7, 31, 32, 33})
+    for (const std::size_t length : {0, 1, 31, 32, 33, 255 * 32 - 1, 255 * 32, 255 * 32 + 1, 2 * 255 * 32 + 65}) {
+      const std::string_view piece = view.substr(from, length);
+      EXPECT_EQ(rt::line_ends(piece), by_byte(piece)) << "from " << from << ", length " << length;
+    }
+  EXPECT_EQ(rt::line_ends(view), by_byte(view));
 }
 
 }  // namespace
