@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -21,10 +22,27 @@ void fail_writes_past_file_size_limit() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+// Whether a launcher started this process as one of several copies and as
+// another than the first (Open MPI's and the PMI launchers' rank variables),
+// before any MPI library runs.
+bool launched_as_later_rank() {
+  for (const char* name : {"OMPI_COMM_WORLD_RANK", "PMI_RANK"}) {
+    const char* rank = std::getenv(name);
+    if (rank != nullptr && *rank != '\0' && std::string_view(rank) != "0") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool answer_help(int argc, char** argv, const Usage& usage) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg != "-h" && arg != "--help") continue;
+    // Under mpirun every rank is asked; the first alone answers.
+    if (launched_as_later_rank()) return true;
     std::fwrite(usage.text.data(), 1, usage.text.size(), stdout);
     std::fflush(stdout);
     return true;

@@ -21,7 +21,9 @@ struct Usage {
 
 // Whether the command line asks for help: an argument "-h" or "--help".
 // Then the usage goes to standard output, and the program ends with status
-// 0 without reading or writing anything else. run_main does this; a
+// 0 without reading or writing anything else; a process that a launcher
+// started as a later rank of several (mpirun -n 4 corvane --help) ends so
+// without a word, so that the usage comes once. run_main does this; a
 // program that starts a library before run_main (the MPI library) asks
 // first, so that help needs no launcher.
 bool answer_help(int argc, char** argv, const Usage& usage);

@@ -484,6 +484,19 @@ TEST(ProgramHelp, EveryProgramAnswersHelpWithItsUsageAndAReadmeSectionAndExitsZe
     }
 }
 
+// Under mpirun every rank is asked for help; the usage comes once, from the
+// first, and the job ends with status 0, having written nothing.
+TEST(ProgramHelp, CorvaneUnderALauncherOfThreeRanksPrintsItsUsageOnce) {
+  ScratchDir dir;
+  const auto r = corvane_test::run_corvane(dir, "--help", 3, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::size_t copies = 0;
+  for (std::size_t at = r.out.find("Usage: "); at != std::string::npos; at = r.out.find("Usage: ", at + 1)) ++copies;
+  EXPECT_EQ(copies, 1u) << r.out;
+  EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // Runs program with a terminal as its standard input (a pseudo-terminal)
 // and returns what it wrote on standard error within its first seconds; the
 // terminal then ends the input (Ctrl-D) and the program ends.
