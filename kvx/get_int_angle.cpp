@@ -181,8 +181,8 @@ public:
         if (st_.bond(i, j)) visit_centre(i, j);
     // The chains are counted once the walk has joined every piece of each
     // line: a line whose atoms are numbered out of order is met in pieces.
-    if (nlin_ > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
-    for (int u = 1; u <= nlin_; ++u)
+    if (chain_count() > max_linear_units) stop_on_too_many_linear_units(st_, max_linear_units);
+    for (int u = 1; u <= chain_count(); ++u)
       for (int p = 1; p <= 3; ++p) st_.linbon(p, u) = chain_end(p, u);
     add_linear_torsions();
     st_.nl = nl_;
@@ -191,7 +191,7 @@ public:
     st_.nt = nt_;
     st_.nit = nit_;
     st_.nlt = nlt_;
-    st_.nlin = nlin_;
+    st_.nlin = chain_count();
     st_.nv = st_.n3 - 6;
   }
 
@@ -290,7 +290,7 @@ private:
   // ends however many straight units lie between them.
   void extend_linear_units(const Triple& t) {
     bool isnew = true;
-    for (int u = 1; u <= nlin_; ++u) {
+    for (int u = 1; u <= chain_count(); ++u) {
       auto unit = [&](int p) -> int& { return chain_end(p, u); };
       const auto centre = [&](int a) { return is_centre_of(u, a); };
       bool grown = false;
@@ -306,10 +306,11 @@ private:
     if (isnew) {
       chains_.push_back({t.i, t.j, t.k});
       chain_centres_.push_back({t.j});
-      ++nlin_;
     }
     join_linear_units();
   }
+
+  int chain_count() const { return static_cast<int>(chains_.size()); }
 
   // Atom p (1: one end, 2: the interior atom it began with, 3: the other
   // end) of chain u, as linbon holds it once the walk is done.
@@ -326,8 +327,8 @@ private:
   void join_linear_units() {
     for (bool joined = true; joined;) {
       joined = false;
-      for (int u = 1; u <= nlin_ && !joined; ++u)
-        for (int v = u + 1; v <= nlin_ && !joined; ++v) {
+      for (int u = 1; u <= chain_count() && !joined; ++u)
+        for (int v = u + 1; v <= chain_count() && !joined; ++v) {
           const bool u_into_v = is_centre_of(v, chain_end(1, u)) || is_centre_of(v, chain_end(3, u));
           if (!u_into_v) continue;
           const int u_end = is_centre_of(v, chain_end(1, u)) ? chain_end(3, u) : chain_end(1, u);
@@ -342,7 +343,6 @@ private:
             if (!is_centre_of(u, c)) centres.push_back(c);
           chains_.erase(chains_.begin() + (v - 1));
           chain_centres_.erase(chain_centres_.begin() + (v - 1));
-          --nlin_;
           joined = true;
         }
     }
@@ -708,7 +708,7 @@ private:
   // end's group free to bend out of its plane: that end's out-of-plane
   // angle follows (ends_out_of_plane).
   void add_linear_torsions() {
-    for (int u = 1; u <= nlin_; ++u) {
+    for (int u = 1; u <= chain_count(); ++u) {
       const int before = count_;
       Triple t;
       t.j = st_.linbon(1, u);
@@ -777,7 +777,7 @@ private:
   std::vector<std::array<int, 3>> chains_;
   std::vector<std::vector<int>> chain_centres_;
   int count_ = 0;
-  int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0, nlin_ = 0;
+  int nl_ = 0, na_ = 0, nt_ = 0, nit_ = 0, nlt_ = 0;
 };
 
 }  // namespace
