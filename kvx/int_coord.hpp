@@ -45,6 +45,9 @@ int int_coord_atom_count(int iztype);
 int int_coord_atom_count(const file_class::states& st, int r);
 // "bond stretch", "linear bend", ... for messages.
 const char* int_coord_type_name(int iztype);
+// Row r of the state's set for messages: its type and atoms, as
+// "proper torsion 2-1-4-5".
+std::string int_coord_name(const file_class::states& st, int r);
 
 // The state's geometry in angstrom (x * 0.529177249), atom a at [a - 1]:
 // the builders' frame of lengths.
