@@ -113,6 +113,12 @@ double sine_of_angle(const std::vector<Vec3>& xa, int a, int centre, int b) {
   return v3::sine_of(v3::dot(ra, rb));
 }
 
+// The distance between atoms a and b in the geometry xa (angstrom).
+double distance(const std::vector<Vec3>& xa, int a, int b) {
+  const Vec3 v = v3::minus(xa[static_cast<std::size_t>(a - 1)], xa[static_cast<std::size_t>(b - 1)]);
+  return std::sqrt(v3::dot(v, v));
+}
+
 // Whether atom m stands off the line of the bond j-i in the geometry xa: the
 // angle i-j-m is not straight (its sine above that of 0.05 rad).
 bool off_line(const std::vector<Vec3>& xa, int i, int j, int m) { return sine_of_angle(xa, i, j, m) > sine_straight; }
@@ -442,12 +448,8 @@ private:
     if (straight_to_rounding(t)) return t;
     const auto mass = [&](int a) { return st_.mass(a) + (has_partner() ? partner_->mass(a) : 0.0); };
     const auto length = [&](int a) {
-      double d = std::sqrt(v3::dot(v3::minus(at(a), at(t.j)), v3::minus(at(a), at(t.j))));
-      if (has_partner()) {
-        const Vec3 v = v3::minus(partner_xa_[static_cast<std::size_t>(a - 1)],
-                                 partner_xa_[static_cast<std::size_t>(t.j - 1)]);
-        d += std::sqrt(v3::dot(v, v));
-      }
+      double d = distance(xa_, a, t.j);
+      if (has_partner()) d += distance(partner_xa_, a, t.j);
       return std::round(d / printed_distance);
     };
     const bool k_first = mass(t.k) != mass(t.i) ? mass(t.k) > mass(t.i) : length(t.k) > length(t.i);
