@@ -40,6 +40,18 @@ def cut(lines):
     return lines[:first_dft] + lines[converged - 3:]
 
 
+def finished_cut(path):
+    """The whole NWChem output at path cut as cut() cuts it; None where there
+    is none yet or NWChem is still writing it."""
+    if not os.path.exists(path):
+        return None
+    with open(path) as fh:
+        lines = fh.readlines()
+    if not any('Total times' in l for l in lines[-40:]):
+        return None
+    return cut(lines)
+
+
 def last_geometry(lines):
     """Indices of the atom lines of the last geometry table."""
     head = max(i for i, l in enumerate(lines) if 'Output coordinates in angstroms' in l)
