@@ -264,6 +264,7 @@ private:
   // Whether the walk makes the triple a-centre-b (either order) a linear
   // bend: a candidate of the walk, not deleted, and linear.
   bool linear_bend_at(int a, int centre, int b) const {
+    if (st_.bond_num(centre) > 2) return false;
     if (a > b) std::swap(a, b);
     const int user = def_int(keys_, 'a', a, centre, b, 0);
     if (user == -1 || !st_.bond(a, centre) || !(st_.bond(b, centre) || user == 1)) return false;
