@@ -8,8 +8,8 @@ python3 make_pairs.py [WHOLE_OUTPUTS_DIR]
 WHOLE_OUTPUTS_DIR (default: each pair's folder) holds the whole outputs
 <name>.full.out that NWChem wrote for the inputs <pair>/<name>.nw. Each is cut
 as in ../linear_copies_nwchem (make_copies.py): the lines before the first
-"NWChem DFT Module" and the lines from three before "Optimization converged"
-on, and saved as <name>.out.
+"NWChem DFT Module" (or "NWChem SCF Module") and the lines from three before
+"Optimization converged" on, and saved as <name>.out.
 
 propynal_s0 and propynal_t1 (C1 the carbonyl carbon, O2, H3, C4, C5, H6:
 the unit C1-C4-C5 nearly straight) are also written as
