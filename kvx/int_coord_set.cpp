@@ -159,8 +159,9 @@ void require_defined_int_coord(const file_class::states& this_, int r) {
 }
 
 void stop_on_undefined_int_coord(const file_class::states& this_, int r) {
-  tell_int_coord_end({"Error! Internal coordinate " + std::to_string(r) + " (" + int_coord_name(this_, r) + ") of the state read from " +
-                          std::string(rt::trim(this_.ffreq)) + " is undefined: " + undefined_reason(this_, r) + ".",
+  tell_int_coord_end({"Error! Internal coordinate " + std::to_string(r) + " (" + int_coord_name(this_, r) +
+                          ") of the state read from " + std::string(rt::trim(this_.ffreq)) +
+                          " is undefined: " + undefined_reason(this_, r) + ".",
                       "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = .true. "
                       "for a Cartesian-only run. Stop!"});
   rt::error_exit(rt::exit_data_error);

@@ -687,7 +687,7 @@ TEST(GetIntCoord, ANearlyStraightUnitGivesOneSetInEveryNumbering) {
       for (int r = 1; r <= sets[0].nr; ++r) {
         const auto numbers = kvx_test::row_atoms(sets[0], r);
         std::array<int, 5> atoms{sets[0].iztype(r), 0, 0, 0, 0};
-        for (int p = 0; p < 4; ++p) atoms[static_cast<std::size_t>(p + 1)] = atom_of[static_cast<std::size_t>(numbers[static_cast<std::size_t>(p)])];
+        for (std::size_t p = 0; p < 4; ++p) atoms[p + 1] = atom_of[static_cast<std::size_t>(numbers[p])];
         double sign = 1.0;
         // A bend or a torsion read from either end is the same coordinate;
         // an improper's plane atoms in the other order, its negative. A
