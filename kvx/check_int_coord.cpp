@@ -22,6 +22,9 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr double two_pi = 6.283185307179586;
+// An angular coordinate that changes by more than this (radians) between the
+// states is warned of.
+constexpr double quarter_turn = pi / 2.0;
 // A stretch that changes by more than this (angstrom) is listed.
 constexpr double large_bond_change = 0.01;
 // A column of s_c is an overlap of unit vectors, of length near 1 for a
@@ -73,7 +76,36 @@ std::string atom_label(const file_class::states& st, int k) {
   return rt::format_to_string(label, rt::trim(st.symbol(k)), k);
 }
 
-// zd of both states, and the list of large bond-length changes.
+// An angle in degrees for a message: "178.07".
+std::string degrees(double radians) {
+  static const rt::Format value("(f10.2)");
+  return std::string(rt::trim(rt::adjustl(rt::format_to_string(value, radians * int_coord_angle_scale))));
+}
+
+// The angular coordinates that change by more than a quarter turn between
+// the states, each named with both values, into the report and onto
+// standard output: along such a coordinate the states lie too far apart for
+// one harmonic picture.
+void warn_on_large_turns(const file_class::states& st1, const file_class::states& st2, int fout) {
+  bool any = false;
+  const auto say = [fout](const std::string& line) {
+    rt::write_line(fout, line);
+    rt::write_line(rt::stdout_unit, line);
+  };
+  for (int i = 1; i <= st1.nr; ++i) {
+    if (!(st1.scales(i) > 1.0) || !(std::fabs(st1.zd(i)) > quarter_turn)) continue;
+    any = true;
+    say("Warning! Internal coordinate " + std::to_string(i) + " (" + int_coord_name(st1, i) + ") is " +
+        degrees(st1.z(i)) + " degrees in state 1 and " + degrees(st2.z(i)) + " degrees in state 2: it changes by " +
+        degrees(std::fabs(st1.zd(i))) + " degrees, more than a quarter turn.");
+  }
+  if (!any) return;
+  say("The harmonic picture does not hold along such a coordinate: the displacements and reorganization energies "
+      "of kvx.dint.dat describe this pair poorly there.");
+}
+
+// zd of both states, the list of large bond-length changes and the warning
+// on coordinates that turn by more than a quarter turn.
 void set_changes(file_class::states& st1, file_class::states& st2, int fout) {
   static const rt::Format large_change("(' zd',i5,i2,4(3x,a5),3f8.3)");
   rt::write_line(fout, "Large changes in internal coords:");
@@ -91,6 +123,7 @@ void set_changes(file_class::states& st1, file_class::states& st2, int fout) {
     }
     st2.zd(i) = -st1.zd(i);
   }
+  warn_on_large_turns(st1, st2, fout);
 }
 
 // Each change beside its linear estimate from the Cartesian displacement and

@@ -22,8 +22,11 @@ namespace kvx {
 // Otherwise zd of state 1 = z2 - z1 (angles wrapped into [-pi, pi]; a change
 // of exactly +-pi stays) and zd of state 2 = -zd of state 1. Into the report
 // (unit fout): "Large changes in internal coords:" with one line per stretch
-// that changes by more than 0.01 angstrom, then the table "print xd and zd"
-// of every change beside its linear estimate B1 (x2 - x1).
+// that changes by more than 0.01 angstrom; into the report and onto
+// standard output, a warning naming each angular coordinate whose change
+// exceeds pi/2, with its values in both states (degrees), and once a line
+// on what that means; then the table "print xd and zd" of every change
+// beside its linear estimate B1 (x2 - x1).
 //
 // Then, for both states (p = 1, 2; B_p from br, L_p = cm,
 // A_p = ga = ga_factor C_p^T with C_p = B_p M_p^(-1/2), W_p = bm, each state

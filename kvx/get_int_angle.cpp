@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kvx/int_coord.hpp"
@@ -110,6 +111,12 @@ double sine_of_angle(const std::vector<Vec3>& xa, int a, int centre, int b) {
   get_r_d(xa[static_cast<std::size_t>(a - 1)], xa[static_cast<std::size_t>(centre - 1)], ra, da);
   get_r_d(xa[static_cast<std::size_t>(b - 1)], xa[static_cast<std::size_t>(centre - 1)], rb, db);
   return v3::sine_of(v3::dot(ra, rb));
+}
+
+// The distance between atoms a and b in the geometry xa (angstrom).
+double distance(const std::vector<Vec3>& xa, int a, int b) {
+  const Vec3 v = v3::minus(xa[static_cast<std::size_t>(a - 1)], xa[static_cast<std::size_t>(b - 1)]);
+  return std::sqrt(v3::dot(v, v));
 }
 
 // Whether atom m stands off the line of the bond j-i in the geometry xa: the
@@ -244,18 +251,41 @@ private:
     return false;
   }
 
-  void add_bend(const Triple& t) {
+  // Whether the triple (i < k) is a linear bend of the set: at a centre
+  // with at most two bonds, straight or nearly so (sine below that of 0.05
+  // rad) in either state, unless the user's "a" makes it a valence bend; or
+  // made straight by the user's "l".
+  bool linear(const Triple& t) const {
     const bool may_be_straight = t.i < t.k && st_.bond_num(t.j) <= 2;
-    const bool forced_straight = may_be_straight && user_code_names("l", t);
-    const bool forced_bent = user_code_names("a", t);
-    const bool straight =
-        (may_be_straight && (t.sinphi < t.sinmin || t.partner_straight) && !forced_bent) || forced_straight;
+    if (may_be_straight && user_code_names("l", t)) return true;
+    return may_be_straight && (t.sinphi < t.sinmin || t.partner_straight) && !user_code_names("a", t);
+  }
+
+  // Whether the walk makes the triple a-centre-b (either order) a linear
+  // bend: a candidate of the walk, not deleted, and linear.
+  bool linear_bend_at(int a, int centre, int b) const {
+    if (st_.bond_num(centre) > 2) return false;
+    if (a > b) std::swap(a, b);
+    const int user = def_int(keys_, 'a', a, centre, b, 0);
+    if (user == -1 || !st_.bond(a, centre) || !(st_.bond(b, centre) || user == 1)) return false;
+    Triple t;
+    t.i = a;
+    t.j = centre;
+    t.k = b;
+    t.sinphi = sine_of_angle(xa_, a, centre, b);
+    t.sinmin = st_.bond_num(centre) <= 2 ? sine_straight : sine_crowded;
+    t.partner_straight = has_partner() && sine_of_angle(partner_xa_, a, centre, b) < t.sinmin;
+    return linear(t);
+  }
+
+  void add_bend(const Triple& t) {
+    const bool straight = linear(t);
     // A triple straight in the partner's geometry alone is bent in this one,
     // where its B rows are the exact derivatives.
-    const bool bent_here = straight && !forced_straight && !(t.sinphi < t.sinmin);
+    const bool bent_here = straight && !(t.sinphi < t.sinmin) && !user_code_names("l", t);
     if (straight)
       add_linear_bend(t, bent_here);
-    else if ((t.i < t.k && t.sinphi > t.sinmin && t.partner_bent) || forced_bent)
+    else if ((t.i < t.k && t.sinphi > t.sinmin && t.partner_bent) || user_code_names("a", t))
       add_valence_bend(t);
   }
 
@@ -403,6 +433,35 @@ private:
     return off(a) > off(b);
   }
 
+  // Whether the triple is straight to rounding in both states.
+  bool straight_to_rounding(const Triple& t) const {
+    return t.sinphi < sine_exactly_straight && (!has_partner() || t.partner_sinphi < sine_exactly_straight);
+  }
+
+  // The linear bend i-j-k (i < k as walked) with the end whose bond carries
+  // its bending planes first: the molecule's choice, never the lower
+  // number's, as the two components of a bent unit differ with it. The
+  // heavier end (both states' masses), then the one farther from j (the
+  // sum of both states' bond lengths, to the rounding of the prints); ends
+  // alike in both keep their order. A triple straight to rounding in both
+  // states bends alike from either end and keeps its order.
+  Triple planes_end_first(const Triple& t) const {
+    if (straight_to_rounding(t)) return t;
+    const auto mass = [&](int a) { return st_.mass(a) + (has_partner() ? partner_->mass(a) : 0.0); };
+    const auto length = [&](int a) {
+      double d = distance(xa_, a, t.j);
+      if (has_partner()) d += distance(partner_xa_, a, t.j);
+      return std::round(d / printed_distance);
+    };
+    const bool k_first = mass(t.k) != mass(t.i) ? mass(t.k) > mass(t.i) : length(t.k) > length(t.i);
+    if (!k_first) return t;
+    Triple s = t;
+    std::swap(s.i, s.k);
+    std::swap(s.rij, s.rkj);
+    std::swap(s.dij, s.dkj);
+    return s;
+  }
+
   // The direction across the bond j-i in which the unit of the linear bend
   // i-j-k bends, where it is straight in one state and bent in the other:
   // towards its nearest atom that stands on the line of the bond in one
@@ -470,7 +529,7 @@ private:
   // from the atom, and the straight state from the bent state's first
   // plane, in the frame the two share. Without any, (1, 1, 0).
   BendingPlanes bending_planes(const Triple& t) const {
-    if (t.sinphi < sine_exactly_straight && (!has_partner() || t.partner_sinphi < sine_exactly_straight)) return {};
+    if (straight_to_rounding(t)) return {};
     const std::vector<int> candidates = reference_candidates(t);
     const BentUnit unit = bent_unit(t, candidates);
     const auto allowed = [&](int m) { return !unit.found || in_unit_plane(t, unit, m); };
@@ -495,8 +554,9 @@ private:
   // vector from j to it, and the planes turn with it too: Reference::rate
   // holds the rate of rkj . e, then of rkj . f, with that vector.
   // bent_here: the triple is straight in the partner's geometry only.
-  void add_linear_bend(const Triple& t, bool bent_here) {
-    extend_linear_units(t);
+  void add_linear_bend(const Triple& walked, bool bent_here) {
+    extend_linear_units(walked);
+    const Triple t = planes_end_first(walked);
     const BendingPlanes planes = bending_planes(t);
     Reference atom;
     Vec3 reference = planes.fixed;
@@ -611,6 +671,7 @@ private:
 
   // The proper torsions and improper torsions that start with the triple.
   void add_torsions(const Triple& t) {
+    int triple_linear = -1;  // whether i-j-k is a linear bend, once asked
     for (int l = 1; l <= st_.natom; ++l) {
       if (l == t.i || l == t.j || l == t.k) continue;
       const int user = def_int(keys_, 'd', t.i, t.j, t.k, l);
@@ -625,7 +686,18 @@ private:
         const bool open = f.sinph3 > t.sinmin || (st_.bond_num(t.k) <= 2 && f.sinph3 > sine_collinear);
         const bool open_in_partner = partner_above(t.j, t.k, l, t.sinmin) ||
                                      (st_.bond_num(t.k) <= 2 && partner_above(t.j, t.k, l, sine_collinear));
-        if ((open && open_in_partner) || added) add_dihedral(proper_torsion, t, f);
+        // No torsion runs through a linear bend, straight or nearly so in
+        // either state (an alkyne's or a nitrile's C-C#C within 0.05 rad of
+        // straight): where it bends to one side in one state and to the
+        // other in the other, the dihedral angle jumps by pi. The torsions
+        // about its straight chain, or the out-of-plane angle at the
+        // chain's end, describe the turn instead.
+        bool build = added;
+        if (!added && open && open_in_partner) {
+          if (triple_linear < 0) triple_linear = linear_bend_at(t.i, t.j, t.k) ? 1 : 0;
+          build = triple_linear == 0 && !linear_bend_at(t.j, t.k, l);
+        }
+        if (build) add_dihedral(proper_torsion, t, f);
       } else if (st_.impropt && t.sinphi > sine_collinear && t.partner_off_axis && t.i < t.k && t.k < l &&
                  st_.bond(t.j, l)) {
         add_improper_torsion(t, l);
@@ -732,38 +804,47 @@ private:
         }
       }
       if (count_ == before && !st_.impropt) {
-        add_end_out_of_plane(st_.linbon(1, u));
-        add_end_out_of_plane(st_.linbon(3, u));
+        add_end_out_of_plane(u, st_.linbon(1, u));
+        add_end_out_of_plane(u, st_.linbon(3, u));
       }
     }
   }
 
-  // The out-of-plane angle at an end E of a straight chain with three bonds
+  // The out-of-plane angle at an end E of straight chain u with three bonds
   // (the chain's and two more, as the C of a CHO group): the improper
-  // torsion n1-E-n2-n3 of its neighbours n1 < n2 < n3, where defined in both
-  // states. Its bends leave it undescribed where the three bonds are
-  // planar; where they are not, the row is redundant and the G matrix drops
-  // it. A user's deletion of the triple n1-E-n2 or of the torsion removes
-  // it.
-  void add_end_out_of_plane(int end) {
+  // torsion c-E-a-b of the bond to its chain neighbour c against the plane
+  // of its other two, a < b, where defined in both states, so that the
+  // numbering of E's neighbours leaves it the same coordinate. Its bends
+  // leave it undescribed where the three bonds are planar; where they are
+  // not, the row is redundant and the G matrix drops it. A user's deletion
+  // of the triple c-E-a or of the torsion removes it.
+  void add_end_out_of_plane(int u, int end) {
     if (st_.bond_num(end) != 3) return;
-    std::array<int, 3> n{};
+    int chain = 0;
+    std::array<int, 2> others{};
     int found = 0;
-    for (int a = 1; a <= st_.natom && found < 3; ++a)
-      if (st_.bond(end, a)) n[static_cast<std::size_t>(found++)] = a;
-    if (found != 3) return;
-    if (def_int(keys_, 'a', n[0], end, n[1], 0) == -1 || def_int(keys_, 'd', n[0], end, n[1], n[2]) == -1) return;
+    for (int a = 1; a <= st_.natom; ++a) {
+      if (!st_.bond(end, a)) continue;
+      if (chain == 0 && is_centre_of(u, a))
+        chain = a;
+      else if (found < 2)
+        others[static_cast<std::size_t>(found++)] = a;
+    }
+    if (chain == 0 || found != 2) return;
+    if (def_int(keys_, 'a', chain, end, others[0], 0) == -1 ||
+        def_int(keys_, 'd', chain, end, others[0], others[1]) == -1)
+      return;
     Triple t;
-    t.i = n[0];
+    t.i = chain;
     t.j = end;
-    t.k = n[1];
+    t.k = others[0];
     get_r_d(at(t.i), at(t.j), t.rij, t.dij);
     get_r_d(at(t.k), at(t.j), t.rkj, t.dkj);
     t.cosphi = v3::dot(t.rij, t.rkj);
     t.sinphi = v3::sine_of(t.cosphi);
     if (!(t.sinphi > sine_collinear)) return;
-    if (has_partner() && !improper_defined(partner_xa_, t.i, t.j, t.k, n[2])) return;
-    add_improper_torsion(t, n[2]);
+    if (has_partner() && !improper_defined(partner_xa_, t.i, t.j, t.k, others[1])) return;
+    add_improper_torsion(t, others[1]);
   }
 
   file_class::states& st_;

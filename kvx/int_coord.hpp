@@ -45,6 +45,9 @@ int int_coord_atom_count(int iztype);
 int int_coord_atom_count(const file_class::states& st, int r);
 // "bond stretch", "linear bend", ... for messages.
 const char* int_coord_type_name(int iztype);
+// Row r of the state's set for messages: its type and atoms, as
+// "proper torsion 2-1-4-5".
+std::string int_coord_name(const file_class::states& st, int r);
 
 // The state's geometry in angstrom (x * 0.529177249), atom a at [a - 1]:
 // the builders' frame of lengths.
@@ -66,10 +69,13 @@ void get_int_stretch(file_class::states& this_);
 // with k bonded to j (k != i) or added by the user (def_int), classified as a
 // linear bend (centre with at most two bonds, sine of the angle below 0.05
 // rad, or the user's code "l"; two rows, its bending in two perpendicular
-// planes that contain the bond j-i), a valence bend (or the user's code "a")
-// or neither, each followed by its proper and improper torsions; then the
-// torsions about the straight chains (linbon). Sets nl, na, nt, nit, nlt,
-// nlin, nr and nv = n3 - 6.
+// planes that contain the bond from j to its heavier end, of two alike the
+// farther, which the row names first, whichever end has the lower number),
+// a valence bend (or the user's code "a") or neither, each followed by its
+// proper torsions (none through a linear bend: the torsions about its
+// straight chain, or the out-of-plane angle at the chain's end, hold that
+// turn) and improper torsions; then the torsions about the straight chains
+// (linbon). Sets nl, na, nt, nit, nlt, nlin, nr and nv = n3 - 6.
 //
 // The bending planes of a linear bend come from the molecule: the first
 // plane also holds its reference atom, the row's fourth atom, the nearest
@@ -90,7 +96,9 @@ void get_int_angle(file_class::states& this_, const input_data::InputData& keys)
 // The same with each row chosen from both geometries of the pair, this_'s
 // and partner's (the other state, same atoms), so that both states built so
 // carry one set: a triple straight in either state is a linear bend (two
-// rows) in both; a valence bend needs its sine above the threshold in both;
+// rows) in both, and no proper torsion runs through it; the end of a linear
+// bend that its planes contain is chosen by both states' masses and bond
+// lengths; a valence bend needs its sine above the threshold in both;
 // a torsion or improper torsion needs its bends open (or its out-of-plane
 // angle defined) in both. Values and B rows are this_'s own. A linear bend
 // keeps (1, 1, 0) only where it is straight to rounding in both states or

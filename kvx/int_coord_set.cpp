@@ -22,15 +22,6 @@ bool finite(const math::Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v
 
 math::Vec3 position(const file_class::states& st, int a) { return {st.x(1, a), st.x(2, a), st.x(3, a)}; }
 
-std::string atom_list(const file_class::states& st, int r) {
-  std::string s;
-  for (int p = 1; p <= int_coord_atom_count(st, r); ++p) {
-    if (p > 1) s.push_back('-');
-    s.append(std::to_string(st.intdef(p, r)));
-  }
-  return s;
-}
-
 // Why coordinate r has no value or no B row at this geometry.
 std::string undefined_reason(const file_class::states& st, int r) {
   const int n = int_coord_atom_count(st, r);
@@ -67,6 +58,15 @@ int int_coord_atom_count(int iztype) {
 int int_coord_atom_count(const file_class::states& st, int r) {
   if (st.iztype(r) == linear_bend && st.intdef(4, r) != 0) return 4;
   return int_coord_atom_count(st.iztype(r));
+}
+
+std::string int_coord_name(const file_class::states& st, int r) {
+  std::string s = int_coord_type_name(st.iztype(r));
+  for (int p = 1; p <= int_coord_atom_count(st, r); ++p) {
+    s.push_back(p > 1 ? '-' : ' ');
+    s.append(std::to_string(st.intdef(p, r)));
+  }
+  return s;
 }
 
 const char* int_coord_type_name(int iztype) {
@@ -159,9 +159,9 @@ void require_defined_int_coord(const file_class::states& this_, int r) {
 }
 
 void stop_on_undefined_int_coord(const file_class::states& this_, int r) {
-  tell_int_coord_end({"Error! Internal coordinate " + std::to_string(r) + " (" + int_coord_type_name(this_.iztype(r)) +
-                          " " + atom_list(this_, r) + ") of the state read from " +
-                          std::string(rt::trim(this_.ffreq)) + " is undefined: " + undefined_reason(this_, r) + ".",
+  tell_int_coord_end({"Error! Internal coordinate " + std::to_string(r) + " (" + int_coord_name(this_, r) +
+                          ") of the state read from " + std::string(rt::trim(this_.ffreq)) +
+                          " is undefined: " + undefined_reason(this_, r) + ".",
                       "Correct the geometry, remove the coordinate with def_del_int_coord, or set set_cart = .true. "
                       "for a Cartesian-only run. Stop!"});
   rt::error_exit(rt::exit_data_error);

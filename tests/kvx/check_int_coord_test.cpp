@@ -143,6 +143,55 @@ TEST(CheckIntCoord, WrapsAngularChangesIntoMinusPiToPiAndLeavesStretchesAlone) {
   }
 }
 
+TEST(CheckIntCoord, WarnsOfEachAngleThatChangesByMoreThanAQuarterTurnNamingItAndBothValues) {
+  // Changes after wrapping into [-pi, pi], against 90 degrees: the torsion
+  // from 180 to 0 degrees (a torsion through a unit that bends to opposite
+  // sides in the two states), one a little past and one a little short of a
+  // quarter turn, one across the +-180 seam, an improper turned over, a
+  // linear bend's component, and a stretch that never counts.
+  const struct {
+    const char* says;
+    int type;
+    std::array<int, 4> atoms;
+    double z1, z2;  // degrees (angstrom for the stretch)
+    const char* warning;
+  } cases[] = {
+      {"a torsion from 180 to 0 degrees", 4, {2, 1, 2, 1}, 180.0, 0.0,
+       "Warning! Internal coordinate 1 (proper torsion 2-1-2-1) is 180.00 degrees in state 1 and 0.00 degrees in "
+       "state 2: it changes by 180.00 degrees, more than a quarter turn.\n"},
+      {"90.5 degrees", 4, {2, 1, 2, 1}, 10.0, 100.5,
+       "Warning! Internal coordinate 1 (proper torsion 2-1-2-1) is 10.00 degrees in state 1 and 100.50 degrees in "
+       "state 2: it changes by 90.50 degrees, more than a quarter turn.\n"},
+      {"89.5 degrees", 4, {2, 1, 2, 1}, 10.0, 99.5, ""},
+      {"170 to -170 degrees, a change of 20", 6, {2, 1, 2, 1}, 170.0, -170.0, ""},
+      {"an improper from 80 to -80 degrees", 5, {2, 1, 2, 1}, 80.0, -80.0,
+       "Warning! Internal coordinate 1 (improper torsion 2-1-2-1) is 80.00 degrees in state 1 and -80.00 degrees "
+       "in state 2: it changes by 160.00 degrees, more than a quarter turn.\n"},
+      {"a linear bend's component from 170 to 275 degrees", 2, {1, 2, 1, 0}, 170.0, 275.0,
+       "Warning! Internal coordinate 1 (linear bend 1-2-1) is 170.00 degrees in state 1 and 275.00 degrees in "
+       "state 2: it changes by 105.00 degrees, more than a quarter turn.\n"},
+      {"a stretch from 1 to 2.6 angstrom (listed as a large change)", 1, {1, 2, 0, 0}, 1.0, 2.6, ""},
+  };
+  const std::string closing =
+      "The harmonic picture does not hold along such a coordinate: the displacements and reorganization energies "
+      "of kvx.dint.dat describe this pair poorly there.\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const double unit = c.type == 1 ? 1.0 : degree;
+    auto pair = pair_of(hand_state({{c.type, c.atoms, c.z1 * unit, {}}}, 3.0),
+                        hand_state({{c.type, c.atoms, c.z2 * unit, {}}}, 3.0));
+    const Outcome o = compare(pair);
+    EXPECT_EQ(o.status, -1);
+    const std::string warning = *c.warning ? c.warning + closing : "";
+    EXPECT_EQ(o.printed, warning);
+    // In the report, after the list of large bond-length changes.
+    const std::string before_table = o.report.substr(0, o.report.find(std::string(80, '-')));
+    EXPECT_TRUE(before_table.starts_with("Large changes in internal coords:\n")) << before_table;
+    EXPECT_TRUE(before_table.ends_with(warning)) << before_table;
+    EXPECT_EQ(before_table.find("Warning"), warning.empty() ? std::string::npos : before_table.find(warning));
+  }
+}
+
 TEST(CheckIntCoord, StatesWithDifferentDefinitionsEndTheRunNamingTheFirstDifference) {
   const std::array<double, 6> b{};
   const std::vector<Row> rows = {{1, {1, 2, 0, 0}, 1.0, b}, {1, {1, 2, 0, 0}, 1.0, b}, {3, {2, 1, 2, 0}, 1.0, b},

@@ -107,6 +107,15 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// The total reorganization energies of both states in a result file (cm-1).
+std::array<double, 2> totals(const std::string& text) {
+  const std::size_t at = text.find("Total reorganization energy      (cm-1):");
+  std::istringstream in(text.substr(at + 41, 60));
+  double l1 = 0, l2 = 0;
+  in >> l1 >> l2;
+  return {l1, l2};
+}
+
 class KvxIntCoordFiles : public testing::TestWithParam<RealPair> {};
 
 TEST_P(KvxIntCoordFiles, WritesAllFourResultFilesThatAgreeWithTheCartesianOneWhereTheyMust) {
@@ -300,16 +309,8 @@ TEST(KvxIntCoords, MoleculesWithAStraightChainRunByDefaultWithAllTheirInternalMo
       EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n') - 1, c.linear_rows) << rows;
     }
 
-    const auto totals = [&](const char* file) {
-      const std::string text = dir.read(file);
-      const std::size_t at = text.find("Total reorganization energy      (cm-1):");
-      std::istringstream in(text.substr(at + 41, 60));
-      double l1 = 0, l2 = 0;
-      in >> l1 >> l2;
-      return std::pair{l1, l2};
-    };
-    const auto [c1, c2] = totals("kvx.cart.dat");
-    const auto [i1, i2] = totals("kvx.dint.dat");
+    const auto [c1, c2] = totals(dir.read("kvx.cart.dat"));
+    const auto [i1, i2] = totals(dir.read("kvx.dint.dat"));
     EXPECT_GT(c1, 100.0);
     EXPECT_GT(c2, 100.0);
     EXPECT_NEAR(i1, c1, 0.03 * c1);
@@ -489,6 +490,24 @@ TEST(KvxIntCoords, RealPairsStraightInOneStateAndBentInTheOtherComplete) {
   EXPECT_EQ(rows[7][13], "11183.1");
 }
 
+// The vibrational rows (7 on) of two mode tables agree where both print the
+// same number to a unit of the last printed digit (rounding that lands
+// either side of it); the rigid rows carry rounding noise.
+void expect_same_mode_rows(const std::vector<std::vector<std::string>>& got,
+                           const std::vector<std::vector<std::string>>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 6; i < got.size(); ++i)
+    for (std::size_t w : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13}) {
+      double g = 0.0, v = 0.0;
+      ASSERT_TRUE(whole_number(got[i][w], g) && whole_number(want[i][w], v)) << "row " << i + 1;
+      const std::string& printed = want[i][w];
+      const std::size_t point = printed.find('.');
+      const double unit =
+          point == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(printed.size() - point - 1));
+      EXPECT_NEAR(g, v, 1.01 * unit) << "row " << i + 1 << ", word " << w + 1;
+    }
+}
+
 // N-methylacetonitrilium, CH3-C#N(+)-CH3, straight, against its neutral
 // radical bent at N (NWChem, tests/data/qc/split_straight_nwchem), each
 // written with the hydrogens of either methyl group numbered from any one of
@@ -517,19 +536,84 @@ TEST(KvxIntCoords, AMethylGroupsNumberingGivesOneInternalCoordinateResult) {
           first[f] = rows;
           continue;
         }
-        for (std::size_t i = 6; i < rows.size(); ++i)
-          for (std::size_t w : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13}) {
-            double got = 0.0, want = 0.0;
-            ASSERT_TRUE(whole_number(rows[i][w], got) && whole_number(first[f][i][w], want));
-            // To a unit of the last printed digit (rounding that lands
-            // either side of a last digit).
-            const std::string& printed = first[f][i][w];
-            const std::size_t point = printed.find('.');
-            const double unit = point == std::string::npos ? 1.0 : std::pow(10.0, -static_cast<double>(printed.size() - point - 1));
-            EXPECT_NEAR(got, want, 1.01 * unit) << "row " << i + 1 << ", word " << w + 1;
-          }
+        expect_same_mode_rows(rows, first[f]);
       }
     }
+}
+
+// Propynal S0 against T1 (tests/data/qc/near_straight_nwchem/propynal_t1,
+// NWChem B3LYP/6-31G*), both planar, numbered C1 (the carbonyl carbon), O2,
+// H3, C4, C5, H6: the unit C1-C4-C5 is 1.9 degrees short of straight in S0
+// and bends 0.5 degrees to the other side in T1. No proper torsion runs
+// through it (before, O-C1-C4-C5 and H-C1-C4-C5 went from 180 to 0 degrees,
+// and kvx.dint.dat gave 64,003 and 10,313 cm-1 where kvx.cart.dat gives
+// 5,233 and 3,349); the internal totals agree with the Cartesian ones as
+// closely as those of ordinary molecules do, formaldehyde's and water's
+// against their cations; the pair with the numbers of the unit's ends C1
+// and C5 exchanged (the files ending in _ends, make_pairs.py there) writes
+// the same kvx.dint.dat. The torsion O-C1-C4-C5 added by hand is built and
+// warned of, with its two values from NWChem's planar geometries.
+TEST(KvxIntCoords, ANearlyStraightUnitBentToOppositeSidesGivesTheCartesianTotalsInEitherNumbering) {
+  // The largest relative disagreement of the two files' totals over the
+  // ordinary pairs.
+  double ordinary = 0.0;
+  for (const RealPair& pair : {formaldehyde, RealPair{"water", "h2o_nwchem", "h2o_s0.out", "h2o_cation.out"}}) {
+    SCOPED_TRACE(pair.what);
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, pair, "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::array<double, 2> tc = totals(dir.read("kvx.cart.dat")), ti = totals(dir.read("kvx.dint.dat"));
+    for (std::size_t p = 0; p < 2; ++p) ordinary = std::max(ordinary, std::fabs(ti[p] - tc[p]) / tc[p]);
+  }
+  ASSERT_GT(ordinary, 0.0);
+  ASSERT_LT(ordinary, 0.03);
+
+  const char* folder = "near_straight_nwchem/propynal_t1";
+  std::vector<std::vector<std::string>> first_rows;
+  std::array<double, 2> first_totals{};
+  for (const auto& [state1, state2] : {std::pair{"propynal_s0.out", "propynal_t1.out"},
+                                       std::pair{"propynal_s0_ends.out", "propynal_t1_ends.out"}}) {
+    SCOPED_TRACE(state1);
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, {"propynal", folder, state1, state2}, "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Only the warning on rows that pair modes of little overlap (the
+    // modes of the two states cross), none on an internal coordinate.
+    EXPECT_EQ(r.out.find("Warning! Internal coordinate"), std::string::npos) << r.out;
+    const std::string report = dir.read("kvx.out");
+    EXPECT_EQ(occurrences(report, "  nber proper torsion          =         0\n").size(), 2u) << report;
+    EXPECT_EQ(occurrences(report, "  nber non-redundant internal coords =         12\n").size(), 2u) << report;
+    const std::array<double, 2> tc = totals(dir.read("kvx.cart.dat")), ti = totals(dir.read("kvx.dint.dat"));
+    for (std::size_t p = 0; p < 2; ++p) {
+      EXPECT_GT(tc[p], 1000.0);
+      EXPECT_LE(std::fabs(ti[p] - tc[p]) / tc[p], ordinary) << "state " << p + 1 << ": " << ti[p] << ", " << tc[p];
+    }
+    const auto rows = mode_rows(dir.read("kvx.dint.dat"));
+    if (first_rows.empty()) {
+      first_rows = rows;
+      first_totals = ti;
+      continue;
+    }
+    expect_same_mode_rows(rows, first_rows);
+    for (std::size_t p = 0; p < 2; ++p) EXPECT_NEAR(ti[p], first_totals[p], 0.011) << "state " << p + 1;
+  }
+
+  test_support::ScratchDir dir;
+  const auto r = run_pair(dir, {"propynal", folder, "propynal_s0.out", "propynal_t1.out"},
+                          "  if_add_int_coord = t\n  def_add_int_coord(1:4,1) = 2, 1, 4, 5\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string warning =
+      "Warning! Internal coordinate 10 (proper torsion 2-1-4-5) is 180.00 degrees in state 1 and 0.00 degrees in "
+      "state 2: it changes by 180.00 degrees, more than a quarter turn.\n"
+      "The harmonic picture does not hold along such a coordinate: the displacements and reorganization energies "
+      "of kvx.dint.dat describe this pair poorly there.\n";
+  EXPECT_TRUE(r.out.ends_with(warning)) << r.out;
+  // In the report, after the list of large bond-length changes.
+  const std::string report = dir.read("kvx.out");
+  const auto at = occurrences(report, warning);
+  ASSERT_EQ(at.size(), 1u) << report;
+  EXPECT_LT(report.find("Large changes in internal coords:\n"), at[0]);
+  EXPECT_GT(report.find("print xd and zd\n"), at[0]);
 }
 
 // Polyynes with a methyl group at each end (tests/data/qc/polyyne_nwchem,
@@ -551,13 +635,6 @@ TEST(KvxIntCoords, PolyynesWithGroupsAtBothEndsRunByDefaultWithTheTorsionsAboutT
       {"2,4-hexadiyne and its triplet dication", "hexadiyne_s0.out", "hexadiyne_dication.out", 30},
       {"the dication and 2,4-hexadiyne", "hexadiyne_dication.out", "hexadiyne_s0.out", 30},
       {"2,4,6-octatriyne against itself", "octatriyne_s0.out", "octatriyne_s0.out", 36},
-  };
-  const auto totals = [](const std::string& text) {
-    const std::size_t at = text.find("Total reorganization energy      (cm-1):");
-    std::istringstream in(text.substr(at + 41, 60));
-    double l1 = 0, l2 = 0;
-    in >> l1 >> l2;
-    return std::array<double, 2>{l1, l2};
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -409,7 +409,9 @@ std::vector<std::array<int, 4>> linear_bends(const file_class::states& st) {
 TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates) {
   // Built alone, a bent state (sine above that of 0.05 rad) has a valence
   // bend instead of the two rows, and the states' sets differ in count;
-  // built as a pair, both have the two rows, with the same reference atom:
+  // built as a pair, both have the two rows, bending in planes through the
+  // bond from the centre to the heavier end (the farther one of two alike),
+  // which the row names first, with the same reference atom:
   // the nearest atom off the line of the bond j-i in both states (fewest
   // bonds from j, then the heavier), else in one of them, the triple's own
   // third atom last; where the unit bends in one state only, among the
@@ -421,16 +423,16 @@ TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates
     int alone;  // rows of the bent state built alone
     std::vector<std::array<int, 4>> bends;
   } cases[] = {
-      {"HCN straight and bent by 10 degrees: its own plane", hcn, bent_hcn(10.0), 3, {{1, 2, 3, 3}}},
-      {"a nitrile at 178 degrees and at 177 degrees", bent_hcn(2.0), bent_hcn(3.0), 3, {{1, 2, 3, 3}}},
+      {"HCN straight and bent by 10 degrees: its own plane", hcn, bent_hcn(10.0), 3, {{3, 2, 1, 1}}},
+      {"a nitrile at 178 degrees and at 177 degrees", bent_hcn(2.0), bent_hcn(3.0), 3, {{3, 2, 1, 1}}},
       {"acetylene straight and trans-bent: the other H", kvx_test::acetylene, trans_acetylene(), 6,
-       {{1, 2, 3, 4}, {2, 3, 4, 1}}},
+       {{3, 2, 1, 4}, {2, 3, 4, 1}}},
       // C-C-C at C3 stays straight in both: any planes serve, (1, 1, 0)'s.
       // The chain bends at C2 in the y-z plane, where no methyl H stands:
       // the chain's own C4 gives the plane, not a hydrogen.
       {"2-butyne straight and bent at one C-C-C: the plane of the bent chain", kvx_test::dimethylacetylene(),
        bent_butyne(), 0, {{1, 2, 3, 4}, {2, 3, 4, 0}}},
-      {"propynal and its cation: the O", propynal, propynal_cation, 0, {{1, 2, 3, 5}, {2, 3, 4, 5}}},
+      {"propynal and its cation: the O", propynal, propynal_cation, 0, {{3, 2, 1, 5}, {4, 3, 2, 5}}},
   };
   const double h = 1e-5;
   for (const auto& c : cases) {
@@ -604,6 +606,134 @@ TEST(GetIntCoord, AChainWithABareEndGivesTheGroupAtItsOtherEndItsOutOfPlaneAngle
   const file_class::states butyne = kvx_test::int_coord_state(kvx_test::dimethylacetylene());
   EXPECT_EQ(butyne.nlt, 9);
   EXPECT_EQ(butyne.nit, 0);
+}
+
+// Acetonitrile N1-C2-C3(H4, H5, H6), straight along z as NWChem 7.0.2 gives
+// its singlet (B3LYP/6-31G*, the project's mecn_t1 pair), and bent at C2 by
+// 57.3 degrees (N-C-C 122.7 degrees, as in the triplet) in the plane of z
+// and H4, the C-N bond stretched to 1.25 angstrom.
+const Molecule acetonitrile = {{7, 0.0, 0.0, 1.44487394},         {6, 0.0, 0.0, 0.28461508},
+                               {6, 0.0, 0.0, -1.17678995},        {1, 0.72578130, 0.72578130, -1.55696030},
+                               {1, -0.99143569, 0.26565439, -1.55696030}, {1, 0.26565439, -0.99143569, -1.55696030}};
+Molecule bent_acetonitrile() {
+  Molecule m = acetonitrile;
+  const double a = 57.3 * deg, r = 1.25;
+  m[0] = {7, r * std::sin(a) * std::sqrt(0.5), r * std::sin(a) * std::sqrt(0.5), 0.28461508 + r * std::cos(a)};
+  return m;
+}
+
+// The molecule with atom a (from 1) numbered number_of[a - 1].
+Molecule renumbered(const Molecule& m, const std::vector<int>& number_of) {
+  Molecule out(m.size());
+  for (std::size_t a = 0; a < m.size(); ++a) out[static_cast<std::size_t>(number_of[a] - 1)] = m[a];
+  return out;
+}
+
+TEST(GetIntCoord, ANearlyStraightUnitGivesOneSetInEveryNumbering) {
+  // Propynal against its cation: the unit C-C#C is 1.9 and 3.6 degrees
+  // short of straight, to opposite sides. No proper torsion runs through it
+  // (O=C-C#C and H-C-C#C would go from 180 to 0 degrees); the group at the
+  // chain's end has its out-of-plane angle, the chain's bond against the
+  // plane of its other two. Acetonitrile straight against bent at C2 in
+  // the plane of a hydrogen: the linear bend's planes pass through its
+  // bond to the N, the heavier end, whichever end carries the lower number.
+  // In every numbering the same atoms give every row, with the same value
+  // and B row (an improper torsion whose plane atoms swap their order
+  // changes its sign).
+  struct Case {
+    const char* says;
+    Molecule one, two;
+    std::vector<std::vector<int>> numberings;  // number_of per atom of the first numbering
+    int nt, nit;
+    std::vector<std::array<int, 4>> bends;  // in the first numbering
+  };
+  const Case cases[] = {
+      {"propynal and its cation",
+       propynal,
+       propynal_cation,
+       {{1, 2, 3, 4, 5, 6}, {6, 5, 4, 1, 2, 3}, {1, 4, 3, 2, 5, 6}, {6, 5, 4, 3, 2, 1}, {3, 1, 6, 2, 4, 5}},
+       0,
+       1,
+       {{3, 2, 1, 5}, {4, 3, 2, 5}}},
+      {"acetonitrile straight and bent",
+       acetonitrile,
+       bent_acetonitrile(),
+       {{1, 2, 3, 4, 5, 6}, {3, 2, 1, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {4, 6, 5, 1, 2, 3}},
+       0,
+       0,
+       {{1, 2, 3, 4}}},
+  };
+  using Key = std::pair<std::array<int, 5>, int>;
+  struct Found {
+    std::array<double, 2> z;
+    std::array<std::vector<double>, 2> b;  // by atom of the first numbering
+  };
+  for (const Case& c : cases) {
+    std::map<Key, Found> first;
+    for (const std::vector<int>& number_of : c.numberings) {
+      SCOPED_TRACE(std::string(c.says) + ", numbering " + std::to_string(number_of[0]) + std::to_string(number_of[1]) +
+                   std::to_string(number_of[2]) + "...");
+      const std::size_t n = c.one.size();
+      const Molecule one = renumbered(c.one, number_of), two = renumbered(c.two, number_of);
+      const file_class::states sets[2] = {paired_state(one, two), paired_state(two, one)};
+      ASSERT_EQ(rows_of(sets[0]), rows_of(sets[1]));
+      EXPECT_EQ(sets[0].nt, c.nt) << "no torsion through the straight unit";
+      EXPECT_EQ(sets[0].nit, c.nit);
+      EXPECT_EQ(sets[0].nlin, 1);
+      std::vector<int> atom_of(n + 1);
+      for (std::size_t a = 0; a < n; ++a) atom_of[static_cast<std::size_t>(number_of[a])] = static_cast<int>(a + 1);
+      std::map<Key, Found> found;
+      std::vector<std::array<int, 4>> bends;
+      for (int r = 1; r <= sets[0].nr; ++r) {
+        const auto numbers = kvx_test::row_atoms(sets[0], r);
+        std::array<int, 5> atoms{sets[0].iztype(r), 0, 0, 0, 0};
+        for (std::size_t p = 0; p < 4; ++p) atoms[p + 1] = atom_of[static_cast<std::size_t>(numbers[p])];
+        double sign = 1.0;
+        // A bend or a torsion read from either end is the same coordinate;
+        // an improper's plane atoms in the other order, its negative. A
+        // linear bend must name the same atoms in the same order.
+        if (atoms[0] == 1 && atoms[1] > atoms[2]) std::swap(atoms[1], atoms[2]);
+        if (atoms[0] == 3 && atoms[1] > atoms[3]) std::swap(atoms[1], atoms[3]);
+        if ((atoms[0] == 4 || atoms[0] == 6) && atoms[2] > atoms[3]) {
+          std::swap(atoms[1], atoms[4]);
+          std::swap(atoms[2], atoms[3]);
+        }
+        if (atoms[0] == 5 && atoms[3] > atoms[4]) {
+          std::swap(atoms[3], atoms[4]);
+          sign = -1.0;
+        }
+        if (atoms[0] == 2 && component_of(sets[0], r) == 0) bends.push_back({atoms[1], atoms[2], atoms[3], atoms[4]});
+        int place = 0;
+        while (found.count({atoms, place}) != 0) ++place;
+        Found f;
+        for (int s = 0; s < 2; ++s) {
+          f.z[static_cast<std::size_t>(s)] = sign * sets[s].z(r);
+          std::vector<double>& b = f.b[static_cast<std::size_t>(s)];
+          b.assign(3 * n, 0.0);
+          for (std::size_t a = 0; a < n; ++a)
+            for (int k = 0; k < 3; ++k)
+              b[3 * a + static_cast<std::size_t>(k)] = sign * sets[s].br(3 * (number_of[a] - 1) + k + 1, r);
+        }
+        found[{atoms, place}] = f;
+      }
+      std::sort(bends.begin(), bends.end());
+      EXPECT_EQ(bends, c.bends);
+      if (first.empty()) {
+        first = found;
+        continue;
+      }
+      ASSERT_EQ(found.size(), first.size());
+      for (const auto& [key, want] : first) {
+        ASSERT_EQ(found.count(key), 1u) << key.first[0] << ": " << key.first[1] << "-" << key.first[2] << "-"
+                                        << key.first[3] << "-" << key.first[4];
+        const Found& got = found[key];
+        for (std::size_t s = 0; s < 2; ++s) {
+          EXPECT_NEAR(got.z[s], want.z[s], 1e-12) << key.first[0] << " " << key.first[1] << key.first[2] << key.first[3];
+          for (std::size_t k = 0; k < 3 * n; ++k) EXPECT_NEAR(got.b[s][k], want.b[s][k], 1e-10) << k;
+        }
+      }
+    }
+  }
 }
 
 // The B row of a coordinate at atom a (from 1).

@@ -71,9 +71,13 @@ inline StatePair analysed_pair(file_class::states s1, file_class::states s2,
   return pair;
 }
 
+// Each state's set chosen from both geometries, as a run chooses it.
 inline StatePair analysed_pair(const Molecule& m1, const Molecule& m2,
                                const input_data::InputData& keys = default_keys()) {
-  return analysed_pair(int_coord_state(m1, keys), int_coord_state(m2, keys), keys);
+  file_class::states s1 = molecule_state(m1, keys), s2 = molecule_state(m2, keys);
+  file_class::get_int_coord(s1, s2, keys);
+  file_class::get_int_coord(s2, s1, keys);
+  return analysed_pair(std::move(s1), std::move(s2), keys);
 }
 
 // The molecule with atom a moved by eps times direction[3(a-1) + c].

@@ -592,7 +592,9 @@ TEST(ReformIntCoords, AStraightState2TakesItsBendingPlaneFromState1InTheFrameThe
     file_class::int_allocate(run.state(i));
     kvx::form_non_redundant_coordinates(run.state(i), keys.gcut);
   }
-  ASSERT_EQ(run.state(2).intdef(4, 3), 3) << "its plane through N, off the line in state 1 only";
+  // The linear bend N-C-H (N the heavier end, its bond C-N in both planes),
+  // its first plane through H, off the line in state 1 only.
+  ASSERT_EQ(kvx_test::row_atoms(run.state(2), 3), (std::array<int, 4>{3, 2, 1, 1}));
   test_support::ScratchDir dir;
   rt::open_write(150, dir.file("report"), rt::WriteMode::replace);
   kvx::do_eckart(run, keys, 150);

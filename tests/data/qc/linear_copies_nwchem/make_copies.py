@@ -35,9 +35,22 @@ SOURCE = sys.argv[1] if len(sys.argv) > 1 else '/work/shared/data/t6/linear'
 
 
 def cut(lines):
-    first_dft = next(i for i, l in enumerate(lines) if 'NWChem DFT Module' in l)
+    # The first energy module, DFT or (for Hartree-Fock runs) SCF.
+    first = next(i for i, l in enumerate(lines) if 'NWChem DFT Module' in l or 'NWChem SCF Module' in l)
     converged = next(i for i, l in enumerate(lines) if 'Optimization converged' in l)
-    return lines[:first_dft] + lines[converged - 3:]
+    return lines[:first] + lines[converged - 3:]
+
+
+def finished_cut(path):
+    """The whole NWChem output at path cut as cut() cuts it; None where there
+    is none yet or NWChem is still writing it."""
+    if not os.path.exists(path):
+        return None
+    with open(path) as fh:
+        lines = fh.readlines()
+    if not any('Total times' in l for l in lines[-40:]):
+        return None
+    return cut(lines)
 
 
 def last_geometry(lines):
