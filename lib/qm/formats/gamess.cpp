@@ -27,11 +27,17 @@ constexpr std::string_view angstrom_table = "COORDINATES OF ALL ATOMS ARE (ANGS)
 constexpr std::string_view bohr_table = "ATOM ATOMIC COORDINATES (BOHR)";
 constexpr std::string_view force_constants = "CARTESIAN FORCE CONSTANT MATRIX";
 
-// Every run begins its output with this line; runs appended one after
-// another are jobs apart, and a frequency job prints its Hessian.
-constexpr std::string_view run_begins = "EXECUTION OF GAMESS BEGUN";
-constexpr std::string_view job_starts[] = {run_begins};
+// Every run begins its output with one of these lines (Firefly, which
+// writes GAMESS's layout, the second) and ends it with one of the next two;
+// runs appended one after another are jobs apart. A run of RUNTYP=HESSIAN
+// says so in its options; a frequency job prints its Hessian, then the normal coordinate analysis of it, which ends the
+// part of the run read: a geometry the run prints after it (a later step
+// of an IRC, say) is not the Hessian's.
+constexpr std::string_view job_starts[] = {"EXECUTION OF GAMESS BEGUN", "EXECUTION OF FIREFLY BEGUN"};
+constexpr std::string_view run_ends[] = {"EXECUTION OF GAMESS TERMINATED", "EXECUTION OF FIREFLY TERMINATED"};
 constexpr std::string_view hessians[] = {force_constants};
+constexpr std::string_view frequency_run[] = {"RUNTYP=HESSIAN"};
+constexpr std::string_view analysis_ends = "END OF NORMAL COORDINATE ANALYSIS";
 
 // Two atoms (six columns) to a block.
 constexpr int columns_per_block = 6;
@@ -59,15 +65,21 @@ bool is_rule(const std::string& line) {
 }
 
 // Leaves the file before the first row of the geometry table: the last
-// angstrom table, else the last bohr table. Between the angstrom heading and
-// its rows stand the column heading ("ATOM   CHARGE  X  Y  Z") and a rule.
+// table of the part read, in angstrom or in bohr (an optimisation prints
+// the input geometry in bohr, then a table in angstrom at every step; a run
+// appended without its first line could print a bohr table after another
+// run's angstrom tables). Between the angstrom heading and its rows stand
+// the column heading ("ATOM   CHARGE  X  Y  Z") and a rule.
 Table find_geometry_table(OutputFile& file) {
-  if (file.find_last_blank_free(angstrom_table)) {
+  const int last_bohr = file.find_last_blank_free(bohr_table) ? file.line_number() : 0;
+  file.rewind();
+  if (file.find_last_blank_free(angstrom_table) && file.line_number() > last_bohr) {
     do file.next_line();
     while (rt::trim(first_word(file.line())) == "ATOM" || is_rule(file.line()));
     file.step_back();
     return Table::angstrom;
   }
+  file.rewind();
   if (!file.find_last_blank_free(bohr_table)) return Table::none;
   file.skip_lines(1);
   return Table::bohr;
@@ -178,8 +190,11 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // in fields of nine. Some versions print only the lower triangle in a
 // block's first rows (row i then ends after column i), others the whole
 // rows: the fields of each row up to the diagonal are read, and must stand
-// in it; those above the diagonal are replaced from the triangle. Every
-// row must be the one its labels say, and every value a number.
+// in it; those above the diagonal are replaced from the triangle. A block
+// is printed one way throughout, as its first row shows (one field, or one
+// per column): a row of another count of fields lost some (or gained), and
+// read by its place would put its values in other columns. Every row must
+// be the one its labels say, and every value a number.
 constexpr std::size_t label_columns = 20;
 constexpr std::size_t field_width = 9;
 constexpr std::string_view axes[] = {"X", "Y", "Z"};
@@ -194,8 +209,36 @@ void require_block_atoms(OutputFile& file, int ib, int ie) {
   for (int a = first; a <= last; ++a) header.require_label(a - first + 1, a, "atom");
 }
 
+// The last matrix of the part read is the frequency job's (an optimisation
+// whose Hessian was computed at its start and at its end prints two).
+// The fields a row holds after its labels, as its columns show.
+std::size_t fields_of(std::string_view row) {
+  const std::size_t end = row.find_last_not_of(" \r");
+  if (end == std::string_view::npos || end < label_columns) return 0;
+  return (end + 1 - label_columns + field_width - 1) / field_width;
+}
+
+// Row i of the block of columns ib to ie holds the fields of its layout:
+// whole rows, or the lower triangle in the block's first rows.
+void require_fields_of_layout(const rt::LabelledTable& rows, std::string_view row, int i, int ib, int ie,
+                              bool& whole_rows) {
+  const std::size_t held = fields_of(row);
+  const auto width = static_cast<std::size_t>(ie - ib + 1);
+  const auto triangle = static_cast<std::size_t>(std::min(i, ie) - ib + 1);
+  if (i == ib) whole_rows = held == width;
+  const std::size_t expected = whole_rows ? width : triangle;
+  if (held == expected) return;
+  const std::string block = "the block of columns " + std::to_string(ib) + " to " + std::to_string(ie);
+  rows.refuse(rows.row_name() + " of " + rows.table() + " holds " + std::to_string(held) + " fields of " +
+              std::to_string(field_width) + " columns where " +
+              (i == ib ? block + " prints 1 (its lower triangle) or " + std::to_string(width) + " (whole rows)"
+                       : block + " prints " + std::to_string(expected) + " (" +
+                             (whole_rows ? "whole rows" : "its lower triangle") + ", as its first row shows)") +
+              ": a value is lost or the row is damaged, and its values would stand in other columns");
+}
+
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
-  if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
+  if (!file.find_last(force_constants)) stop_without_hessian(file, force_constants);
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
   const rt::ReadFormat three_columns("(20x, 3f9.6)");
   rt::LabelledTable rows = file.table("the force constant matrix");
@@ -205,6 +248,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
                                               std::to_string(ie) + " of the force constant matrix");
     require_block_atoms(file, ib, ie);
     file.skip_lines(2);
+    bool whole_rows = false;
     for (int i = ib; i <= n3; ++i) {
       const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
       rows.next_in_columns("the row of atom ", atom, axis_names[axis], 1, label_columns);
@@ -219,6 +263,8 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
                                  fc.block(i, ib, 1, count));
       for (int j = ib; j < ib + count; ++j)
         usable_force_constant(rows, fc(i, j), "column ", j);
+      const std::string in_columns = rows.line_holds_tab() ? file.line_in_columns() : std::string();
+      require_fields_of_layout(rows, in_columns.empty() ? rows.line() : in_columns, i, ib, ie, whole_rows);
     }
     rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }
@@ -248,6 +294,10 @@ const FormatReaders readers{.type = "GAMESS_US",
                                            "which GAMESS prints after the Hessian",
                             .geometry_from = "the last table under \"COORDINATES OF ALL ATOMS ARE (ANGS)\", else "
                                              "under \"ATOM ATOMIC COORDINATES (BOHR)\"",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .closing = run_ends,
+                                     .frequency_signs = frequency_run,
+                                     .part_end = analysis_ends}};
 
 }  // namespace lib::qm::gamess

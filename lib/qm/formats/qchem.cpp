@@ -25,11 +25,14 @@ constexpr std::string_view couplings = "CIS Derivative Couplings";
 constexpr std::string_view coupling_rows = "with ETF";
 
 // Each job of an input (jobs separated by "@@@") and each run appended to
-// the file begins with the program's welcome; a frequency job prints a
-// Hessian.
+// the file begins with the program's welcome and ends with its time (or its
+// fatal error); a frequency job prints a Hessian, then its vibrational
+// analysis.
 constexpr std::string_view welcome = "Welcome to Q-Chem";
 constexpr std::string_view job_starts[] = {welcome};
 constexpr std::string_view hessians[] = {final_hessian, scf_hessian};
+constexpr std::string_view job_ends[] = {"Total job time", "Q-Chem fatal error"};
+constexpr std::string_view vibrational_analysis[] = {"VIBRATIONAL ANALYSIS"};
 
 // The Hessian is printed in full, six columns to a block.
 constexpr int columns_per_block = 6;
@@ -42,9 +45,10 @@ const AtomRows orientation_rows{.table = "the table under \"Standard Nuclear Ori
                                 .number = 1};
 
 // Under the heading: the column heading and a rule, then one row per atom
-// (number, symbol, x, y, z) up to the closing rule.
+// (number, symbol, x, y, z) up to the closing rule. The atoms are those of
+// the geometry read (the last orientation).
 void natom(OutputFile& file, int& natom, int& info) {
-  if (!file.find(orientation)) return;
+  if (!file.find_last(orientation)) return;
   file.skip_lines(2);
   int count = 0;
   for (;;) {
@@ -57,7 +61,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 }
 
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
-  file.require(file.find(orientation), orientation);
+  file.require(file.find_last(orientation), orientation);
   file.skip_lines(2);
   read_nat_from_symbol_rows(file, natom, orientation_rows, 2, nat);
   info = 0;
@@ -151,6 +155,9 @@ const FormatReaders readers{.type = "QCHEM",
                             .masses_from = "the lines \"Atom 1 Element ... Has Mass ...\" of the vibrational "
                                            "analysis, which Q-Chem prints after the Hessian",
                             .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\"",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .closing = job_ends,
+                                     .frequency_signs = vibrational_analysis}};
 
 }  // namespace lib::qm::qchem
