@@ -54,6 +54,9 @@ std::vector<int> line_numbers(std::string_view text, const std::vector<std::size
 int line_number(std::string_view text, std::size_t at) {
   return 1 + static_cast<int>(rt::line_ends(text.substr(0, std::min(at, text.size()))));
 }
+int last_line_number(std::string_view text) {
+  return line_number(text, text.size()) - (!text.empty() && text.back() == '\n' ? 1 : 0);
+}
 
 // The first line in [from, to) that holds one of markers (none: npos).
 std::size_t first_line_holding(std::string_view text, std::span<const std::string_view> markers, std::size_t from,
@@ -109,7 +112,7 @@ private:
   // "job 2 (lines 836-1660)", or the file's lines where it is one job.
   std::string job_named(std::size_t k) const {
     const Job& job = found_.jobs[k];
-    if (!several()) return "the file (lines 1-" + std::to_string(line_number(text_, text_.size())) + ")";
+    if (!several()) return "the file (lines 1-" + std::to_string(last_line_number(text_)) + ")";
     return "job " + std::to_string(k + 1) + " (lines " + std::to_string(job.first_line) + "-" +
            std::to_string(job.last_line) + ")";
   }
@@ -117,9 +120,9 @@ private:
     return "after job " + std::to_string(found_.read) + ", the last that computed a Hessian";
   }
   std::size_t job_at(std::size_t at) const {
-    std::size_t k = 0;
-    while (k + 1 < found_.jobs.size() && found_.jobs[k + 1].begin <= at) ++k;
-    return k;
+    const auto after = std::upper_bound(found_.jobs.begin(), found_.jobs.end(), at,
+                                        [](std::size_t offset, const Job& job) { return offset < job.begin; });
+    return static_cast<std::size_t>(after - found_.jobs.begin()) - 1;
   }
   // Where a line after the part read stands: in a later job, or in the
   // rest of the job read.
@@ -160,8 +163,8 @@ private:
     if (at == none) return "";
     return "line " + std::to_string(line_number(text_, at)) + ", in " + place_of(at) +
            " begins a frequency calculation (" + quoted_marker(text_, at, layout_.frequency_signs) +
-           ") but no line " + quoted_markers(layout_.frequency) +
-           " follows: that calculation is cut or its Hessian's heading is damaged";
+           ") and holds no line " + quoted_markers(layout_.frequency) +
+           " after it: the calculation is cut, its Hessian's heading is damaged, or it printed no Hessian";
   }
   // A job after the one read that does not end as its program ends a run.
   std::string cut_job() const {

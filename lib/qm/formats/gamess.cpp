@@ -30,11 +30,14 @@ constexpr std::string_view force_constants = "CARTESIAN FORCE CONSTANT MATRIX";
 // Every run begins its output with one of these lines (Firefly, which
 // writes GAMESS's layout, the second) and ends it with one of the next two;
 // runs appended one after another are jobs apart. A run of RUNTYP=HESSIAN
-// says so in its options; a frequency job prints its Hessian, then the normal coordinate analysis of it, which ends the
-// part of the run read: a geometry the run prints after it (a later step
-// of an IRC, say) is not the Hessian's.
-constexpr std::string_view job_starts[] = {"EXECUTION OF GAMESS BEGUN", "EXECUTION OF FIREFLY BEGUN"};
-constexpr std::string_view run_ends[] = {"EXECUTION OF GAMESS TERMINATED", "EXECUTION OF FIREFLY TERMINATED"};
+// says so in its options; a frequency job prints its Hessian, then the
+// normal coordinate analysis of it, which ends the part of the run read: a
+// geometry the run prints after it (a later step of an IRC, say) is not
+// the Hessian's.
+// (The later markers leave out "EXECUTION OF": their searches look for a
+// letter that the X rows of the Hessian do not hold.)
+constexpr std::string_view job_starts[] = {"EXECUTION OF GAMESS BEGUN", "FIREFLY BEGUN"};
+constexpr std::string_view run_ends[] = {"GAMESS TERMINATED", "FIREFLY TERMINATED"};
 constexpr std::string_view hessians[] = {force_constants};
 constexpr std::string_view frequency_run[] = {"RUNTYP=HESSIAN"};
 constexpr std::string_view analysis_ends = "END OF NORMAL COORDINATE ANALYSIS";
@@ -65,21 +68,15 @@ bool is_rule(const std::string& line) {
 }
 
 // Leaves the file before the first row of the geometry table: the last
-// table of the part read, in angstrom or in bohr (an optimisation prints
-// the input geometry in bohr, then a table in angstrom at every step; a run
-// appended without its first line could print a bohr table after another
-// run's angstrom tables). Between the angstrom heading and its rows stand
-// the column heading ("ATOM   CHARGE  X  Y  Z") and a rule.
+// angstrom table, else the last bohr table. Between the angstrom heading and
+// its rows stand the column heading ("ATOM   CHARGE  X  Y  Z") and a rule.
 Table find_geometry_table(OutputFile& file) {
-  const int last_bohr = file.find_last_blank_free(bohr_table) ? file.line_number() : 0;
-  file.rewind();
-  if (file.find_last_blank_free(angstrom_table) && file.line_number() > last_bohr) {
+  if (file.find_last_blank_free(angstrom_table)) {
     do file.next_line();
     while (rt::trim(first_word(file.line())) == "ATOM" || is_rule(file.line()));
     file.step_back();
     return Table::angstrom;
   }
-  file.rewind();
   if (!file.find_last_blank_free(bohr_table)) return Table::none;
   file.skip_lines(1);
   return Table::bohr;
@@ -209,13 +206,11 @@ void require_block_atoms(OutputFile& file, int ib, int ie) {
   for (int a = first; a <= last; ++a) header.require_label(a - first + 1, a, "atom");
 }
 
-// The last matrix of the part read is the frequency job's (an optimisation
-// whose Hessian was computed at its start and at its end prints two).
 // The fields a row holds after its labels, as its columns show.
 std::size_t fields_of(std::string_view row) {
-  const std::size_t end = row.find_last_not_of(" \r");
-  if (end == std::string_view::npos || end < label_columns) return 0;
-  return (end + 1 - label_columns + field_width - 1) / field_width;
+  std::size_t end = row.size();
+  while (end > label_columns && (row[end - 1] == ' ' || row[end - 1] == '\r')) --end;
+  return end <= label_columns ? 0 : (end - label_columns + field_width - 1) / field_width;
 }
 
 // Row i of the block of columns ib to ie holds the fields of its layout:
@@ -238,7 +233,7 @@ void require_fields_of_layout(const rt::LabelledTable& rows, std::string_view ro
 }
 
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
-  if (!file.find_last(force_constants)) stop_without_hessian(file, force_constants);
+  if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
   const rt::ReadFormat three_columns("(20x, 3f9.6)");
   rt::LabelledTable rows = file.table("the force constant matrix");
@@ -254,17 +249,20 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
       rows.next_in_columns("the row of atom ", atom, axis_names[axis], 1, label_columns);
       rows.require_coordinate_labels(atom, axis, axes);
       const int count = std::min(i, ie) - ib + 1;
+      // The row as its columns show: as the file holds it, but for a tab.
+      const bool tab = rows.line_holds_tab();
+      const std::string in_columns = tab ? file.line_in_columns() : std::string();
+      const std::string_view row = tab ? std::string_view(in_columns) : rows.line();
       double values[columns_per_block];
-      if (rows.plain_values(label_columns, field_width, static_cast<std::size_t>(count), values))
+      if (!tab && rt::plain_fields(row, label_columns, field_width, static_cast<std::size_t>(count), values))
         for (int j = ib; j < ib + count; ++j) fc(i, j) = values[j - ib];
       else
-        file.read_fields_of_line(file.line_in_columns(), 0, rows,
+        file.read_fields_of_line(tab ? in_columns : file.line_in_columns(), 0, rows,
                                  ie - ib == columns_per_block - 1 ? six_columns : three_columns,
                                  fc.block(i, ib, 1, count));
       for (int j = ib; j < ib + count; ++j)
         usable_force_constant(rows, fc(i, j), "column ", j);
-      const std::string in_columns = rows.line_holds_tab() ? file.line_in_columns() : std::string();
-      require_fields_of_layout(rows, in_columns.empty() ? rows.line() : in_columns, i, ib, ie, whole_rows);
+      require_fields_of_layout(rows, row, i, ib, ie, whole_rows);
     }
     rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }

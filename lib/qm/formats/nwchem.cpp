@@ -239,15 +239,26 @@ const AtomRows coordinate_rows{.table = "the table under \"Output coordinates in
                                .described = "number, tag, charge, x, y, z",
                                .number = 1};
 
-// The tags are element symbols unless the user labelled the atoms.
-void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+// The rows that tag the atoms (element symbols unless the user labelled
+// them): of the atom table the part read begins with, else of the first
+// coordinate table; the file stands before them.
+struct TagRows {
+  const AtomRows& rows;
+  int tag_word;
+};
+
+TagRows find_tag_rows(OutputFile& file) {
   if (geometry_source(file) == Source::atom_table) {
     find_atom_table_rows(file);
-    read_nat_from_symbol_rows(file, natom, atom_table_rows, 1, nat);
-  } else {
-    find_coordinate_rows(file, false);
-    read_nat_from_symbol_rows(file, natom, coordinate_rows, 2, nat);
+    return {atom_table_rows, 1};
   }
+  find_coordinate_rows(file, false);
+  return {coordinate_rows, 2};
+}
+
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  const TagRows tags = find_tag_rows(file);
+  read_nat_from_symbol_rows(file, natom, tags.rows, tags.tag_word, nat);
   info = 0;
 }
 
@@ -268,13 +279,8 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 // masses of its own states them in its atom table (hessian_masses), and
 // qm_file_mass takes them from there.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
-  if (geometry_source(file) == Source::atom_table) {
-    find_atom_table_rows(file);
-    read_masses_from_symbol_rows(file, natom, atom_table_rows, 1, mass);
-  } else {
-    find_coordinate_rows(file, false);
-    read_masses_from_symbol_rows(file, natom, coordinate_rows, 2, mass);
-  }
+  const TagRows tags = find_tag_rows(file);
+  read_masses_from_symbol_rows(file, natom, tags.rows, tags.tag_word, mass);
   info = 0;
 }
 

@@ -45,10 +45,9 @@ const AtomRows orientation_rows{.table = "the table under \"Standard Nuclear Ori
                                 .number = 1};
 
 // Under the heading: the column heading and a rule, then one row per atom
-// (number, symbol, x, y, z) up to the closing rule. The atoms are those of
-// the geometry read (the last orientation).
+// (number, symbol, x, y, z) up to the closing rule.
 void natom(OutputFile& file, int& natom, int& info) {
-  if (!file.find_last(orientation)) return;
+  if (!file.find(orientation)) return;
   file.skip_lines(2);
   int count = 0;
   for (;;) {
@@ -61,7 +60,7 @@ void natom(OutputFile& file, int& natom, int& info) {
 }
 
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
-  file.require(file.find_last(orientation), orientation);
+  file.require(file.find(orientation), orientation);
   file.skip_lines(2);
   read_nat_from_symbol_rows(file, natom, orientation_rows, 2, nat);
   info = 0;
