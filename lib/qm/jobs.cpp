@@ -26,6 +26,26 @@ std::size_t next_line_start(std::string_view text, std::size_t at) {
   return end == none ? text.size() : end + 1;
 }
 
+}  // namespace
+
+// lib::find_marker passes over a Hessian of many megabytes at the speed of
+// memory.
+std::vector<std::size_t> lines_holding(std::string_view text, std::string_view marker, std::size_t from,
+                                       std::size_t to) {
+  std::vector<std::size_t> found;
+  if (marker.empty()) return found;
+  const std::string_view part = text.substr(0, std::min(to, text.size()));
+  for (std::size_t at = std::min(from, part.size());;) {
+    const std::size_t hit = find_marker(part, at, marker);
+    if (hit == none) break;
+    found.push_back(line_start(text, hit));
+    at = std::min(next_line_start(text, hit), part.size());
+  }
+  return found;
+}
+
+namespace {
+
 std::vector<std::size_t> lines_holding_any(std::string_view text, std::span<const std::string_view> markers,
                                            std::size_t from = 0, std::size_t to = none) {
   std::vector<std::size_t> found;
@@ -84,6 +104,15 @@ std::string quoted_marker(std::string_view text, std::size_t line, std::span<con
   return "";
 }
 
+// A line of text as a message quotes it: trimmed, and at most 60
+// characters.
+std::string quoted_line(std::string_view text, std::size_t line) {
+  const std::size_t end = text.find('\n', line);
+  std::string_view held = text.substr(line, (end == none ? text.size() : end) - line);
+  if (held.ends_with('\r')) held.remove_suffix(1);
+  return quoted(rt::excerpt(rt::trim(held), 60));
+}
+
 // The markers, quoted: "A" or "B".
 std::string quoted_markers(std::span<const std::string_view> markers) {
   std::string list;
@@ -135,16 +164,20 @@ private:
            std::to_string(line_number(text_, found_.end) - 1) + "),";
   }
 
-  // A job ends once: two closing lines in the job read are two runs, the
-  // line that began the second lost (deleted, damaged, changed).
+  // A run ends once and prints some lines once: two of them in the job
+  // read are two runs, the line that began the second lost (deleted,
+  // damaged, changed).
   std::string two_runs() const {
-    const std::vector<std::size_t> ends = lines_holding_any(text_, layout_.closing, read_.begin, read_.end);
-    if (ends.size() < 2) return "";
-    const std::size_t k = static_cast<std::size_t>(found_.read) - 1;
-    return job_named(k) + " holds two runs: it ends twice (" + quoted_marker(text_, ends[0], layout_.closing) +
-           " on lines " + std::to_string(line_number(text_, ends[0])) + " and " +
-           std::to_string(line_number(text_, ends[1])) + ") where a run ends once: the line that began the second "
-           "run (" + quoted_markers(layout_.starts) + ") is lost or damaged, and the runs cannot be told apart";
+    for (const std::span<const std::string_view> markers : {layout_.closing, layout_.once}) {
+      const std::vector<std::size_t> twice = lines_holding_any(text_, markers, read_.begin, read_.end);
+      if (twice.size() < 2) continue;
+      const std::size_t k = static_cast<std::size_t>(found_.read) - 1;
+      return job_named(k) + " holds two runs: " + quoted_line(text_, twice[0]) + " stands on lines " +
+             std::to_string(line_number(text_, twice[0])) + " and " + std::to_string(line_number(text_, twice[1])) +
+             ", where a run prints it once: the line that began the second run (" + quoted_markers(layout_.starts) +
+             ") is lost or damaged, and the runs cannot be told apart";
+    }
+    return "";
   }
 
   // A NUL byte is no text: the file was written when a run or a copy
@@ -217,21 +250,6 @@ KeptJobs& kept_jobs() {
 }
 
 }  // namespace
-
-// lib::find_marker passes over a Hessian of many megabytes at the speed of
-// memory.
-std::vector<std::size_t> lines_holding(std::string_view text, std::string_view marker, std::size_t from, std::size_t to) {
-  std::vector<std::size_t> found;
-  if (marker.empty()) return found;
-  const std::string_view part = text.substr(0, std::min(to, text.size()));
-  for (std::size_t at = std::min(from, part.size());;) {
-    const std::size_t hit = find_marker(part, at, marker);
-    if (hit == none) break;
-    found.push_back(line_start(text, hit));
-    at = std::min(next_line_start(text, hit), part.size());
-  }
-  return found;
-}
 
 FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   FileJobs result;

@@ -37,6 +37,9 @@ struct JobLayout {
   // holds one of these once: a job after the one read without one is cut,
   // and a job with two holds two runs.
   std::span<const std::string_view> closing = {};
+  // Other lines a run prints once (its atom count, the date it began): a
+  // job with one of them twice holds two runs too.
+  std::span<const std::string_view> once = {};
   // Lines that a frequency calculation prints besides its Hessian (its
   // heading, the analysis of the Hessian): a job after the one read that
   // holds one began a frequency calculation whose Hessian is lost.

@@ -29,16 +29,19 @@ constexpr std::string_view force_constants = "CARTESIAN FORCE CONSTANT MATRIX";
 
 // Every run begins its output with one of these lines (Firefly, which
 // writes GAMESS's layout, the second) and ends it with one of the next two;
-// runs appended one after another are jobs apart. A run of RUNTYP=HESSIAN
+// runs appended one after another are jobs apart; a run prints its atom
+// count once. A run of RUNTYP=HESSIAN
 // says so in its options; a frequency job prints its Hessian, then the
 // normal coordinate analysis of it, which ends the part of the run read: a
 // geometry the run prints after it (a later step of an IRC, say) is not
 // the Hessian's.
-// (The later markers leave out "EXECUTION OF": their searches look for a
-// letter that the X rows of the Hessian do not hold.)
+// (A search finds a marker by its first capital letter, and every X row of
+// the Hessian holds an X: the markers without "EXECUTION OF" are found at
+// the speed of memory.)
 constexpr std::string_view job_starts[] = {"EXECUTION OF GAMESS BEGUN", "FIREFLY BEGUN"};
 constexpr std::string_view run_ends[] = {"GAMESS TERMINATED", "FIREFLY TERMINATED"};
 constexpr std::string_view hessians[] = {force_constants};
+constexpr std::string_view printed_once[] = {atom_count};
 constexpr std::string_view frequency_run[] = {"RUNTYP=HESSIAN"};
 constexpr std::string_view analysis_ends = "END OF NORMAL COORDINATE ANALYSIS";
 
@@ -295,6 +298,7 @@ const FormatReaders readers{.type = "GAMESS_US",
                             .jobs = {.starts = job_starts,
                                      .frequency = hessians,
                                      .closing = run_ends,
+                                     .once = printed_once,
                                      .frequency_signs = frequency_run,
                                      .part_end = analysis_ends}};
 

@@ -34,12 +34,14 @@ constexpr std::string_view excitation_heading = "excitation";
 constexpr std::string_view excitation_energy = "Excitation energy:";
 constexpr std::string_view coupling_heading = "cartesian nonadiabatic coupling matrix elements";
 
-// Each program of a run prints its banner once and its closing line once;
+// Each program of a run prints its banner, its coordinate section and its
+// closing line once;
 // the outputs of programs appended one after another (dscf, then aoforce)
 // are jobs apart, and aoforce's job, headed by its name, holds the Hessian.
 constexpr std::string_view job_starts[] = {banner, revision_banner};
 constexpr std::string_view hessians[] = {force_constants};
 constexpr std::string_view program_ends[] = {": all done", "ended abnormally"};
+constexpr std::string_view printed_once[] = {coordinate_section};
 constexpr std::string_view aoforce_heading[] = {"a o f o r c e"};
 
 // aoforce prints the lower triangle six columns to a block; each row of the
@@ -315,6 +317,7 @@ const FormatReaders readers{.type = "TURBOMOLE",
                             .jobs = {.starts = job_starts,
                                      .frequency = hessians,
                                      .closing = program_ends,
+                                     .once = printed_once,
                                      .frequency_signs = aoforce_heading}};
 
 }  // namespace lib::qm::turbomole

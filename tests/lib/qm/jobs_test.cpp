@@ -319,12 +319,24 @@ TEST(FileOfSeveralJobs, TwoGamessRunsWhoseLineBetweenThemIsLostAreRefused) {
   for (const Case& c : cases) {
     const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", first + c.second));
     EXPECT_EQ(found.jobs.size(), 1u) << c.what;
-    EXPECT_NE(found.refusal.find("holds two runs: it ends twice (\"" + ended + "\" on lines " +
-                                 std::to_string(first_end) + " and " + std::to_string(second_end - c.lines_lost) +
-                                 ")"),
+    EXPECT_NE(found.refusal.find("holds two runs: \"" + ended), std::string::npos)
+        << c.what << ": " << found.refusal;
+    EXPECT_NE(found.refusal.find("on lines " + std::to_string(first_end) + " and " +
+                                 std::to_string(second_end - c.lines_lost) + ", where a run prints it once"),
               std::string::npos)
         << c.what << ": " << found.refusal;
   }
+  // The first run cut before its end, the second's line lost: the atom
+  // count, which a run prints once, shows the two runs.
+  const std::string cut_first = first.substr(0, first.rfind('\n', first.find(ended)) + 1);
+  const std::string& lost = cases[0].second;
+  const std::string count = "TOTAL NUMBER OF ATOMS";
+  const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", cut_first + lost));
+  EXPECT_NE(found.refusal.find("holds two runs: \"" + count), std::string::npos) << found.refusal;
+  EXPECT_NE(found.refusal.find("on lines " + std::to_string(line_at(first, first.find(count))) + " and " +
+                               std::to_string(lines_of(cut_first) + line_at(lost, lost.find(count))) + ","),
+            std::string::npos)
+      << found.refusal;
 }
 
 // Firefly writes GAMESS's layout and begins each run with "EXECUTION OF
