@@ -8,7 +8,8 @@
 //   read_bench --dump file ...      prints every value read, in hexadecimal
 //                                   floating point, for comparing two builds
 //   read_bench --jobs file ...      prints the jobs the readers find in each
-//                                   file and the one a state is read from
+//                                   file, the one a state is read from and
+//                                   why a state cannot be told, if it cannot
 //   read_bench --make DIR natom     writes one frequency file per format
 //                                   (Gaussian log and checkpoint, NWChem,
 //                                   Turbomole, ORCA, GAMESS, Q-Chem) of a
@@ -141,6 +142,8 @@ void print_jobs(const std::string& file) {
         std::printf(" [%d-%d%s]", job.first_line, job.last_line, job.frequency ? " Hessian" : "");
       // The part read, as byte offsets, where it is not the whole file.
       if (found.begin != 0 || found.end != fs::file_size(file)) std::printf(" part %zu-%zu", found.begin, found.end);
+      // Why the state cannot be told, where it cannot.
+      if (!found.refusal.empty()) std::printf(" refused: %s", found.refusal.c_str());
       std::printf("\n");
     });
     std::fflush(stdout);

@@ -86,7 +86,7 @@ int open_state_job(const states& this_) {
   int fid = 0;
   lib::get_free_fid(fid);
   rt::open_read(fid, trimmed(this_.ffreq), rt::Tabs::as_blanks);
-  lib::qm_file_read_state_job(fid, this_.ffreq_type);
+  lib::qm_file_read_state_job(fid, this_.ffreq_type, this_.ffreq);
   return fid;
 }
 
@@ -149,18 +149,21 @@ void require_recognised_type(const states& this_) {
 // Hessian, and every reader reads the last job that computed a Hessian
 // (lib::qm_file_jobs). Standard output says which job that is. A file none
 // of whose jobs computed one cannot say which job is the state: it is
-// refused, naming the jobs.
-void report_state_job(const states& this_) {
+// refused, naming the jobs; so is a file whose state is in doubt (a later
+// job cut, a job of two runs: lib::qm::FileJobs::refusal).
+lib::qm::FileJobs state_jobs(const states& this_) {
   const lib::qm::FileJobs found = lib::qm_file_jobs(trimmed(this_.ffreq));
+  if (!found.refusal.empty())
+    stop_on_frequency_file(lib::qm::refusal_message(found, described(this_)),
+                           std::string(lib::qm::state_job_remedy));
+  return found;
+}
+
+void report_state_job(const states& this_) {
+  const lib::qm::FileJobs found = state_jobs(this_);
   if (found.jobs.size() < 2) return;
-  std::string listed;
-  for (std::size_t k = 0; k < found.jobs.size(); ++k) {
-    const lib::qm::Job& job = found.jobs[k];
-    listed += (k == 0 ? "job " : "; job ") + std::to_string(k + 1) + ": lines " + std::to_string(job.first_line) +
-              "-" + std::to_string(job.last_line);
-  }
   const std::string holds = "The frequency file " + described(this_) + " holds " +
-                            std::to_string(found.jobs.size()) + " jobs (" + listed + ")";
+                            std::to_string(found.jobs.size()) + " jobs (" + lib::qm::listed_jobs(found) + ")";
   if (found.read == 0)
     stop_on_frequency_file("Error! " + holds + ", none of which computed a Hessian (" +
                                std::string(is_gaussian_log(this_) ? "printed frequencies" : "printed its Hessian") +
@@ -220,6 +223,7 @@ std::string checkpoint_file(std::string_view ffreq) {
 void imaginary_freq_check(states& this_) {
   record_type_and_hessian_file(this_);
   if (!is_gaussian_log(this_)) return;
+  state_jobs(this_);
 
   // As the readers do, a log written with tabs is read as written with
   // blanks, and only the job whose frequencies are the state's.

@@ -129,10 +129,11 @@ std::string plain_mass(double m) {
   return text;
 }
 
-// The checkpoint states the masses its Hessian was computed with ("Real
-// atomic weights"), the log those of its job: a job run with other isotopes
-// (an isotopologue's Link1 step, say) beside the checkpoint of another job
-// would analyse one job's Hessian with the other's masses. They must agree
+// The checkpoint states the masses of the job it was written by ("Real
+// atomic weights"), the log those of its last frequency job: masses that
+// differ show two jobs (an isotopologue's Link1 step, say, beside the
+// checkpoint of another step), whose force constants and geometry would be
+// analysed together with the log's masses. They must agree
 // as a mass printed to five decimals (the thermochemistry's) agrees with the
 // same mass to nine digits; another isotope differs by far more
 // (lib::other_isotope_fraction). A checkpoint without the weights is not
@@ -147,9 +148,11 @@ void require_masses_of_the_checkpoint(const states& this_, int n1, const FileDat
     stop_on_foreign_checkpoint(this_, "atom " + std::to_string(i) + ", " + element(file.nat(i)) + ", has the mass " +
                                           plain_mass(file.mass(i)) + " amu in the log, " + plain_mass(mass(i)) +
                                           " amu in the checkpoint",
-                               "The Hessian is read from the checkpoint, computed with the checkpoint's masses; the log "
-                               "and the checkpoint must come from the same job (the log's job is its last frequency "
-                               "job). Stop!");
+                               "The two files come from different jobs: the checkpoint's Cartesian force constants "
+                               "belong to a job run with other masses than the log's last frequency job (another "
+                               "isotopologue, or another run). Give kvx a log with the checkpoint of its own job "
+                               "(that job's .chk file turned into " + std::string(rt::trim(this_.fhess)) +
+                               " by formchk). Stop!");
   }
 }
 

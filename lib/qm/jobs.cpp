@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "file/line_search.hpp"
+#include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 
@@ -25,11 +26,12 @@ std::size_t next_line_start(std::string_view text, std::size_t at) {
   return end == none ? text.size() : end + 1;
 }
 
-// The starts of the lines of text[from, to) that hold marker, in order
-// (lib::find_marker passes over a Hessian of many megabytes at the speed of
-// memory).
-std::vector<std::size_t> lines_holding(std::string_view text, std::string_view marker, std::size_t from = 0,
-                                       std::size_t to = none) {
+}  // namespace
+
+// lib::find_marker passes over a Hessian of many megabytes at the speed of
+// memory.
+std::vector<std::size_t> lines_holding(std::string_view text, std::string_view marker, std::size_t from,
+                                       std::size_t to) {
   std::vector<std::size_t> found;
   if (marker.empty()) return found;
   const std::string_view part = text.substr(0, std::min(to, text.size()));
@@ -42,10 +44,13 @@ std::vector<std::size_t> lines_holding(std::string_view text, std::string_view m
   return found;
 }
 
-std::vector<std::size_t> lines_holding_any(std::string_view text, std::span<const std::string_view> markers) {
+namespace {
+
+std::vector<std::size_t> lines_holding_any(std::string_view text, std::span<const std::string_view> markers,
+                                           std::size_t from = 0, std::size_t to = none) {
   std::vector<std::size_t> found;
   for (const std::string_view marker : markers) {
-    const std::vector<std::size_t> more = lines_holding(text, marker);
+    const std::vector<std::size_t> more = lines_holding(text, marker, from, to);
     found.insert(found.end(), more.begin(), more.end());
   }
   std::sort(found.begin(), found.end());
@@ -65,6 +70,153 @@ std::vector<int> line_numbers(std::string_view text, const std::vector<std::size
   }
   return numbers;
 }
+
+int line_number(std::string_view text, std::size_t at) {
+  return 1 + static_cast<int>(rt::line_ends(text.substr(0, std::min(at, text.size()))));
+}
+int last_line_number(std::string_view text) {
+  return line_number(text, text.size()) - (!text.empty() && text.back() == '\n' ? 1 : 0);
+}
+
+// The first line in [from, to) that holds one of markers (none: npos).
+std::size_t first_line_holding(std::string_view text, std::span<const std::string_view> markers, std::size_t from,
+                               std::size_t to) {
+  std::size_t first = none;
+  for (const std::string_view marker : markers) {
+    const std::size_t hit = find_marker(text.substr(0, to), from, marker);
+    if (hit != none) first = std::min(first, line_start(text, hit));
+  }
+  return first;
+}
+
+std::string quoted(std::string_view marker) {
+  std::string text(1, '"');
+  text += rt::trim(marker);
+  text += '"';
+  return text;
+}
+
+// The marker a line holds, quoted.
+std::string quoted_marker(std::string_view text, std::size_t line, std::span<const std::string_view> markers) {
+  const std::string_view held = text.substr(line, next_line_start(text, line) - line);
+  for (const std::string_view marker : markers)
+    if (held.find(marker) != none) return quoted(marker);
+  return "";
+}
+
+// A line of text as a message quotes it: trimmed, and at most 60
+// characters.
+std::string quoted_line(std::string_view text, std::size_t line) {
+  const std::size_t end = text.find('\n', line);
+  std::string_view held = text.substr(line, (end == none ? text.size() : end) - line);
+  if (held.ends_with('\r')) held.remove_suffix(1);
+  return quoted(rt::excerpt(rt::trim(held), 60));
+}
+
+// The markers, quoted: "A" or "B".
+std::string quoted_markers(std::span<const std::string_view> markers) {
+  std::string list;
+  for (std::size_t k = 0; k < markers.size(); ++k) list += (k == 0 ? "" : " or ") + quoted(markers[k]);
+  return list;
+}
+
+// Why the state of a file whose frequency job has been found cannot be
+// told, or nothing. What the file holds after the part read must not put
+// the state in doubt; the job read must hold one run.
+class Doubts {
+public:
+  Doubts(std::string_view text, const JobLayout& layout, const FileJobs& found)
+      : text_(text), layout_(layout), found_(found), read_(found.jobs[static_cast<std::size_t>(found.read) - 1]) {}
+
+  std::string refusal() const {
+    if (std::string why = two_runs(); !why.empty()) return why;
+    if (std::string why = nul_byte(); !why.empty()) return why;
+    if (std::string why = frequency_begun(); !why.empty()) return why;
+    return cut_job();
+  }
+
+private:
+  bool several() const { return found_.jobs.size() > 1; }
+
+  // "job 2 (lines 836-1660)", or the file's lines where it is one job.
+  std::string job_named(std::size_t k) const {
+    const Job& job = found_.jobs[k];
+    if (!several()) return "the file (lines 1-" + std::to_string(last_line_number(text_)) + ")";
+    return "job " + std::to_string(k + 1) + " (lines " + std::to_string(job.first_line) + "-" +
+           std::to_string(job.last_line) + ")";
+  }
+  std::string after_read() const {
+    return "after job " + std::to_string(found_.read) + ", the last that computed a Hessian";
+  }
+  std::size_t job_at(std::size_t at) const {
+    const auto after = std::upper_bound(found_.jobs.begin(), found_.jobs.end(), at,
+                                        [](std::size_t offset, const Job& job) { return offset < job.begin; });
+    return static_cast<std::size_t>(after - found_.jobs.begin()) - 1;
+  }
+  // Where a line after the part read stands: in a later job, or in the
+  // rest of the job read.
+  std::string place_of(std::size_t at) const {
+    const std::size_t k = job_at(at);
+    if (static_cast<int>(k) + 1 > found_.read) return job_named(k) + ", " + after_read() + ",";
+    return "the rest of " + (several() ? job_named(k) : std::string("the file")) +
+           ", after the frequency step the state is read from (lines " +
+           std::to_string(line_number(text_, found_.begin)) + "-" +
+           std::to_string(line_number(text_, found_.end) - 1) + "),";
+  }
+
+  // A run ends once and prints some lines once: two of them in the job
+  // read are two runs, the line that began the second lost (deleted,
+  // damaged, changed).
+  std::string two_runs() const {
+    for (const std::span<const std::string_view> markers : {layout_.closing, layout_.once}) {
+      const std::vector<std::size_t> twice = lines_holding_any(text_, markers, read_.begin, read_.end);
+      if (twice.size() < 2) continue;
+      const std::size_t k = static_cast<std::size_t>(found_.read) - 1;
+      return job_named(k) + " holds two runs: " + quoted_line(text_, twice[0]) + " stands on lines " +
+             std::to_string(line_number(text_, twice[0])) + " and " + std::to_string(line_number(text_, twice[1])) +
+             ", where a run prints it once: the line that began the second run (" + quoted_markers(layout_.starts) +
+             ") is lost or damaged, and the runs cannot be told apart";
+    }
+    return "";
+  }
+
+  // A NUL byte is no text: the file was written when a run or a copy
+  // stopped (or was damaged later).
+  std::string nul_byte() const {
+    const std::size_t at = text_.find('\0', found_.end);
+    if (at == none) return "";
+    return "line " + std::to_string(line_number(text_, at)) + ", in " + place_of(at) +
+           " holds a NUL byte: the file is damaged there (a run or a copy that stopped), and what stood there "
+           "cannot be known";
+  }
+
+  // A frequency calculation after the part read that shows no Hessian.
+  std::string frequency_begun() const {
+    const std::size_t at = first_line_holding(text_, layout_.frequency_signs, found_.end, text_.size());
+    if (at == none) return "";
+    return "line " + std::to_string(line_number(text_, at)) + ", in " + place_of(at) +
+           " begins a frequency calculation (" + quoted_marker(text_, at, layout_.frequency_signs) +
+           ") and holds no line " + quoted_markers(layout_.frequency) +
+           " after it: the calculation is cut, its Hessian's heading is damaged, or it printed no Hessian";
+  }
+  // A job after the one read that does not end as its program ends a run.
+  std::string cut_job() const {
+    if (layout_.closing.empty()) return "";
+    for (std::size_t k = static_cast<std::size_t>(found_.read); k < found_.jobs.size(); ++k) {
+      const Job& job = found_.jobs[k];
+      if (first_line_holding(text_, layout_.closing, job.begin, job.end) != none) continue;
+      return job_named(k) + ", " + after_read() + ", ends without a line " + quoted_markers(layout_.closing) +
+             ", with which its program ends a run: it is cut (a run or a copy that stopped), and whether it was "
+             "to give the state cannot be told";
+    }
+    return "";
+  }
+
+  std::string_view text_;
+  const JobLayout& layout_;
+  const FileJobs& found_;
+  const Job& read_;
+};
 
 // What was found in the texts looked over, by their serial numbers and the
 // layout they were looked over with. A few files are read per run; the
@@ -142,16 +294,13 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   result.end = text.size();
   if (result.read == 0) return result;
   const Job& job = result.jobs[static_cast<std::size_t>(result.read) - 1];
-  result.begin = job.begin;
+  result.begin = layout.step_begins != nullptr ? layout.step_begins(text, job.begin, last_hessian) : job.begin;
   result.end = job.end;
-  if (!layout.geometry.empty()) {
-    const std::vector<std::size_t> geometries = lines_holding(text, layout.geometry, job.begin, last_hessian);
-    if (!geometries.empty()) result.begin = geometries.back();
-  }
   if (!layout.part_end.empty()) {
     const std::vector<std::size_t> ends_of_step = lines_holding(text, layout.part_end, last_hessian, job.end);
     if (!ends_of_step.empty()) result.end = next_line_start(text, ends_of_step.front());
   }
+  result.refusal = Doubts(text, layout, result).refusal();
   return result;
 }
 
@@ -162,10 +311,41 @@ FileJobs jobs_of(int unit, const JobLayout& layout) {
   return kept_jobs().add(serial, &layout, find_jobs(rt::text_ahead(unit), layout));
 }
 
-void read_state_job(int unit, const JobLayout& layout) {
+std::string listed_jobs(const FileJobs& found) {
+  // A file of thousands of jobs (a loop that appended its runs) is named by
+  // its first and last jobs: the message stays a line.
+  constexpr std::size_t shown_at_each_end = 3;
+  const std::size_t count = found.jobs.size();
+  std::string listed;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (count > 2 * shown_at_each_end + 1 && k == shown_at_each_end) {
+      listed += "; " + std::to_string(count - 2 * shown_at_each_end) + " jobs more";
+      k = count - shown_at_each_end - 1;
+      continue;
+    }
+    const Job& job = found.jobs[k];
+    listed += (k == 0 ? "job " : "; job ") + std::to_string(k + 1) + ": lines " + std::to_string(job.first_line) +
+              "-" + std::to_string(job.last_line);
+  }
+  return listed;
+}
+
+std::string refusal_message(const FileJobs& found, std::string_view file) {
+  std::string message = "Error! The frequency file " + std::string(file);
+  if (found.jobs.size() > 1)
+    message += " holds " + std::to_string(found.jobs.size()) + " jobs (" + listed_jobs(found) + ")";
+  return message + ": " + found.refusal + ".";
+}
+
+void read_state_job(int unit, const JobLayout& layout, std::string_view fname) {
   // A format whose files hold one job is read whole.
   if (layout.starts.empty() && layout.frequency.empty()) return;
   const FileJobs jobs = jobs_of(unit, layout);
+  if (!jobs.refusal.empty()) {
+    rt::write_line(rt::stdout_unit, refusal_message(jobs, rt::trim(fname)));
+    rt::write_line(rt::stdout_unit, state_job_remedy);
+    rt::error_exit(rt::exit_data_error);
+  }
   rt::read_part(unit, jobs.begin, jobs.end);
 }
 

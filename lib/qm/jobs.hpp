@@ -11,10 +11,17 @@
 // with no frequency job is read whole too: its readers find what they find
 // there, and the state set-up refuses a frequency file of several jobs none
 // of which has a Hessian (its jobs cannot be told apart).
+//
+// What follows the part read must not leave the state in doubt: a later job
+// that was cut, that holds a NUL byte (a file written when a run or a copy
+// stopped) or that began a frequency calculation whose Hessian is not there,
+// and a job that holds two runs (the line that began the second is lost),
+// make the state one that cannot be told: the file is refused (refusal).
 #pragma once
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,13 +33,26 @@ struct JobLayout {
   std::span<const std::string_view> starts = {};
   // A job with a line that holds one of these computed a Hessian.
   std::span<const std::string_view> frequency = {};
+  // A job that ran to its end, normally or stopped by an error it reports,
+  // holds one of these once: a job after the one read without one is cut,
+  // and a job with two holds two runs.
+  std::span<const std::string_view> closing = {};
+  // Other lines a run prints once (its atom count, the date it began): a
+  // job with one of them twice holds two runs too.
+  std::span<const std::string_view> once = {};
+  // Lines that a frequency calculation prints besides its Hessian (its
+  // heading, the analysis of the Hessian): a job after the one read that
+  // holds one began a frequency calculation whose Hessian is lost.
+  std::span<const std::string_view> frequency_signs = {};
   // Where the steps of a job share the geometry of the run and print it
-  // only when it changes (NWChem's tasks), the part read begins at the last
-  // line before the frequency job's last Hessian line that holds this (the
-  // heading of the geometry the Hessian belongs to), and ends after the first
-  // line after it that holds part_end (the end of that step), so that no
-  // geometry of an earlier or a later step is read with the Hessian.
-  std::string_view geometry = {};
+  // only when it changes (NWChem's tasks), the line the part read begins at
+  // (an offset where a line begins, from job_begin to hessian, the line of
+  // the job's last Hessian): the heading of the geometry of the frequency
+  // step, so that no geometry of an earlier step is read with its Hessian.
+  std::size_t (*step_begins)(std::string_view text, std::size_t job_begin, std::size_t hessian) = nullptr;
+  // The part read ends after the first line after the job's last Hessian
+  // that holds this (the end of that step), so that nothing a later step
+  // prints is read with the Hessian.
   std::string_view part_end = {};
 };
 
@@ -53,7 +73,14 @@ struct FileJobs {
   int read = 0;
   // The part of the text they read (offsets where lines begin).
   std::size_t begin = 0, end = 0;
+  // Why the state cannot be told, naming the lines where the file shows it
+  // ("job 2 (lines 836-1200) ends without ..."); empty when it can.
+  std::string refusal;
 };
+
+// The starts of the lines of text[from, to) that hold marker, in order.
+std::vector<std::size_t> lines_holding(std::string_view text, std::string_view marker, std::size_t from = 0,
+                                       std::size_t to = std::string_view::npos);
 
 // The jobs of text by the layout, and the part of it a state is read from.
 FileJobs find_jobs(std::string_view text, const JobLayout& layout);
@@ -63,8 +90,24 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout);
 // over once however many readers open it. The unit's position is lost.
 FileJobs jobs_of(int unit, const JobLayout& layout);
 
+// The jobs named for a message: "job 1: lines 1-835; job 2: lines 836-1660",
+// the first and the last three of a file of many jobs with the count of
+// those between.
+std::string listed_jobs(const FileJobs& found);
+
+// The first line of the message that refuses a file whose state cannot be
+// told: "Error! The frequency file <file> holds 2 jobs (...): <refusal>."
+std::string refusal_message(const FileJobs& found, std::string_view file);
+
+// The second line of every message that refuses a file whose state cannot
+// be told.
+inline constexpr std::string_view state_job_remedy =
+    "Keep the job of the state alone in a file (cut the others off), or run it again. Stop!";
+
 // Makes unit read only the part a state is read from (rt::read_part); the
-// unit stands at its first line.
-void read_state_job(int unit, const JobLayout& layout);
+// unit stands at its first line. A file whose state cannot be told
+// (FileJobs::refusal) ends the program (exit 1) with a message naming
+// fname and what the file shows.
+void read_state_job(int unit, const JobLayout& layout, std::string_view fname);
 
 }  // namespace lib::qm

@@ -47,7 +47,8 @@ public:
   // From now on only the job of the file that a state is read from (the
   // last frequency job, qm::read_state_job) is read: rewinds and searches
   // for the last line go to its first line and look no further than its last.
-  void read_state_job(const JobLayout& layout) { qm::read_state_job(unit_, layout); }
+  // A file whose state cannot be told is refused.
+  void read_state_job(const JobLayout& layout) { qm::read_state_job(unit_, layout, name_); }
 
   // Searches from the current position; the file stands after the line found.
   // find: the marker anywhere in the line. find_in_columns: characters first

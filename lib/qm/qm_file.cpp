@@ -117,9 +117,9 @@ qm::FileJobs qm_file_jobs(std::string_view fname) {
   return qm::jobs_of(file.unit(), format == nullptr ? qm::JobLayout{} : format->jobs);
 }
 
-void qm_file_read_state_job(int unit, std::string_view file_type) {
+void qm_file_read_state_job(int unit, std::string_view file_type, std::string_view fname) {
   const FormatReaders* format = format_named(file_type);
-  if (format != nullptr) qm::read_state_job(unit, format->jobs);
+  if (format != nullptr) qm::read_state_job(unit, format->jobs, fname);
 }
 
 void qm_file_natom(std::string_view fname, int& natom, int& info) {

@@ -54,9 +54,9 @@ inline constexpr std::string_view qm_type_orca_hessian = "ORCA_HESSIAN";
 // Hessian), or the whole file when none does. A file that cannot be opened is
 // a run-time error (exit 2).
 qm::FileJobs qm_file_jobs(std::string_view fname);
-// Makes unit, open on a file of the type file_type, read only that job, for
-// a caller that reads such a file on its own unit.
-void qm_file_read_state_job(int unit, std::string_view file_type);
+// Makes unit, open on fname, a file of the type file_type, read only that
+// job, for a caller that reads such a file on its own unit.
+void qm_file_read_state_job(int unit, std::string_view file_type, std::string_view fname);
 
 // Finds which program wrote fname by its markers, in a fixed order, and takes
 // the version text that program prints. file_type and version are changed

@@ -96,23 +96,42 @@ INSTANTIATE_TEST_SUITE_P(
                 s0_deuterated}));
 
 // NWChem's own projected frequencies of the task read (its "P.Frequency"
-// lines), and those of kvx's projection, agree to 0.01 cm-1.
+// lines), and those of kvx's projection, agree to 0.01 cm-1, whatever
+// geometries the run defines or prints besides the frequency task's (the
+// inputs beside the files, tests/data/qm/jobs/nwchem/README.md).
 TEST(KvxOnSeveralJobs, NwchemRunsAndTasksGiveTheFrequenciesNwchemPrintedForTheTaskRead) {
   struct Case {
     const char* what;
-    std::string file;
+    std::string text;
     std::vector<double> printed;
     bool several_runs;
   };
+  const auto nwchem = [](const std::string& name) { return kvx_test::read_file(job_file("nwchem/" + name)); };
   const std::vector<double> water = {2043.29, 4488.45, 4767.59};
   const std::vector<double> hdo = {1776.10, 3231.62, 4603.86};
+  // B3LYP/STO-3G water at its input geometry, with deuterium for one H.
+  const std::vector<double> g1 = {1795.68, 4350.65, 4636.85};
+  const std::vector<double> hdo_restart = {1573.88, 3253.35, 4507.77};
   const std::vector<Case> cases = {
-      {"two runs appended", "appended_runs.out", hdo, true},
-      {"a second frequency task on a new geometry of the atoms in another order", "two_freq_tasks.out", hdo, false},
-      {"an optimisation after the frequency task", "freq_then_optimize.out", water, false},
+      {"two runs appended", nwchem("appended_runs.out"), hdo, true},
+      {"a second frequency task on a new geometry of the atoms in another order", nwchem("two_freq_tasks.out"), hdo,
+       false},
+      {"an optimisation after the frequency task", nwchem("freq_then_optimize.out"), water, false},
+      {"an optimisation, a geometry block for a later task, the frequencies", nwchem("opt_other_freq.out"),
+       {2017.07, 3612.94, 3837.43}, false},
+      {"two named geometries, the frequencies of the first", nwchem("named_set_freq.out"), g1, false},
+      {"the same, numerical frequencies", nwchem("named_set_freq_numerical.out"), {1795.35, 4350.82, 4636.52}, false},
+      {"the second named geometry optimised, its frequencies", nwchem("named_opt_freq.out"),
+       {2017.05, 3613.03, 3837.53}, false},
+      {"frequencies of g2 (atoms H, O, H), then of g1 (O, H, H)", nwchem("named_two_freqs.out"), g1, false},
+      {"frequencies, then a new geometry block and a TDDFT task", nwchem("freq_then_tddft.out"), g1, false},
+      {"frequencies twice, the second with deuterium", nwchem("freq_twice_masses.out"), hdo_restart, false},
+      {"a restart without a geometry block, with deuterium", nwchem("restart_b.out"), hdo_restart, false},
+      {"a run and its restart appended", nwchem("restart_a.out") + nwchem("restart_b.out"), hdo_restart, true},
   };
+  test_support::ScratchDir files;
   for (const Case& c : cases) {
-    const KvxRun r = run_kvx(job_file("nwchem/" + c.file), "a.out");
+    const KvxRun r = run_kvx(files.write("run.out", c.text), "a.out");
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out;
     EXPECT_EQ(r.out.find("holds 2 jobs") != std::string::npos, c.several_runs) << c.what << "\n" << r.out;
     const std::vector<double> projected = frequency_block(r.report, "Projected freq", 1);
@@ -156,6 +175,25 @@ TEST(KvxOnSeveralJobs, AGaussianLogWhoseMassesAreNotItsCheckpointsIsRefusedNamin
                        "the mass 1.0078300 amu in the log, 2.0141000 amu in the checkpoint."),
             std::string::npos)
       << r.out;
+  // What the mismatch means, and how to pair the files.
+  EXPECT_NE(r.out.find("The two files come from different jobs"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("turned into a.fchk by formchk"), std::string::npos) << r.out;
+}
+
+// A file whose last job, after the frequency job, is cut inside the heading
+// of its Hessian is refused as cut, naming the file, its type and its jobs:
+// it is not read from the earlier job.
+TEST(KvxOnSeveralJobs, AFileWhoseLastJobIsCutInsideItsHessiansHeadingIsRefused) {
+  const std::string water = kvx_test::read_file(job_file("nwchem/water.out"));
+  test_support::ScratchDir files;
+  const std::string cut = water + water.substr(0, water.find("MASS-WEIGHTED PROJ") + 9);
+  const KvxRun r = run_kvx(files.write("cut.out", cut), "a.out");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Error! The frequency file a.out (NWCHEM) holds 2 jobs (job 1: lines 1-835; job 2: lines "
+                       "836-"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Keep the job of the state alone in a file"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -27,11 +27,23 @@ constexpr std::string_view angstrom_table = "COORDINATES OF ALL ATOMS ARE (ANGS)
 constexpr std::string_view bohr_table = "ATOM ATOMIC COORDINATES (BOHR)";
 constexpr std::string_view force_constants = "CARTESIAN FORCE CONSTANT MATRIX";
 
-// Every run begins its output with this line; runs appended one after
-// another are jobs apart, and a frequency job prints its Hessian.
-constexpr std::string_view run_begins = "EXECUTION OF GAMESS BEGUN";
-constexpr std::string_view job_starts[] = {run_begins};
+// Every run begins its output with one of these lines (Firefly, which
+// writes GAMESS's layout, the second) and ends it with one of the next two;
+// runs appended one after another are jobs apart; a run prints its atom
+// count once. A run of RUNTYP=HESSIAN
+// says so in its options; a frequency job prints its Hessian, then the
+// normal coordinate analysis of it, which ends the part of the run read: a
+// geometry the run prints after it (a later step of an IRC, say) is not
+// the Hessian's.
+// (A search finds a marker by its first capital letter, and every X row of
+// the Hessian holds an X: the markers without "EXECUTION OF" are found at
+// the speed of memory.)
+constexpr std::string_view job_starts[] = {"EXECUTION OF GAMESS BEGUN", "FIREFLY BEGUN"};
+constexpr std::string_view run_ends[] = {"GAMESS TERMINATED", "FIREFLY TERMINATED"};
 constexpr std::string_view hessians[] = {force_constants};
+constexpr std::string_view printed_once[] = {atom_count};
+constexpr std::string_view frequency_run[] = {"RUNTYP=HESSIAN"};
+constexpr std::string_view analysis_ends = "END OF NORMAL COORDINATE ANALYSIS";
 
 // Two atoms (six columns) to a block.
 constexpr int columns_per_block = 6;
@@ -178,8 +190,11 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 // in fields of nine. Some versions print only the lower triangle in a
 // block's first rows (row i then ends after column i), others the whole
 // rows: the fields of each row up to the diagonal are read, and must stand
-// in it; those above the diagonal are replaced from the triangle. Every
-// row must be the one its labels say, and every value a number.
+// in it; those above the diagonal are replaced from the triangle. A block
+// is printed one way throughout, as its first row shows (one field, or one
+// per column): a row of another count of fields lost some (or gained), and
+// read by its place would put its values in other columns. Every row must
+// be the one its labels say, and every value a number.
 constexpr std::size_t label_columns = 20;
 constexpr std::size_t field_width = 9;
 constexpr std::string_view axes[] = {"X", "Y", "Z"};
@@ -194,6 +209,32 @@ void require_block_atoms(OutputFile& file, int ib, int ie) {
   for (int a = first; a <= last; ++a) header.require_label(a - first + 1, a, "atom");
 }
 
+// The fields a row holds after its labels, as its columns show.
+std::size_t fields_of(std::string_view row) {
+  std::size_t end = row.size();
+  while (end > label_columns && (row[end - 1] == ' ' || row[end - 1] == '\r')) --end;
+  return end <= label_columns ? 0 : (end - label_columns + field_width - 1) / field_width;
+}
+
+// Row i of the block of columns ib to ie holds the fields of its layout:
+// whole rows, or the lower triangle in the block's first rows.
+void require_fields_of_layout(const rt::LabelledTable& rows, std::string_view row, int i, int ib, int ie,
+                              bool& whole_rows) {
+  const std::size_t held = fields_of(row);
+  const auto width = static_cast<std::size_t>(ie - ib + 1);
+  const auto triangle = static_cast<std::size_t>(std::min(i, ie) - ib + 1);
+  if (i == ib) whole_rows = held == width;
+  const std::size_t expected = whole_rows ? width : triangle;
+  if (held == expected) return;
+  const std::string block = "the block of columns " + std::to_string(ib) + " to " + std::to_string(ie);
+  rows.refuse(rows.row_name() + " of " + rows.table() + " holds " + std::to_string(held) + " fields of " +
+              std::to_string(field_width) + " columns where " +
+              (i == ib ? block + " prints 1 (its lower triangle) or " + std::to_string(width) + " (whole rows)"
+                       : block + " prints " + std::to_string(expected) + " (" +
+                             (whole_rows ? "whole rows" : "its lower triangle") + ", as its first row shows)") +
+              ": a value is lost or the row is damaged, and its values would stand in other columns");
+}
+
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
   if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
@@ -205,20 +246,26 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::Vi
                                               std::to_string(ie) + " of the force constant matrix");
     require_block_atoms(file, ib, ie);
     file.skip_lines(2);
+    bool whole_rows = false;
     for (int i = ib; i <= n3; ++i) {
       const int atom = (i - 1) / 3 + 1, axis = (i - 1) % 3;
       rows.next_in_columns("the row of atom ", atom, axis_names[axis], 1, label_columns);
       rows.require_coordinate_labels(atom, axis, axes);
       const int count = std::min(i, ie) - ib + 1;
+      // The row as its columns show: as the file holds it, but for a tab.
+      const bool tab = rows.line_holds_tab();
+      const std::string in_columns = tab ? file.line_in_columns() : std::string();
+      const std::string_view row = tab ? std::string_view(in_columns) : rows.line();
       double values[columns_per_block];
-      if (rows.plain_values(label_columns, field_width, static_cast<std::size_t>(count), values))
+      if (!tab && rt::plain_fields(row, label_columns, field_width, static_cast<std::size_t>(count), values))
         for (int j = ib; j < ib + count; ++j) fc(i, j) = values[j - ib];
       else
-        file.read_fields_of_line(file.line_in_columns(), 0, rows,
+        file.read_fields_of_line(tab ? in_columns : file.line_in_columns(), 0, rows,
                                  ie - ib == columns_per_block - 1 ? six_columns : three_columns,
                                  fc.block(i, ib, 1, count));
       for (int j = ib; j < ib + count; ++j)
         usable_force_constant(rows, fc(i, j), "column ", j);
+      require_fields_of_layout(rows, row, i, ib, ie, whole_rows);
     }
     rows.require_blank("the blank line after the block of columns " + std::to_string(ib) + " to " + std::to_string(ie));
   }
@@ -248,6 +295,11 @@ const FormatReaders readers{.type = "GAMESS_US",
                                            "which GAMESS prints after the Hessian",
                             .geometry_from = "the last table under \"COORDINATES OF ALL ATOMS ARE (ANGS)\", else "
                                              "under \"ATOM ATOMIC COORDINATES (BOHR)\"",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .closing = run_ends,
+                                     .once = printed_once,
+                                     .frequency_signs = frequency_run,
+                                     .part_end = analysis_ends}};
 
 }  // namespace lib::qm::gamess

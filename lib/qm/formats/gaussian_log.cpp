@@ -36,12 +36,15 @@ constexpr std::string_view excited_state = "Excited State";
 constexpr std::string_view transition_dipoles = "Ground to excited state transition electric dipole moments (Au)";
 
 // A log holds a job per run of the program (runs appended one after another
-// each begin with the banner) and per step of a Link1 input; a frequency job
-// prints its frequencies and thermochemistry (its Hessian is in the
-// checkpoint file).
+// each begin with the banner) and per step of a Link1 input, each ended by
+// its termination line; a frequency job prints its frequencies and
+// thermochemistry (its Hessian is in the checkpoint file), under the
+// heading of its harmonic analysis.
 constexpr std::string_view next_step = "Proceeding to internal job step number";
 constexpr std::string_view job_starts[] = {banner, next_step};
 constexpr std::string_view frequency_analysis[] = {" Frequencies --", thermochemistry};
+constexpr std::string_view step_ends[] = {"Normal termination of Gaussian", "Error termination"};
+constexpr std::string_view harmonic_analysis[] = {"Harmonic frequencies"};
 
 // A field row is "centre, Atom, potential, x, y, z": a table without the
 // field (potentials only) has fewer words.
@@ -373,6 +376,9 @@ const FormatReaders readers{.type = "GAUSSIAN LOG",
                             .masses_from = "the \"AtmWgt=\" lines, else the thermochemistry table, else the first "
                                            "table under \"Center Atomic Atomic Coordinates\"",
                             .geometry_from = "the last table under \"Center Atomic Atomic Coordinates\"",
-                            .jobs = {.starts = job_starts, .frequency = frequency_analysis}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = frequency_analysis,
+                                     .closing = step_ends,
+                                     .frequency_signs = harmonic_analysis}};
 
 }  // namespace lib::qm::gaussian_log

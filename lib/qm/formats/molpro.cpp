@@ -20,11 +20,14 @@ constexpr std::string_view force_constants = "Force Constants";
 constexpr std::string_view energy_difference = "Energy Difference at present geometry";
 constexpr std::string_view coupling_table = "Derivative Coupling before scaling";
 
-// Each run begins with the program's banner; runs appended one after another
-// are jobs apart.
+// Each run begins with the program's banner and ends with its closing line;
+// runs appended one after another are jobs apart. The frequency program
+// prints its heading before the force constants.
 constexpr std::string_view run_begins = "PROGRAM SYSTEM MOLPRO";
 constexpr std::string_view job_starts[] = {run_begins};
 constexpr std::string_view hessians[] = {force_constants};
+constexpr std::string_view run_ends[] = {"Molpro calculation terminated"};
+constexpr std::string_view frequency_program[] = {"PROGRAM * FREQUENCIES"};
 
 // The lower triangle, five columns to a block under a line of column labels.
 constexpr int columns_per_block = 5;
@@ -158,6 +161,9 @@ const FormatReaders readers{.type = "MOLPRO",
                             .mass = mass,
                             .fc = fc,
                             .nacme = nacme,
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .closing = run_ends,
+                                     .frequency_signs = frequency_program}};
 
 }  // namespace lib::qm::molpro

@@ -21,7 +21,8 @@ constexpr std::string_view coordinates = "Coordinate";
 constexpr std::string_view force_constants = "Unprojected Force Constant Matrix";
 constexpr std::string_view dipole_derivatives = "Transition dipole moment derivative (Atomic unit)";
 
-// Outputs appended one after another are jobs apart, each from its header.
+// Outputs appended one after another are jobs apart, each from its header;
+// each is a frequency calculation.
 constexpr std::string_view job_starts[] = {header};
 constexpr std::string_view hessians[] = {force_constants};
 
@@ -144,6 +145,6 @@ const FormatReaders readers{.type = "NUMFORCE",
                             .tdipd = tdipd,
                             .masses_from = "the table under \"Coordinate\"",
                             .geometry_from = "the table under \"Coordinate\"",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts, .frequency = hessians, .frequency_signs = job_starts}};
 
 }  // namespace lib::qm::numforce

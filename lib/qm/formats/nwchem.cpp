@@ -1,9 +1,17 @@
 // NWChem output.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
 #include "qm/coupling.hpp"
 #include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/text.hpp"
 
 namespace lib::qm::nwchem {
@@ -19,15 +27,19 @@ constexpr std::string_view first_root = "Root   1";
 constexpr std::string_view atom_table = "Atom information";
 constexpr std::string_view field_table = "Electrostatic Properties (Atomic Units)";
 
-// Each run begins with the program's banner; runs appended one after another
-// are jobs apart. The tasks of a run share its geometry, which is printed
-// (under its heading 'Geometry "<name>"') when the input defines it and at
-// each step of an optimisation, not by the frequency task: the part of a run
-// read is the frequency task whose Hessian is the last, from the last
-// geometry printed before that Hessian to the line on which the task ends.
+// Each run begins with the program's banner and ends with its total times;
+// runs appended one after another are jobs apart. The tasks of a run share
+// its geometries, which are printed (under their heading 'Geometry
+// "<name>"') when the input defines them and at each step of an
+// optimisation, not by the frequency task: the part of a run read is the
+// frequency task whose Hessian is the last, from the heading of its geometry
+// (step_begins) to the line on which the task ends. A frequency task begins
+// with its module's heading.
 constexpr std::string_view run_begins = "Northwest Computational Chemistry Package";
 constexpr std::string_view job_starts[] = {run_begins};
 constexpr std::string_view hessians[] = {projected_hessian};
+constexpr std::string_view run_ends[] = {"Total times  cpu:"};
+constexpr std::string_view frequency_task[] = {"NWChem Nuclear Hessian and Frequency Analysis"};
 constexpr std::string_view geometry_heading = "Geometry \"";
 constexpr std::string_view task_ends = "Task  times";
 
@@ -40,15 +52,173 @@ constexpr int lines_after_column_numbers = 1;
 // NWChem weights its Hessian with masses in units of 1000 amu (kamu).
 constexpr double amu_per_kamu = 1000.0;
 
+// The frequency task's atom table ("Atom information") lists the atoms it
+// computed the Hessian of: each one's tag, number, x, y, z (bohr) and mass,
+// eight significant digits with D exponents, between a column heading and
+// a rule above the rows and a rule below them. It is the geometry of the
+// step, however many other geometries the run printed before or after.
+constexpr std::string_view atom_table_rule = "---";
+const AtomRows atom_table_rows{.table = "the table under \"Atom information\"",
+                               .words = 6,
+                               .described = "tag, number, x, y, z, mass",
+                               .number = 2};
+
+// Which geometry of the run is the frequency step's (step_begins): the
+// positions of a table, in bohr, as the text holds them.
+using Positions = std::vector<double>;
+
+std::string_view line_at(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find('\n', at);
+  return text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
+}
+std::size_t line_after(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find('\n', at);
+  return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+// Words first_word..first_word + 2 of a row as x, y, z, times scale.
+bool take_position(std::string_view row, std::size_t words, std::size_t first_word, double scale, Positions& xyz) {
+  std::vector<std::string_view> word;
+  rt::split_words(row, word);
+  if (word.size() != words) return false;
+  for (std::size_t k = first_word; k < first_word + 3; ++k) {
+    double v = 0.0;
+    if (!rt::word_to_real(word[k], v)) return false;
+    xyz.push_back(v * scale);
+  }
+  return true;
+}
+
+std::optional<Positions> atom_table_positions(std::string_view text, std::size_t heading) {
+  std::size_t at = line_after(text, line_after(text, line_after(text, heading)));
+  Positions xyz;
+  for (; at < text.size(); at = line_after(text, at)) {
+    const std::string_view row = line_at(text, at);
+    if (rt::adjustl(row).starts_with(atom_table_rule)) return xyz;
+    if (!take_position(row, 6, 2, 1.0, xyz)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Under the heading of a geometry: "Output coordinates in angstroms" (or in
+// a.u.), a few lines further the column heading "No. Tag Charge X Y Z" and a
+// rule, then a row per atom up to a blank line.
+std::optional<Positions> geometry_positions(std::string_view text, std::size_t heading) {
+  constexpr int lines_to_table = 8;
+  std::size_t at = heading;
+  double scale = 0.0;
+  for (int k = 0; k < lines_to_table && at < text.size() && scale == 0.0; ++k) {
+    at = line_after(text, at);
+    const std::string_view line = line_at(text, at);
+    if (line.find("Output coordinates in") != std::string_view::npos)
+      scale = line.find("angstroms") != std::string_view::npos ? 1.0 / constants::bohr_to_angstrom : 1.0;
+  }
+  if (scale == 0.0) return std::nullopt;
+  for (int k = 0; k < lines_to_table && at < text.size(); ++k) {
+    at = line_after(text, at);
+    if (line_at(text, at).find(table_heading) != std::string_view::npos) break;
+  }
+  Positions xyz;
+  for (at = line_after(text, line_after(text, at)); at < text.size(); at = line_after(text, at)) {
+    const std::string_view row = line_at(text, at);
+    if (rt::trim(row).empty()) return xyz;
+    if (!take_position(row, 6, 3, scale, xyz)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The same positions as the atom table prints them: to its eight
+// significant digits (5e-8 of the leading digit) and the geometry table's
+// eight decimals of an angstrom, well inside 1e-6 bohr; the geometries of
+// two steps of a run (an optimisation's last two, say) lie farther apart.
+bool same_positions(const Positions& table, const Positions& atoms) {
+  if (table.size() != atoms.size()) return false;
+  for (std::size_t k = 0; k < atoms.size(); ++k)
+    if (!(std::fabs(table[k] - atoms[k]) <= 1.0e-6 + 1.0e-7 * std::fabs(atoms[k]))) return false;
+  return true;
+}
+
+// The geometry a heading prints: 'Geometry "g1" -> ""' is the input's
+// geometry g1; 'Geometry "geometry" -> "g2"' is g2 under the name a task
+// takes ("set geometry g2").
+std::string_view geometry_name(std::string_view heading) {
+  std::vector<std::string_view> quoted;
+  for (std::size_t open = heading.find('"'); open != std::string_view::npos && quoted.size() < 2;) {
+    const std::size_t close = heading.find('"', open + 1);
+    if (close == std::string_view::npos) break;
+    quoted.push_back(heading.substr(open + 1, close - open - 1));
+    open = heading.find('"', close + 1);
+  }
+  if (quoted.size() == 2 && !rt::trim(quoted[1]).empty()) return rt::trim(quoted[1]);
+  return quoted.empty() ? std::string_view() : rt::trim(quoted[0]);
+}
+
+// The part of a run read begins at the heading of the frequency step's
+// geometry: of the geometries printed before its atom table, the last one
+// of the name of the last one whose positions the atom table prints (the
+// input's block, or an optimisation's last step; not a block the input
+// defines for a later task, nor another named geometry). A run that printed
+// no geometry (a restart whose input has no geometry block) is read from
+// the atom table. Where no geometry the run printed is the atom table's, or
+// the run has no atom table, the last geometry printed before the Hessian.
+std::size_t step_begins(std::string_view text, std::size_t job_begin, std::size_t hessian) {
+  const std::vector<std::size_t> headings = lines_holding(text, geometry_heading, job_begin, hessian);
+  const std::size_t last_printed = headings.empty() ? job_begin : headings.back();
+  const std::vector<std::size_t> atom_tables = lines_holding(text, atom_table, job_begin, hessian);
+  if (atom_tables.empty()) return last_printed;
+  const std::optional<Positions> atoms = atom_table_positions(text, atom_tables.back());
+  if (!atoms) return last_printed;
+  std::vector<std::size_t> before;
+  for (const std::size_t h : headings)
+    if (h < atom_tables.back()) before.push_back(h);
+  if (before.empty()) return atom_tables.back();
+  for (auto h = before.rbegin(); h != before.rend(); ++h) {
+    const std::optional<Positions> printed = geometry_positions(text, *h);
+    if (!printed || !same_positions(*printed, *atoms)) continue;
+    const std::string_view name = geometry_name(line_at(text, *h));
+    for (auto g = before.rbegin(); g != before.rend(); ++g)
+      if (geometry_name(line_at(text, *g)) == name) return *g;
+  }
+  return last_printed;
+}
+
+// Where the part read begins (step_begins): at the heading of the
+// frequency step's geometry, the first table of the part, or at its atom
+// table. A file read whole (without a Hessian) has its first table for the
+// atoms and its last for the geometry, an optimisation's last step.
+enum class Source { first_table, last_table, atom_table };
+
+Source geometry_source(OutputFile& file) {
+  Source source = Source::last_table;
+  if (file.read_line()) {
+    if (rt::contains(file.line(), atom_table)) source = Source::atom_table;
+    if (rt::contains(file.line(), geometry_heading)) source = Source::first_table;
+  }
+  file.rewind();
+  return source;
+}
+
+// The rows of the atom table the part begins with.
+void find_atom_table_rows(OutputFile& file) {
+  file.require(file.find(atom_table), atom_table);
+  file.skip_lines(2);
+}
+
 // Under the "No." heading of a geometry table: a rule, then one row per atom
-// (number, tag, charge, x, y, z) up to a blank line.
+// (number, tag, charge, x, y, z) up to a blank line; in the atom table, the
+// rows up to its rule.
 void natom(OutputFile& file, int& natom, int& info) {
-  if (!file.find(geometry) || !file.find(table_heading)) return;
-  file.skip_lines(1);
+  const bool atom_rows = geometry_source(file) == Source::atom_table;
+  if (atom_rows) {
+    find_atom_table_rows(file);
+  } else {
+    if (!file.find(geometry) || !file.find(table_heading)) return;
+    file.skip_lines(1);
+  }
   int count = 0;
   for (;;) {
     file.next_line();
-    if (rt::is_blank(file.line())) break;
+    if (atom_rows ? rt::adjustl(file.line()).starts_with(atom_table_rule) : rt::is_blank(file.line())) break;
     ++count;
   }
   natom = count;
@@ -69,19 +239,39 @@ const AtomRows coordinate_rows{.table = "the table under \"Output coordinates in
                                .described = "number, tag, charge, x, y, z",
                                .number = 1};
 
-// The tags are element symbols unless the user labelled the atoms.
-void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+// The rows that tag the atoms (element symbols unless the user labelled
+// them): of the atom table the part read begins with, else of the first
+// coordinate table; the file stands before them.
+struct TagRows {
+  const AtomRows& rows;
+  int tag_word;
+};
+
+TagRows find_tag_rows(OutputFile& file) {
+  if (geometry_source(file) == Source::atom_table) {
+    find_atom_table_rows(file);
+    return {atom_table_rows, 1};
+  }
   find_coordinate_rows(file, false);
-  read_nat_from_symbol_rows(file, natom, coordinate_rows, 2, nat);
+  return {coordinate_rows, 2};
+}
+
+void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
+  const TagRows tags = find_tag_rows(file);
+  read_nat_from_symbol_rows(file, natom, tags.rows, tags.tag_word, nat);
   info = 0;
 }
 
-// An optimisation prints a table per step; the last is the geometry of the
-// frequency task.
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
-  find_coordinate_rows(file, true);
-  read_xyz_rows(file, natom, coordinate_rows, 4, x);
-  angstrom_to_bohr(x);
+  const Source source = geometry_source(file);
+  if (source == Source::atom_table) {
+    find_atom_table_rows(file);
+    read_xyz_rows(file, natom, atom_table_rows, 3, x);
+  } else {
+    find_coordinate_rows(file, source == Source::last_table);
+    read_xyz_rows(file, natom, coordinate_rows, 4, x);
+    angstrom_to_bohr(x);
+  }
   info = 0;
 }
 
@@ -89,8 +279,8 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 // masses of its own states them in its atom table (hessian_masses), and
 // qm_file_mass takes them from there.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
-  find_coordinate_rows(file, false);
-  read_masses_from_symbol_rows(file, natom, coordinate_rows, 2, mass);
+  const TagRows tags = find_tag_rows(file);
+  read_masses_from_symbol_rows(file, natom, tags.rows, tags.tag_word, mass);
   info = 0;
 }
 
@@ -102,12 +292,7 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
 void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   if (!file.find_last(atom_table)) return;
   file.skip_lines(2);
-  read_mass_rows(file, natom,
-                 {.table = "the table under \"Atom information\"",
-                  .words = 6,
-                  .described = "tag, number, x, y, z, mass",
-                  .number = 2},
-                 6, mass);
+  read_mass_rows(file, natom, atom_table_rows, 6, mass);
   info = 0;
 }
 
@@ -169,7 +354,9 @@ const FormatReaders readers{.type = "NWCHEM",
                             .nacme = nacme,
                             .jobs = {.starts = job_starts,
                                      .frequency = hessians,
-                                     .geometry = geometry_heading,
+                                     .closing = run_ends,
+                                     .frequency_signs = frequency_task,
+                                     .step_begins = step_begins,
                                      .part_end = task_ends}};
 
 }  // namespace lib::qm::nwchem

@@ -20,10 +20,13 @@ constexpr std::string_view marker = "$orca_hessian_file";
 constexpr std::string_view atoms = "$atoms";
 constexpr std::string_view hessian = "$hessian";
 
-// A Hessian file holds one calculation; files appended one after another
-// are jobs apart, each from its marker line.
+// A Hessian file holds one calculation, one "$atoms" block, and ends with
+// "$end"; files appended one after another are jobs apart, each from its
+// marker line, and each is a frequency calculation.
 constexpr std::string_view job_starts[] = {marker};
 constexpr std::string_view hessians[] = {hessian};
+constexpr std::string_view file_ends[] = {"$end"};
+constexpr std::string_view atom_block[] = {atoms};
 
 // The atom rows: symbol, mass, x, y, z (bohr), as many as the line over
 // them counts, up to a blank line or the next group.
@@ -92,6 +95,8 @@ const FormatReaders readers{.type = "ORCA_HESSIAN",
                             .fc = fc,
                             .masses_from = "the \"$atoms\" block",
                             .geometry_from = "the \"$atoms\" block",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts, .frequency = hessians, .closing = file_ends,
+                                     .once = atom_block,
+                                     .frequency_signs = job_starts}};
 
 }  // namespace lib::qm::orca

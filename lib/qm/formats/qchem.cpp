@@ -25,11 +25,15 @@ constexpr std::string_view couplings = "CIS Derivative Couplings";
 constexpr std::string_view coupling_rows = "with ETF";
 
 // Each job of an input (jobs separated by "@@@") and each run appended to
-// the file begins with the program's welcome; a frequency job prints a
-// Hessian.
+// the file begins with the program's welcome and the date it begins on, and
+// ends with its time (or its fatal error); a frequency job prints a Hessian,
+// then its vibrational analysis.
 constexpr std::string_view welcome = "Welcome to Q-Chem";
 constexpr std::string_view job_starts[] = {welcome};
 constexpr std::string_view hessians[] = {final_hessian, scf_hessian};
+constexpr std::string_view job_ends[] = {"Total job time", "Q-Chem fatal error"};
+constexpr std::string_view job_begun[] = {"Q-Chem begins on"};
+constexpr std::string_view vibrational_analysis[] = {"VIBRATIONAL ANALYSIS"};
 
 // The Hessian is printed in full, six columns to a block.
 constexpr int columns_per_block = 6;
@@ -151,6 +155,10 @@ const FormatReaders readers{.type = "QCHEM",
                             .masses_from = "the lines \"Atom 1 Element ... Has Mass ...\" of the vibrational "
                                            "analysis, which Q-Chem prints after the Hessian",
                             .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\"",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .closing = job_ends,
+                                     .once = job_begun,
+                                     .frequency_signs = vibrational_analysis}};
 
 }  // namespace lib::qm::qchem

@@ -34,11 +34,15 @@ constexpr std::string_view excitation_heading = "excitation";
 constexpr std::string_view excitation_energy = "Excitation energy:";
 constexpr std::string_view coupling_heading = "cartesian nonadiabatic coupling matrix elements";
 
-// Each program of a run prints its banner once; the outputs of programs
-// appended one after another (dscf, then aoforce) are jobs apart, and
-// aoforce's job holds the Hessian.
+// Each program of a run prints its banner, its coordinate section and its
+// closing line once;
+// the outputs of programs appended one after another (dscf, then aoforce)
+// are jobs apart, and aoforce's job, headed by its name, holds the Hessian.
 constexpr std::string_view job_starts[] = {banner, revision_banner};
 constexpr std::string_view hessians[] = {force_constants};
+constexpr std::string_view program_ends[] = {": all done", "ended abnormally"};
+constexpr std::string_view printed_once[] = {coordinate_section};
+constexpr std::string_view aoforce_heading[] = {"a o f o r c e"};
 
 // aoforce prints the lower triangle six columns to a block; each row of the
 // block holds one value more than the row above it, up to six.
@@ -96,9 +100,11 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
     masses_from_coordinate_section(file, natom, mass, info);
 }
 
-[[noreturn]] void stop_without_force_constants() {
+// The message names the file and the line it lacks.
+[[noreturn]] void stop_without_force_constants(const OutputFile& file, std::string_view lacks) {
   rt::write_line(rt::stdout_unit, "Error!");
-  rt::write_line(rt::stdout_unit, "Can not find force constant matrix in turbomole log file. Stop!");
+  rt::write_line(rt::stdout_unit, "Can not find force constant matrix in turbomole log file " + file.name() + ": " +
+                                      std::string(lacks) + ". Stop!");
   rt::error_exit(rt::exit_data_error);
 }
 
@@ -128,12 +134,18 @@ void require_block_atoms(const OutputFile& file, int ib, int ie) {
 }
 
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
-  if (!file.find(force_constants)) stop_without_force_constants();
+  if (!file.find(force_constants))
+    stop_without_force_constants(file, "no line \"" + std::string(force_constants) + "\"");
   std::array<rt::ReadFormat, columns_per_block> row_format{"(1f10.7)", "(2f10.7)", "(3f10.7)",
                                                            "(4f10.7)", "(5f10.7)", "(6f10.7)"};
   rt::LabelledTable rows = file.table("the force constant matrix");
   for (int ib = 1; ib <= n3; ib += columns_per_block) {
-    if (!file.find(force_block_heading)) stop_without_force_constants();
+    const int searched_from = file.line_number();
+    if (!file.find(force_block_heading))
+      stop_without_force_constants(file, "no line \"" + std::string(force_block_heading) +
+                                             "\" heading the block of columns " + std::to_string(ib) + " to " +
+                                             std::to_string(std::min(ib + columns_per_block - 1, n3)) +
+                                             " after line " + std::to_string(searched_from) + " (is the file cut?)");
     const int jb = ib;
     require_block_atoms(file, ib, std::min(ib + columns_per_block - 1, n3));
     file.skip_lines(1);
@@ -302,6 +314,10 @@ const FormatReaders readers{.type = "TURBOMOLE",
                             .nacme = nacme,
                             .masses_from = "the table under \"ATOMIC WEIGHTS\", else the symbols under \"Atomic "
                                            "coordinate, charge and isotop information\"",
-                            .jobs = {.starts = job_starts, .frequency = hessians}};
+                            .jobs = {.starts = job_starts,
+                                     .frequency = hessians,
+                                     .closing = program_ends,
+                                     .once = printed_once,
+                                     .frequency_signs = aoforce_heading}};
 
 }  // namespace lib::qm::turbomole

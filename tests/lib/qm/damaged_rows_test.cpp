@@ -232,6 +232,44 @@ const Table tables[] = {
 INSTANTIATE_TEST_SUITE_P(EveryFixedColumnTable, DamagedRows, testing::ValuesIn(tables),
                          [](const testing::TestParamInfo<Table>& info) { return "table" + std::to_string(info.index); });
 
+// A GAMESS Hessian row that lost whole fields of nine columns still reads as
+// numbers up to its diagonal, but they are other columns' values: a block
+// prints either the lower triangle in its first rows or whole rows, as its
+// first row shows, and a row of another count of fields is refused with its
+// line (exit 2), not read shifted (an imaginary mode of hundreds of cm-1).
+TEST(GamessHessianRows, ThatLostWholeFieldsAreRefusedWithTheirLine) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int natom;
+    std::string row;  // the row as the file holds it
+    std::size_t lost_from, lost;  // the fields lost (from 0), and how many
+  };
+  const std::vector<Case> cases = {
+      {"the third row of whole rows, fields 2 and 3 lost", real("gamess/nh3_ts_ir.out"), 4,
+       "                   Z 0.000000 0.000000-0.064302 0.000000-0.000000 0.021388", 1, 2},
+      {"the block's first row of whole rows, fields 3 and 4 lost", real("gamess/nh3_ts_ir.out"), 4,
+       "  1   N            X 0.756809 0.000000 0.000000-0.162442 0.155563 0.000000", 2, 2},
+      {"the fourth row of the second block, its first two fields lost", real("gamess/nh3_ts_ir.out"), 4,
+       "  4   H            X-0.022455-0.006948 0.000000 0.476846 0.000000-0.000000", 0, 2},
+  };
+  constexpr std::size_t labels = 20, field = 9;
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::string text = test_support::read_file(c.file);
+    const std::size_t at = text.find("\n" + c.row + "\n");
+    ASSERT_NE(at, std::string::npos) << c.what;
+    std::string damaged = text;
+    damaged.erase(at + 1 + labels + c.lost_from * field, c.lost * field);
+    const std::string path = dir.write("damaged.out", damaged);
+    const qm_test::Ending end = qm_test::ending_of([&] { force_constants(c.natom)(path); });
+    EXPECT_EQ(end.status, rt::exit_runtime_error) << c.what << ": " << end.message;
+    EXPECT_TRUE(test_support::names_line(end.message, path, test_support::line_holding(text, c.row)))
+        << c.what << ": " << end.message;
+    EXPECT_NE(end.message.find("holds 4 fields of 9 columns"), std::string::npos) << c.what << ": " << end.message;
+  }
+}
+
 }  // namespace
 
 namespace {

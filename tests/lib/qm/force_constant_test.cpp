@@ -243,7 +243,8 @@ TEST(QmFileFc, AFileWithoutItsMatrixSaysSoAndEndsWithStatus1) {
       {"Gaussian checkpoint", "g.fchk", "Number of atoms                            I                1\n",
        "\n Error! Can not find 'Cartesian Force Constants'\n {file}\n\n"},
       {"Turbomole", "t.out", " force : TURBOMOLE V7.2\n ATOMIC WEIGHTS\n   1  c  12.0\n",
-       "Error!\nCan not find force constant matrix in turbomole log file. Stop!\n"},
+       "Error!\nCan not find force constant matrix in turbomole log file {file}: no line \"CARTESIAN FORCE CONSTANT "
+       "MATRIX\". Stop!\n"},
       {"Q-Chem", "q.out", " Q-Chem 5.1, Q-Chem, Inc., Pleasanton, CA (2018)\n",
        "  Can not find Final Hessian in {file}\n  nor \"Hessian of the SCF Energy\": the file holds no Hessian.\n"},
       // These three used to return with the matrix untouched, and the run
@@ -273,7 +274,10 @@ TEST(QmFileFc, TurbomoleWithFewerBlockHeadingsThanBlocksStopsInsteadOfSearchingF
   const std::string file = dir.write("t.out", text.substr(0, text.rfind("   ATOM")));
   const test_support::ProcessResult r = qm_test::probe({"fc", file, "3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Error!\nCan not find force constant matrix in turbomole log file. Stop!\n");
+  EXPECT_EQ(r.out.rfind("Error!\nCan not find force constant matrix in turbomole log file " + file +
+                        ": no line \"ATOM\" heading the block of columns 7 to 9 after line ", 0),
+            0u)
+      << r.out;
 }
 
 TEST(QmFileFc, AnNwchemLogWithoutTheMassWeightedHessianIsARunTimeError) {

@@ -3,21 +3,37 @@
 // were read alone; a file of one job is read whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "damaged_rows.hpp"
+#include "qm/jobs.hpp"
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
 #include "rt/array.hpp"
+#include "scratch_dir.hpp"
 
 namespace jobs_test {
 namespace {
 
 using qm_test::fixture;
+using test_support::read_file;
+using test_support::ScratchDir;
 
 std::string job_file(const std::string& name) { return fixture("jobs/" + name); }
+std::string real(const std::string& name) { return std::string(QM_REAL_DATA_DIR) + "/" + name; }
+
+// The number of the line of text at offset at (from 1).
+int line_at(const std::string& text, std::size_t at) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+int lines_of(const std::string& text) { return line_at(text, text.size()) - (text.ends_with('\n') ? 1 : 0); }
 
 // Everything a state takes from a frequency file.
 struct State {
@@ -128,6 +144,264 @@ TEST(FileOfSeveralJobs, AnIsotopologueStepIsReadWithItsOwnMasses) {
   // The Link1 step with deuterium: its masses, not the first step's.
   const State s = read_state(job_file("gaussian_isotopologue.log"), false);
   EXPECT_EQ(s.mass, (std::vector<double>{12.0, 15.99491, 2.0141, 2.0141}));
+}
+
+// NWChem's frequency task lists the atoms it computed the Hessian of under
+// "Atom information": tag, number, x, y, z (bohr) and mass, between rules.
+// The last such table of a file, as NWChem printed it.
+struct AtomTable {
+  std::vector<std::string> tags;
+  std::vector<double> x, mass;
+};
+
+AtomTable last_atom_table(const std::string& text) {
+  AtomTable t;
+  std::istringstream in(text.substr(text.rfind("Atom information")));
+  std::string line;
+  for (int k = 0; k < 3; ++k) std::getline(in, line);
+  while (std::getline(in, line) && line.find("---") == std::string::npos) {
+    for (char& c : line)
+      if (c == 'D') c = 'E';
+    std::istringstream row(line);
+    std::string tag;
+    int number = 0;
+    double x = 0, y = 0, z = 0, m = 0;
+    row >> tag >> number >> x >> y >> z >> m;
+    t.tags.push_back(tag);
+    t.x.insert(t.x.end(), {x, y, z});
+    t.mass.push_back(m);
+  }
+  return t;
+}
+
+// Every layout of tasks and geometries of one NWChem run (water, the inputs
+// beside the files in tests/data/qm/jobs/nwchem): the state has the atoms,
+// the positions and the masses that its frequency task's atom table lists,
+// whatever geometries the run printed before or after the task.
+TEST(FileOfSeveralJobs, AnNwchemStateIsTheAtomsItsFrequencyTaskListed) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const auto nwchem = [](const std::string& name) { return read_file(job_file("nwchem/" + name)); };
+  const std::vector<Case> cases = {
+      {"an optimisation, then a geometry block for a later task, then the frequencies", nwchem("opt_other_freq.out")},
+      {"two named geometries, the frequencies of the first (set geometry)", nwchem("named_set_freq.out")},
+      {"the same with numerical frequencies", nwchem("named_set_freq_numerical.out")},
+      {"the second of two named geometries optimised, then its frequencies", nwchem("named_opt_freq.out")},
+      {"frequencies of g2 (atoms H, O, H), then of g1 (O, H, H)", nwchem("named_two_freqs.out")},
+      {"frequencies, then a new geometry block and a TDDFT task", nwchem("freq_then_tddft.out")},
+      {"frequencies twice, the second with deuterium, no new geometry", nwchem("freq_twice_masses.out")},
+      {"a restart without a geometry block, with deuterium", nwchem("restart_b.out")},
+      {"a run and its restart appended", nwchem("restart_a.out") + nwchem("restart_b.out")},
+      {"a second frequency task on a new geometry", nwchem("two_freq_tasks.out")},
+      {"an optimisation after the frequency task", nwchem("freq_then_optimize.out")},
+  };
+  const std::map<std::string, int> atomic_number = {{"O", 8}, {"H", 1}};
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AtomTable listed = last_atom_table(c.text);
+    const State s = read_state(dir.write("run.out", c.text), true);
+    ASSERT_EQ(s.natom, static_cast<int>(listed.tags.size()));
+    for (int a = 0; a < s.natom; ++a) {
+      EXPECT_EQ(s.nat[a], atomic_number.at(listed.tags[a])) << "atom " << a + 1;
+      // The masses of the isotopes the table lists (NWChem's own oxygen,
+      // 15.994910, is 3e-7 of it from the element table's 15.99491464).
+      EXPECT_NEAR(s.mass[a], listed.mass[a], 1e-6 * listed.mass[a]) << "atom " << a + 1;
+      // The positions to its eight digits, of the table or of the
+      // geometry whose positions it lists (eight decimals of an angstrom).
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(s.x[3 * a + k], listed.x[3 * a + k], 1e-7) << "atom " << a + 1 << ", axis " << k + 1;
+    }
+  }
+}
+
+// A file whose last job, after the job with a Hessian, is cut inside the
+// heading of its own Hessian or holds a NUL byte there (a file written when a
+// run or a copy stopped), or lost that heading, cannot say which job is the
+// state: it is refused, naming the job and, for a NUL, its line, not read
+// from the earlier job. Each file is a real or hand-made output followed by
+// a damaged copy of itself.
+TEST(FileOfSeveralJobs, ALastJobCutOrDamagedInItsHessiansHeadingIsRefused) {
+  enum class Damage { cut_inside, nul_inside, deleted };
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string begins;  // the line that begins a job
+    std::string heading;
+    std::vector<Damage> damages;
+  };
+  const std::vector<Damage> all = {Damage::cut_inside, Damage::nul_inside, Damage::deleted};
+  const std::vector<Case> cases = {
+      {"NWChem", job_file("nwchem/water.out"), "Northwest Computational", "MASS-WEIGHTED PROJECTED HESSIAN", all},
+      {"GAMESS", real("gamess/nh3_ts_ir.out"), "EXECUTION OF GAMESS BEGUN", "CARTESIAN FORCE CONSTANT MATRIX", all},
+      {"Q-Chem", real("qchem/water_ir.out"), "Welcome to Q-Chem", "Hessian of the SCF Energy", all},
+      {"Turbomole", real("turbomole/aoforce.out"), "TURBOMOLE V", "CARTESIAN FORCE CONSTANT MATRIX", all},
+      {"Molpro", real("molpro/dvb_ir.out"), "PROGRAM SYSTEM MOLPRO", "Force Constants", all},
+      {"ORCA", job_file("orca_job_b.hess"), "$orca_hessian_file", "$hessian", all},
+      {"NUMFORCE", job_file("numforce_job_b.out"), "NUMERICAL FREQUENCY", "Unprojected Force Constant Matrix", all},
+      // The log prints " Frequencies --" on every row of its analysis: only
+      // one cut inside the first leaves it none.
+      {"Gaussian log", real("gaussian/dvb_ir.out"), "Entering Gaussian System", " Frequencies --",
+       {Damage::cut_inside}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases)
+    for (const Damage d : c.damages) {
+      const std::string whole = read_file(c.file);
+      const std::size_t at = whole.find(c.heading);
+      ASSERT_NE(at, std::string::npos) << c.what;
+      std::string copy;
+      if (d == Damage::cut_inside) copy = whole.substr(0, at + c.heading.size() / 2);
+      if (d == Damage::nul_inside) copy = whole.substr(0, at + 4) + '\0' + whole.substr(at + 5);
+      if (d == Damage::deleted)
+        copy = whole.substr(0, whole.rfind('\n', at) + 1) + whole.substr(whole.find('\n', at) + 1);
+      const std::string text = whole + copy;
+      const std::string second_job =
+          "job 2 (lines " + std::to_string(lines_of(whole) + line_at(whole, whole.find(c.begins))) + "-";
+      const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", text));
+      SCOPED_TRACE(std::string(c.what) + (d == Damage::cut_inside   ? ", cut inside"
+                                          : d == Damage::nul_inside ? ", a NUL inside"
+                                                                    : ", deleted"));
+      EXPECT_EQ(found.read, 1);
+      EXPECT_NE(found.refusal.find(second_job), std::string::npos) << found.refusal;
+      if (d == Damage::nul_inside) {
+        EXPECT_NE(found.refusal.find("line " + std::to_string(lines_of(whole) + line_at(whole, at)) +
+                                     ", in job 2"),
+                  std::string::npos)
+            << found.refusal;
+      }
+    }
+}
+
+// The readers refuse such a file themselves (for every program that reads
+// one), with the same message.
+TEST(FileOfSeveralJobs, AReaderOfAFileWhoseStateCannotBeToldEndsWithStatus1) {
+  ScratchDir dir;
+  const std::string water = read_file(job_file("nwchem/water.out"));
+  const std::string file = dir.write("two.out", water + water.substr(0, water.find("MASS-WEIGHTED PROJECTED")));
+  const test_support::ProcessResult r = qm_test::probe({"fc", file, "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("Error! The frequency file " + file + " holds 2 jobs (job 1: lines 1-835; job 2: lines 836-",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("Keep the job of the state alone in a file"), std::string::npos) << r.out;
+}
+
+// Two GAMESS runs whose second lost the line that begins a run (deleted, a
+// NUL in it, lower-cased) read as one job that ends twice: their steps cannot
+// be told apart, and the file is refused, naming both ends, instead of giving
+// the geometry of one run with the Hessian of the other.
+TEST(FileOfSeveralJobs, TwoGamessRunsWhoseLineBetweenThemIsLostAreRefused) {
+  const std::string first = read_file(real("gamess/dvb_ir.out"));
+  const std::string second = read_file(real("more/gamess/ex_opt_hessian.out"));
+  const std::string begun = "EXECUTION OF GAMESS BEGUN";
+  const std::size_t at = second.find(begun);
+  const std::size_t line_start = second.rfind('\n', at) + 1, line_end = second.find('\n', at) + 1;
+  struct Case {
+    const char* what;
+    std::string second;
+    int lines_lost;
+  };
+  std::string lower = second;
+  for (std::size_t k = at; k < at + begun.size(); ++k) lower[k] = static_cast<char>(std::tolower(lower[k]));
+  const std::vector<Case> cases = {
+      {"the line deleted", second.substr(0, line_start) + second.substr(line_end), 1},
+      {"a NUL in it", second.substr(0, at + 3) + '\0' + second.substr(at + 4), 0},
+      {"lower-cased", lower, 0},
+  };
+  const std::string ended = "EXECUTION OF GAMESS TERMINATED";
+  const int first_end = line_at(first, first.find(ended));
+  const int second_end = lines_of(first) + line_at(second, second.find(ended));
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", first + c.second));
+    EXPECT_EQ(found.jobs.size(), 1u) << c.what;
+    EXPECT_NE(found.refusal.find("holds two runs: \"" + ended), std::string::npos)
+        << c.what << ": " << found.refusal;
+    EXPECT_NE(found.refusal.find("on lines " + std::to_string(first_end) + " and " +
+                                 std::to_string(second_end - c.lines_lost) + ", where a run prints it once"),
+              std::string::npos)
+        << c.what << ": " << found.refusal;
+  }
+  // The first run cut before its end, the second's line lost: the atom
+  // count, which a run prints once, shows the two runs.
+  const std::string cut_first = first.substr(0, first.rfind('\n', first.find(ended)) + 1);
+  const std::string& lost = cases[0].second;
+  const std::string count = "TOTAL NUMBER OF ATOMS";
+  const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", cut_first + lost));
+  EXPECT_NE(found.refusal.find("holds two runs: \"" + count), std::string::npos) << found.refusal;
+  EXPECT_NE(found.refusal.find("on lines " + std::to_string(line_at(first, first.find(count))) + " and " +
+                               std::to_string(lines_of(cut_first) + line_at(lost, lost.find(count))) + ","),
+            std::string::npos)
+      << found.refusal;
+}
+
+// Firefly writes GAMESS's layout and begins each run with "EXECUTION OF
+// FIREFLY BEGUN": two runs appended, a frequency run and an optimisation
+// without a Hessian after it, are two jobs, and the state is the frequency
+// run's, as that run alone. (The runs are real GAMESS runs with Firefly's
+// lines that begin and end a run; the optimisation is ex_opt_hessian.out
+// without its Hessian and the analysis of it.)
+TEST(FileOfSeveralJobs, FireflyRunsAppendedAreJobsApart) {
+  const auto as_firefly = [](std::string text) {
+    text = test_support::replaced(text, "EXECUTION OF GAMESS BEGUN", "EXECUTION OF FIREFLY BEGUN");
+    return test_support::replaced(text, "EXECUTION OF GAMESS TERMINATED", "EXECUTION OF FIREFLY TERMINATED");
+  };
+  const std::string frequencies = read_file(real("gamess/dvb_ir.out"));
+  std::string optimisation = read_file(real("more/gamess/ex_opt_hessian.out"));
+  const std::size_t hessian = optimisation.find("          CARTESIAN FORCE CONSTANT MATRIX");
+  const std::string analysis_end = "......END OF NORMAL COORDINATE ANALYSIS......";
+  const std::size_t after = optimisation.find('\n', optimisation.find(analysis_end)) + 1;
+  optimisation = optimisation.substr(0, hessian) + optimisation.substr(after);
+  ScratchDir dir;
+  const std::string file = dir.write("firefly.out", as_firefly(frequencies) + as_firefly(optimisation));
+  const lib::qm::FileJobs found = lib::qm_file_jobs(file);
+  EXPECT_EQ(found.jobs.size(), 2u);
+  EXPECT_EQ(found.read, 1);
+  EXPECT_EQ(found.refusal, "");
+  const State several = read_state(file, true);
+  const State alone = read_state(real("gamess/dvb_ir.out"), true);
+  EXPECT_EQ(several.nat, alone.nat);
+  EXPECT_EQ(several.mass, alone.mass);
+  EXPECT_EQ(several.x, alone.x);
+  EXPECT_EQ(several.fc, alone.fc);
+}
+
+// A GAMESS run is read up to the normal coordinate analysis of its Hessian:
+// a geometry printed after it (a later step, as an IRC prints them) is not
+// the Hessian's.
+TEST(FileOfSeveralJobs, AGamessGeometryPrintedAfterTheHessiansAnalysisIsNotRead) {
+  const std::string run = read_file(real("gamess/nh3_ts_ir.out"));
+  const std::string later_table =
+      " COORDINATES OF ALL ATOMS ARE (ANGS)\n"
+      "   ATOM   CHARGE       X              Y              Z\n"
+      " ------------------------------------------------------------\n"
+      " N           7.0   0.1000000000   0.2000000000   0.3000000000\n"
+      " H           1.0   1.1000000000   0.2000000000   0.3000000000\n"
+      " H           1.0   0.1000000000   1.2000000000   0.3000000000\n"
+      " H           1.0   0.1000000000   0.2000000000   1.3000000000\n\n";
+  const std::size_t end = run.find('\n', run.find("END OF NORMAL COORDINATE ANALYSIS")) + 1;
+  ScratchDir dir;
+  const State later = read_state(dir.write("later.out", run.substr(0, end) + later_table + run.substr(end)), true);
+  const State alone = read_state(real("gamess/nh3_ts_ir.out"), true);
+  EXPECT_EQ(later.nat, alone.nat);
+  EXPECT_EQ(later.x, alone.x);
+  EXPECT_EQ(later.fc, alone.fc);
+}
+
+// A file of many jobs (a loop that appended its runs) is named by its first
+// three and last three jobs and the count of those between.
+TEST(FileOfSeveralJobs, AFileOfManyJobsIsNamedByItsFirstAndLastJobs) {
+  std::string text = " *  GAMESS VERSION = 30 SEP 2018 (R3)  *\n";
+  for (int k = 0; k < 10; ++k) text += " EXECUTION OF GAMESS BEGUN\n x\n EXECUTION OF GAMESS TERMINATED NORMALLY\n";
+  constexpr std::string_view run_begins[] = {"EXECUTION OF GAMESS BEGUN"};
+  const lib::qm::FileJobs found = lib::qm::find_jobs(text, lib::qm::JobLayout{.starts = run_begins});
+  EXPECT_EQ(lib::qm::listed_jobs(found),
+            "job 1: lines 1-4; job 2: lines 5-7; job 3: lines 8-10; 4 jobs more; job 8: lines 23-25; job 9: lines "
+            "26-28; job 10: lines 29-31");
 }
 
 }  // namespace
