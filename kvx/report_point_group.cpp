@@ -52,8 +52,9 @@ std::string tolerance(double v) {
 
 // What the stop on a symmetry-blocked vibration means and what runs instead:
 // the state, its file and the group, the vibration and both frequencies,
-// and the keys that go on from there.
-void explain_blocked_modes(const file_class::states& this_, int state_number, int mode, double nosymm, double symm) {
+// and the keys that go on from there (enforce_symm, unless it was given).
+void explain_blocked_modes(const file_class::states& this_, int state_number, bool enforced, int mode, double nosymm,
+                           double symm) {
   const int vibration = mode - file_class::first_vibration(this_) + 1;
   const std::string group(rt::trim(this_.new_pgrp));
   rt::write_line(rt::stdout_unit,
@@ -62,9 +63,15 @@ void explain_blocked_modes(const file_class::states& this_, int state_number, in
                      wavenumber(nosymm) + " cm-1 from the whole Hessian and " +
                      wavenumber(symm) + " cm-1 from its symmetry blocks, more than " +
                      wavenumber(stop_move) + " cm-1 apart.");
+  if (enforced) {
+    rt::write_line(rt::stdout_unit, "enforce_symm made the geometry and the Hessian symmetric in " + group +
+                                        " (symm_tol = " + tolerance(this_.symm_tol) +
+                                        " bohr), yet the blocks do not give the state's modes.");
+    rt::write_line(rt::stdout_unit, "Without point_group the run goes on, the modes not labelled by species.");
+    return;
+  }
   rt::write_line(rt::stdout_unit,
-                 "The geometry has the symmetry of " + group + " within symm_tol = " +
-                     tolerance(this_.symm_tol) +
+                 "The geometry has the symmetry of " + group + " within symm_tol = " + tolerance(this_.symm_tol) +
                      " bohr, but its Hessian has not: its blocks do not give the state's modes.");
   rt::write_line(rt::stdout_unit,
                  "enforce_symm = .true. makes the geometry and the Hessian exactly symmetric in " + group +
@@ -73,7 +80,7 @@ void explain_blocked_modes(const file_class::states& this_, int state_number, in
 
 }  // namespace
 
-void print_point_group(const file_class::states& this_, int state_number, int fout) {
+void print_point_group(const file_class::states& this_, int state_number, bool enforced, int fout) {
   constexpr double to_cm = constants::hartree_to_wavenumber;
   rt::write(fout, group_line, this_.new_pgrp);
   write_rule(fout);
@@ -90,7 +97,7 @@ void print_point_group(const file_class::states& this_, int state_number, int fo
     if (df > stop_move) {
       rt::write_list(rt::stdout_unit, "Symmetric diagonalization are not same as diagonalization");
       rt::write(rt::stdout_unit, mode_row, label, nosymm, symm);
-      explain_blocked_modes(this_, state_number, i, nosymm, symm);
+      explain_blocked_modes(this_, state_number, enforced, i, nosymm, symm);
       rt::write_list(rt::stdout_unit, "Stop!");
       rt::error_exit(rt::exit_data_error);
     }
