@@ -20,7 +20,7 @@ the undamaged files it needs) in a folder of its own, and each run is one of
 
 The table of counts per program and table is printed; every OTHER run is
 listed with its damage. The target is no OTHER run. BUILD_DIR is a release
-build of the suite (kvx/kvx, kvx/kvx_cart/kvx_cart, tools/...).
+build of the suite (kvx/kvx, kvx/kvx_cart/kvx_cart, corvane/corvane, tools/...).
 """
 import argparse
 import os
@@ -37,6 +37,7 @@ REAL = os.path.join(ROOT, 'tests', 'data', 'real')
 QM = os.path.join(ROOT, 'tests', 'data', 'qm')
 NUMFREQ = os.path.join(ROOT, 'tests', 'tools', 'numfreq', 'data', 'six_atoms')
 KVX_CART = os.path.join(ROOT, 'tests', 'kvx', 'kvx_cart', 'data', 'dvb')
+CORVANE = os.path.join(ROOT, 'tests', 'corvane', 'data')
 
 
 def read(path):
@@ -361,6 +362,17 @@ def cases():
     out.append(Case('kvx/kvx_cart/kvx_cart', 'kvx_cart (coordinates)', cart_files, 'coord-2',
                     [Table('$coord rows', 2, 21, False)], stdin=cart_stdin, results=['kvx.dus', 'kvx.mth', 'kvx.abs']))
 
+    # corvane: kvx's result file of the formaldehyde pair, its rows of the
+    # rigid motions and of the vibrations; run without the launcher.
+    dat = read(os.path.join(CORVANE, 'h2co.kvx.cart.dat'))
+    spectra = ['spec.sums.emi.dirac.dat', 'spec.sums.abs.dirac.dat', 'spec.sums.spec.dat']
+    out.append(Case('corvane/corvane', 'corvane (kvx.cart.dat)',
+                    {'kvx.cart.dat': dat,
+                     'corvane.inp': '&spec_sums\n  dsfile = kvx.cart.dat\n  ead = 0.39\n  maxvib = 2\n/\n'},
+                    'kvx.cart.dat', [table(dat, 'rigid rows', '   n   m sym1', 1, 6),
+                                     table(dat, 'vibration rows', '   n   m sym1', 7, 6)],
+                    args=['corvane.inp'], results=spectra))
+
     # ruvolt: a six-atom scan; its ground-state output (Hessian, atoms, masses).
     gs = read(os.path.join(NUMFREQ, 'gs-for.out'))
     out.append(Case('tools/numfreq/ruvolt', 'ruvolt (ground-state output)', {}, 'gs-for.out', [
@@ -387,7 +399,9 @@ def run_case(bindir, case, damaged_text, keep=None):
             with open(target, 'wb') as f:
                 f.write(damaged_text.encode('latin-1'))
         cwd = os.path.join(work, case.cwd)
-        env = dict(os.environ)
+        # corvane started without the MPI launcher, as root where the tests run.
+        env = dict(os.environ, OMPI_MCA_ess_singleton_isolated='1', OMPI_ALLOW_RUN_AS_ROOT='1',
+                   OMPI_ALLOW_RUN_AS_ROOT_CONFIRM='1')
         try:
             p = subprocess.run([os.path.join(bindir, case.program)] + list(case.args), cwd=cwd,
                                input=(case.stdin or '').encode(), capture_output=True, timeout=300, env=env)

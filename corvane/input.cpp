@@ -24,15 +24,26 @@ constexpr std::size_t block_line_len = 200;
 constexpr int echo_rule_len = 100;
 constexpr std::size_t echo_key_len = 30;
 
-// The unit table: the unit's name in small letters and how many of it make
-// one atomic unit (1 for the names that leave a value unchanged).
+// The unit table: the unit's name in small letters, how many of it make
+// one atomic unit (1 for the names that leave a value unchanged) and the
+// quantity it measures. "k" (kelvin) converts nothing: a temperature is no
+// quantity of any key, and an energy given in it would stay a number of
+// hartree.
 struct UnitFactor {
   std::string_view name;
   double factor;
+  Quantity quantity;
 };
 constexpr UnitFactor unit_table[] = {
-    {"a.u.", 1.0}, {"au", 1.0},   {"cm-1", hartree_to_wavenumber}, {"db", debye_per_au}, {"debye", debye_per_au},
-    {"ev", hartree_to_ev}, {"fs", au_time_fs}, {"k", 1.0}, {"ps", au_time_ps},
+    {"a.u.", 1.0, Quantity::any},
+    {"au", 1.0, Quantity::any},
+    {"cm-1", hartree_to_wavenumber, Quantity::energy},
+    {"db", debye_per_au, Quantity::dipole},
+    {"debye", debye_per_au, Quantity::dipole},
+    {"ev", hartree_to_ev, Quantity::energy},
+    {"fs", au_time_fs, Quantity::time},
+    {"k", 1.0, Quantity::temperature},
+    {"ps", au_time_ps, Quantity::time},
 };
 
 const UnitFactor* find_unit(std::string_view unit) {
@@ -40,6 +51,36 @@ const UnitFactor* find_unit(std::string_view unit) {
   for (const UnitFactor& u : unit_table)
     if (name == u.name) return &u;
   return nullptr;
+}
+
+// The quantity of each key that has one; every other real key is a plain
+// number (a ratio, a threshold, a factor).
+struct KeyQuantity {
+  std::string_view key;
+  Quantity quantity;
+};
+constexpr KeyQuantity key_quantities[] = {
+    {"ead", Quantity::energy},   {"fwhm", Quantity::energy},        {"degauss", Quantity::energy},
+    {"dw", Quantity::energy},    {"gamma", Quantity::energy},       {"dipole_emi", Quantity::dipole},
+    {"dipole_abs", Quantity::dipole},
+};
+
+// The quantity as the messages name it.
+const char* name_of(Quantity q) {
+  switch (q) {
+    case Quantity::energy: return "an energy";
+    case Quantity::dipole: return "a dipole";
+    case Quantity::time: return "a time";
+    case Quantity::temperature: return "a temperature";
+    default: return "a plain number";
+  }
+}
+
+// The units a key of quantity q (an energy or a dipole) takes, as the
+// messages name them.
+const char* units_taken(Quantity q) {
+  return q == Quantity::energy ? "eV, cm-1 or au (a.u.), or without a unit in hartree"
+                               : "debye (db) or au (a.u.), or without a unit in atomic units";
 }
 
 // The entry of a value with a unit as the group reads it, and the echo lines
@@ -83,7 +124,7 @@ std::string trimmed(std::string_view s) { return std::string(rt::trim(rt::adjust
 [[noreturn]] void input_error(const std::vector<std::string>& lines) {
   rt::write_line(rt::stdout_unit, "  Error for input parameter:");
   rt::write_line(rt::stdout_unit, "");
-  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, rt::trim(l));
+  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, rt::shown(rt::trim(l)));
   rt::error_exit(rt::exit_data_error);
 }
 
@@ -162,6 +203,67 @@ std::string what_is_wrong(const rt::Namelist& group, const rt::Namelist::Key& k,
       return "  " + (at == std::string::npos ? m : m.substr(at + 2));
     }
   }
+}
+
+// A number, logical or integer is one word: a comma, semicolon or slash in
+// it ends the value there (the group and the free-form read take "2,74" as
+// 2), so such a value is refused rather than cut, with a unit or without.
+// One at its end, after the whole value, cuts nothing.
+void require_one_value(const std::string& record, const rt::Namelist::Key& k, const std::string& value) {
+  const std::size_t at = value.find_first_of(",;/");
+  if (at == std::string::npos || at + 1 == value.size()) return;
+  const bool real = k.type == rt::InputItem::Type::real64;
+  input_error({record, "  the value " + value + " of the key " + k.name + " is not " + kind_of(k) + ": the \"" +
+                           value[at] + "\" in it would end the value, which would be read as " + value.substr(0, at) +
+                           (real ? " (a decimal point is written \".\")" : "")});
+}
+
+// The value without the separator that may end it.
+std::string_view without_end_separator(std::string_view value) {
+  if (!value.empty() && std::string_view(",;/").find(value.back()) != std::string_view::npos) value.remove_suffix(1);
+  return value;
+}
+
+// A unit must measure the key's quantity: au (a.u.) any key that has one,
+// eV and cm-1 an energy, debye and db a dipole. A time (fs, ps) or a
+// temperature (K) is the quantity of no key, and a plain number takes no
+// unit at all.
+void require_unit_of_key(const std::string& record, const std::string& key, const std::string& value,
+                         const std::string& unit) {
+  const Quantity wanted = key_quantity(key);
+  if (wanted == Quantity::none)
+    input_error({record, "  the key " + key + " is a plain number (no energy or dipole): it takes no unit, and " + unit +
+                             " is given"});
+  const std::string given = "  " + key + " = " + value + " " + unit + ": ";
+  const std::string taken = key + " is " + name_of(wanted) + ": give it in " + units_taken(wanted);
+  const UnitFactor* u = find_unit(unit);
+  if (u == nullptr) input_error({record, given + "the unit " + unit + " of the key " + key + " is unknown; " + taken});
+  if (u->quantity != Quantity::any && u->quantity != wanted)
+    input_error({record, given + unit + " measures " + name_of(u->quantity) + ", and " + taken});
+}
+
+// An input file without a line that starts the block: every key would keep
+// its default, and the run would stop on the first key that has none. What
+// stands in place of the start line is named: the whole block on one line
+// (as a Fortran namelist may stand), or the start mark in other letters.
+[[noreturn]] void no_block(const std::string& fname, std::string_view start_mark) {
+  std::vector<std::string> lines{"  the input file " + rt::quoted(fname) + " holds no line " + std::string(start_mark) +
+                                 ", which begins the block of keys, so no key is read."};
+  const int fid = rt::get_free_fid();
+  rt::open_read(fid, fname);
+  std::string record;
+  while (rt::read_record_in_columns(fid, record)) {
+    const std::string stripped(rt::trim(del_comment1(rt::fit(record, input_line_len))));
+    if (rt::to_lower(stripped.substr(0, start_mark.size())) != start_mark) continue;
+    lines.push_back("  Line " + std::to_string(rt::line_position(fid)) + " reads: \"" + stripped + "\"");
+    break;
+  }
+  rt::close(fid);
+  lines.push_back("  The block stands on lines of its own: a line " + std::string(start_mark) +
+                  " (in small letters), one key = value [unit] per line, and a line / at its end, as in");
+  for (const char* l : {"    &spec_sums", "      dsfile = kvx.cart.dat", "      ead    = 3.25 eV", "    /"})
+    lines.emplace_back(l);
+  input_error(lines);
 }
 
 }  // namespace
@@ -256,7 +358,7 @@ std::string del_comment1(std::string_view line) {
 }
 
 std::vector<std::string> extract_input(const std::string& fname, std::string_view start_mark,
-                                       std::string_view end_mark) {
+                                       std::string_view end_mark, bool* started) {
   std::vector<std::string> block;
   const int fid = rt::get_free_fid();
   rt::open_read(fid, fname);
@@ -277,6 +379,7 @@ std::vector<std::string> extract_input(const std::string& fname, std::string_vie
     block.push_back(std::move(record));
   }
   rt::close(fid);
+  if (started != nullptr) *started = inside;
   return block;
 }
 
@@ -289,6 +392,13 @@ bool get_vars(std::string_view line, std::string& key, std::string& value, std::
   value = rest.substr(0, blank);
   unit = blank == std::string::npos ? std::string() : trimmed(std::string_view(rest).substr(blank));
   return true;
+}
+
+Quantity key_quantity(std::string_view key) {
+  const std::string name = rt::to_lower(key);
+  for (const KeyQuantity& k : key_quantities)
+    if (name == k.key) return k.quantity;
+  return Quantity::none;
 }
 
 bool get_au(double& value, std::string_view unit) {
@@ -328,6 +438,9 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
       input_error({record, "  the line holds no \"=\": write key = value [unit]"});
     if (key.empty()) input_error({record, "  the line names no key before \"=\""});
     if (value.empty()) input_error({record, "  the key " + key + " is given no value"});
+    if (unit.find('=') != std::string::npos)
+      input_error({record, "  the line holds more than one key = value: write each key = value [unit] on a line of "
+                           "its own"});
 
     const rt::Namelist::Key* k = find_key(group, key);
     if (k == nullptr) {
@@ -337,6 +450,7 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
     }
 
     std::string entry;
+    if (k->type != rt::InputItem::Type::text) require_one_value(record, *k, value);
     if (!unit.empty()) {
       if (k->type == rt::InputItem::Type::text)
         input_error({record, "  the key " + k->name + " is a file name, a single word, and " + unit + " follows it"});
@@ -344,11 +458,10 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
         input_error({record, "  the key " + k->name + " is " + kind_of(*k) + ": it takes no unit, and " + unit +
                                  " is given"});
       double x = 0.0;
-      if (rt::ListReader(value).read_status(x) != rt::iostat_ok)
+      if (!rt::read_real_word(without_end_separator(value), x))
         input_error({record, "  the value " + value + " of the key " + key + " is not a number, so it cannot carry the unit " + unit});
-      if (!get_au(x, unit))
-        input_error({record, "  the unit " + unit + " of the key " + key +
-                                 " is unknown: use a.u., au, cm-1, db, debye, ev, fs, k or ps"});
+      require_unit_of_key(record, k->name, value, unit);
+      get_au(x, unit);
       double y = x;
       get_au_inverse(y, unit);
       entry = rt::format_to_string(entry_with_unit, key, x);
@@ -370,7 +483,10 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
 
 std::vector<std::string> readinput(const std::string& fname, InputFile& keys, std::string_view start_mark,
                                    std::string_view end_mark) {
-  return read_input(extract_input(fname, start_mark, end_mark), keys);
+  bool started = false;
+  std::vector<std::string> block = extract_input(fname, start_mark, end_mark, &started);
+  if (!started) no_block(fname, start_mark);
+  return read_input(block, keys);
 }
 
 void check_input(const InputFile& keys) {

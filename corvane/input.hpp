@@ -35,8 +35,12 @@ rt::Namelist key_table(InputFile& keys);
 // lines. A missing input file is a run-time error (exit 2); an unusable line
 // prints "  Error for input parameter:" with the offending entry and what is
 // wrong with it (an unknown key, with the list of the keys; a subscript; a
-// unit on a key that is no number; a value out of the key's kind or range)
-// on standard output and ends the run with exit status 1.
+// unit on a key that is no number, or of another quantity than the key's; a
+// value cut by a comma, semicolon or slash; several keys on one line; a
+// value out of the key's kind or range) on standard output and ends the run
+// with exit status 1. So does an input file without the line start_mark,
+// naming the line that stands in its place (the whole block written on one
+// line) and the layout of the block.
 std::vector<std::string> readinput(const std::string& fname, InputFile& keys,
                                    std::string_view start_mark = input_start_mark,
                                    std::string_view end_mark = input_end_mark);
@@ -45,9 +49,10 @@ std::vector<std::string> readinput(const std::string& fname, InputFile& keys,
 // and a line equal to end_mark, as the block copy holds them: each input line
 // (cut at 400 characters) without its comment, leading and trailing blanks,
 // after one blank; blank lines are left out. Marks are compared after the
-// comment and the blanks are removed, case included.
+// comment and the blanks are removed, case included. started, when given,
+// tells whether the file holds the start line (a block may be empty).
 std::vector<std::string> extract_input(const std::string& fname, std::string_view start_mark,
-                                       std::string_view end_mark);
+                                       std::string_view end_mark, bool* started = nullptr);
 
 // Sets the keys from the block lines; returns the echo (the block lines, the
 // conversion table and one line per key read).
@@ -59,6 +64,16 @@ bool get_vars(std::string_view line, std::string& key, std::string& value, std::
 
 // The line left-adjusted and blank from its first "#" or "!" on (same length).
 std::string del_comment1(std::string_view line);
+
+// What a value measures: a key's quantity (energies in hartree, dipoles in
+// atomic units; none for a plain number such as a threshold or a factor),
+// and what a unit word measures (any: the atomic unit of whatever the key
+// measures). A unit is taken only on a key of its quantity.
+enum class Quantity { none, energy, dipole, time, temperature, any };
+// The quantity of the key named (in any case): ead, fwhm, degauss, dw and
+// gamma are energies, dipole_emi and dipole_abs dipoles; none for any other
+// name.
+Quantity key_quantity(std::string_view key);
 
 // Converts value from unit to atomic units (get_au) or back (get_au_inverse).
 // The unit is matched trimmed and in small letters against a.u., au, cm-1,

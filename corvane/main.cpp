@@ -28,6 +28,8 @@ constexpr rt::Usage usage{
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the MPI library opens any file of its own.
+  rt::open_standard_descriptors();
   // Help needs no MPI launcher: it is answered before the MPI library starts.
   if (rt::answer_help(argc, argv, usage)) return 0;
   corvane::MpiJob job(argc, argv);

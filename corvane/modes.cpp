@@ -165,9 +165,8 @@ double half_unit_of_last_digit(std::string_view word) {
   return 0.5 * std::pow(10.0, exponent - decimals);
 }
 
-// The frequencies (cm-1) of both states on a row of the rigid motions, 0
-// where the row does not give them as numbers, with half a unit of their
-// last printed digits.
+// The frequencies (cm-1) of both states on a row of the rigid motions, with
+// half a unit of their last printed digits.
 struct RigidRow {
   std::array<double, 2> freq = {0.0, 0.0};
   std::array<double, 2> rounding = {0.0, 0.0};
@@ -227,48 +226,55 @@ void require_no_displacement(int unit, std::size_t number, int i, const std::vec
 
 // Reads row i of the mode table (n3 rows, the first rigid of them the
 // external modes), checking that it is that row: its numbers n = i and m (0
-// for an external mode, else i - rigid), and for a vibration sixteen values
-// with every number finite. Fills mode i - rigid of vib for a vibration, and
-// for an external row its two frequencies in rigid_freq where it has them;
-// adds to rounding, per state, the rounding of the vibration's frequency as
-// the row prints it.
+// for an external mode, else i - rigid), sixteen values, every number finite
+// and both mode numbers integers, on a row of the rigid motions as on a
+// vibration's. Fills mode i - rigid of vib for a vibration, and for an
+// external row its two frequencies in rigid_freq; adds to rounding, per
+// state, the rounding of the vibration's frequency as the row prints it.
 void read_row(int unit, int i, int n3, int rigid, VibData& vib, RigidFrequencies& rigid_freq,
               std::array<double, 2>& rounding) {
   std::size_t number = 0;
   const std::string line = next_line(unit, number, "in the mode table");
   const std::vector<std::string_view> w = words_of(line);
   require_row_numbers(unit, i, n3, rigid, number, line, w);
-  if (i <= rigid) {
-    RigidRow f;
-    for (std::size_t s = 0; s < 2 && w.size() >= static_cast<std::size_t>(row_values); ++s) {
-      const std::string_view word = w[s == 0 ? 3 : 9];
-      if (read_finite(word, f.freq[s])) f.rounding[s] = half_unit_of_last_digit(word);
-      else f.freq[s] = 0.0;
-    }
-    if (w.size() >= static_cast<std::size_t>(row_values)) require_no_displacement(unit, number, i, w);
-    rigid_freq.push_back(f);
-    return;
-  }
   if (w.size() < static_cast<std::size_t>(row_values))
     damaged_line(unit, number,
                  "row " + std::to_string(i) + " holds " + std::to_string(w.size()) + " values, not the " +
                      std::to_string(row_values) + " of a row (n, m, sym1, freq1, D1, delta1, HR1, lam1, sym2, freq2, "
                      "D2, delta2, HR2, lam2, g, e)",
                  line);
-  const int k = i - rigid;
-  for (int f = 2; f < row_values; ++f) {
-    if (f == 2 || f == 8) continue;  // sym1 and sym2, the irreducible representations: any word
+  std::array<double, row_values> value{};
+  std::array<int, 2> mode{};
+  for (int f = 3; f < row_values; ++f) {
+    if (f == 8) continue;  // sym2, an irreducible representation: any word
     const std::string_view word = w[static_cast<std::size_t>(f)];
-    if (f == 3 || f == 9) rounding[f == 3 ? 0 : 1] += half_unit_of_last_digit(word);
     const bool integer = f >= 14;
-    const bool ok = integer ? read_integer(word, f == 14 ? vib.idx_g(k) : vib.idx_e(k))
-                            : read_finite(word, state_value(vib, k, f));
+    const bool ok = integer ? read_integer(word, mode[static_cast<std::size_t>(f - 14)])
+                            : read_finite(word, value[static_cast<std::size_t>(f)]);
     if (!ok)
       damaged_line(unit, number,
                    std::string(field_name[f]) + " of row " + std::to_string(i) + " is \"" + std::string(word) +
                        "\", not " + (integer ? "an integer" : "a finite number"),
                    line);
   }
+  if (i <= rigid) {
+    RigidRow f;
+    for (std::size_t s = 0; s < 2; ++s) {
+      const std::size_t field = s == 0 ? 3 : 9;
+      f.freq[s] = value[field];
+      f.rounding[s] = half_unit_of_last_digit(w[field]);
+    }
+    require_no_displacement(unit, number, i, w);
+    rigid_freq.push_back(f);
+    return;
+  }
+  const int k = i - rigid;
+  for (int f = 3; f < 14; ++f)
+    if (f != 8) state_value(vib, k, f) = value[static_cast<std::size_t>(f)];
+  vib.idx_g(k) = mode[0];
+  vib.idx_e(k) = mode[1];
+  rounding[0] += half_unit_of_last_digit(w[3]);
+  rounding[1] += half_unit_of_last_digit(w[9]);
   require_real_frequencies(unit, number, i, k, vib, w);
 }
 

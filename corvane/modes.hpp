@@ -35,14 +35,15 @@ void allocate_before_dush(Run& run);
 // columns 3-16 read "BEGIN_OUTPUT_1" three lines (the rules and the column
 // header) are passed over, then come the 3 natom rows, one per line: the
 // 3 natom - nmode (six, or five for a linear molecule) rows of the
-// translations and rotations, of which only the numbers n and m are read,
-// and one row per vibration read in free form (three words, five numbers of
+// translations and rotations, of which the frequencies and displacements
+// are checked and not used, and one row per vibration read in free form (three words, five numbers of
 // state 1, a word, five numbers of state 2, the two mode numbers). Each row
 // must be the row it stands for (n its place in the table, m = 0 for the
-// external rows and n - 6, or n - 5, after them), each number of a
-// vibration's row finite, and the line after the last row no row of the
-// table; otherwise the run ends (exit 1) with a message naming the file and
-// the line. A row of the rigid motions must carry no displacement: one whose
+// external rows and n - 6, or n - 5, after them), hold the sixteen values of
+// a row with each number finite and each mode number an integer (a row of
+// the rigid motions as a vibration's), and the line after the last row be no
+// row of the table; otherwise the run ends (exit 1) with a message naming
+// the file and the line. A row of the rigid motions must carry no displacement: one whose
 // printed D and frequency give either state a Huang-Rhys factor beyond half
 // a unit of its fifth decimal ends the run (exit 1), naming the file, the
 // row, its line, the state and the displacement. Frequencies become positive hartree times freqscale; g, s, lam,

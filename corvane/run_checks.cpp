@@ -35,9 +35,9 @@ void estimate(int unit, const char* label, double ms) {
 }  // namespace
 
 void stop_on_data(const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, l);
+  for (const std::string& l : lines) rt::write_line(rt::stdout_unit, rt::shown(l));
   if (rt::is_open(log_unit))
-    for (const std::string& l : lines) rt::write_line(log_unit, l);
+    for (const std::string& l : lines) rt::write_line(log_unit, rt::shown(l));
   rt::error_exit(rt::exit_data_error);
 }
 

@@ -12,7 +12,8 @@
 namespace corvane {
 
 // Ends the run (exit 1) after the lines of the message on standard output
-// and, when the log is open, in the log. Taken by one rank alone, the stop
+// and, when the log is open, in the log (a character that does not show, a
+// NUL read from a damaged file, written as rt::shown writes it). Taken by one rank alone, the stop
 // ends the whole MPI job.
 [[noreturn]] void stop_on_data(const std::vector<std::string>& lines);
 

@@ -148,8 +148,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
     // bends in, or along its own split bends.
     for (int i = 1; i <= 2; ++i)
       file_class::get_point_group(run.state(i), file_class::blocking_direction(run.state, i, keys.eckart_rot == 2));
-    print_point_group(run.state(1), parameters::fout);
-    print_point_group(run.state(2), parameters::fout);
+    print_point_group(run.state(1), 1, keys.enforce_symm, parameters::fout);
+    print_point_group(run.state(2), 2, keys.enforce_symm, parameters::fout);
   }
   // The modes are final here: a state that is no minimum is named.
   for (int i = 1; i <= 2; ++i) report_imaginary_modes(run.state(i), i, parameters::fout);

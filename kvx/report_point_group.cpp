@@ -1,6 +1,8 @@
 #include "kvx/report_point_group.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,48 @@ const rt::Format atomic_masses("(2x,10f10.5)");
 
 void write_rule(int fout) { rt::write_line(fout, std::string(80, '-')); }
 
+const rt::Format wavenumber_shown("(f0.2)");
+
+std::string wavenumber(double v) { return std::string(rt::trim(rt::format_to_string(wavenumber_shown, v))); }
+
+// The tolerance as the input gave it: its shortest decimal form.
+std::string tolerance(double v) {
+  char text[32];
+  const auto end = std::to_chars(std::begin(text), std::end(text), v).ptr;
+  return std::string(text, end);
+}
+
+// What the stop on a symmetry-blocked vibration means and what runs instead:
+// the state, its file and the group, the vibration and both frequencies,
+// and the keys that go on from there (enforce_symm, unless it was given).
+void explain_blocked_modes(const file_class::states& this_, int state_number, bool enforced, int mode, double nosymm,
+                           double symm) {
+  const int vibration = mode - file_class::first_vibration(this_) + 1;
+  const std::string group(rt::trim(this_.new_pgrp));
+  rt::write_line(rt::stdout_unit,
+                 "State " + std::to_string(state_number) + " (" + std::string(rt::trim(this_.ffreq)) + "), point group " +
+                     group + ": vibration " + std::to_string(vibration) + " (mode " + std::to_string(mode) + ") is " +
+                     wavenumber(nosymm) + " cm-1 from the whole Hessian and " +
+                     wavenumber(symm) + " cm-1 from its symmetry blocks, more than " +
+                     wavenumber(stop_move) + " cm-1 apart.");
+  if (enforced) {
+    rt::write_line(rt::stdout_unit, "enforce_symm made the geometry and the Hessian symmetric in " + group +
+                                        " (symm_tol = " + tolerance(this_.symm_tol) +
+                                        " bohr), yet the blocks do not give the state's modes.");
+    rt::write_line(rt::stdout_unit, "Without point_group the run goes on, the modes not labelled by species.");
+    return;
+  }
+  rt::write_line(rt::stdout_unit,
+                 "The geometry has the symmetry of " + group + " within symm_tol = " + tolerance(this_.symm_tol) +
+                     " bohr, but its Hessian has not: its blocks do not give the state's modes.");
+  rt::write_line(rt::stdout_unit,
+                 "enforce_symm = .true. makes the geometry and the Hessian exactly symmetric in " + group +
+                     " before the modes are blocked; without point_group the modes are not labelled by species.");
+}
+
 }  // namespace
 
-void print_point_group(const file_class::states& this_, int fout) {
+void print_point_group(const file_class::states& this_, int state_number, bool enforced, int fout) {
   constexpr double to_cm = constants::hartree_to_wavenumber;
   rt::write(fout, group_line, this_.new_pgrp);
   write_rule(fout);
@@ -56,6 +97,7 @@ void print_point_group(const file_class::states& this_, int fout) {
     if (df > stop_move) {
       rt::write_list(rt::stdout_unit, "Symmetric diagonalization are not same as diagonalization");
       rt::write(rt::stdout_unit, mode_row, label, nosymm, symm);
+      explain_blocked_modes(this_, state_number, enforced, i, nosymm, symm);
       rt::write_list(rt::stdout_unit, "Stop!");
       rt::error_exit(rt::exit_data_error);
     }

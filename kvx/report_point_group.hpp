@@ -20,9 +20,13 @@ namespace kvx {
 // A vibration whose frequencies differ by more than 5.0 cm-1 ends the run
 // once its row is in the report: on standard output
 //   " Symmetric diagonalization are not same as diagonalization", the row
-//   again and " Stop!", then exit status 1, since the symmetry-blocked modes
-//   are then not the state's modes. A difference of exactly 5.0 neither
-//   warns nor stops.
-void print_point_group(const file_class::states& this_, int fout);
+//   again, what it means (state state_number, its file, the group, the
+//   vibration, both frequencies; the geometry within symm_tol of the group
+//   while its Hessian is not, or both made symmetric when enforced, the
+//   key enforce_symm given) and what runs instead (enforce_symm where it
+//   was not given, or no point_group), and " Stop!", then exit status 1,
+//   since the symmetry-blocked modes are then not the state's modes. A
+//   difference of exactly 5.0 neither warns nor stops.
+void print_point_group(const file_class::states& this_, int state_number, bool enforced, int fout);
 
 }  // namespace kvx

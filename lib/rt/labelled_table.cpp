@@ -143,20 +143,8 @@ bool plain_fields(std::string_view line, std::size_t first, std::size_t width, s
 
 std::string excerpt(std::string_view line, std::size_t max) {
   const std::string_view text = trim(line.substr(std::min(line.find_first_not_of(" \t"), line.size())));
-  std::string out;
-  const std::size_t shown = std::min(text.size(), max);
-  for (std::size_t k = 0; k < shown; ++k) {
-    const auto c = static_cast<unsigned char>(text[k]);
-    if (c < 0x20 || c == 0x7f) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (shown < text.size()) out += " ...";
+  std::string out = shown(text.substr(0, std::min(text.size(), max)), false);
+  if (max < text.size()) out += " ...";
   return out;
 }
 

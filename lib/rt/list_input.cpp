@@ -159,6 +159,10 @@ const char* type_name(InputItem::Type type) {
 
 }  // namespace detail
 
+bool read_real_word(std::string_view word, double& value) {
+  return detail::list_real(word, value) == detail::Conversion::ok;
+}
+
 namespace {
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }

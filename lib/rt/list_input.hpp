@@ -209,6 +209,12 @@ const char* type_name(InputItem::Type type);
 
 }  // namespace detail
 
+// A word that is one real number as list-directed input writes it, whole
+// ("2.74", "-1d-3", "Infinity"): false for any other word, among them
+// "2,74", "2;74" and "2/74", which a read would take as 2 (the separator
+// ends the value there) without a word.
+bool read_real_word(std::string_view word, double& value);
+
 // One list-directed read statement, for io lists whose later receivers depend
 // on earlier values ("read(u, *) n, (x(i), i = 1, n)"): get one from
 // ListReader::statement(), feed the receivers one at a time with item() or >>,

@@ -1,7 +1,9 @@
 #include "rt/main.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "rt/stop.hpp"
 #include "rt/temporaries.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 
 namespace rt {
@@ -22,7 +25,31 @@ void fail_writes_past_file_size_limit() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void open_standard_descriptors() {
+  // In ascending order: the lowest free descriptor is the one opened, so
+  // each closed one gets its own number back.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened == fd) continue;
+    if (opened >= 0 && ::dup2(opened, fd) == fd) {
+      ::close(opened);
+      continue;
+    }
+    // Standard error may be the closed one: the status alone can tell.
+    static constexpr char message[] = "Error: a standard stream is closed and /dev/null cannot be opened in its place\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    std::_Exit(exit_runtime_error);
+  }
+}
+
 namespace {
+
+// Writes a message of the run on standard error, followed by a line end.
+void write_message(const std::string& message) {
+  const std::string text = shown(message) + '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 // Whether a launcher started this process as one of several copies and as
 // another than the first (Open MPI's and the PMI launchers' rank variables),
@@ -62,12 +89,14 @@ void note_terminal_input(const Usage& usage) {
 
 int run_main(int argc, char** argv, const Usage& usage,
              const std::function<void(const std::vector<std::string>&)>& body) {
+  open_standard_descriptors();
   if (answer_help(argc, argv, usage)) return exit_ok;
   note_terminal_input(usage);
   return run_main(argc, argv, body);
 }
 
 int run_main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& body) {
+  open_standard_descriptors();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
@@ -106,16 +135,12 @@ int run_main(int argc, char** argv, const std::function<void(const std::vector<s
   // Standard output first, so that what a program printed before its stop
   // stands before the stop's message when both go to one terminal.
   std::fflush(stdout);
-  if (!message.empty()) {
-    std::fputs(message.c_str(), stderr);
-    std::fputc('\n', stderr);
-  }
+  if (!message.empty()) write_message(message);
   // A report whose last lines cannot be closed into it fails the run too.
   const std::string unclosed = close_all(status == exit_ok);
   if (status == exit_ok && !unclosed.empty()) {
     status = exit_runtime_error;
-    std::fputs(unclosed.c_str(), stderr);
-    std::fputc('\n', stderr);
+    write_message(unclosed);
   }
   std::fflush(stderr);
   return status;

@@ -40,6 +40,16 @@ void note_terminal_input(const Usage& usage);
 // library's start-up files) calls it before that start.
 void fail_writes_past_file_size_limit();
 
+// Every program starts with its standard input, output and error open: a
+// descriptor 0, 1 or 2 that the program's starter left closed (kvx kvx.inp
+// >&-) is opened on /dev/null, so that the first file the program opens
+// does not take that number and receive what is written to the closed
+// stream (kvx's messages in kvx.out). run_main does this first; a program
+// that starts a library before run_main (the MPI library) calls it before
+// that start. Where /dev/null cannot be opened the program ends at once
+// with status 2.
+void open_standard_descriptors();
+
 // Runs body with the command-line arguments (without the program name).
 // The run's temporaries are removed on SIGTERM, SIGINT and SIGHUP
 // (rt/temporaries.hpp), SIGXFSZ is ignored (a file-size limit fails the
@@ -48,7 +58,8 @@ void fail_writes_past_file_size_limit();
 // log holds what the run wrote into it: a run that stops anywhere leaves
 // every earlier result as it was, and one whose report cannot be written
 // ends with status 2. Catches rt::Termination and any
-// other exception, prints the termination's message on standard error,
+// other exception, prints the termination's message on standard error
+// (its characters that do not show written as rt::shown writes them),
 // flushes standard output, closes every open unit in ascending unit order
 // (result files not committed are discarded) and returns the exit status.
 int run_main(int argc, char** argv, const std::function<void(const std::vector<std::string>&)>& body);

@@ -87,6 +87,24 @@ std::string to_upper(std::string_view s) {
   return out;
 }
 
+std::string shown(std::string_view s, bool keep_tabs) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool kept = c == '\n' || (keep_tabs && c == '\t');
+    if ((c < 0x20 && !kept) || c == 0x7f) {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string quoted(std::string_view s) {
   // Built by appending: "'" + std::string(s) + "'" trips a false -Wrestrict
   // warning in g++ 12.

@@ -45,6 +45,11 @@ std::string to_upper(std::string_view s);
 inline bool is_blank(std::string_view s) { return len_trim(s) == 0; }
 // s between apostrophes, as messages show names and values.
 std::string quoted(std::string_view s);
+// s as a message shows it: each character that a terminal does not show (a
+// NUL, any other control character, DEL) written as "\x00", so that none
+// cuts the message short or hides in it; line ends stay, and with
+// keep_tabs tabs too.
+std::string shown(std::string_view s, bool keep_tabs = true);
 // s as an editor or a terminal shows it: each tab replaced by the blanks
 // that reach the next multiple of 8 columns, counted from the start of the
 // line, which lies first_column characters before s (s may be a piece of a

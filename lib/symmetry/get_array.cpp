@@ -1,10 +1,13 @@
 #include "symmetry/get_array.hpp"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "math/small_matrix.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
+#include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "symmetry/counted_view.hpp"
 
@@ -27,11 +30,50 @@ void stop_if_too_far(double dx, double tol) {
   rt::error_exit(rt::exit_data_error);
 }
 
-// The root-mean-square over the 3 na elements of the summed squares dx; the
-// stop, or vs copied over v0.
-void store_if_close(int na, const rt::Array<double, 2>& vs, const rt::View<double, 2>& v0, double dx,
-                    double tol) {
-  dx = std::sqrt(dx / (3 * na));
+// The elements of an array that differ from their symmetry images by more
+// than the tolerance: how many, and the one that differs most.
+struct Deviations {
+  long count = 0;
+  double largest = 0.0;
+  std::string where;  // "row 13, column 13", "atom 2, z"
+  double value = 0.0, image = 0.0;
+
+  void add(double deviation, double element, double image_value, const std::function<std::string()>& place) {
+    ++count;
+    if (!(deviation > largest)) return;
+    largest = deviation;
+    where = place();
+    value = element;
+    image = image_value;
+  }
+};
+
+std::string number(double v) {
+  static const rt::Format field("(f15.7)");
+  return std::string(rt::trim(rt::adjustl(rt::format_to_string(field, v))));
+}
+
+// One line on standard output, when any element of array (of total) differs
+// from its image by more than tol: how many, the largest deviation with its
+// place and values, and, when the array is kept (the root-mean-square
+// deviation within tol), that they take their images' values.
+void report_deviations(const Deviations& d, const char* array, long total, const char* elements, double tol,
+                       bool kept) {
+  if (d.count == 0) return;
+  const bool one = d.count == 1;
+  rt::write_line(rt::stdout_unit,
+                 "  Symmetrising " + std::string(array) + ": " + std::to_string(d.count) + " of its " +
+                     std::to_string(total) + " " + elements +
+                     (one ? " differs from its symmetry image" : " differ from their symmetry images") +
+                     " by more than tol = " + number(tol) + ", the most " + number(d.largest) + " at " + d.where +
+                     " (" + number(d.value) + ", its image " + number(d.image) + ")" +
+                     (kept ? (one ? "; it takes its image's value." : "; they take their images' values.") : "."));
+}
+
+const char* const axis_name[3] = {"x", "y", "z"};
+
+// The stop, or vs copied over v0, by the root-mean-square deviation dx.
+void store_if_close(int na, const rt::Array<double, 2>& vs, const rt::View<double, 2>& v0, double dx, double tol) {
   stop_if_too_far(dx, tol);
   for (int ia = 1; ia <= na; ++ia)
     for (int ix = 1; ix <= 3; ++ix) v0(ix, ia) = vs(ix, ia);
@@ -45,9 +87,9 @@ void get_array3(int na, ConstArrayRef<int, 3> id3_arg, ArrayRef<double, 2> v0_ar
   const auto id3 = counted_view(id3_arg, {3, 3, na});
   const auto v0 = counted_view(v0_arg, {3, na});
 
-  static const rt::Format deviation3("('get_array3: ',4i4,4f15.7)");
   rt::Array<double, 2> vs("vs", 3, na);
   double dx = 0.0;
+  Deviations far;
   for (int ia = 1; ia <= na; ++ia) {
     for (int ix = 1; ix <= 3; ++ix) {
       const int ja = id3(1, ix, ia);
@@ -55,10 +97,13 @@ void get_array3(int na, ConstArrayRef<int, 3> id3_arg, ArrayRef<double, 2> v0_ar
       const int sg = id3(3, ix, ia);
       vs(ix, ia) = sg * v0(jx, ja);
       const double s = std::abs(v0(ix, ia) - vs(ix, ia));
-      if (s > tol) rt::write(rt::stdout_unit, deviation3, ia, ix, ja, jx, v0(ix, ia), v0(jx, ja), vs(ix, ia), s);
+      if (s > tol)
+        far.add(s, v0(ix, ia), vs(ix, ia), [&] { return "atom " + std::to_string(ia) + ", " + axis_name[ix - 1]; });
       dx = dx + s * s;
     }
   }
+  dx = std::sqrt(dx / (3 * na));
+  report_deviations(far, "the geometry", 3L * na, "coordinates", tol, !(dx > tol));
   store_if_close(na, vs, v0, dx, tol);
 }
 
@@ -99,7 +144,7 @@ void get_array3s(int na, ConstArrayRef<int, 3> id3_arg, ArrayRef<double, 2> v0_a
       dx = dx + (v0(ix, ia) - vs(ix, ia)) * (v0(ix, ia) - vs(ix, ia));
     }
   }
-  store_if_close(na, vs, v0, dx, tol);
+  store_if_close(na, vs, v0, std::sqrt(dx / (3 * na)), tol);
 }
 
 void get_array9(int na, ConstArrayRef<int, 5> id9_arg, ArrayRef<double, 2> f0_arg, double tol, int& info) {
@@ -109,9 +154,9 @@ void get_array9(int na, ConstArrayRef<int, 5> id9_arg, ArrayRef<double, 2> f0_ar
   const auto id9 = counted_view(id9_arg, {5, 3, na, 3, na});
   const auto f0 = counted_view(f0_arg, {n3, n3});
 
-  static const rt::Format deviation9("('get_array9:',4(i4,2x),4x,4(2i4,2x),4x,i4,4f15.7)");
   rt::Array<double, 2> fs("fs", n3, n3);
   double dx = 0.0;
+  Deviations far;
   for (int ia = 1; ia <= na; ++ia) {
     for (int ix = 1; ix <= 3; ++ix) {
       const int ii = 3 * (ia - 1) + ix;
@@ -129,13 +174,14 @@ void get_array9(int na, ConstArrayRef<int, 5> id9_arg, ArrayRef<double, 2> f0_ar
           const double s = (fs(jj, ii) - f0(jj, ii)) * (fs(jj, ii) - f0(jj, ii));
           dx = dx + s;
           if (std::sqrt(s) > tol)
-            rt::write(rt::stdout_unit, deviation9, ii, jj, kk, ll, jx, ja, ix, ia, lx, la, kx, ka, sg, s,
-                      fs(jj, ii), f0(jj, ii), f0(ll, kk));
+            far.add(std::sqrt(s), f0(jj, ii), fs(jj, ii),
+                    [&] { return "row " + std::to_string(jj) + ", column " + std::to_string(ii); });
         }
       }
     }
   }
   dx = std::sqrt(dx / n3 / n3);
+  report_deviations(far, "the Hessian", static_cast<long>(n3) * n3, "elements", tol, !(dx > tol));
   stop_if_too_far(dx, tol);
 
   for (int j = 1; j <= n3; ++j)

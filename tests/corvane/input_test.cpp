@@ -12,6 +12,7 @@
 
 #include "corvane/input.hpp"
 #include "corvane_fixtures.hpp"
+#include "exit_status.hpp"
 #include "long_paths.hpp"
 #include "rt/text.hpp"
 #include "termination.hpp"
@@ -88,12 +89,12 @@ TEST(CorvaneInput, ValuesWithUnitsAreConvertedAndRoundedToFifteenDigits) {
       {"dipole_abs = 2.0 DB", &InputFile::dipole_abs, 0.786912000000021},
       {"ead = 3.1 ev", &InputFile::ead, 0.113922857196783},
       {"Ead = 1.5 eV", &InputFile::ead, 0.0551239631597337},
-      {"ead = 100 FS", &InputFile::ead, 4134.13733366468},
-      {"ead = 1 ps", &InputFile::ead, 41341.3733366468},
       {"ead = 0.11", &InputFile::ead, 0.11},             // no unit: as written
       {"ead = 0.25 au", &InputFile::ead, 0.25},          // atomic units
       {"ead = 0.25 a.u.", &InputFile::ead, 0.25},
-      {"ead = 300 K", &InputFile::ead, 300.0},           // left unchanged
+      {"dipole_emi = 0.5 AU", &InputFile::dipole_emi, 0.5},
+      {"ead = 0.11,", &InputFile::ead, 0.11},            // a separator after the whole value cuts nothing
+      {"ead = 3.1, eV", &InputFile::ead, 0.113922857196783},
       {"seps = 1d-2", &InputFile::seps, 0.01},           // a D exponent
       {"degauss = 20 cm-1 # a comment", &InputFile::degauss, 0.911267053336019e-4},
       // Below 1e-99 the value keeps its fifteen digits rather than turning 0.
@@ -341,11 +342,118 @@ TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNaming
   }
 }
 
+// A unit must measure the key's quantity, and a value must be one number:
+// each case is refused naming the key, the value and the units the key
+// takes, where the earlier reading took it as another number (3.25 debye as
+// 34.8 eV, 100 fs as a width of 4134 hartree, 300 K as 300 hartree, 2,74 eV
+// as 2 eV).
+TEST(CorvaneInput, AUnitOfAnotherQuantityOrANumberCutBySeparatorIsRefusedNamingTheKey) {
+  const std::string energy_units = "give it in eV, cm-1 or au (a.u.), or without a unit in hartree";
+  const std::string dipole_units = "give it in debye (db) or au (a.u.), or without a unit in atomic units";
+  const Refusal cases[] = {
+      {{"ead = 3.25 debye"}, {"ead = 3.25 debye: debye measures a dipole, and ead is an energy: " + energy_units}},
+      {{"ead = 2.74 DB"}, {"ead = 2.74 DB: DB measures a dipole, and ead is an energy: " + energy_units}},
+      {{"ead = 3.25 fs"}, {"ead = 3.25 fs: fs measures a time, and ead is an energy: " + energy_units}},
+      {{"fwhm = 100 fs"}, {"fwhm = 100 fs: fs measures a time, and fwhm is an energy: " + energy_units}},
+      {{"fwhm = 300 K"}, {"fwhm = 300 K: K measures a temperature, and fwhm is an energy: " + energy_units}},
+      {{"ead = 0.1 k"}, {"ead = 0.1 k: k measures a temperature, and ead is an energy: " + energy_units}},
+      {{"dw = 10 ps"}, {"dw = 10 ps: ps measures a time, and dw is an energy: " + energy_units}},
+      {{"degauss = 1 db"}, {"degauss = 1 db: db measures a dipole, and degauss is an energy: " + energy_units}},
+      {{"gamma = 1 debye"}, {"gamma = 1 debye: debye measures a dipole, and gamma is an energy"}},
+      {{"dipole_emi = 2 eV"}, {"dipole_emi = 2 eV: eV measures an energy, and dipole_emi is a dipole: " + dipole_units}},
+      {{"dipole_abs = 1 cm-1"}, {"dipole_abs = 1 cm-1: cm-1 measures an energy, and dipole_abs is a dipole"}},
+      {{"dipole_abs = 1 K"}, {"dipole_abs = 1 K: K measures a temperature, and dipole_abs is a dipole"}},
+      {{"ead = 3 kcal/mol"}, {"ead = 3 kcal/mol: the unit kcal/mol of the key ead is unknown; ead is an energy: " +
+                              energy_units}},
+      {{"dipole_emi = 1 Cm"}, {"the unit Cm of the key dipole_emi is unknown; dipole_emi is a dipole: " + dipole_units}},
+      {{"seps = 0.5 eV"}, {"the key seps is a plain number (no energy or dipole): it takes no unit, and eV is given"}},
+      {{"freqscale = 0.97 au"}, {"the key freqscale is a plain number (no energy or dipole): it takes no unit"}},
+      // A comma, semicolon or slash inside the value, with a unit or without.
+      {{"ead = 2,74 eV"},
+       {" ead = 2,74 eV\n", "the value 2,74 of the key ead is not a number: the \",\" in it would end the value, which "
+                             "would be read as 2 (a decimal point is written \".\")"}},
+      {{"ead = 2,74"}, {"the value 2,74 of the key ead is not a number: the \",\" in it would end the value"}},
+      {{"fwhm = 1,5 cm-1"}, {"the value 1,5 of the key fwhm is not a number: the \",\" in it", "read as 1 "}},
+      {{"dipole_emi = 1,5 debye"}, {"the value 1,5 of the key dipole_emi is not a number", "read as 1 "}},
+      {{"ead = 2;74 eV"}, {"the value 2;74 of the key ead is not a number: the \";\" in it", "read as 2 "}},
+      {{"ead = 2/74 eV"}, {"the value 2/74 of the key ead is not a number: the \"/\" in it", "read as 2 "}},
+      {{"ead = 2/74"}, {"the value 2/74 of the key ead is not a number: the \"/\" in it", "read as 2 "}},
+      {{"maxvib = 2/3"}, {"the value 2/3 of the key maxvib is not an integer: the \"/\" in it would end the value, "
+                          "which would be read as 2\n"}},
+      {{"ead = 0.1006, maxvib = 2"},
+       {"the line holds more than one key = value: write each key = value [unit] on a line of its own"}},
+  };
+  for (const Refusal& c : cases) {
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] { read_block(c.lines); });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1) << c.lines[0] << "\n" << out;
+    EXPECT_EQ(out.rfind("  Error for input parameter:\n", 0), 0u) << out;
+    for (const std::string& text : c.message) EXPECT_NE(out.find(text), std::string::npos) << c.lines[0] << ": " << text << "\n" << out;
+  }
+}
+
+// An input file whose block has no start line of its own (the whole block
+// on one line, as a Fortran namelist may stand, or the mark in capitals) is
+// refused naming the line in its place and the layout, rather than run with
+// every key at its default and stopped for want of ead.
+TEST(CorvaneInput, AnInputWithoutItsStartLineIsRefusedNamingTheLineInItsPlace) {
+  struct Case {
+    const char* text;
+    const char* names;  // the line named, "" for none
+  } cases[] = {
+      {"&spec_sums dsfile = kvx.cart.dat, ead = 0.1006, maxvib = 2 /\n",
+       "  Line 1 reads: \"&spec_sums dsfile = kvx.cart.dat, ead = 0.1006, maxvib = 2 /\"\n"},
+      {"# formaldehyde\n&SPEC_SUMS\n dsfile = kvx.cart.dat\n ead = 0.39\n/\n", "  Line 2 reads: \"&SPEC_SUMS\"\n"},
+      {"dsfile = kvx.cart.dat\nead = 0.39\n/\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    test_support::ScratchDir dir;
+    const std::string path = dir.write("corvane.inp", c.text);
+    InputFile keys = defaults();
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] { corvane::readinput(path, keys); });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    const std::string head = "  Error for input parameter:\n\n  the input file '" + path +
+                             "' holds no line &spec_sums, which begins the block of keys, so no key is read.\n";
+    const std::string layout =
+        "  The block stands on lines of its own: a line &spec_sums (in small letters), one key = value [unit] per "
+        "line, and a line / at its end, as in\n    &spec_sums\n      dsfile = kvx.cart.dat\n      ead    = 3.25 eV\n"
+        "    /\n";
+    EXPECT_EQ(out, head + c.names + layout);
+  }
+  // A block with its marks but no key is no layout fault: every key keeps
+  // its default.
+  test_support::ScratchDir dir;
+  InputFile keys = defaults();
+  EXPECT_EQ(test_support::termination_status(
+                [&] { corvane::readinput(dir.write("empty.inp", "&spec_sums\n/\n"), keys); }),
+            -1);
+}
+
+// A character that does not show (a NUL) is written visibly in the
+// message, never as itself.
+TEST(CorvaneInput, ANulInAValueIsShownInTheMessage) {
+  testing::internal::CaptureStdout();
+  const int status = test_support::termination_status([&] { read_block({std::string("ead = 3.1\0 eV", 13)}); });
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.find('\0'), std::string::npos);
+  EXPECT_NE(out.find("the value 3.1\\x00 of the key ead is not a number, so it cannot carry the unit eV"),
+            std::string::npos)
+      << out;
+}
+
 TEST(CorvaneInput, ARefusedInputWritesNoLog) {
   test_support::ScratchDir dir;
   dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 200"}));
   const auto r = corvane_test::run_corvane(dir, "case.inp");
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(test_support::exited_with(r, 1));
   EXPECT_NE(r.out.find("  Error for input parameter:"), std::string::npos) << r.out;
   EXPECT_FALSE(corvane_test::exists(dir, "log"));
 }
@@ -358,12 +466,12 @@ TEST(CorvaneInput, AWidthGivenAsDegaussNeedsNoFwhm) {
 TEST(CorvaneInput, AMissingInputFileOrNoneNamedIsARunTimeError) {
   test_support::ScratchDir dir;
   const auto missing = corvane_test::run_corvane(dir, "absent.inp");
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(test_support::exited_with(missing, 2));
   EXPECT_NE(missing.err.find("absent.inp"), std::string::npos) << missing.err;
   EXPECT_FALSE(corvane_test::exists(dir, "absent.inp"));  // never created
 
   const auto none = test_support::run_process("/usr/bin/timeout", {"60", CORVANE_PROGRAM}, dir.path());
-  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(test_support::exited_with(none, 2));
   EXPECT_NE(none.err.find("no input file"), std::string::npos) << none.err;
 }
 
@@ -403,7 +511,7 @@ TEST(CorvaneInput, AResultFileThatCannotBeOpenedIsNamedByItsKey) {
   test_support::ScratchDir dir;
   dir.write("case.inp", corvane_test::input_block({"dsfile = absent.dat", "ead = 3 eV"}));
   const auto r = corvane_test::run_corvane(dir, "case.inp");
-  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(test_support::exited_with(r, 2));
   EXPECT_NE(r.err.find("Error: dsfile, the result file to read, names 'absent.dat', which cannot be opened for "
                        "reading: No such file or directory"),
             std::string::npos)
@@ -415,7 +523,7 @@ TEST(CorvaneInput, ARefusalOnRankZeroEndsEveryRankOfTheJob) {
   test_support::ScratchDir dir;
   dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-1"}));
   const auto r = corvane_test::run_corvane(dir, "case.inp", 3, 120);
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(test_support::exited_with(r, 1));
   EXPECT_NE(r.out.find("unit cm^-1 of the key fwhm is unknown"), std::string::npos) << r.out;
 }
 
@@ -428,7 +536,7 @@ TEST(CorvaneInput, TheLogBeginsWithTheEchoOfTheInput) {
   dir.write("kvx.cart.dat", corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"));
   dir.write("run.inp", "title line, outside the block\n&spec_sums\n  dsfile = kvx.cart.dat\n  ead = 3.1 eV\n  test = .true.\n  print_time = .true.\n  flog = run.log\n/\n");
   const auto r = corvane_test::run_corvane(dir, "run.inp");
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(test_support::exited_with(r, 0));
   const auto lines = corvane_test::lines_of(dir.read("run.log"));
   ASSERT_GT(lines.size(), 25u);
   EXPECT_EQ(lines[0], " dsfile = kvx.cart.dat");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "corvane_fixtures.hpp"
+#include "exit_status.hpp"
 #include "processes.hpp"
 #include "text_files.hpp"
 
@@ -67,7 +68,7 @@ struct LargeRunFolder {
     dir.write("kvx.cart.dat", corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"));
     dir.write("corvane.inp", large_run_input());
     const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 300);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(test_support::exited_with(r, 0));
     earlier = std::make_unique<Family>(dir);
   }
 

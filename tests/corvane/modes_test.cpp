@@ -15,6 +15,7 @@
 #include "corvane/mode_tables.hpp"
 #include "corvane/modes.hpp"
 #include "corvane_fixtures.hpp"
+#include "exit_status.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "termination.hpp"
@@ -90,7 +91,7 @@ TEST(CorvaneModes, TheResultFileKvxWritesForTheFormaldehydeExampleIsReadBackWhol
   for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
     dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(test_support::exited_with(r, 0));
 
   Reading reading;
   reading.read(dir.file("kvx.cart.dat"));
@@ -110,7 +111,7 @@ TEST(CorvaneModes, AResultFileWithCrlfLineEndsIsReadAsItsLfCopy) {
   for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
     dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(test_support::exited_with(r, 0));
   const std::string text = dir.read("kvx.cart.dat");
   Reading lf;
   lf.read_text(text);
@@ -142,7 +143,7 @@ TEST(CorvaneModes, ALinearMoleculesResultFileGivesBothComponentsOfItsBend) {
   for (const char* name : {"hcn_scf.out", "hcn_dft.out"}) dir.write(name, corvane_test::read_file(data + name));
   dir.write("kvx.inp", "&kvx\n  ffreq = 'hcn_scf.out', 'hcn_dft.out'\n  set_cart = t\n/\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(test_support::exited_with(r, 0));
 
   Reading reading;
   reading.read(dir.file("kvx.cart.dat"));
@@ -219,7 +220,7 @@ TEST(CorvaneModes, AValueWrittenNarrowerThanItsColumnIsReadAsTheNumberItIs) {
   for (const char* name : {"hcn_s0.out", "hcn_t1.out"}) dir.write(name, corvane_test::read_file(data + name));
   dir.write("kvx.inp", "&kvx\n  ffreq = 'hcn_s0.out', 'hcn_t1.out'\n/\n");
   const auto run = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ASSERT_TRUE(test_support::exited_with(run, 0));
   EXPECT_NE(dir.read("kvx.cart.dat").find(" 11183.1    8    8"), std::string::npos) << "the wide lambda";
   for (const char* file : {"kvx.cart.dat", "kvx.dint.dat"}) {
     SCOPED_TRACE(file);
@@ -711,6 +712,55 @@ TEST(CorvaneModes, ADamagedResultFileStopsTheRunWithTheFileAndTheLine) {
     EXPECT_NE(out.find(where + c.message), std::string::npos) << c.what << "\n" << out;
     EXPECT_NE(out.find("  The result file is damaged: write it again with kvx or kvx_cart.\n"), std::string::npos)
         << c.what;
+  }
+}
+
+// A row of the rigid motions takes no part in the spectrum, yet its check of
+// displacements needs its numbers: a NaN or an Infinity in any of them, or a
+// field it lost, is refused with its line as on a vibration's row, never
+// passed over.
+TEST(CorvaneModes, ADamagedRigidRowStopsTheRunWithItsLine) {
+  const std::string dat = corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat");
+  // Row n of the table (a rigid row, n = 1 to 6) with the text from replaced
+  // by to, and its line.
+  const auto rigid_row = [&](int n, const std::string& from, const std::string& to) {
+    const std::size_t line = line_starting(dat, "   " + std::to_string(n) + "   0    A");
+    std::vector<std::string> l = lines(dat);
+    l[line - 1] = replaced(l[line - 1], from, to);
+    return std::pair<std::string, std::size_t>(text_of(l), line);
+  };
+  struct Case {
+    const char* what;
+    std::pair<std::string, std::size_t> damaged;
+    std::string message;
+  } cases[] = {
+      {"NaN for freq1", rigid_row(1, "A   -0.00    -0.00000", "A     NaN    -0.00000"),
+       "freq1 of row 1 is \"NaN\", not a finite number"},
+      {"NaN for D2", rigid_row(6, "0.00     0.00000   0.00000    0.00000    0.00    6",
+                               "0.00         NaN   0.00000    0.00000    0.00    6"),
+       "D2 of row 6 is \"NaN\", not a finite number"},
+      {"Infinity for HR1", rigid_row(3, "-0.00000    0.00000    0.00    A", "-0.00000   Infinity    0.00    A"),
+       "HR1 of row 3 is \"Infinity\", not a finite number"},
+      {"-Infinity for lam2", rigid_row(4, "0.00000   -0.00    4", "0.00000   -Inf    4"),
+       "lam2 of row 4 is \"-Inf\", not a finite number"},
+      {"the row cut after D1", rigid_row(2, "  -0.00000    0.00000   -0.00    A   -0.00    -0.00000  -0.00000    0.00000   -0.00    2    2   0.3342", ""),
+       "row 2 holds 5 values, not the 16 of a row"},
+      {"no state-1 label", rigid_row(3, "   0    A    0.00", "   0         0.00"),
+       "lam1 of row 3 is \"A\", not a finite number"},
+      {"no mode number e", rigid_row(5, "    5    5  -0.5347", "    5  -0.5347"),
+       "e of row 5 is \"-0.5347\", not an integer"},
+      {"a NUL inside D1", rigid_row(5, "    0.00     0.00000", std::string("    0.00     0.0") + '\0' + "000"),
+       "D1 of row 5 is \"0.0\\x00000\", not a finite number"},
+  };
+  for (const Case& c : cases) {
+    Reading r;
+    const auto [out, status] = test_support::printed_and_status([&] { r.read_text(c.damaged.first); });
+    rt::close_all(false);
+    EXPECT_EQ(status, 1) << c.what << "\n" << out;
+    const std::string where =
+        "  ERROR : line " + std::to_string(c.damaged.second) + " of " + r.dir.file("modes.dat") + ": ";
+    EXPECT_NE(out.find(where + c.message), std::string::npos) << c.what << "\n" << out;
+    EXPECT_EQ(out.find('\0'), std::string::npos) << c.what;
   }
 }
 

@@ -25,6 +25,7 @@
 
 #include "build_kind.hpp"
 #include "corvane_fixtures.hpp"
+#include "exit_status.hpp"
 #include "diatomic_pair.hpp"
 #include "fuse_folder.hpp"
 #include "planted_report.hpp"
@@ -132,7 +133,7 @@ TEST(CorvaneProgram, AnyNumberOfRanksAndAnyBlockSizeGiveTheSameRun) {
   for (int ranks : {1, 2, 4})
     for (const char* blocksize : {"1", "7", "10000"}) {
       const Job job(formaldehyde(), {"maxvib = 3", "ead = 3.5 eV", std::string("blocksize = ") + blocksize}, ranks);
-      ASSERT_EQ(job.result.status, 0) << ranks << " ranks, blocksize " << blocksize << "\n" << job.result.err;
+      ASSERT_TRUE(test_support::exited_with(job.result, 0)) << ranks << " ranks, blocksize " << blocksize;
       expect_only_the_work_report(job.result.out);
       // The rate is summed in chunks of states that the states alone fix:
       // its every digit, the lifetime's too, is the same on any ranks.
@@ -160,14 +161,14 @@ TEST(CorvaneProgram, OnAFuseFileSystemThreeRanksMakeTheFilesOfAPlainFolder) {
   if (!fuse.mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs, /dev/fuse)";
   const std::vector<std::string> keys = {"maxvib = 3", "ead = 3.5 eV", "blocksize = 7"};
   const Job plain(formaldehyde(), keys, 1);
-  ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+  ASSERT_TRUE(test_support::exited_with(plain.result, 0));
   for (const std::string& name : {std::string("kvx.cart.dat"), std::string("corvane.inp")})
     std::filesystem::copy_file(plain.dir.file(name), fuse.path() + "/" + name);
   corvane_test::set_mpi_environment();
   const auto r = test_support::run_process(
       "/usr/bin/timeout", {"-k", "10", "300", MPIEXEC, "--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"},
       fuse.path());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(test_support::exited_with(r, 0));
   for (const char* name : spectrum_files)
     EXPECT_TRUE(test_support::read_file(fuse.path() + "/" + name) == plain.dir.read(name)) << name;
 }
@@ -193,12 +194,12 @@ TEST_P(CorvaneExampleOnRanks, WritesTheReferenceFilesWithAnyBlockSize) {
     if (*blocksize != '\0') keys.push_back(std::string("blocksize = ") + blocksize);
     const Job job(formaldehyde(), keys, ranks);
     const std::string where = std::to_string(ranks) + " ranks, blocksize " + (*blocksize ? blocksize : "default");
-    ASSERT_EQ(job.result.status, 0) << where << "\n" << job.result.err;
+    ASSERT_TRUE(test_support::exited_with(job.result, 0)) << where;
     // One digest line per file, in the order named.
     std::vector<std::string> names;
     for (const auto& [name, digest] : reference) names.push_back(name);
     const auto sums = test_support::run_process("/usr/bin/sha256sum", names, job.dir.path());
-    ASSERT_EQ(sums.status, 0) << sums.err;
+    ASSERT_TRUE(test_support::exited_with(sums, 0));
     const auto lines = corvane_test::lines_of(sums.out);
     ASSERT_EQ(lines.size(), names.size()) << sums.out;
     for (std::size_t f = 0; f < names.size(); ++f)
@@ -231,7 +232,7 @@ TEST(CorvaneProgram, TheLifetimeOfFormaldehydeToItsLastDigitOnOneTwoAndThreeRank
     if (*blocksize != '\0') input.insert(input.rfind("/"), std::string("  ") + blocksize + "\n");
     dir.write("corvane.inp", input);
     const auto result = corvane_test::run_corvane(dir, "corvane.inp", ranks, 300);
-    ASSERT_EQ(result.status, 0) << where << "\n" << result.err;
+    ASSERT_TRUE(test_support::exited_with(result, 0)) << where;
     const std::string log = dir.read("log");
     EXPECT_NE(log.find("\n  Lifetime      is:      337.81938548409 ns\n"), std::string::npos) << where << "\n" << log;
     // The echo of the input at the head of the log names the blocksize.
@@ -254,7 +255,7 @@ TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   // line at e00 = ead = 3 eV with F = 1, so k = e00^3 4/(3 c^3) mu^2 with
   // mu = 1 debye: 1.07482520e-10 atomic units, 4.4435e9 s-1, 225.049 ns.
   const Job job(corvane_test::result_file(4, std::vector<ModeRow>(6)), {"ead = 3 eV", "dipole_emi = 1 debye"}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.err;
+  ASSERT_TRUE(test_support::exited_with(job.result, 0));
   EXPECT_NE(job.log.find("  Emission rate is:        0.1074825E-09 au\n"), std::string::npos) << job.log;
   EXPECT_NEAR(value_after(job.log, "  Emission rate is: ") , 1.07482520e-10, 1e-16);
   EXPECT_NEAR(value_after(job.log, "  Lifetime      is: "), 225.049, 1e-3);
@@ -284,7 +285,7 @@ TEST(CorvaneProgram, AnInternalConversionCountBeyondSixtyFourBitsDoesNotStopARun
   const std::string file = corvane_test::result_file(13, modes);
 
   const Job job(file, {"ead = 3 eV", "maxvib = 3", "fc_eps_emi = 0.1", "fc_eps_abs = 0.1"}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  ASSERT_TRUE(test_support::exited_with(job.result, 0));
   EXPECT_NE(job.log.find("  Product states of emission        :                  16\n"
                          "  Product states of absorption      :                  16\n"),
             std::string::npos)
@@ -294,7 +295,7 @@ TEST(CorvaneProgram, AnInternalConversionCountBeyondSixtyFourBitsDoesNotStopARun
   EXPECT_EQ(corvane_test::lines_of(job.dir.read("spec.sums.emi.dirac.dat")).size(), 18u);
 
   const Job emission(file, {"ead = 3 eV", "maxvib = 3", "fc_eps_abs = 0.1"}, 2);
-  EXPECT_EQ(emission.result.status, 1);
+  EXPECT_TRUE(test_support::exited_with(emission.result, 1));
   EXPECT_NE(emission.result.out.find("the number of product states of emission exceeds 9223372036854775807 with "
                                      "the kept levels of modes 1 to 32 of 33"),
             std::string::npos)
@@ -333,7 +334,7 @@ TEST(CorvaneProgram, TheStatedMemoryBoundsThePeakOfARunOnALargeResultFile) {
   corvane_test::set_mpi_environment();
   const auto r = test_support::run_process("/usr/bin/time", {"-f", "peak %M kB", CORVANE_PROGRAM, "corvane.inp"},
                                            dir.path());
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(test_support::exited_with(r, 0));
   const double stated = value_after(r.out, "  All memory                        :");
   const double peak = value_after(r.err, "peak ") * 1024;
   ASSERT_GT(stated, 0.0) << r.out;
@@ -351,9 +352,9 @@ TEST(CorvaneProgram, ADiatomicsOneVibrationGivesItsSpectrum) {
   analysis.write("co_2.hess", test_support::co_state2_file());
   analysis.write("kvx.inp", "&kvx ffreq = 'co_1.hess', 'co_2.hess', set_cart = .true. /\n");
   const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, analysis.path());
-  ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+  ASSERT_TRUE(test_support::exited_with(kvx, 0));
   const Job job(analysis.read("kvx.cart.dat"), {"ead = 3 eV", "maxvib = 8"}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  ASSERT_TRUE(test_support::exited_with(job.result, 0));
   EXPECT_NE(job.log.find("  Original nmode is:       1\n  Selected nmode is:       1\n"), std::string::npos)
       << job.log;
   EXPECT_NE(job.log.find("           1         1    6    6  2150.57"), std::string::npos) << job.log;
@@ -404,9 +405,9 @@ TEST(CorvaneProgram, AStraightStatesZeroPointEnergyCountsItsBendOnTheRigidRow) {
     analysis.write("b.out", corvane_test::read_file(folder + c.state2));
     analysis.write("kvx.inp", std::string("&kvx\n  ffreq = 'a.out', 'b.out'\n  set_cart = .true.\n") + c.keys + "/\n");
     const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, analysis.path());
-    ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+    ASSERT_TRUE(test_support::exited_with(kvx, 0));
     const Job job(analysis.read("kvx.cart.dat"), {"ead = 3 eV", "maxvib = 3"}, 0);
-    ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+    ASSERT_TRUE(test_support::exited_with(job.result, 0));
     const std::string zero_e = "  Excited state zero point energy ZeroE is   " + std::string(c.zero_e) + " cm-1";
     const std::string zero_g = "  Ground  state zero point energy ZeroG is   " + std::string(c.zero_g) + " cm-1";
     EXPECT_NE(job.log.find(zero_e), std::string::npos) << job.log;
@@ -424,7 +425,7 @@ TEST(CorvaneProgram, AStraightStatesZeroPointEnergyCountsItsBendOnTheRigidRow) {
 TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
   for (int ranks : {0, 3}) {
     const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "test = .true.", "print_time = .true."}, ranks);
-    EXPECT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+    EXPECT_TRUE(test_support::exited_with(job.result, 0));
     expect_only_the_work_report(job.result.out);
     const auto lines = corvane_test::lines_of(job.log);
     ASSERT_FALSE(lines.empty());
@@ -455,7 +456,7 @@ TEST(CorvaneProgram, ATestRunStopsAfterTheEstimateOnEveryRank) {
 TEST(CorvaneProgram, ARunOfSomeSecondsShowsItsProgressOnStandardErrorFromRankZeroAlone) {
   const char* step = test_support::sanitized_build ? "dw = 8 cm-1" : "dw = 1 cm-1";
   const Job job(formaldehyde(), {"ead = 0.393858470698", "maxvib = 8", "fwhm = 6000 cm-1", step}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.out << job.result.err;
+  ASSERT_TRUE(test_support::exited_with(job.result, 0));
   expect_only_the_work_report(job.result.out);
   const std::regex progress("corvane: ([0-9]+) of 182250 product states written \\(([0-9]+) %\\) after ([0-9]+) s");
   const std::regex last("corvane: all 182250 product states written after ([0-9]+) s");
@@ -484,7 +485,7 @@ TEST(CorvaneProgram, ARunOfSomeSecondsShowsItsProgressOnStandardErrorFromRankZer
 TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
   // No mode reaches a Huang-Rhys factor of 100 or a frequency change of 2.
   const Job job(formaldehyde(), {"seps = 100", "freqeps = 2", "ead = 3 eV"}, 2);
-  EXPECT_EQ(job.result.status, 1) << job.result.err;
+  EXPECT_TRUE(test_support::exited_with(job.result, 1));
   const std::string message = "  cal_nmode = 0. Please change parameter to make cal_nmode > 0\n  Stop!\n";
   // Once per rank; the launcher may interleave the two ranks' lines.
   std::vector<std::string> printed = corvane_test::lines_of(job.result.out);
@@ -499,13 +500,13 @@ TEST(CorvaneProgram, NoSelectedModeStopsEveryRankWithStatusOne) {
 TEST(CorvaneProgram, TheTimingLinesCloseTheLog) {
   const std::vector<ModeRow> modes(6, ModeRow{1000.0, 0.3, 1100.0, 0.3});
   const Job one(corvane_test::result_file(4, modes), {"ead = 2 eV", "print_time = .true."}, 0);
-  ASSERT_EQ(one.result.status, 0) << one.result.err;
+  ASSERT_TRUE(test_support::exited_with(one.result, 0));
   EXPECT_EQ(one.log.find("ERROR"), std::string::npos) << one.log;
   EXPECT_TRUE(std::regex_search(one.log, std::regex("\n  Total time is +[0-9]+\\.[0-9]{3} m?s\n"))) << one.log;
   EXPECT_TRUE(std::regex_search(one.log, std::regex("\n  node :  0   Begin:  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{12}\n")));
 
   const Job plain(corvane_test::result_file(4, modes), {"ead = 2 eV"}, 0);
-  ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+  ASSERT_TRUE(test_support::exited_with(plain.result, 0));
   EXPECT_EQ(plain.log.find("Total time"), std::string::npos);
 }
 
@@ -516,7 +517,7 @@ TEST(CorvaneProgram, AResultWithAnImaginaryOrZeroVibrationStopsTheJobWithStatusO
   dir.write("ts.out", corvane_test::read_file(std::string(KVX_REAL_DATA) + "/gamess/nh3_ts_ir.out"));
   dir.write("kvx.inp", "&kvx\n  ffreq = 'ts.out', 'ts.out'\n  set_cart = .true.\n/\n");
   const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+  ASSERT_TRUE(test_support::exited_with(kvx, 0));
   const std::string result = dir.read("kvx.cart.dat");
   ASSERT_NE(result.find("\n   7   1    A -825.17"), std::string::npos) << result;
 
@@ -540,7 +541,7 @@ TEST(CorvaneProgram, AResultWithAnImaginaryOrZeroVibrationStopsTheJobWithStatusO
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     const Job job(c.file, {"ead = 2 eV"}, c.ranks);
-    EXPECT_EQ(job.result.status, 1) << job.result.out << job.result.err;
+    EXPECT_TRUE(test_support::exited_with(job.result, 1));
     EXPECT_NE(job.result.out.find(c.message), std::string::npos) << job.result.out;
     EXPECT_NE(job.log.find(c.message), std::string::npos) << job.log;
     for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << name;
@@ -564,7 +565,7 @@ TEST(CorvaneProgram, ARunWhoseLifetimeWouldBeInfiniteStopsBeforeItsEnumeration) 
   };
   for (const auto& c : cases) {
     const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", c.key}, 2);
-    EXPECT_EQ(job.result.status, 1) << c.key << "\n" << job.result.err;
+    EXPECT_TRUE(test_support::exited_with(job.result, 1)) << c.key;
     EXPECT_NE(job.result.out.find(c.message), std::string::npos) << c.key << "\n" << job.result.out;
     EXPECT_NE(job.log.find(c.message), std::string::npos) << c.key;
     for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << c.key << ": " << name;
@@ -612,7 +613,7 @@ TEST(CorvaneProgram, DamagedInputStopsTheWholeJobWithAMessageAndNoResult) {
   };
   for (const Case& c : cases) {
     const Job job(c.result_file, c.keys, 2);
-    EXPECT_EQ(job.result.status, c.status) << c.what << "\n" << job.result.out << job.result.err;
+    EXPECT_TRUE(test_support::exited_with(job.result, c.status)) << c.what;
     EXPECT_NE(job.result.out.find(c.message), std::string::npos) << c.what << "\n" << job.result.out;
     for (const char* name : spectrum_files)
       EXPECT_EQ(corvane_test::exists(job.dir, name), c.status == 0) << c.what << ": " << name;
@@ -634,7 +635,7 @@ TEST(CorvaneProgram, AProductStateOfTransitionEnergyZeroStopsTheJobNamingIt) {
   modes[0].d1 = modes[0].d2 = 0.3;
   modes[1].d1 = modes[1].d2 = 0.3;
   const Job job(corvane_test::result_file(4, modes), {"maxvib = 1", "ead = 0.009112670533360191"}, 2);
-  EXPECT_EQ(job.result.status, 1) << job.result.out << job.result.err;
+  EXPECT_TRUE(test_support::exited_with(job.result, 1));
   EXPECT_NE(job.result.out.find("  ERROR : emission product state 4 (quantum numbers of the selected modes: 1 1 0 0 0 "
                                 "0) has the transition energy 0 (0.0000E+00 hartree),\n  so its wavelength would be "
                                 "infinite."),
@@ -647,7 +648,7 @@ TEST(CorvaneProgram, ALifetimeOfOneHundredMillionNanosecondsOrMoreKeepsItsDigits
   // The lifetime goes as the inverse square of the transition dipole.
   const Job one(formaldehyde(), {"maxvib = 3", "ead = 3 eV"}, 0);
   const Job weak(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "dipole_emi = 1e-5 debye"}, 0);
-  ASSERT_EQ(weak.result.status, 0) << weak.result.out << weak.result.err;
+  ASSERT_TRUE(test_support::exited_with(weak.result, 0));
   std::smatch m;
   ASSERT_TRUE(std::regex_search(weak.log, m, std::regex("\n  Lifetime      is: ( *[0-9]+\\.[0-9]{11}) ns\n")))
       << weak.log;
@@ -659,7 +660,7 @@ TEST(CorvaneProgram, ALifetimeOfOneHundredMillionNanosecondsOrMoreKeepsItsDigits
 
 TEST(CorvaneProgram, TheSpectrumFilesOfARunAndNothingElse) {
   const Job job(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "if_cal_isc = .true."}, 2);
-  ASSERT_EQ(job.result.status, 0) << job.result.err;
+  ASSERT_TRUE(test_support::exited_with(job.result, 0));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(job.dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -717,9 +718,9 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   for (const char* name : {"kvx.inp", "corvane.inp", "h2co_s0.out", "h2co_cation.out"})
     dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
   const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  ASSERT_EQ(kvx.status, 0) << kvx.err;
+  ASSERT_TRUE(test_support::exited_with(kvx, 0));
   const auto run = corvane_test::run_corvane(dir, "corvane.inp", 2, 300);
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ASSERT_TRUE(test_support::exited_with(run, 0));
   for (const char* name : spectrum_files) EXPECT_TRUE(corvane_test::exists(dir, name)) << name;
   const std::string log = dir.read("log");
   // e00 = ead + ZPE(cation) - ZPE(neutral) = 0.393858470698 hartree
@@ -769,7 +770,7 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
   dir.write("kvx.dus", corvane_test::read_file(std::string(CORVANE_DATA) + "/dvb.kvx.dus"));
   dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1"}));
   const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(test_support::exited_with(r, 1));
   const std::string expected[] = {
       "  Product states of emission        :         34359738368\n",
       "  Product states of absorption      :         34359738368\n",
@@ -798,7 +799,7 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
   dir.write("corvane.inp",
             corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1", "test = .true."}));
   const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-  EXPECT_EQ(test_run.status, 0) << test_run.out << test_run.err;
+  EXPECT_TRUE(test_support::exited_with(test_run, 0));
   // 48515951597531 bytes: 48.5 TB.
   expect_only_the_work_report(test_run.out,
                               "  NOTE : without test = .true. this run would write 48.5 TB of result files "
@@ -843,7 +844,7 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
       std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
     const auto before = test_support::directory_snapshot(dir.path());
     const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_TRUE(test_support::exited_with(r, 1)) << row.sentence;
     EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
     EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
   }
@@ -854,7 +855,7 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
   test_run.dir.write("corvane.inp", corvane_test::input_block({"dsfile = spec.sums.spec.dat", "maxvib = 3",
                                                                 "ead = 3 eV", "test = .true."}));
   const auto r = corvane_test::run_corvane(test_run.dir, "corvane.inp", 0, 120);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(test_support::exited_with(r, 0));
 }
 
 // A job in a shared folder (sticky and writable by all, as /tmp) where
@@ -874,7 +875,7 @@ TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIs
     dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
     test_support::plant_report(planted, dir.file("log"), private_file, test_support::nobody.uid);
     const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-    EXPECT_EQ(r.status, 2) << planted.what << "\n" << r.out << r.err;
+    EXPECT_TRUE(test_support::exited_with(r, 2)) << planted.what;
     EXPECT_NE(r.err.find("Error: cannot open file 'log' for writing: " + std::string(planted.refusal) + "\n"),
               std::string::npos)
         << planted.what << "\n" << r.err;
@@ -912,7 +913,7 @@ TEST(CorvaneProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
     for (const char* name : spectrum_files) dir.write(name, std::string("earlier ") + name + "\n");
     test_support::ChildProcess run(CORVANE_PROGRAM, {"corvane.inp"}, dir.path(), "", row.file_size_limit);
     const auto r = run.wait(120);
-    EXPECT_EQ(r.status, row.status) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_TRUE(test_support::exited_with(r, row.status)) << row.sentence;
     if (row.status == 2) {
       EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.spec.dat': File too large"), std::string::npos)
           << r.err;
@@ -984,7 +985,7 @@ TEST(CorvaneProgram, AFileSizeLimitBelowTheMpiStartUpFilesEndsTheJobWithExit2And
                                    row.file_size_limit);
     const auto r = job.wait(120);
     EXPECT_EQ(r.signal, 0) << row.sentence << ": the job was killed, or did not end in time\n" << r.err;
-    EXPECT_EQ(r.status, 2) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_TRUE(test_support::exited_with(r, 2)) << row.sentence;
     EXPECT_NE(r.err.find(row.message), std::string::npos) << row.sentence << "\n" << r.err;
     EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
   }
@@ -1039,8 +1040,8 @@ TEST(CorvaneProgram, TwoJobsThatWriteTheirSpectraIntoOneFolderAtOnceLeaveOneWhol
     std::this_thread::sleep_for(std::chrono::milliseconds(offset));
     test_support::ChildProcess second("/usr/bin/timeout", with("corvane.b"), dir.path());
     const auto a = first.wait(320), b = second.wait(320);
-    EXPECT_EQ(a.status, 0) << sentence << a.err;
-    EXPECT_EQ(b.status, 0) << sentence << b.err;
+    EXPECT_TRUE(test_support::exited_with(a, 0)) << sentence;
+    EXPECT_TRUE(test_support::exited_with(b, 0)) << sentence;
     const auto spectra = spectra_in(dir);
     EXPECT_TRUE(spectra == alone["corvane.a"] || spectra == alone["corvane.b"]) << sentence << ": a mixed family";
     EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;

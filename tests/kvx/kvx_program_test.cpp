@@ -83,6 +83,41 @@ TEST(KvxProgram, TheNWChemExampleGivesTheProjectedFrequenciesNWChemPrinted) {
   EXPECT_NE(report.find("Select rotation   1\nSet mirror operation to E\n"), std::string::npos);
 }
 
+// A run started with its standard streams closed (kvx kvx.inp >&-) writes
+// its report and results as a run with them open: a closed descriptor is
+// not taken by the report, which would then receive the run's messages.
+TEST(KvxProgram, WithItsStandardStreamsClosedTheReportAndResultsAreThoseOfARunWithThemOpen) {
+  const auto example_in = [](const test_support::ScratchDir& dir) {
+    for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+      kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+  };
+  test_support::ScratchDir open;
+  example_in(open);
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, open.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_FALSE(r.out.empty());  // the pairing warning, which must not reach the report
+  for (const std::vector<int>& closed : std::vector<std::vector<int>>{{1}, {0, 1, 2}}) {
+    test_support::ScratchDir dir;
+    example_in(dir);
+    const auto c = test_support::run_process_with_closed(closed, KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(c.status, 0) << closed.size() << " closed";
+    for (const char* name : {"kvx.out", "kvx.cart.dat", "kvx.dint.dat"})
+      EXPECT_EQ(dir.read(name), open.read(name)) << name << ", " << closed.size() << " closed";
+  }
+}
+
+// A NUL in the input group's value reaches the message as "\x00", not as
+// the end of the message.
+TEST(KvxProgram, ANulInAValueIsShownInTheMessageWhichGoesOnPastIt) {
+  test_support::ScratchDir dir;
+  dir.write("kvx.inp", std::string("&kvx\n  ffreq = 'h2co_s0.out', 'h2co_cation.out'\n  gcut = 1") + '\0' +
+                           "e-8\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("key gcut: bad real value '1\\x00e-8"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\0'), std::string::npos);
+}
+
 // Frequency files in a project folder whose relative path runs to 300
 // characters are read by their whole names: the run writes what it writes
 // for the same files in the working directory.

@@ -90,7 +90,7 @@ const std::string water_summary =
 
 TEST(PrintPointGroup, FrequenciesThatAgreeGiveTheTableAndTheFileSummary) {
   const file_class::states st = water({1595.27, 3657.05, 3755.93}, {1595.27, 3657.05, 3755.93});
-  const Written w = written([&](int unit) { kvx::print_point_group(st, unit); });
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 1, false, unit); });
   EXPECT_EQ(w.status, -1);
   EXPECT_EQ(w.out, "");
   EXPECT_EQ(w.report, water_head +
@@ -102,7 +102,7 @@ TEST(PrintPointGroup, FrequenciesThatAgreeGiveTheTableAndTheFileSummary) {
 
 TEST(PrintPointGroup, AVibrationMovedBy1cm1AddsTheWarningAfterTheTable) {
   const file_class::states st = water({1595.27, 3657.05, 3755.93}, {1595.27, 3658.05, 3755.93});
-  const Written w = written([&](int unit) { kvx::print_point_group(st, unit); });
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 1, false, unit); });
   EXPECT_EQ(w.status, -1);
   EXPECT_EQ(w.out, "");
   EXPECT_EQ(w.report, water_head +
@@ -113,17 +113,46 @@ TEST(PrintPointGroup, AVibrationMovedBy1cm1AddsTheWarningAfterTheTable) {
                           water_summary);
 }
 
-TEST(PrintPointGroup, AVibrationMovedBy6cm1StopsWithExit1AfterItsRow) {
-  const file_class::states st = water({1595.27, 3657.05, 3755.93}, {1595.27, 3663.05, 3755.93});
-  const Written w = written([&](int unit) { kvx::print_point_group(st, unit); });
+// The stop names the state, its file and group, the vibration and both
+// frequencies, and what runs instead.
+TEST(PrintPointGroup, AVibrationMovedBy6cm1StopsWithExit1AfterItsRowNamingTheStateAndTheRemedy) {
+  file_class::states st = water({1595.27, 3657.05, 3755.93}, {1595.27, 3663.05, 3755.93});
+  st.ffreq = rt::fit("h2o_t1.out", st.ffreq.size());
+  st.symm_tol = 0.01;
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 2, false, unit); });
   EXPECT_EQ(w.status, rt::exit_data_error);
   EXPECT_EQ(w.out,
             " Symmetric diagonalization are not same as diagonalization\n"
             "    B1               3657.05             3663.05\n"
+            "State 2 (h2o_t1.out), point group C2V(y): vibration 2 (mode 8) is 3657.05 cm-1 from the whole Hessian "
+            "and 3663.05 cm-1 from its symmetry blocks, more than 5.00 cm-1 apart.\n"
+            "The geometry has the symmetry of C2V(y) within symm_tol = 0.01 bohr, but its Hessian has not: its "
+            "blocks do not give the state's modes.\n"
+            "enforce_symm = .true. makes the geometry and the Hessian exactly symmetric in C2V(y) before the modes are "
+            "blocked; without point_group the modes are not labelled by species.\n"
             " Stop!\n");
   EXPECT_EQ(w.report, water_head +
                           "    A1               1595.27             1595.27\n"
                           "    B1               3657.05             3663.05\n");
+}
+
+// With enforce_symm given, the stop says that it ran and offers the run
+// without point_group alone.
+TEST(PrintPointGroup, AVibrationMovedAfterEnforceSymmStopsWithoutOfferingItAgain) {
+  file_class::states st = water({1595.27, 3657.05, 3755.93}, {1595.27, 3663.05, 3755.93});
+  st.ffreq = rt::fit("h2o_t1.out", st.ffreq.size());
+  st.symm_tol = 0.05;
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 1, true, unit); });
+  EXPECT_EQ(w.status, rt::exit_data_error);
+  EXPECT_EQ(w.out,
+            " Symmetric diagonalization are not same as diagonalization\n"
+            "    B1               3657.05             3663.05\n"
+            "State 1 (h2o_t1.out), point group C2V(y): vibration 2 (mode 8) is 3657.05 cm-1 from the whole Hessian "
+            "and 3663.05 cm-1 from its symmetry blocks, more than 5.00 cm-1 apart.\n"
+            "enforce_symm made the geometry and the Hessian symmetric in C2V(y) (symm_tol = 0.05 bohr), yet the "
+            "blocks do not give the state's modes.\n"
+            "Without point_group the run goes on, the modes not labelled by species.\n"
+            " Stop!\n");
 }
 
 // The double d with d * 219474.6307 equal to target exactly.
@@ -143,7 +172,7 @@ TEST(PrintPointGroup, MovesOfExactly5AndExactly001cm1NeitherWarnNorStop) {
   st.freq(7) = 2 * five;
   st.freq1(8) = cent;
   st.freq(8) = 2 * cent;
-  const Written w = written([&](int unit) { kvx::print_point_group(st, unit); });
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 1, false, unit); });
   EXPECT_EQ(w.status, -1);
   EXPECT_EQ(w.out, "");
   EXPECT_EQ(w.report, water_head +
@@ -167,7 +196,7 @@ TEST(PrintPointGroup, ADiatomicHasAHeaderAndNoRows) {
   st.new_pgrp = "D2H   ";
   st.ffreq_type = rt::fit("gaussian", file_class::file_type_len);
   st.ffreq_version = rt::fit("g16", file_class::file_type_len);
-  const Written w = written([&](int unit) { kvx::print_point_group(st, unit); });
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 1, false, unit); });
   EXPECT_EQ(w.report, "Point group:  D2H   \n" + rule + "\n" + " irrep                nosymm           symm_diag\n" +
                           rule + "\n" + rule + "\n" +
                           "\n"
@@ -199,7 +228,7 @@ TEST(PrintPointGroup, ElevenAtomsTakeTwoLinesAndALongFileTypeIsCutAt20) {
   st.new_pgrp = "C1    ";
   st.ffreq_type = rt::fit("a type name longer than twenty", file_class::file_type_len);
   st.ffreq_version = rt::fit("1", file_class::file_type_len);
-  const Written w = written([&](int unit) { kvx::print_point_group(st, unit); });
+  const Written w = written([&](int unit) { kvx::print_point_group(st, 1, false, unit); });
   const std::size_t at = w.report.find("  file type");
   ASSERT_NE(at, std::string::npos) << w.report;
   EXPECT_EQ(w.report.substr(at),

@@ -267,6 +267,21 @@ TEST(ReadmeKeyTables, CorvaneBlockKeyByKeyWithItsTypeAndDefaultInItsUnit) {
   check_key_table("### corvane: the input block &spec_sums", {&group});
 }
 
+// A real key's type cell names what it measures ("real, energy", "real,
+// dipole"), which is the quantity whose units the key takes; a plain
+// "real" takes no unit.
+TEST(ReadmeKeyTables, CorvaneRealKeysNameTheQuantityWhoseUnitsTheyTake) {
+  const std::map<std::string, corvane::Quantity> named = {{"real", corvane::Quantity::none},
+                                                          {"real, energy", corvane::Quantity::energy},
+                                                          {"real, dipole", corvane::Quantity::dipole}};
+  for (const auto& row : table_after("### corvane: the input block &spec_sums")) {
+    if (row[1].rfind("real", 0) != 0) continue;
+    const auto quantity = named.find(row[1]);
+    ASSERT_NE(quantity, named.end()) << row[0] << ": \"" << row[1] << "\"";
+    EXPECT_EQ(corvane::key_quantity(in_backticks(row[0])), quantity->second) << row[0];
+  }
+}
+
 TEST(ReadmeKeyTables, KvxCartGroupKeyByKeyWithItsDefaults) {
   // The defaults are those of a group that names no key.
   ScratchDir dir;

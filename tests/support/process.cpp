@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,7 +24,7 @@ extern char** environ;
 namespace test_support {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                           const std::string& stdin_text, std::int64_t file_size_limit)
+                           const std::string& stdin_text, std::int64_t file_size_limit, const std::vector<int>& closed)
     : io_(std::make_unique<ScratchDir>()) {
   // Output goes through files rather than pipes so that a chatty program can
   // never block on a full pipe.
@@ -34,9 +35,13 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const char* const path[3] = {in_path.c_str(), out_path.c_str(), err_path.c_str()};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (std::find(closed.begin(), closed.end(), fd) != closed.end())
+      posix_spawn_file_actions_addclose(&actions, fd);
+    else
+      posix_spawn_file_actions_addopen(&actions, fd, path[fd], fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
   std::vector<char*> argv;
@@ -147,6 +152,11 @@ ProcessResult ChildProcess::wait(double seconds) {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                           const std::string& stdin_text) {
   return ChildProcess(program, args, dir, stdin_text).wait();
+}
+
+ProcessResult run_process_with_closed(const std::vector<int>& closed, const std::string& program,
+                                      const std::vector<std::string>& args, const std::string& dir) {
+  return ChildProcess(program, args, dir, "", -1, closed).wait();
 }
 
 ProcessResult run_process(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,

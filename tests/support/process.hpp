@@ -32,6 +32,11 @@ inline constexpr OtherUser nobody = {65534, 65534};
 // feeding stdin_text on its standard input.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir = "", const std::string& stdin_text = "");
+// The same with the standard descriptors named in closed (0, 1, 2) closed,
+// as a starter leaves them that closed them (kvx kvx.inp >&-); what the
+// program writes to them is lost, and out or err of the result is empty.
+ProcessResult run_process_with_closed(const std::vector<int>& closed, const std::string& program,
+                                      const std::vector<std::string>& args, const std::string& dir = "");
 // The same as another user.
 ProcessResult run_process(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir = "", const std::string& stdin_text = "");
@@ -47,8 +52,10 @@ public:
   // which kills a process that writes past the limit unless it ignores the
   // signal, as every program of the suite does (the write then fails, EFBIG,
   // as on a disk that is full).
+  // The standard descriptors named in closed (0, 1, 2) are left closed.
   ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
-               const std::string& stdin_text = "", std::int64_t file_size_limit = -1);
+               const std::string& stdin_text = "", std::int64_t file_size_limit = -1,
+               const std::vector<int>& closed = {});
   // Starts program as run_process does, as the user given (by a process
   // that changes its user before it starts the program; only root can).
   ChildProcess(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,

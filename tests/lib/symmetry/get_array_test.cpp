@@ -1,6 +1,7 @@
 // Symmetrisation over symmetry images: the copies, the parity of coupling
-// vectors, the printed lines (compared with gfortran's output of the same
-// formats, fortran/printed_lines.txt) and the stops.
+// vectors, the line that names the elements beyond the tolerance (its
+// numbers worked out by hand), the stop lines (compared with gfortran's
+// output of the same formats, fortran/printed_lines.txt) and the stops.
 #include "symmetry/get_array.hpp"
 
 #include <gtest/gtest.h>
@@ -118,17 +119,23 @@ TEST(Symmetrisation, DeviationAboveToleranceStopsAndLeavesTheGeometry) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, rt::exit_data_error);
   const auto lines = fortran_lines();
-  EXPECT_EQ(out, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n");
+  EXPECT_EQ(out,
+            "  Symmetrising the geometry: 1 of its 6 coordinates differs from its symmetry image by more than tol = "
+            "0.0100000, the most 0.0500000 at atom 2, z (1.0500000, its image 1.0000000).\n" +
+                lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
   EXPECT_EQ(v(3, 2), 1.05);
 }
 
-TEST(Symmetrisation, DeviationWithinToleranceIsPrintedAndCopied) {
+TEST(Symmetrisation, DeviationWithinToleranceIsNamedAndCopied) {
   const auto id3 = make_id3(2, {{2, 1, {1, 1, 1}}});
   rt::Array<double, 2> v = two_atoms(1.05);
   testing::internal::CaptureStdout();
   int info = -5;
   lib::get_array3(2, id3, v, 0.03, info);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), fortran_lines()[0] + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  Symmetrising the geometry: 1 of its 6 coordinates differs from its symmetry image by more than tol = "
+            "0.0300000, the most 0.0500000 at atom 2, z (1.0500000, its image 1.0000000); it takes its image's "
+            "value.\n");
   EXPECT_EQ(info, 0);
   for (int c = 1; c <= 3; ++c) EXPECT_EQ(v(c, 2), v(c, 1));
 }
@@ -199,21 +206,28 @@ rt::Array<int, 5> mirrored_pair_id9() {
   return id9;
 }
 
-TEST(Symmetrisation, HessianDeviationLineShowsTheSquaredDeviation) {
+// Two elements beyond the tolerance: the line counts both and names the
+// larger, (4, 4) at 0.54 against its image 0.5; (5, 5) stands at 0.535.
+TEST(Symmetrisation, HessianDeviationsAreCountedAndTheLargestNamed) {
   rt::Array<double, 2> f("f0", 6, 6);
   for (int j = 1; j <= 6; ++j)
     for (int i = 1; i <= 6; ++i) f(i, j) = i == j ? 0.5 : 0.0;
-  f(4, 4) = 0.52;
-  // Block (2, 2) as block (1, 1) but for element (4, 4); one mirror pair in
-  // each block differs.
+  f(4, 4) = 0.54;
+  f(5, 5) = 0.535;
+  // Block (2, 2) as block (1, 1) but for elements (4, 4) and (5, 5); one
+  // mirror pair in each block differs.
   f(1, 2) = f(4, 5) = 0.1;
   f(2, 1) = f(5, 4) = 0.3;
   testing::internal::CaptureStdout();
   int info = -5;
-  lib::get_array9(2, mirrored_pair_id9(), f, 0.01, info);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), fortran_lines()[4] + "\n");
+  lib::get_array9(2, mirrored_pair_id9(), f, 0.03, info);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "  Symmetrising the Hessian: 2 of its 36 elements differ from their symmetry images by more than tol = "
+            "0.0300000, the most 0.0400000 at row 4, column 4 (0.5400000, its image 0.5000000); they take their "
+            "images' values.\n");
   EXPECT_EQ(info, 0);
   EXPECT_EQ(f(4, 4), 0.5);
+  EXPECT_EQ(f(5, 5), 0.5);
   // Mirror elements take their mean; block (2, 2) the values of block (1, 1).
   EXPECT_EQ(f(1, 2), 0.2);
   EXPECT_EQ(f(2, 1), 0.2);
@@ -241,11 +255,14 @@ TEST(SymmetryStops, ProgramsEndWithStatusOneAndTheirLines) {
   const auto lines = fortran_lines();
   const auto deviation = test_support::run_process(SYMMETRY_PROBE, {"deviation"});
   EXPECT_EQ(deviation.status, 1);
-  EXPECT_EQ(deviation.out, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n");
+  EXPECT_EQ(deviation.out,
+            "  Symmetrising the geometry: 1 of its 6 coordinates differs from its symmetry image by more than tol = "
+            "0.0100000, the most 0.0500000 at atom 2, z (1.0500000, its image 1.0000000).\n" +
+                lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
 
   const auto close = test_support::run_process(SYMMETRY_PROBE, {"close_atoms"});
   EXPECT_EQ(close.status, 1);
-  EXPECT_EQ(close.out, lines[5] + "\n" + lines[6] + "\n" + lines[7] + "\n");
+  EXPECT_EQ(close.out, lines[3] + "\n" + lines[4] + "\n" + lines[5] + "\n");
 
   const auto fine = test_support::run_process(SYMMETRY_PROBE, {"water"});
   EXPECT_EQ(fine.status, 0);
