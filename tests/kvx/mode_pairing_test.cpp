@@ -303,13 +303,22 @@ TEST(KvxOrd, AShuffleOfState2sModesIsFoundInTheSplitAndWholeLayouts) {
     }
     split.expect_permutations("split, sort_mode 3");
 
-    // Whole: any mode with any mode, rows 1 to 6 included.
+    // Whole: any mode with any mode, rows 1 to 6 included. The pairs are
+    // found whatever they hold; the rows list those of two rigid modes
+    // (1 to 6) first, then those of one, then the rest, each in state 1's
+    // order (sort_mode 1), so that a rigid row holds a rigid mode wherever
+    // one is left to hold.
     const std::vector<int> any = shuffled(1, n3, seed + 2);
     Pairing whole(hidden_permutation(n3, any, seed));
     whole.run(1, false, true);
+    std::vector<int> rows;
+    for (int rigid = 2; rigid >= 0; --rigid)
+      for (int g = 1; g <= n3; ++g)
+        if ((g <= 6) + (any[static_cast<std::size_t>(g - 1)] <= 6) == rigid) rows.push_back(g);
     for (int i = 1; i <= n3; ++i) {
-      EXPECT_EQ(whole.idx1(i, 1), i);
-      EXPECT_EQ(whole.idx2(i, 1), any[static_cast<std::size_t>(i - 1)]) << "row " << i;
+      const int g = rows[static_cast<std::size_t>(i - 1)];
+      EXPECT_EQ(whole.idx1(i, 1), g) << "row " << i;
+      EXPECT_EQ(whole.idx2(i, 1), any[static_cast<std::size_t>(g - 1)]) << "row " << i;
     }
   }
 }
