@@ -31,7 +31,7 @@ inline bool all_digits(const std::string& t) {
   return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
+inline std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -165,7 +165,7 @@ inline void renumber_rows(std::vector<std::string>& lines, const std::vector<std
 // it, R H R^T.
 inline std::string nwchem_turned(const std::string& text, const M3& r) {
   using namespace nwchem_copy_detail;
-  std::vector<std::string> lines = lines_of(text);
+  std::vector<std::string> lines = split_lines(text);
   const std::vector<std::vector<std::size_t>> tables = table_rows(lines, "Output coordinates in angstroms", 4, 0);
   char field[40];
   for (std::size_t i : tables.back()) {
@@ -199,7 +199,7 @@ inline std::string nwchem_turned(const std::string& text, const M3& r) {
 // order[k] + 1, in every geometry and atom table and in the Hessian.
 inline std::string nwchem_renumbered(const std::string& text, const std::vector<int>& order) {
   using namespace nwchem_copy_detail;
-  std::vector<std::string> lines = lines_of(text);
+  std::vector<std::string> lines = split_lines(text);
   for (const auto& rows : table_rows(lines, "Output coordinates in angstroms", 4, 0))
     renumber_rows(lines, rows, order, 0);
   for (const auto& rows : table_rows(lines, "Atom information", 3, 1)) renumber_rows(lines, rows, order, 1);
