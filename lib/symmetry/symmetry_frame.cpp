@@ -505,7 +505,10 @@ TopTurn top_turn(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> na
   for (const math::Vec3& d : candidates)
     for (int fold = 6; fold >= 3; --fold) {
       std::vector<int> image = turn_images(r, nat, mass, tol, d, fold);
-      if (image.empty()) continue;
+      // Atoms all on the axis (a straight molecule) stay where they are.
+      bool moves = false;
+      for (std::size_t i = 0; i < image.size() && !moves; ++i) moves = image[i] != static_cast<int>(i);
+      if (!moves) continue;
       result.axis = d;
       result.fold = fold;
       result.image = std::move(image);
