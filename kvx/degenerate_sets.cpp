@@ -51,17 +51,11 @@ std::vector<int> most_overlapping(const states& st, const std::vector<int>& set,
 // Exchanges modes a and b of st: their columns of cm, their labels and
 // their numbers in ir_idx; the frequencies stay with the rows.
 void exchange_modes(states& st, int a, int b) {
-  for (int k = 1; k <= st.n3; ++k) std::swap(st.cm(k, a), st.cm(k, b));
-  if (st.irrep.allocated()) std::swap(st.irrep(a), st.irrep(b));
-  if (!st.ir_idx.allocated()) return;
-  for (int i = 1; i <= static_cast<int>(st.ir_idx.extent(2)); ++i)
-    for (int r = 1; r <= static_cast<int>(st.ir_idx.extent(1)); ++r) {
-      int& m = st.ir_idx(r, i);
-      if (m == a)
-        m = b;
-      else if (m == b)
-        m = a;
-    }
+  std::vector<int> order(static_cast<std::size_t>(st.n3));
+  std::iota(order.begin(), order.end(), 1);
+  std::swap(order[static_cast<std::size_t>(a - 1)], order[static_cast<std::size_t>(b - 1)]);
+  reorder_modes(st, order, false);
+  std::swap(st.freq(a), st.freq(b));
 }
 
 bool same_species(const states& st, int a, int b) {

@@ -20,6 +20,7 @@
 
 #include "nwchem_copies.hpp"
 #include "process.hpp"
+#include "result_rows.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
 
@@ -33,37 +34,8 @@ std::vector<std::string> words_of(const std::string& line) {
   return w;
 }
 
-// One row of a result file's mode table.
-struct Row {
-  int n = 0, m = 0, g = 0, e = 0;
-  std::string sym[2];
-  double freq[2] = {0, 0}, d[2] = {0, 0}, hr[2] = {0, 0}, lam[2] = {0, 0};
-};
-
-std::vector<Row> mode_table(const std::string& text) {
-  std::vector<Row> rows;
-  const std::vector<std::string> lines = test_support::lines_of(text);
-  std::size_t k = 0;
-  while (k < lines.size() && lines[k] != "  BEGIN_OUTPUT_1") ++k;
-  for (k += 4; k < lines.size(); ++k) {
-    const std::vector<std::string> w = words_of(lines[k]);
-    if (w.size() != 17) break;
-    Row r;
-    r.n = std::stoi(w[0]);
-    r.m = std::stoi(w[1]);
-    for (int p = 0; p < 2; ++p) {
-      r.sym[p] = w[2 + 6 * p];
-      r.freq[p] = std::stod(w[3 + 6 * p]);
-      r.d[p] = std::stod(w[4 + 6 * p]);
-      r.hr[p] = std::stod(w[6 + 6 * p]);
-      r.lam[p] = std::stod(w[7 + 6 * p]);
-    }
-    r.g = std::stoi(w[14]);
-    r.e = std::stoi(w[15]);
-    rows.push_back(r);
-  }
-  return rows;
-}
+using Row = test_support::TableRow;
+using test_support::mode_table;
 
 // What a run of kvx and of corvane on its kvx.cart.dat gives.
 struct CopyRun {

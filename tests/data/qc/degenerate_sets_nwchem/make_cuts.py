@@ -16,7 +16,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'linear_copies_nwchem'))
 
-from make_copies import cut  # noqa: E402
+from make_copies import cut_whole_outputs  # noqa: E402
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else HERE
 # Saved as: made from the whole output of.
@@ -28,16 +28,7 @@ NAMES = {'hcp_s0': 'hcp_s0', 'hcp_t1': 'hcp_t1', 'c2h2_cation': 'c2h2_cation',
 
 
 def main():
-    for name, source in NAMES.items():
-        path = os.path.join(SOURCE, source + '.full.out')
-        if not os.path.exists(path):
-            continue
-        with open(path) as fh:
-            lines = fh.readlines()
-        if not any('Total times' in line for line in lines[-40:]):
-            continue  # still running
-        with open(os.path.join(HERE, name + '.out'), 'w') as fh:
-            fh.writelines(cut(lines))
+    cut_whole_outputs(NAMES, SOURCE, HERE)
 
 
 if __name__ == '__main__':

@@ -40,6 +40,25 @@ def cut(lines):
     return lines[:first_dft] + lines[converged - 3:]
 
 
+def cut_whole_outputs(names, source, dest):
+    """Cuts the whole outputs <source>/<whole>.full.out of NWChem runs that
+    have ended, for each name: whole of names, and saves each as
+    <dest>/<name>.out; returns the cut lines by name."""
+    cuts = {}
+    for name, whole in names.items():
+        path = os.path.join(source, whole + '.full.out')
+        if not os.path.exists(path):
+            continue
+        with open(path) as fh:
+            lines = fh.readlines()
+        if not any('Total times' in line for line in lines[-40:]):
+            continue  # still running
+        cuts[name] = cut(lines)
+        with open(os.path.join(dest, name + '.out'), 'w') as fh:
+            fh.writelines(cuts[name])
+    return cuts
+
+
 def last_geometry(lines):
     """Indices of the atom lines of the last geometry table."""
     head = max(i for i, l in enumerate(lines) if 'Output coordinates in angstroms' in l)

@@ -35,7 +35,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'linear_copies_nwchem'))
 
-from make_copies import cut, read_hessian, rotation, turned, write_hessian  # noqa: E402
+from make_copies import cut_whole_outputs, read_hessian, rotation, turned, write_hessian  # noqa: E402
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else HERE
 # Saved as: made from the whole output of.
@@ -96,18 +96,7 @@ def renumbered(lines, order):
 
 
 def main():
-    cuts = {}
-    for name, source in NAMES.items():
-        path = os.path.join(SOURCE, source + '.full.out')
-        if not os.path.exists(path):
-            continue
-        with open(path) as fh:
-            lines = fh.readlines()
-        if not any('Total times' in l for l in lines[-40:]):
-            continue  # still running
-        cuts[name] = cut(lines)
-        with open(os.path.join(HERE, name + '.out'), 'w') as fh:
-            fh.writelines(cuts[name])
+    cuts = cut_whole_outputs(NAMES, SOURCE, HERE)
     rng = random.Random(84)
     for name in ('co2_cation', 'n2o_cation', 'hcn_cation', 'ocs_cation'):
         for k in (1, 2):
