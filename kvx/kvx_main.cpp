@@ -149,7 +149,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
     // bends in, or along its own split bends.
     for (int i = 1; i <= 2; ++i)
       file_class::get_point_group(run.state(i), file_class::blocking_direction(run.state, i, keys.eckart_rot == 2),
-                                  keys.eckart_rot == 2 ? &run.state(3 - i) : nullptr);
+                                  &run.state(3 - i));
     print_point_group(run.state(1), parameters::fout);
     print_point_group(run.state(2), parameters::fout);
   }

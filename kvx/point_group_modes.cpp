@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
+#include "geometry/eckart.hpp"
 #include "geometry/projection.hpp"
 #include "kvx/normal_modes.hpp"
 #include "math/diag_symm.hpp"
@@ -284,19 +285,44 @@ void lay_top_species_along(const file_class::states& this_, const file_class::st
   if (top.fold == 0) return;
   const math::Mat3 r = math::turn_about(top.axis, 2.0 * math::pi / top.fold);
 
-  // The mass-weighted displacement to the partner, each geometry about its
-  // centre, and its share in the totally symmetric species of the basis
-  // turned k times: that of the displacement turned back k times.
+  // The mass-weighted displacement to the partner as it best fits this
+  // state (the least-squares proper rotation about the centres: the states
+  // need not stand aligned yet), and its share in the totally symmetric
+  // species of the basis turned k times: that of the displacement turned
+  // back k times.
   const lib::ConstArrayRef<double, 1> w = this_.massau;
   const lib::ConstArrayRef<double, 2> x1 = this_.x, x2 = partner.x;
   const math::Vec3 c1 = centre(n, w, x1), c2 = centre(n, w, x2);
+  rt::Array<double, 2> here("here", 3, n), there("there", 3, n);
+  for (int a = 1; a <= n; ++a)
+    for (int c = 1; c <= 3; ++c) {
+      here(c, a) = this_.x(c, a) - c1[c - 1];
+      there(c, a) = partner.x(c, a) - c2[c - 1];
+    }
+  const lib::EckartCandidates candidates = lib::eckart_candidates(n, there, here, this_.massau);
+  const auto fitted = [&](const math::Mat3& t, int c, int a) {
+    return t(c, 1) * there(1, a) + t(c, 2) * there(2, a) + t(c, 3) * there(3, a);
+  };
+  std::size_t best_fit = 0;
+  double least = 0.0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    double misfit = 0.0;
+    for (int a = 1; a <= n; ++a)
+      for (int c = 1; c <= 3; ++c) {
+        const double off = fitted(candidates[k], c, a) - here(c, a);
+        misfit += this_.massau(a) * off * off;
+      }
+    if (k == 0 || misfit < least) {
+      least = misfit;
+      best_fit = k;
+    }
+  }
   std::vector<double> d(static_cast<std::size_t>(n3)), turned(d.size());
   double length = 0.0;
   for (int a = 1; a <= n; ++a)
     for (int c = 1; c <= 3; ++c) {
       const int k = 3 * (a - 1) + c;
-      d[static_cast<std::size_t>(k - 1)] =
-          this_.sqtmass(k) * ((partner.x(c, a) - c2[c - 1]) - (this_.x(c, a) - c1[c - 1]));
+      d[static_cast<std::size_t>(k - 1)] = this_.sqtmass(k) * (fitted(candidates[best_fit], c, a) - here(c, a));
       length += d[static_cast<std::size_t>(k - 1)] * d[static_cast<std::size_t>(k - 1)];
     }
   const auto symmetric_share = [&](const std::vector<double>& v) {

@@ -44,9 +44,8 @@ struct SpeciesAxis {
 // the direction across its axis onto which the basis lays the first of the
 // group's axes across it (blocking_direction in straight_bends.hpp); the
 // atoms, all on the axis, fix none.
-// partner: the other state of the pair, aligned with this one (the Eckart
-// step came first); for a symmetric top it lays the species along the
-// partner (kvx::lay_top_species_along).
+// partner: the other state of the pair; for a symmetric top it lays the
+// species along the partner (kvx::lay_top_species_along).
 void get_point_group(states& this_, const std::optional<SpeciesAxis>& across = std::nullopt,
                      const states* partner = nullptr);
 
@@ -89,7 +88,9 @@ rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& t
 // is turned by the top's turn k times, atom blocks turned and carried onto
 // the atoms the turn carries them onto, for the k of 0..fold-1 that gives
 // the mass-weighted displacement from this state to the partner (each about
-// its centre) the largest share in the totally symmetric species: the
+// its centre, the partner turned by the least-squares proper rotation,
+// lib::eckart_candidates, so that the two need not stand aligned) the
+// largest share in the totally symmetric species: the
 // partner's distortion then keeps the symmetry it keeps. Of equal shares
 // (within top_species_margin of the squared displacement), the smallest k:
 // where the displacement is as symmetric in every frame (a partner of the
