@@ -92,7 +92,7 @@ void turn_towards(states& st, const std::vector<int>& set, const states& other, 
         if (!(std::hypot(cos_part, sin_part) > undecided_overlap)) continue;
         const double t = 0.5 * std::atan2(sin_part, cos_part);
         const double c = std::cos(t), s = std::sin(t);
-        if (!(std::fabs(s) > 1e-12)) continue;
+        if (!(std::fabs(t) > smallest_set_turn)) continue;
         for (int r = 1; r <= st.n3; ++r) {
           const double pa = st.cm(r, set[a]), pb = st.cm(r, set[b]);
           st.cm(r, set[a]) = c * pa + s * pb;

@@ -26,6 +26,12 @@ inline constexpr double degenerate_wavenumber = 0.01;
 // A turn within a set that changes the sum of its squared diagonal overlaps
 // by no more than this is not made: no partner mode tells its members apart.
 inline constexpr double undecided_overlap = 1e-10;
+// Nor is a turn by less than this angle (radians): it changes no digit the
+// result files print (five decimals of a displacement of a few hundred, seven
+// digits of a Duschinsky element), and a set whose basis already follows the
+// partner that closely (a state against itself, or an Eckart fit that leaves
+// the two sets a rounding apart) keeps it bit for bit.
+inline constexpr double smallest_set_turn = 1e-8;
 
 // The modes first..n3 of st (its vibrations as the pair numbers them) in
 // ascending order of frequency, equal ones as they stand; the rigid modes

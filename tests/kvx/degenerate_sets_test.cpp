@@ -63,7 +63,8 @@ double dot(const std::vector<double>& u, const std::vector<double>& v) {
 
 void expect_column(const file_class::states& st, int m, const std::vector<double>& expected, const std::string& what) {
   const std::vector<double> v = column(st, m);
-  for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[k], 1e-12) << what << ", mode " << m;
+  // To the smallest turn the sets are given (smallest_set_turn).
+  for (std::size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], expected[k], 1e-8) << what << ", mode " << m;
 }
 
 TEST(SortVibrations, PutsTheVibrationsInAscendingOrderWithTheirModesAndLabelsAndLeavesTheRigidModes) {
