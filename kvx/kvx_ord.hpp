@@ -40,7 +40,8 @@ struct PairingKeys {
 //  - species (if_symm true): the greedy pairing of all n3 modes, put in
 //    ascending order of (|freq1(g)| + |freq2(e)|) / 2 by lib::indexx, then
 //    the pairs of rigid modes first as in the whole layout (call the result
-//    P(1..n3)). Rows 1 to 6: the greedy pairing of the modes of P(1..6). Then for each species r = 1..nrep, the modes of P(7..n3) whose
+//    P(1..n3)). Rows 1 to 6: the greedy pairing of the modes of P(1..6).
+//    Then for each species r = 1..nrep, the modes of P(7..n3) whose
 //    label (symm1 for state 1, symm2 for state 2, compared without trailing
 //    blanks) is nmrep(r) are paired by the greedy pairing and the pairs fill
 //    the next rows. The modes no species paired (a species with more modes in

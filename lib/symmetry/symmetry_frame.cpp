@@ -226,7 +226,8 @@ bool same(const math::Mat3& a, const math::Mat3& b) {
 
 // The atoms onto which turning the atoms r about the unit axis a by a full
 // turn over `fold` carries each atom (image[i], 0-based), each onto an atom
-// of its element and mass within tol; empty where some atom has none.
+// of its element and mass within tol; empty where some atom has none, or
+// two go onto one.
 std::vector<int> turn_images(const std::vector<math::Vec3>& r, const rt::View<const int, 1>& nat,
                              const rt::View<const double, 1>& mass, double tol, const math::Vec3& a, int fold) {
   const math::Mat3 turn = math::turn_about(a, 2.0 * math::pi / fold);
@@ -242,6 +243,13 @@ std::vector<int> turn_images(const std::vector<math::Vec3>& r, const rt::View<co
       if (std::hypot(p[0] - r[j][0], p[1] - r[j][1], p[2] - r[j][2]) <= tol) image[i] = static_cast<int>(j);
     }
     if (image[i] < 0) return {};
+  }
+  // A turn carries the atoms onto one another one to one; a tolerance as
+  // wide as the atoms' distances could send two onto one.
+  std::vector<bool> reached(n, false);
+  for (const int j : image) {
+    if (reached[static_cast<std::size_t>(j)]) return {};
+    reached[static_cast<std::size_t>(j)] = true;
   }
   return image;
 }
