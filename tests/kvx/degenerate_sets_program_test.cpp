@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../corvane/corvane_fixtures.hpp"
 #include "nwchem_copies.hpp"
 #include "process.hpp"
 #include "result_rows.hpp"
@@ -60,12 +61,8 @@ CopyRun run_pair(const std::string& state1, const std::string& state2, const std
   CopyRun run;
   run.cart = mode_table(dir.read("kvx.cart.dat"));
   run.dint = mode_table(dir.read("kvx.dint.dat"));
-  setenv("OMPI_MCA_ess_singleton_isolated", "1", 1);
-  setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-  setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
   dir.write("corvane.inp", corvane_input);
-  const auto corvane =
-      test_support::run_process("/usr/bin/timeout", {"-k", "10", "120", CORVANE_PROGRAM, "corvane.inp"}, dir.path());
+  const auto corvane = corvane_test::run_corvane(dir, "corvane.inp", 0, 120);
   EXPECT_EQ(corvane.status, 0) << corvane.out << corvane.err;
   for (const std::string& line : test_support::lines_of(dir.read("log")))
     if (line.find("Emission rate is") != std::string::npos && line.find(" s-1") != std::string::npos)
@@ -226,12 +223,8 @@ TEST(DegenerateSetRigidRows, SortModeThreeWithAllModesInOneBlockKeepsEveryRigidR
       EXPECT_TRUE(std::fabs(r.freq[0]) < 1.0 || std::fabs(r.freq[1]) < 1.0) << pair.what << ", row " << r.n;
     }
     EXPECT_EQ(rigid, 6) << pair.what;
-    setenv("OMPI_MCA_ess_singleton_isolated", "1", 1);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
     dir.write("corvane.inp", "&spec_sums\n  dsfile = kvx.cart.dat\n  ead = 0.1\n  maxvib = 2\n  test = .true.\n/\n");
-    const auto corvane =
-        test_support::run_process("/usr/bin/timeout", {"-k", "10", "120", CORVANE_PROGRAM, "corvane.inp"}, dir.path());
+    const auto corvane = corvane_test::run_corvane(dir, "corvane.inp", 0, 120);
     EXPECT_EQ(corvane.status, 0) << pair.what << "\n" << corvane.out << corvane.err;
   }
 }
