@@ -176,9 +176,11 @@ TEST_P(DegenerateSetPair, EveryCopyGivesTheSameRowsSticksAndRate) {
       EXPECT_EQ(runs[0].rate, runs[k].rate) << what;
       expect_same_sticks(runs[0].sticks, runs[k].sticks, what);
     }
-    // The internal-coordinate rows of the turned copy: the modes are the
-    // same, and so are the coordinates of a turned molecule.
-    if (!runs[0].dint.empty()) expect_same_rows(runs[0].dint, runs[1].dint, "turned, " + options + "kvx.dint.dat");
+    // The internal-coordinate rows: the modes are the same, and so are the
+    // coordinates of the molecule turned or numbered anew.
+    if (!runs[0].dint.empty())
+      for (std::size_t k = 1; k < runs.size(); ++k)
+        expect_same_rows(runs[0].dint, runs[k].dint, std::string(copies[k].name) + ", " + options + "kvx.dint.dat");
   }
 }
 
