@@ -334,13 +334,19 @@ void lay_top_species_along(const file_class::states& this_, const file_class::st
     }
     return sum;
   };
+  // A displacement whose asymmetric part moves no atom as far as the
+  // symmetry tolerance (the partner the same molecule, a rounding apart)
+  // tells no frame from another.
+  double lightest = this_.massau(1);
+  for (int a = 2; a <= n; ++a) lightest = std::fmin(lightest, this_.massau(a));
+  const double margin = std::fmax(top_species_margin * length, lightest * this_.symm_tol * this_.symm_tol);
   int best = 0;
   double most = symmetric_share(d);
   for (int k = 1; k < top.fold; ++k) {
     turn_coordinates(top, r, d.data(), turned.data(), n, true);
     d.swap(turned);
     const double share = symmetric_share(d);
-    if (share > most + top_species_margin * length) {
+    if (share > most + margin) {
       most = share;
       best = k;
     }

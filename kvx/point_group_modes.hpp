@@ -92,9 +92,11 @@ rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& t
 // lib::eckart_candidates, so that the two need not stand aligned) the
 // largest share in the totally symmetric species: the
 // partner's distortion then keeps the symmetry it keeps. Of equal shares
-// (within top_species_margin of the squared displacement), the smallest k:
-// where the displacement is as symmetric in every frame (a partner of the
-// same symmetry, a displacement along the axis), the atoms' frame stays.
+// (within top_species_margin of the squared displacement, or within the
+// share of the lightest atom moved by symm_tol), the smallest k: where the
+// displacement is as symmetric in every frame (a partner of the same
+// symmetry, a displacement along the axis, the same molecule), the atoms'
+// frame stays.
 // Nothing for a state that is no top, straight, or of one species.
 void lay_top_species_along(const file_class::states& this_, const file_class::states& partner,
                            rt::Array<double, 2>& basis);
