@@ -10,6 +10,7 @@
 #include "kvx/check.hpp"
 #include "kvx/coupling_data.hpp"
 #include "kvx/coupling_projection.hpp"
+#include "kvx/degenerate_sets.hpp"
 #include "kvx/duschinsky.hpp"
 #include "kvx/eckart.hpp"
 #include "kvx/fixed_text.hpp"
@@ -147,7 +148,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
     // A straight state's species are laid along the plane its bent partner
     // bends in, or along its own split bends.
     for (int i = 1; i <= 2; ++i)
-      file_class::get_point_group(run.state(i), file_class::blocking_direction(run.state, i, keys.eckart_rot == 2));
+      file_class::get_point_group(run.state(i), file_class::blocking_direction(run.state, i, keys.eckart_rot == 2),
+                                  &run.state(3 - i));
     print_point_group(run.state(1), 1, keys.enforce_symm, parameters::fout);
     print_point_group(run.state(2), 2, keys.enforce_symm, parameters::fout);
   }
@@ -170,6 +172,7 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   phase("Duschinsky");
   file_class::use_same_hessian(run.state, keys.same_hessian);
   file_class::orient_straight_bends(run.state);
+  file_class::orient_degenerate_sets(run.state);
   file_class::get_kvx(run.state);
   file_class::set_positive_diag(run.state, keys.positive_diag);
   file_class::set_proper_rotation(run.state, keys.proper_rotation);

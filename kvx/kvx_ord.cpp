@@ -79,9 +79,33 @@ void split_layout(const Tables& t, int sort_mode, int rigid_rows) {
   put_pairs(t, rigid_rows, g, e, pair_block(t, g, e, sort_mode));
 }
 
-void whole_layout(const Tables& t, int sort_mode) {
+// How many of a pair's two modes are rigid motions (modes 1 to rigid_rows
+// of their state).
+int rigid_count(int g, int e, int rigid_rows) { return (g <= rigid_rows ? 1 : 0) + (e <= rigid_rows ? 1 : 0); }
+
+// The pairs (g[q], e[q]), q < pairs, reordered so that those of two rigid
+// modes come first, then those of one, then the vibrations, each group in
+// the order it had: the rows of the rigid motions hold the rigid modes
+// whatever order the layout lists its pairs in.
+void rigid_pairs_first(std::vector<int>& g, std::vector<int>& e, int pairs, int rigid_rows) {
+  std::vector<int> order(static_cast<std::size_t>(pairs));
+  for (int q = 0; q < pairs; ++q) order[static_cast<std::size_t>(q)] = q;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return rigid_count(g[static_cast<std::size_t>(a)], e[static_cast<std::size_t>(a)], rigid_rows) >
+           rigid_count(g[static_cast<std::size_t>(b)], e[static_cast<std::size_t>(b)], rigid_rows);
+  });
+  const std::vector<int> g0 = g, e0 = e;
+  for (int q = 0; q < pairs; ++q) {
+    g[static_cast<std::size_t>(q)] = g0[static_cast<std::size_t>(order[static_cast<std::size_t>(q)])];
+    e[static_cast<std::size_t>(q)] = e0[static_cast<std::size_t>(order[static_cast<std::size_t>(q)])];
+  }
+}
+
+void whole_layout(const Tables& t, int sort_mode, int rigid_rows) {
   std::vector<int> g = range(1, t.n3), e = g;
-  put_pairs(t, 0, g, e, pair_block(t, g, e, sort_mode));
+  const int pairs = pair_block(t, g, e, sort_mode);
+  rigid_pairs_first(g, e, pairs, rigid_rows);
+  put_pairs(t, 0, g, e, pairs);
 }
 
 bool same_name(std::string_view label, std::string_view name) { return rt::trim(label) == rt::trim(name); }
@@ -105,6 +129,10 @@ void species_layout(const Tables& t, lib::ConstArrayRef<double, 1> freq1, lib::C
     pg[static_cast<std::size_t>(p - 1)] = g[static_cast<std::size_t>(by_mean(p) - 1)];
     pe[static_cast<std::size_t>(p - 1)] = e[static_cast<std::size_t>(by_mean(p) - 1)];
   }
+  // The rigid rows take the pairs of rigid modes, which their frequencies
+  // near zero put first but for a straight state's bend on a rigid row or
+  // a vibration softer than the rigid modes of a Hessian left unprojected.
+  rigid_pairs_first(pg, pe, n3, rigid_rows);
 
   const int rigid = std::min(rigid_rows, n3);
   std::vector<int> g6(pg.begin(), pg.begin() + rigid), e6(pe.begin(), pe.begin() + rigid);
@@ -172,7 +200,7 @@ void kvx_ord(int n3, lib::ConstArrayRef<double, 1> freq1, lib::ConstArrayRef<dou
     lib::require_size(nmrep, nrep);
     species_layout(t, freq1, freq2, symm1, symm2, nrep, nmrep, keys.sort_mode, rigid_rows);
   } else if (keys.n3all) {
-    whole_layout(t, keys.sort_mode);
+    whole_layout(t, keys.sort_mode, rigid_rows);
   } else {
     split_layout(t, keys.sort_mode, rigid_rows);
   }

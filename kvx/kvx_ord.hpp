@@ -33,11 +33,15 @@ struct PairingKeys {
 //    (With rigid_rows 5, a pair linear in both states: 5 and 6 in place of
 //    6 and 7, here and in the species layout.)
 //  - whole (n3all true, if_symm false): the greedy pairing of all n3 modes in
-//    rows 1 to n3.
+//    rows 1 to n3, the pairs of two rigid modes (modes 1 to 6 of their
+//    state) first, then those of one, then the rest, each group in the order
+//    large_elements lists it, so that the rigid rows hold the rigid motions
+//    whatever the sort_mode.
 //  - species (if_symm true): the greedy pairing of all n3 modes, put in
-//    ascending order of (|freq1(g)| + |freq2(e)|) / 2 by lib::indexx (call
-//    the result P(1..n3)). Rows 1 to 6: the greedy pairing of the modes of
-//    P(1..6). Then for each species r = 1..nrep, the modes of P(7..n3) whose
+//    ascending order of (|freq1(g)| + |freq2(e)|) / 2 by lib::indexx, then
+//    the pairs of rigid modes first as in the whole layout (call the result
+//    P(1..n3)). Rows 1 to 6: the greedy pairing of the modes of P(1..6).
+//    Then for each species r = 1..nrep, the modes of P(7..n3) whose
 //    label (symm1 for state 1, symm2 for state 2, compared without trailing
 //    blanks) is nmrep(r) are paired by the greedy pairing and the pairs fill
 //    the next rows. The modes no species paired (a species with more modes in

@@ -18,7 +18,7 @@ void signed_roots(int n3, lib::ArrayRef<double, 1> freq) {
   for (int i = 1; i <= n3; ++i) freq(i) = std::copysign(std::sqrt(std::fabs(freq(i))), freq(i));
 }
 
-// The new place of every mode when the rigid modes go first: new_of(old).
+// The new place of every mode in the order `order`: new_of(old).
 std::vector<int> places(int n3, const std::vector<int>& order) {
   std::vector<int> new_of(static_cast<std::size_t>(n3) + 1, 0);
   for (int p = 1; p <= n3; ++p) new_of[static_cast<std::size_t>(order[static_cast<std::size_t>(p - 1)])] = p;
@@ -59,7 +59,10 @@ std::vector<int> rigid_first_order(const states& this_) {
 
 void place_rigid_modes(states& this_, bool with_projected_frequencies) {
   const std::vector<int> order = rigid_first_order(this_);
-  if (order.empty()) return;
+  if (!order.empty()) reorder_modes(this_, order, with_projected_frequencies);
+}
+
+void reorder_modes(states& this_, const std::vector<int>& order, bool with_projected_frequencies) {
   const int n3 = this_.n3;
   const rt::Array<double, 2> cm = this_.cm;
   const rt::Array<double, 1> freq = this_.freq;

@@ -52,6 +52,11 @@ void get_freq(states& this_, rt::Workspace& work);
 // freq1, the frequencies of the same Hessian in ascending order, takes the
 // same places.
 void place_rigid_modes(states& this_, bool with_projected_frequencies);
+// Puts the modes into the order `order` (mode p becomes the old mode
+// order[p - 1], for all n3 modes): cm, freq, and where allocated irrep and
+// the mode numbers in ir_idx follow them; freq1 too with
+// with_projected_frequencies.
+void reorder_modes(states& this_, const std::vector<int>& order, bool with_projected_frequencies);
 // The mode order that place_rigid_modes sets (mode p is the old mode
 // order[p - 1]), empty where the modes already stand so.
 std::vector<int> rigid_first_order(const states& this_);

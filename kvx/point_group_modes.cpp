@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/mass_weighting.hpp"
+#include "geometry/eckart.hpp"
 #include "geometry/projection.hpp"
 #include "kvx/normal_modes.hpp"
 #include "math/diag_symm.hpp"
@@ -12,6 +13,7 @@
 #include "math/math.hpp"
 #include "math/vec3.hpp"
 #include "rt/text.hpp"
+#include "symmetry/point_group.hpp"
 
 namespace kvx {
 
@@ -254,14 +256,122 @@ rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& t
   return basis;
 }
 
+namespace {
+
+// The coordinates of a state turned by a symmetric top's turn about its
+// axis, T v: atom a's block turned by r and moved to the atom the turn
+// carries it onto; with `back`, the inverse turn T^T.
+void turn_coordinates(const lib::TopTurn& top, const math::Mat3& r, const double* v, double* out, int natom,
+                      bool back) {
+  for (int a = 0; a < natom; ++a) {
+    const int b = top.image[static_cast<std::size_t>(a)];
+    for (int i = 0; i < 3; ++i) {
+      double sum = 0.0;
+      for (int c = 0; c < 3; ++c) sum += back ? r(c + 1, i + 1) * v[3 * b + c] : r(i + 1, c + 1) * v[3 * a + c];
+      out[back ? 3 * a + i : 3 * b + i] = sum;
+    }
+  }
+}
+
+}  // namespace
+
+void lay_top_species_along(const file_class::states& this_, const file_class::states& partner,
+                           rt::Array<double, 2>& basis) {
+  const int n = this_.natom, n3 = this_.n3;
+  if (this_.linear || this_.ifoniom || partner.natom != n || this_.nrep < 2) return;
+  const int first = this_.nr_lw(1), last = this_.nr_hi(1);
+  if (first < 1 || last < first) return;
+  const lib::TopTurn top = lib::top_turn(n, this_.x, this_.nat, this_.mass, this_.symm_tol);
+  if (top.fold == 0) return;
+  const math::Mat3 r = math::turn_about(top.axis, 2.0 * math::pi / top.fold);
+
+  // The mass-weighted displacement to the partner as it best fits this
+  // state (the least-squares proper rotation about the centres: the states
+  // need not stand aligned yet), and its share in the totally symmetric
+  // species of the basis turned k times: that of the displacement turned
+  // back k times.
+  const lib::ConstArrayRef<double, 1> w = this_.massau;
+  const lib::ConstArrayRef<double, 2> x1 = this_.x, x2 = partner.x;
+  const math::Vec3 c1 = centre(n, w, x1), c2 = centre(n, w, x2);
+  rt::Array<double, 2> here("here", 3, n), there("there", 3, n);
+  for (int a = 1; a <= n; ++a)
+    for (int c = 1; c <= 3; ++c) {
+      here(c, a) = this_.x(c, a) - c1[c - 1];
+      there(c, a) = partner.x(c, a) - c2[c - 1];
+    }
+  const lib::EckartCandidates candidates = lib::eckart_candidates(n, there, here, this_.massau);
+  const auto fitted = [&](const math::Mat3& t, int c, int a) {
+    return t(c, 1) * there(1, a) + t(c, 2) * there(2, a) + t(c, 3) * there(3, a);
+  };
+  std::size_t best_fit = 0;
+  double least = 0.0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    double misfit = 0.0;
+    for (int a = 1; a <= n; ++a)
+      for (int c = 1; c <= 3; ++c) {
+        const double off = fitted(candidates[k], c, a) - here(c, a);
+        misfit += this_.massau(a) * off * off;
+      }
+    if (k == 0 || misfit < least) {
+      least = misfit;
+      best_fit = k;
+    }
+  }
+  std::vector<double> d(static_cast<std::size_t>(n3)), turned(d.size());
+  double length = 0.0;
+  for (int a = 1; a <= n; ++a)
+    for (int c = 1; c <= 3; ++c) {
+      const int k = 3 * (a - 1) + c;
+      d[static_cast<std::size_t>(k - 1)] = this_.sqtmass(k) * (fitted(candidates[best_fit], c, a) - here(c, a));
+      length += d[static_cast<std::size_t>(k - 1)] * d[static_cast<std::size_t>(k - 1)];
+    }
+  const auto symmetric_share = [&](const std::vector<double>& v) {
+    double sum = 0.0;
+    for (int j = first; j <= last; ++j) {
+      double p = 0.0;
+      for (int k = 1; k <= n3; ++k) p += basis(k, j) * v[static_cast<std::size_t>(k - 1)];
+      sum += p * p;
+    }
+    return sum;
+  };
+  // A displacement whose asymmetric part moves no atom as far as the
+  // symmetry tolerance (the partner the same molecule, a rounding apart)
+  // tells no frame from another.
+  double lightest = this_.massau(1);
+  for (int a = 2; a <= n; ++a) lightest = std::fmin(lightest, this_.massau(a));
+  const double margin = std::fmax(top_species_margin * length, lightest * this_.symm_tol * this_.symm_tol);
+  int best = 0;
+  double most = symmetric_share(d);
+  for (int k = 1; k < top.fold; ++k) {
+    turn_coordinates(top, r, d.data(), turned.data(), n, true);
+    d.swap(turned);
+    const double share = symmetric_share(d);
+    if (share > most + margin) {
+      most = share;
+      best = k;
+    }
+  }
+  if (best == 0) return;
+  std::vector<double> column(static_cast<std::size_t>(n3)), out(column.size());
+  for (int j = 1; j <= n3; ++j) {
+    for (int k = 1; k <= n3; ++k) column[static_cast<std::size_t>(k - 1)] = basis(k, j);
+    for (int t = 0; t < best; ++t) {
+      turn_coordinates(top, r, column.data(), out.data(), n, false);
+      column.swap(out);
+    }
+    for (int k = 1; k <= n3; ++k) basis(k, j) = column[static_cast<std::size_t>(k - 1)];
+  }
+}
+
 }  // namespace kvx
 
 namespace file_class {
 
-void get_point_group(states& this_, const std::optional<SpeciesAxis>& across) {
+void get_point_group(states& this_, const std::optional<SpeciesAxis>& across, const states* partner) {
   const int n3 = this_.n3;
   if (n3 < 1) return;
-  const rt::Array<double, 2> basis = kvx::symmetry_basis_in_current_frame(this_, across);
+  rt::Array<double, 2> basis = kvx::symmetry_basis_in_current_frame(this_, across);
+  if (partner != nullptr) kvx::lay_top_species_along(this_, *partner, basis);
   const kvx::SparseMatrix t(basis);
   (void)this_.fcm(n3, n3);
   (void)this_.cm(n3, n3);

@@ -44,7 +44,10 @@ struct SpeciesAxis {
 // the direction across its axis onto which the basis lays the first of the
 // group's axes across it (blocking_direction in straight_bends.hpp); the
 // atoms, all on the axis, fix none.
-void get_point_group(states& this_, const std::optional<SpeciesAxis>& across = std::nullopt);
+// partner: the other state of the pair; for a symmetric top it lays the
+// species along the partner (kvx::lay_top_species_along).
+void get_point_group(states& this_, const std::optional<SpeciesAxis>& across = std::nullopt,
+                     const states* partner = nullptr);
 
 }  // namespace file_class
 
@@ -73,5 +76,31 @@ math::Mat3 frame_fit(int n, lib::ConstArrayRef<double, 1> w, lib::ConstArrayRef<
 // first coordinate axis after it (cyclically) onto that direction.
 rt::Array<double, 2> symmetry_basis_in_current_frame(const file_class::states& this_,
                                                      const std::optional<file_class::SpeciesAxis>& across = std::nullopt);
+
+// A symmetric top (an axis of three- to sixfold turns, lib::top_turn) has
+// as many frames on the elements of its group as its turns give, each with
+// the same group and species, and which one its atoms settle depends on
+// their numbering: the species of a degenerate set (E into A' and A'') lie
+// along the mirror plane through the first of its equivalent atoms. Beside a
+// partner of lower symmetry that plane should be the one the two share.
+// basis (the state's symmetry-adapted basis in its frame now, one vector
+// per column, the columns nr_lw(1)..nr_hi(1) its totally symmetric species)
+// is turned by the top's turn k times, atom blocks turned and carried onto
+// the atoms the turn carries them onto, for the k of 0..fold-1 that gives
+// the mass-weighted displacement from this state to the partner (each about
+// its centre, the partner turned by the least-squares proper rotation,
+// lib::eckart_candidates, so that the two need not stand aligned) the
+// largest share in the totally symmetric species: the
+// partner's distortion then keeps the symmetry it keeps. Of equal shares
+// (within top_species_margin of the squared displacement, or within the
+// share of the lightest atom moved by symm_tol), the smallest k: where the
+// displacement is as symmetric in every frame (a partner of the same
+// symmetry, a displacement along the axis, the same molecule), the atoms'
+// frame stays.
+// Nothing for a state that is no top, straight, or of one species.
+void lay_top_species_along(const file_class::states& this_, const file_class::states& partner,
+                           rt::Array<double, 2>& basis);
+
+inline constexpr double top_species_margin = 1e-6;
 
 }  // namespace kvx

@@ -1,10 +1,13 @@
 #include "kvx/straight_bends.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "geometry/constants.hpp"
 #include "geometry/projection.hpp"
+#include "kvx/normal_modes.hpp"
 #include "math/diag_symm.hpp"
 #include "math/math.hpp"
 #include "math/vec3.hpp"
@@ -116,33 +119,6 @@ void turn_pair_across(states& st, int i, int j, const math::Vec3& v) {
   lib::sort_vec_large(st.n3, 1, &st.cm(1, j), st.n3);
 }
 
-// Mode `from` becomes mode `to` (to < from), the modes between move up;
-// the modes' numbers in ir_idx follow them.
-void move_mode_down(states& st, int from, int to) {
-  const int n3 = st.n3;
-  std::vector<double> column(static_cast<std::size_t>(n3));
-  for (int k = 1; k <= n3; ++k) column[static_cast<std::size_t>(k - 1)] = st.cm(k, from);
-  const double f = st.freq(from);
-  const std::string label = st.irrep(from);
-  for (int i = from; i > to; --i) {
-    for (int k = 1; k <= n3; ++k) st.cm(k, i) = st.cm(k, i - 1);
-    st.freq(i) = st.freq(i - 1);
-    st.irrep(i) = st.irrep(i - 1);
-  }
-  for (int k = 1; k <= n3; ++k) st.cm(k, to) = column[static_cast<std::size_t>(k - 1)];
-  st.freq(to) = f;
-  st.irrep(to) = label;
-  if (!st.ir_idx.allocated()) return;
-  for (int i = 1; i <= static_cast<int>(st.ir_idx.extent(2)); ++i)
-    for (int r = 1; r <= static_cast<int>(st.ir_idx.extent(1)); ++r) {
-      int& m = st.ir_idx(r, i);
-      if (m == from)
-        m = to;
-      else if (m >= to && m < from)
-        ++m;
-    }
-}
-
 // A turn about the straight axis that moves no atom farther than this
 // (bohr: half a unit of the fifth decimal of an angstrom, the rounding of
 // the coarsest prints) is not taken: the files cannot tell such a turn, and
@@ -237,7 +213,12 @@ void orient_straight_bends(rt::Array<states, 1>& this_) {
       nearest = i;
     }
   }
-  if (nearest != first) move_mode_down(straight, nearest, first);
+  if (nearest == first) return;
+  // Mode nearest becomes mode first, the modes between move up.
+  std::vector<int> order(static_cast<std::size_t>(n3));
+  std::iota(order.begin(), order.end(), 1);
+  std::rotate(order.begin() + (first - 1), order.begin() + (nearest - 1), order.begin() + nearest);
+  reorder_modes(straight, order, false);
 }
 
 AxisTurn split_bend_turn(const rt::Array<states, 1>& this_, const math::Mat3& rot,

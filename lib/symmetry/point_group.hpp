@@ -25,6 +25,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "math/array_ref.hpp"
 #include "math/vec3.hpp"
@@ -100,6 +101,21 @@ ElementTurn symmetry_element_turn(int n, ConstArrayRef<double, 2> x, ConstArrayR
 // overwritten.
 math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat,
                           ConstArrayRef<double, 1> mass, double tol);
+
+// The turn of a symmetric top about its axis: of n atoms at x (3, n) with
+// atomic numbers nat and masses mass, an axis through their centre of mass
+// (a principal axis, or the direction of an atom) about which a turn by a
+// full turn over fold, fold from 6 down to 3, carries every atom onto an
+// atom of its element and mass within tol; the first found. image(a - 1) is
+// the atom (0-based) onto which the turn carries atom a. fold 0 and no
+// image where the atoms give no such axis (no top, or a linear molecule).
+struct TopTurn {
+  math::Vec3 axis{};
+  int fold = 0;
+  std::vector<int> image;
+};
+TopTurn top_turn(int n, ConstArrayRef<double, 2> x, ConstArrayRef<int, 1> nat, ConstArrayRef<double, 1> mass,
+                 double tol);
 
 // Atoms closer than this (bohr) stand at one place for the point-group
 // search.

@@ -3,9 +3,11 @@
 #include <limits>
 #include <vector>
 
+#include "math/diag_symm.hpp"
 #include "math/math.hpp"
 #include "math/rotn.hpp"
 #include "math/vec3.hpp"
+#include "rt/array.hpp"
 #include "symmetry/counted_view.hpp"
 #include "symmetry/point_group.hpp"
 #include "symmetry/symmetry1.hpp"
@@ -222,25 +224,39 @@ bool same(const math::Mat3& a, const math::Mat3& b) {
   return true;
 }
 
-// Whether turning the atoms r about the unit axis a by a full turn over
-// `fold` carries every atom onto an atom of its element and mass within tol.
-bool has_turn_axis(const std::vector<math::Vec3>& r, const rt::View<const int, 1>& nat,
-                   const rt::View<const double, 1>& mass, double tol, const math::Vec3& a, int fold) {
+// The atoms onto which turning the atoms r about the unit axis a by a full
+// turn over `fold` carries each atom (image[i], 0-based), each onto an atom
+// of its element and mass within tol; empty where some atom has none, or
+// two go onto one.
+std::vector<int> turn_images(const std::vector<math::Vec3>& r, const rt::View<const int, 1>& nat,
+                             const rt::View<const double, 1>& mass, double tol, const math::Vec3& a, int fold) {
   const math::Mat3 turn = math::turn_about(a, 2.0 * math::pi / fold);
   const std::size_t n = r.size();
+  std::vector<int> image(n, -1);
   for (std::size_t i = 0; i < n; ++i) {
     math::Vec3 p{};
     for (int c = 0; c < 3; ++c)
       for (int d = 0; d < 3; ++d) p[static_cast<std::size_t>(c)] += turn(c + 1, d + 1) * r[i][static_cast<std::size_t>(d)];
-    bool matched = false;
-    for (std::size_t j = 0; j < n && !matched; ++j) {
+    for (std::size_t j = 0; j < n && image[i] < 0; ++j) {
       const int a1 = static_cast<int>(i) + 1, b1 = static_cast<int>(j) + 1;
       if (nat(a1) != nat(b1) || mass(a1) != mass(b1)) continue;
-      matched = std::hypot(p[0] - r[j][0], p[1] - r[j][1], p[2] - r[j][2]) <= tol;
+      if (std::hypot(p[0] - r[j][0], p[1] - r[j][1], p[2] - r[j][2]) <= tol) image[i] = static_cast<int>(j);
     }
-    if (!matched) return false;
+    if (image[i] < 0) return {};
   }
-  return true;
+  // A turn carries the atoms onto one another one to one; a tolerance as
+  // wide as the atoms' distances could send two onto one.
+  std::vector<bool> reached(n, false);
+  for (const int j : image) {
+    if (reached[static_cast<std::size_t>(j)]) return {};
+    reached[static_cast<std::size_t>(j)] = true;
+  }
+  return image;
+}
+
+bool has_turn_axis(const std::vector<math::Vec3>& r, const rt::View<const int, 1>& nat,
+                   const rt::View<const double, 1>& mass, double tol, const math::Vec3& a, int fold) {
+  return !turn_images(r, nat, mass, tol, a, fold).empty();
 }
 
 // The frame of a symmetric top as its atoms and masses settle it. A top
@@ -453,6 +469,60 @@ math::Mat3 symmetry_frame(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<i
       searched_order(n, x, nat, mass, tol, settled) != order_in(settled))
     return chosen;
   return settled;
+}
+
+TopTurn top_turn(int n, ConstArrayRef<double, 2> x_arg, ConstArrayRef<int, 1> nat_arg,
+                 ConstArrayRef<double, 1> mass_arg, double tol) {
+  TopTurn result;
+  if (n < 3 || !(tol > 0.0)) return result;
+  const auto x = counted_view(x_arg, {3, n});
+  const auto nat = counted_view(nat_arg, {n});
+  const auto mass = counted_view(mass_arg, {n});
+  math::Vec3 centre{};
+  double total = 0.0;
+  for (int a = 1; a <= n; ++a) {
+    for (int c = 0; c < 3; ++c) centre[static_cast<std::size_t>(c)] += mass(a) * x(c + 1, a);
+    total += mass(a);
+  }
+  if (!(total > 0.0)) return result;
+  centre = scaled(centre, 1.0 / total);
+  std::vector<math::Vec3> r(static_cast<std::size_t>(n));
+  for (int a = 1; a <= n; ++a)
+    for (int c = 0; c < 3; ++c)
+      r[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(c)] = x(c + 1, a) - centre[static_cast<std::size_t>(c)];
+
+  // The axis of a top is a principal axis; it runs through the atoms on it.
+  double inertia[3][3] = {};
+  for (int a = 1; a <= n; ++a) {
+    const math::Vec3& p = r[static_cast<std::size_t>(a - 1)];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        inertia[i][j] += mass(a) * ((i == j ? dot(p, p) : 0.0) - p[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>(j)]);
+  }
+  rt::Array<double, 2> tensor("top_turn%inertia", 3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) tensor(i, j) = inertia[i - 1][j - 1];
+  rt::Array<double, 1> moment("top_turn%moment", 3);
+  rt::Array<double, 2> axes("top_turn%axes", 3, 3);
+  int info = 0;
+  diag_symm(3, tensor, moment, axes, info);
+  std::vector<math::Vec3> candidates;
+  for (int k = 1; k <= 3; ++k) candidates.push_back({axes(1, k), axes(2, k), axes(3, k)});
+  for (const math::Vec3& p : r)
+    if (norm(p) > tol) candidates.push_back(scaled(p, 1.0 / norm(p)));
+  for (const math::Vec3& d : candidates)
+    for (int fold = 6; fold >= 3; --fold) {
+      std::vector<int> image = turn_images(r, nat, mass, tol, d, fold);
+      // Atoms all on the axis (a straight molecule) stay where they are.
+      bool moves = false;
+      for (std::size_t i = 0; i < image.size() && !moves; ++i) moves = image[i] != static_cast<int>(i);
+      if (!moves) continue;
+      result.axis = d;
+      result.fold = fold;
+      result.image = std::move(image);
+      return result;
+    }
+  return result;
 }
 
 }  // namespace lib

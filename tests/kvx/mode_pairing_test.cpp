@@ -303,15 +303,52 @@ TEST(KvxOrd, AShuffleOfState2sModesIsFoundInTheSplitAndWholeLayouts) {
     }
     split.expect_permutations("split, sort_mode 3");
 
-    // Whole: any mode with any mode, rows 1 to 6 included.
+    // Whole: any mode with any mode, rows 1 to 6 included. The pairs are
+    // found whatever they hold; the rows list those of two rigid modes
+    // (1 to 6) first, then those of one, then the rest, each in state 1's
+    // order (sort_mode 1), so that a rigid row holds a rigid mode wherever
+    // one is left to hold.
     const std::vector<int> any = shuffled(1, n3, seed + 2);
     Pairing whole(hidden_permutation(n3, any, seed));
     whole.run(1, false, true);
+    std::vector<int> rows;
+    for (int rigid = 2; rigid >= 0; --rigid)
+      for (int g = 1; g <= n3; ++g)
+        if ((g <= 6) + (any[static_cast<std::size_t>(g - 1)] <= 6) == rigid) rows.push_back(g);
     for (int i = 1; i <= n3; ++i) {
-      EXPECT_EQ(whole.idx1(i, 1), i);
-      EXPECT_EQ(whole.idx2(i, 1), any[static_cast<std::size_t>(i - 1)]) << "row " << i;
+      const int g = rows[static_cast<std::size_t>(i - 1)];
+      EXPECT_EQ(whole.idx1(i, 1), g) << "row " << i;
+      EXPECT_EQ(whole.idx2(i, 1), any[static_cast<std::size_t>(g - 1)]) << "row " << i;
     }
   }
+}
+
+// The rigid rows hold the rigid modes whatever order a layout lists its
+// pairs in: the whole layout by falling overlap (sort_mode 3), where the
+// rigid modes overlap less than the vibrations (0.8 against 0.95), and the
+// species layout, whose order by mean frequency would put the pair of a
+// straight state's bend (mode 6 at 600 cm-1, on a rigid row beside the bent
+// state's rotation) after a soft vibration (modes 7 at 100 and 150 cm-1).
+TEST(KvxOrd, TheRigidRowsHoldTheRigidModesInTheWholeAndSpeciesLayouts) {
+  Matrix s("s", 9, 9);
+  for (int i = 1; i <= 6; ++i) s(i, i) = 0.8;
+  for (int i = 7; i <= 9; ++i) s(i, i) = 0.95;
+  Pairing whole(s);
+  whole.run(3, false, true);
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(whole.idx1(i, 1) <= 6, i <= 6) << "whole, row " << i;
+    EXPECT_EQ(whole.idx2(i, 1), whole.idx1(i, 1)) << "whole, row " << i;
+  }
+  whole.expect_permutations("whole, sort_mode 3");
+
+  Pairing species(s);
+  for (int i = 1; i <= 6; ++i) species.freq1(i) = species.freq2(i) = 0.0;
+  species.freq1(6) = 600.0 / 219474.6307;
+  species.freq1(7) = 100.0 / 219474.6307;
+  species.freq2(7) = 150.0 / 219474.6307;
+  for (int i = 8; i <= 9; ++i) species.freq1(i) = species.freq2(i) = (700.0 + i) / 219474.6307;
+  species.run(1, true);
+  EXPECT_EQ(species.rows(1, 9), identity_rows(1, 9));
 }
 
 TEST(KvxOrd, ARowAmongTheFirstSixWithNothingLeftToTakeGetsAFreeMode) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "result_rows.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
 #include "text_files.hpp"
@@ -23,42 +24,8 @@ namespace {
 
 constexpr double wavenumber = 219474.6307;
 
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-// One row of the mode table of a result file.
-struct Row {
-  int n = 0, m = 0;
-  double freq[2] = {0, 0}, d[2] = {0, 0}, delta[2] = {0, 0}, lam[2] = {0, 0};
-  double s = 0;
-};
-
-std::vector<Row> mode_table(const std::string& text) {
-  std::vector<Row> rows;
-  const std::vector<std::string> lines = test_support::lines_of(text);
-  std::size_t k = 0;
-  while (k < lines.size() && lines[k] != "  BEGIN_OUTPUT_1") ++k;
-  for (k += 4; k < lines.size(); ++k) {
-    const std::vector<std::string> w = words_of(lines[k]);
-    if (w.size() != 17) break;
-    Row r;
-    r.n = std::stoi(w[0]);
-    r.m = std::stoi(w[1]);
-    for (int p = 0; p < 2; ++p) {
-      r.freq[p] = std::stod(w[3 + 6 * p]);
-      r.d[p] = std::stod(w[4 + 6 * p]);
-      r.delta[p] = std::stod(w[5 + 6 * p]);
-      r.lam[p] = std::stod(w[7 + 6 * p]);
-    }
-    r.s = std::stod(w[16]);
-    rows.push_back(r);
-  }
-  return rows;
-}
+using Row = test_support::TableRow;
+using test_support::mode_table;
 
 // A ZPE record of the description, in cm-1; NaN when missing.
 double zero_point_energy(const std::string& text, int state) {

@@ -471,4 +471,103 @@ TEST(SymmetryFrame, LeavesTheFrameWhereNoOtherFindsALargerGroup) {
   }
 }
 
+// A proper rotation by three angles about z, y and z, no coordinate axis
+// kept, and positions turned by it.
+using Turn = std::array<std::array<double, 3>, 3>;
+Turn some_turn() {
+  const double a = 0.7, b = 1.9, c = -2.3;
+  const Turn z1 = {{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}};
+  const Turn y = {{{std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}}};
+  const Turn z2 = {{{std::cos(c), -std::sin(c), 0}, {std::sin(c), std::cos(c), 0}, {0, 0, 1}}};
+  Turn r{}, t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) t[i][j] += y[i][k] * z1[k][j];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[i][j] += z2[i][k] * t[k][j];
+  return r;
+}
+std::array<double, 3> turned(const std::array<double, 3>& p, const Turn& r) {
+  std::array<double, 3> q{};
+  for (int i = 0; i < 3; ++i) q[i] = r[i][0] * p[0] + r[i][1] * p[1] + r[i][2] * p[2];
+  return q;
+}
+symmetry_test::Molecule turned(symmetry_test::Molecule m, const Turn& r) {
+  for (auto& a : m) a.r = turned(a.r, r);
+  return m;
+}
+
+// A symmetric top's turn about its axis, found wherever the molecule stands:
+// ammonia and a methyl group's threefold axis through atoms, benzene's
+// sixfold axis through no atom, a square's fourfold one; water and a
+// straight molecule have none. Each atom goes onto an atom of its element,
+// the turn taking the hydrogens round in one cycle.
+TEST(TopTurn, FindsTheAxisOfThreeToSixfoldTurnsAndWhereEachAtomGoes) {
+  const double c = std::cos(2.0 * 3.141592653589793 / 3.0), s = std::sin(2.0 * 3.141592653589793 / 3.0);
+  const symmetry_test::Molecule ammonia = {{7, 14.00307, {0.0, 0.0, 0.13}},
+                                           {1, h_mass, {1.77, 0.0, -0.6}},
+                                           {1, h_mass, {1.77 * c, 1.77 * s, -0.6}},
+                                           {1, h_mass, {1.77 * c, -1.77 * s, -0.6}}};
+  symmetry_test::Molecule benzene;
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * 3.141592653589793 / 3.0;
+    benzene.push_back({6, 12.0, {2.64 * std::cos(a), 2.64 * std::sin(a), 0.0}});
+  }
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * 3.141592653589793 / 3.0;
+    benzene.push_back({1, h_mass, {4.69 * std::cos(a), 4.69 * std::sin(a), 0.0}});
+  }
+  const symmetry_test::Molecule square = {{54, 131.904, {0, 0, 0}}, {9, 18.998, {3.6, 0, 0}},
+                                          {9, 18.998, {0, 3.6, 0}},  {9, 18.998, {-3.6, 0, 0}},
+                                          {9, 18.998, {0, -3.6, 0}}};
+  const symmetry_test::Molecule straight = {{1, h_mass, {0, 0, -3.0}}, {6, 12.0, {0, 0, -1.0}}, {7, 14.003, {0, 0, 1.2}}};
+  const Turn r = some_turn();
+  const struct {
+    const char* says;
+    symmetry_test::Molecule m;
+    int fold;
+    std::array<double, 3> axis;  // along which the axis lies, either way
+  } cases[] = {
+      {"ammonia", ammonia, 3, {0, 0, 1}},
+      {"ammonia turned", turned(ammonia, r), 3, turned({0, 0, 1}, r)},
+      {"benzene", benzene, 6, {0, 0, 1}},
+      {"benzene turned", turned(benzene, r), 6, turned({0, 0, 1}, r)},
+      {"a square of four like atoms about a fifth", square, 4, {0, 0, 1}},
+      {"water", water_yz(), 0, {0, 0, 0}},
+      {"HCN, straight", straight, 0, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const symmetry_test::AtomArrays a(c.m);
+    const lib::TopTurn top = lib::top_turn(static_cast<int>(c.m.size()), a.x, a.nat, a.mass, 0.01);
+    ASSERT_EQ(top.fold, c.fold);
+    if (c.fold == 0) {
+      EXPECT_TRUE(top.image.empty());
+      continue;
+    }
+    EXPECT_NEAR(std::fabs(top.axis[0] * c.axis[0] + top.axis[1] * c.axis[1] + top.axis[2] * c.axis[2]), 1.0, 1e-9);
+    ASSERT_EQ(top.image.size(), c.m.size());
+    std::vector<int> hydrogens_reached;
+    for (std::size_t i = 0; i < c.m.size(); ++i) {
+      const int j = top.image[i];
+      EXPECT_EQ(c.m[static_cast<std::size_t>(j)].nat, c.m[i].nat) << "atom " << i + 1;
+      if (c.m[i].nat == 1) hydrogens_reached.push_back(j);
+    }
+    // Following the images from the first hydrogen reaches every hydrogen.
+    if (!hydrogens_reached.empty()) {
+      std::size_t first = 0;
+      while (c.m[first].nat != 1) ++first;
+      std::vector<bool> seen(c.m.size(), false);
+      int at = static_cast<int>(first), count = 0;
+      while (!seen[static_cast<std::size_t>(at)]) {
+        seen[static_cast<std::size_t>(at)] = true;
+        ++count;
+        at = top.image[static_cast<std::size_t>(at)];
+      }
+      EXPECT_EQ(count, static_cast<int>(hydrogens_reached.size()));
+    }
+  }
+}
+
 }  // namespace

@@ -53,6 +53,21 @@ def finished_cut(path):
     return cut(lines)
 
 
+def cut_whole_outputs(names, source, dest):
+    """Cuts the whole outputs <source>/<whole>.full.out of NWChem runs that
+    have ended, for each name: whole of names, and saves each as
+    <dest>/<name>.out; returns the cut lines by name."""
+    cuts = {}
+    for name, whole in names.items():
+        lines = finished_cut(os.path.join(source, whole + '.full.out'))
+        if lines is None:
+            continue
+        cuts[name] = lines
+        with open(os.path.join(dest, name + '.out'), 'w') as fh:
+            fh.writelines(lines)
+    return cuts
+
+
 def last_geometry(lines):
     """Indices of the atom lines of the last geometry table."""
     head = max(i for i, l in enumerate(lines) if 'Output coordinates in angstroms' in l)

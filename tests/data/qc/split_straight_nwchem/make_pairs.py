@@ -35,7 +35,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'linear_copies_nwchem'))
 
-from make_copies import finished_cut, read_hessian, rotation, turned, write_hessian  # noqa: E402
+from make_copies import cut_whole_outputs, read_hessian, rotation, turned, write_hessian  # noqa: E402
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else HERE
 # Saved as: made from the whole output of.
@@ -96,14 +96,7 @@ def renumbered(lines, order):
 
 
 def main():
-    cuts = {}
-    for name, source in NAMES.items():
-        lines = finished_cut(os.path.join(SOURCE, source + '.full.out'))
-        if lines is None:
-            continue
-        cuts[name] = lines
-        with open(os.path.join(HERE, name + '.out'), 'w') as fh:
-            fh.writelines(cuts[name])
+    cuts = cut_whole_outputs(NAMES, SOURCE, HERE)
     rng = random.Random(84)
     for name in ('co2_cation', 'n2o_cation', 'hcn_cation', 'ocs_cation'):
         for k in (1, 2):
