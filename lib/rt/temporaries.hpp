@@ -20,7 +20,8 @@
 // that no record stands without them. Each hidden name gets a line before
 // it is made, with the marks (FileMark) of the files that may stand there:
 // the run's new file and the earlier file that an exchange puts there (a
-// line of no file for a file not made yet, whose mark follows). That is the proof that a later run's clean-up asks for
+// line of no file for a file not made yet, whose mark follows). That is
+// the proof that a later run's clean-up asks for
 // (rt::remove_leftover_temporaries): a name that no record of a run that
 // has ended lists, with the very file it lists, is never removed.
 //

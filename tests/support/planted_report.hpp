@@ -2,8 +2,9 @@
 // shared or drop folder, a folder of mode 0777) may put under the name of
 // a run's report or log before the run, and the run's refusal of each: a
 // symbolic link to a file of the run's user, a file of their own that
-// anyone may write, a FIFO; and a hard link to a file of the run's user. Only root can give a file to another user: elsewhere that row is
-// passed over.
+// anyone may write, a FIFO; and a hard link to a file of the run's user.
+// Only root can give a file to another user: elsewhere that row is passed
+// over.
 #pragma once
 
 #include <sys/stat.h>
