@@ -42,6 +42,7 @@ struct Step {
   std::uint64_t device = 0;  // the earlier file's, and its mark
   FileMark mark;
   mode_t mode = 0;
+  uid_t owner = 0;
   Placement placement = Placement::waiting;
 };
 
@@ -51,6 +52,21 @@ void note_earlier(const struct statx& found, Step& s) {
   s.device = ::makedev(found.stx_dev_major, found.stx_dev_minor);
   s.mark = mark_of(found);
   s.mode = found.stx_mode;
+  s.owner = found.stx_uid;
+}
+
+// Why a member may not take the place of what a step found under its name
+// (empty when it may): a directory, the one thing no member can take the
+// place of in a folder it may write; and in a folder that others may write
+// (shared), anything of another user's, as a report is refused there: no
+// earlier result of this user's, it would go with the commit (root's
+// exchange, which no sticky bit stops) or stop it midway ("Operation not
+// permitted" in a sticky folder).
+std::string refusal_of_earlier(const Step& s, bool shared) {
+  if (!s.earlier) return {};
+  if (S_ISDIR(s.mode)) return "it is a directory";
+  if (shared && s.owner != ::geteuid()) return std::string(another_users_file);
+  return {};
 }
 
 bool is_ours(const std::string& name, const Temporary& t) {
@@ -103,10 +119,11 @@ void hold_by_page(const std::string& name, std::size_t pages_wanted, EarlierFile
 // freed block, for thousands of small ones, and must not fall between two
 // steps of one family. It is kept open as long as the descriptors allow
 // beside the members' own, and beyond that a regular file is held by a
-// mapping of its first page. A directory under a name is the one thing no
-// member can take the place of in a folder we may write: its index comes
-// back, or the family's size when there is none.
-std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& steps, EarlierFiles& kept) {
+// mapping of its first page. The index of the first name that its member
+// may not take (refusal_of_earlier, shared telling each member's folder)
+// comes back, or the family's size when there is none.
+std::size_t look_at_names(const std::vector<Member>& family, const std::vector<bool>& shared, std::vector<Step>& steps,
+                          EarlierFiles& kept) {
   std::size_t holding = 0;
   for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
   // A FUSE file system holds a file for a descriptor that has opened it,
@@ -140,7 +157,7 @@ std::size_t look_at_names(const std::vector<Member>& family, std::vector<Step>& 
       look_under(name, s);
       if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, family.size() - k, kept);
     }
-    if (s.earlier && S_ISDIR(s.mode)) return k;
+    if (!refusal_of_earlier(s, shared[k]).empty()) return k;
   }
   return family.size();
 }
@@ -227,15 +244,14 @@ void look_again(const Temporary& t, const std::string& name, Step& s) {
 // file, the two change places; where there is none, the rename refuses to
 // replace one that came meanwhile. A file system without either gets the
 // plain rename. Where commits may overlap, the name is looked at again
-// before each attempt, elsewhere after an attempt that met a change. False,
-// errno set, when the member could not move.
-bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags, bool may_overlap) {
+// before each attempt, elsewhere after an attempt that met a change; what
+// the member may not take the place of (refusal_of_earlier) stops it.
+// False, with why, when the member could not move.
+bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags, bool may_overlap,
+                     bool shared, std::string& why) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (may_overlap || attempt > 0) look_again(t, name, s);
-    if (s.earlier && S_ISDIR(s.mode)) {
-      errno = EISDIR;
-      return false;
-    }
+    if (why = refusal_of_earlier(s, shared); !why.empty()) return false;
     bool& flag = s.earlier ? flags.exchange : flags.no_replace;
     if (!flag) break;
     const unsigned how = s.earlier ? RENAME_EXCHANGE : RENAME_NOREPLACE;
@@ -248,10 +264,17 @@ bool move_into_place(const Temporary& t, const std::string& name, Step& s, Renam
     if (refused_flag(errno)) {
       flag = false;
     } else if (!(s.earlier && errno == ENOENT) && !(!s.earlier && errno == EEXIST)) {
+      // (What came meanwhile is said as such where it is refused.)
+      const int error = errno;
+      look_again(t, name, s);
+      if (why = refusal_of_earlier(s, shared); why.empty()) why = std::strerror(error);
       return false;
     }
   }
-  if (::rename(t.path.c_str(), name.c_str()) != 0) return false;
+  if (::rename(t.path.c_str(), name.c_str()) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
   s.placement = s.earlier ? Placement::replaced : Placement::linked;
   return true;
 }
@@ -282,7 +305,7 @@ bool taken_on_by_another_commit(int held, const Temporary& t, const std::string&
 // run's commit took over right after the member took its place is no
 // failure: the member was in place, and the later file stands there now.
 // False, with why, when it could not; the step says how far it came.
-bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, std::string& why) {
+bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, bool shared, std::string& why) {
   Temporary& t = *m.temp;
   const std::string& name = *m.path;
   if (t.path.empty()) {
@@ -316,10 +339,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, std::
       why = "its temporary '" + t.path + "' was replaced by another file";
       return false;
     }
-    if (!move_into_place(t, name, s, flags, may_overlap)) {
-      why = std::strerror(errno);
-      return false;
-    }
+    if (!move_into_place(t, name, s, flags, may_overlap, shared, why)) return false;
   }
   if (!is_ours(name, t)) {
     if (may_overlap && (s.placement == Placement::linked || taken_on_by_another_commit(held.fd, t, name)))
@@ -543,41 +563,39 @@ std::vector<long> flock_holders(std::uint64_t device, std::uint64_t inode) {
   return holders;
 }
 
-// Whether a process that this one descends from is among the holders.
-bool held_by_a_starter(const std::vector<long>& holders) {
-  for (long pid = ::getppid(); pid > 1;) {
-    if (std::find(holders.begin(), holders.end(), pid) != holders.end()) return true;
-    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
-    if (stat == nullptr) return false;
-    // pid (name) state ppid: the name may hold blanks and parentheses.
-    char text[1024] = {};
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
-    std::fclose(stat);
-    const char* close = std::strrchr(text, ')');
-    long parent = 0;
-    if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) return false;
-    pid = parent;
-  }
-  return false;
+// The parent of the process pid, as /proc/<pid>/stat names it; 0 where it
+// has none or cannot be read.
+long parent_of(long pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+  if (stat == nullptr) return 0;
+  // pid (name) state ppid: the name may hold blanks and parentheses.
+  char text[1024] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  const char* close = std::strrchr(text, ')');
+  long parent = 0;
+  if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) return 0;
+  return parent;
 }
 
-// Whether this process holds a flock of the folder (device, inode) itself,
-// through a descriptor other than own that it was started with: a script's
-// "flock . program &" whose flock(1) has ended leaves the lock to the
-// descriptor the program inherited. /proc/self/fdinfo lists the locks of
-// each descriptor's open file.
-bool held_through_own_descriptor(int own, std::uint64_t device, std::uint64_t inode) {
-  DIR* descriptors = ::opendir("/proc/self/fd");
+// Whether the process pid holds a flock of the folder (device, inode)
+// through one of its open files: /proc/<pid>/fdinfo lists, for each
+// descriptor, the locks held through its open file, whichever process
+// took them (a flock(1) that took the lock through a descriptor it shared
+// with its shell, and has ended since).
+bool holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  DIR* descriptors = ::opendir((process + "/fd").c_str());
   if (descriptors == nullptr) return false;
   bool held = false;
   for (const dirent* e; !held && (e = ::readdir(descriptors)) != nullptr;) {
     char* end = nullptr;
-    const long fd = std::strtol(e->d_name, &end, 10);
+    std::strtol(e->d_name, &end, 10);
     struct stat st {};
-    if (end == e->d_name || *end != '\0' || fd == own || fd == ::dirfd(descriptors) ||
-        ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISDIR(st.st_mode) || !same_file(st, device, inode))
+    if (end == e->d_name || *end != '\0' || ::stat((process + "/fd/" + e->d_name).c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode) || !same_file(st, device, inode))
       continue;
-    std::FILE* info = std::fopen(("/proc/self/fdinfo/" + std::to_string(fd)).c_str(), "re");
+    std::FILE* info = std::fopen((process + "/fdinfo/" + e->d_name).c_str(), "re");
     if (info == nullptr) continue;
     char line[256];
     while (!held && std::fgets(line, sizeof line, info) != nullptr)
@@ -586,6 +604,28 @@ bool held_through_own_descriptor(int own, std::uint64_t device, std::uint64_t in
   }
   ::closedir(descriptors);
   return held;
+}
+
+// Whether the flock that holds the folder (device, inode) against this
+// run's commit is the run's own: held through an open file of this
+// process (a descriptor it was started with, whose flock(1) has ended:
+// "flock . sh -c '(kvx kvx.inp &)'") or of a process it descends from (a
+// script's "exec 9<.; flock 9; kvx kvx.inp 9<&-", or "(flock 9; mpirun
+// ... corvane ...) 9<.", where the launcher passes no descriptor on to its
+// ranks), or taken by a process it descends from (holders, from
+// /proc/locks: "flock . kvx kvx.inp"). The run's own lock waits for the
+// run: waiting for it would be for ever.
+bool lock_is_the_runs_own(std::uint64_t device, std::uint64_t inode, const std::vector<long>& holders) {
+  const long self = ::getpid();
+  // (A chain of processes longer than this is a loop of a /proc that
+  // changed meanwhile.)
+  constexpr int longest_chain = 4096;
+  int steps = 0;
+  for (long pid = self; pid > 0 && steps < longest_chain; pid = parent_of(pid), ++steps)
+    if ((pid != self && std::find(holders.begin(), holders.end(), pid) != holders.end()) ||
+        holds_through_open_file(pid, device, inode))
+      return true;
+  return false;
 }
 
 // "process 1234 (flock)", "processes 1234 (kvx) and 1240 (kvx)", or
@@ -629,9 +669,10 @@ std::string seconds_named(std::chrono::milliseconds wait) {
 // share folders cannot wait for each other. A folder whose file system
 // keeps no such locks (NFS, some FUSE file systems), or that this user may
 // write but not open (a drop folder, 1733), is not locked; nor is one that
-// the run holds locked already, through a descriptor it was started with
-// or a process it was started by (a script's flock(1) of the folder, which
-// waits for the run and would wait for ever). A folder that another process
+// the run holds locked already, through an open file of its own or of a
+// process it descends from, or by a lock that such a process took (a
+// script's flock(1) of the folder, which waits for the run and would wait
+// for ever: lock_is_the_runs_own). A folder that another process
 // holds locked is waited for, with a line on standard error that names the
 // folder and the holder, at most for the wait given: after it the commit
 // fails (failure() names the folder and the holder), and no result moves.
@@ -673,7 +714,7 @@ public:
       if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) continue;
       const bool held_elsewhere = errno == EWOULDBLOCK;
       const std::vector<long> holders = held_elsewhere ? flock_holders(f.device, f.inode) : std::vector<long>();
-      if (!held_elsewhere || held_through_own_descriptor(f.fd, f.device, f.inode) || held_by_a_starter(holders)) {
+      if (!held_elsewhere || lock_is_the_runs_own(f.device, f.inode, holders)) {
         every_folder_locked_ = false;
         continue;
       }
@@ -780,7 +821,32 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
+// The folders of a family, each once, and for each member whether others
+// may write its folder.
+struct FamilyFolders {
+  std::vector<std::string> names;
+  std::vector<bool> shared;
+  explicit FamilyFolders(const std::vector<Member>& family) {
+    std::vector<bool> shared_folder;
+    shared.reserve(family.size());
+    for (const Member& m : family) {
+      std::string folder = folder_of(*m.path);
+      auto at = std::find(names.begin(), names.end(), folder);
+      if (at == names.end()) {
+        shared_folder.push_back(others_may_write(folder));
+        at = names.insert(names.end(), std::move(folder));
+      }
+      shared.push_back(shared_folder[static_cast<std::size_t>(at - names.begin())]);
+    }
+  }
+};
+
 }  // namespace
+
+bool others_may_write(const std::string& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
 
 std::size_t descriptors_to_hold(std::size_t wanted) {
   constexpr rlim_t reserve = 512;
@@ -806,25 +872,21 @@ void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, boo
   const CommitLocks locked(family, lock_wait);
   if (!locked.failure().empty()) fail(locked.failed_member(), locked.failure());
   const bool may_overlap = !locked.every_folder_locked();
-  if (clean_up_first) {
-    std::vector<std::string> folders;
-    for (const Member& m : family)
-      if (std::string folder = folder_of(*m.path); std::find(folders.begin(), folders.end(), folder) == folders.end())
-        folders.push_back(std::move(folder));
-    for (const std::string& folder : folders)
+  const FamilyFolders folders(family);
+  if (clean_up_first)
+    for (const std::string& folder : folders.names)
       if (const std::string removed = remove_leftover_temporaries(folder); !removed.empty())
         write_line(stdout_unit, removed);
-  }
   std::vector<Step> steps(family.size());
-  if (const std::size_t k = look_at_names(family, steps, earlier); k < family.size())
-    fail(*family[k].path, "it is a directory");
+  if (const std::size_t k = look_at_names(family, folders.shared, steps, earlier); k < family.size())
+    fail(*family[k].path, refusal_of_earlier(steps[k], folders.shared[k]));
   RenameFlags flags;
   write_out_before_renames(family, steps, flags);
   const TerminationSignalsHeld held;
   if (std::size_t k = 0; !give_hidden_names(family, steps, k)) fail(*family[k].path, std::strerror(errno));
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
-    if (place(family[k], steps[k], flags, may_overlap, why)) continue;
+    if (place(family[k], steps[k], flags, may_overlap, folders.shared[k], why)) continue;
     why += take_back(family, steps, k);
     fail(*family[k].path, why);
   }
@@ -850,6 +912,13 @@ namespace rt {
 
 std::string remove_leftover_temporaries(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that this user may write into but not list (a drop folder,
+  // 1733) hides what killed runs left there from every run of this user.
+  if (dir < 0 && errno == EACCES)
+    return " Note: this run cannot list the folder '" + folder +
+           "', so it cannot remove what killed runs of this suite may have left there (hidden files named "
+           "'.<name>.kvxtmp.<12 letters or digits>' and their records '.kvxtmp.<12 letters or digits>.record'): "
+           "those stay until someone who can list the folder removes them.";
   if (dir < 0) return {};
   DIR* entries = ::fdopendir(dir);
   if (entries == nullptr) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rt/units.hpp"
@@ -44,6 +45,17 @@ void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, boo
 // and reports, MPI's connections). The soft limit is raised to the hard one
 // the first time a group needs more than it leaves.
 std::size_t descriptors_to_hold(std::size_t wanted);
+
+// Whether others than the owner of the folder may make and remove names in
+// it: its group or everyone may write it (/tmp, a group's shared or drop
+// folder, a folder of mode 0777). There another user may have put anything
+// under the name of a run's file before the run: a report or log is
+// written, and a result file takes the place of what stands there, only
+// where that is the user's own.
+bool others_may_write(const std::string& folder);
+// What a run says of a file under one of its names there that is not its
+// user's.
+inline constexpr std::string_view another_users_file = "it belongs to another user, in a folder that others may write";
 
 // What the commit takes from the temporaries of result files (units.cpp).
 // The folder of a path ("." for a bare name).
@@ -84,7 +96,8 @@ namespace rt {
 // inode the record lists for that name, not marked to stay, and that no
 // process holds open (a write lease can be taken). The record goes with the
 // last of them. Returns the line that says what was removed and where,
-// empty when nothing was.
+// or, where this user may not list the folder (a drop folder, 1733), that
+// nothing there can be found; empty when nothing was removed.
 std::string remove_leftover_temporaries(const std::string& folder);
 
 }  // namespace rt

@@ -231,16 +231,17 @@ bool name_unnamed_record(FolderRecord& r) {
   return false;
 }
 
-// Makes the record of the folder: a new file of its own (never one that
-// stands under the name), locked before its first line is written, so that
-// no clean-up takes it for the record of a run that has ended. Where the
-// file system makes unnamed files the record is one until its first line
-// stands in it: a run killed before that leaves nothing, where a record
-// made under its name would stay empty, proving nothing, for good. A
+// Makes the record of the folder with its first lines (those of the names
+// about to be made): a new file of its own (never one that stands under
+// the name), locked before a line is written, so that no clean-up takes it
+// for the record of a run that has ended. Where the file system makes
+// unnamed files the record is one until its heading and first lines stand
+// in it: a run killed before that leaves nothing, where a record made under
+// its name would stay, naming nothing and so proving nothing, for good. A
 // record that cannot be locked (a file system whose locks do not reach
 // every process that uses it) is kept without its proof: a clean-up leaves
 // it and its names alone.
-bool make_record(FolderRecord& r, bool unnamed_first = true) {
+bool make_record(FolderRecord& r, std::string_view first_lines, bool unnamed_first = true) {
   r.fd = unnamed_first ? ::open(r.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
   const bool unnamed = r.fd >= 0;
   for (int attempt = 0; r.fd < 0; ++attempt) {
@@ -260,8 +261,9 @@ bool make_record(FolderRecord& r, bool unnamed_first = true) {
   ::fstat(r.fd, &st);
   r.device = static_cast<std::uint64_t>(st.st_dev);
   r.inode = static_cast<std::uint64_t>(st.st_ino);
-  const std::string heading = locked == 0 ? record_heading(r.device, r.inode) : "kvx suite record, not locked\n";
-  if (!write_at(r.fd, heading, 0)) {
+  const std::string text =
+      (locked == 0 ? record_heading(r.device, r.inode) : "kvx suite record, not locked\n") + std::string(first_lines);
+  if (!write_at(r.fd, text, 0)) {
     const int error = errno;
     if (unnamed) {
       ::close(r.fd);
@@ -273,8 +275,8 @@ bool make_record(FolderRecord& r, bool unnamed_first = true) {
     return false;
   }
   // (Without /proc the file cannot be named: a named record instead.)
-  if (unnamed && !name_unnamed_record(r)) return errno == ENOENT && make_record(r, false);
-  r.end = heading.size();
+  if (unnamed && !name_unnamed_record(r)) return errno == ENOENT && make_record(r, first_lines, false);
+  r.end = text.size();
   return true;
 }
 
@@ -389,28 +391,38 @@ std::string temporary_name_for(const std::string& path) {
 }
 
 bool enter_temporaries(std::vector<TemporaryLine>& lines) {
-  // The lines of each record, and each name's record.
-  std::vector<std::pair<FolderRecord*, std::string>> texts;
-  std::vector<FolderRecord*> records_of(lines.size());
-  const auto give_up = [&] {
-    const int error = errno;
-    for (auto& [made, text] : texts)
-      if (made->names == 0) close_record(*made);
-    errno = error;
-    return false;
+  // The lines of each record, and each name's record. A name whose file
+  // is not made yet (nor known by its birth) gets a line of no file, so
+  // that the record names every name before it stands in the folder.
+  struct RecordText {
+    FolderRecord* record;
+    std::string text;
+    bool made = false;  // the record is made with these lines
   };
+  std::vector<RecordText> texts;
+  std::vector<FolderRecord*> records_of(lines.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
     FolderRecord& r = record_of_folder(folder_of(lines[k].path));
-    if (r.fd < 0 && !make_record(r)) return give_up();
-    auto at = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == &r; });
+    auto at = std::find_if(texts.begin(), texts.end(), [&](const RecordText& t) { return t.record == &r; });
     if (at == texts.end()) at = texts.insert(texts.end(), {&r, std::string()});
     records_of[k] = &r;
     for (const FileMark& file : {lines[k].file, lines[k].earlier})
-      if (file) at->second += record_line('+', file, lines[k].path);
+      if (file) at->text += record_line('+', file, lines[k].path);
+    if (!lines[k].file && !lines[k].earlier) at->text += record_line('+', FileMark{}, lines[k].path);
   }
-  for (auto& [r, text] : texts)
-    if (!write_at(r->fd, text, r->end)) return give_up();
-  for (auto& [r, text] : texts) r->end += text.size();
+  // A record made here holds these lines from the start; another gets them
+  // at its end.
+  for (RecordText& t : texts) {
+    t.made = t.record->fd < 0;
+    if (t.made ? make_record(*t.record, t.text) : write_at(t.record->fd, t.text, t.record->end)) continue;
+    const int error = errno;
+    for (const RecordText& before : texts)
+      if (before.record->fd >= 0 && before.record->names == 0) close_record(*before.record);
+    errno = error;
+    return false;
+  }
+  for (const RecordText& t : texts)
+    if (!t.made) t.record->end += t.text.size();
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].entry == nullptr) continue;
     TemporaryEntry& e = *lines[k].entry;
@@ -519,17 +531,21 @@ RecordOfTemporaries read_record(int fd, const struct stat& st) {
       read = number(line.substr(from, number_digits), value[n]) && line[from + number_digits] == ' ';
     }
     if (!read) continue;
-    // A record of this suite names only plain names in its own folder: one
-    // that names a file elsewhere ("../x", "sub/x", "/x") is no record of a
-    // run and proves nothing.
+    // A record of this suite names only hidden names of temporaries in its
+    // own folder: one that names any other file, there ("notes.txt") or
+    // elsewhere ("../x", "sub/x", "/x"), is no record of a run and proves
+    // nothing.
     const std::string_view name = line.substr(name_at);
-    if (!plain_name(name)) return RecordOfTemporaries{};
+    if (!has_temporary_form(name)) return RecordOfTemporaries{};
     auto& [files, stays] = names[std::string(name)];
     if (line[0] == '-') stays = true;
     const FileMark file{value[0], static_cast<std::int64_t>(value[1]), static_cast<std::int64_t>(value[2]),
                         static_cast<std::int64_t>(value[3])};
     if (file) files.push_back(file);
   }
+  // Nor does one that names nothing: a run names each name in its record
+  // before the name is made.
+  if (names.empty()) return RecordOfTemporaries{};
   for (auto& [name, what] : names)
     record.names.emplace_back(name, what.second ? std::vector<FileMark>() : std::move(what.first));
   return record;

@@ -16,11 +16,12 @@
 // with the last of them. The record's first line names the record's own
 // device and inode numbers, so that no copy or other file passes for it;
 // where the file system makes unnamed files, the record takes its name
-// only once that line stands in it, so that no record stands without it.
-// Each hidden name gets a line before a file that can be proven the run's
-// stands under it, with the marks (FileMark) of the files that may stand
-// there: the run's new file and the earlier file that an exchange puts
-// there. That is the proof that a later run's clean-up asks for
+// only once that line and the lines of its first names stand in it, so
+// that no record stands without them. Each hidden name gets a line before
+// it is made, with the marks (FileMark) of the files that may stand there:
+// the run's new file and the earlier file that an exchange puts there (a
+// line of no file for a file not made yet, whose mark follows). That is
+// the proof that a later run's clean-up asks for
 // (rt::remove_leftover_temporaries): a name that no record of a run that
 // has ended lists, with the very file it lists, is never removed.
 //
@@ -158,10 +159,11 @@ void forget_temporary(TemporaryEntry& entry);
 
 // What a record of a folder says, read by a clean-up: whether it proves
 // itself a record of a run of this suite (its first line names its own
-// device and inode, and every name it lists is a plain name in its own
-// folder: one line naming "../x", "sub/x", "/x", "." or ".." disproves the
-// whole record) and, for each hidden name it lists, the files that may
-// stand under it, or none for a name whose file is to stay.
+// device and inode, it names at least one name, and every name it names is
+// a hidden name of a temporary in its own folder: one line naming
+// "notes.txt", "../x", "sub/x", "/x", "." or ".." disproves the whole
+// record) and, for each hidden name it lists, the files that may stand
+// under it, or none for a name whose file is to stay.
 struct RecordOfTemporaries {
   bool proven = false;
   std::vector<std::pair<std::string, std::vector<FileMark>>> names;

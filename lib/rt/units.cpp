@@ -786,20 +786,20 @@ bool is_null_device(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st
 
 // Why a report or log may not be written into the file that st describes
 // (empty when it may): only a regular file (or the null device), never
-// through a symbolic link; and in a sticky folder that others may write
-// (shared_folder: /tmp, a group's shared or drop folder), only a file of
-// this user's with no other name. There another user may have put, under
-// the report's name before the run, a link to a file of this user's, a
-// file of their own or a FIFO: the run would write its report into a file
-// it did not mean, lend it to them, or wait for ever.
+// through a symbolic link; and in a folder that others may write
+// (shared_folder: /tmp, a group's shared or drop folder, a folder of mode
+// 0777, see others_may_write), only a file of this user's with no other
+// name. There another user may have put, under the report's name before
+// the run, a link to a file of this user's, a file of their own or a FIFO:
+// the run would write its report into a file it did not mean, lend it to
+// them, or wait for ever.
 std::string refusal_of_report(const struct stat& st, bool shared_folder) {
   if (is_null_device(st)) return {};
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link, and a report or log is never written through one";
   if (S_ISFIFO(st.st_mode)) return "it is a FIFO, and a report or log is written only into a regular file";
   if (S_ISDIR(st.st_mode)) return "it is a directory";
   if (!S_ISREG(st.st_mode)) return "it is not a regular file, and a report or log is written only into one";
-  if (shared_folder && st.st_uid != ::geteuid())
-    return "it belongs to another user, in a folder that others may write";
+  if (shared_folder && st.st_uid != ::geteuid()) return std::string(detail::another_users_file);
   if (shared_folder && st.st_nlink > 1)
     return "it has another name (a hard link), in a folder that others may write";
   return {};
@@ -811,9 +811,7 @@ std::string refusal_of_report(const struct stat& st, bool shared_folder) {
 // nothing but a regular file is ever opened, and again once it is, for a
 // file put under its name meanwhile. Null, with why, when it cannot be.
 std::FILE* open_report(const std::string& path, WriteMode mode, std::string& why) {
-  struct stat folder {};
-  const bool shared_folder = ::stat(detail::folder_of(path).c_str(), &folder) == 0 &&
-                             (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool shared_folder = detail::others_may_write(detail::folder_of(path));
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !(why = refusal_of_report(st, shared_folder)).empty()) return nullptr;
   const int fd = ::open(path.c_str(),

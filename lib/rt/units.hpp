@@ -42,10 +42,11 @@ enum class WriteMode {
   atomic,
   // Reports and logs: created or emptied at once and written as the run goes,
   // so what was written before a stop stays in the file. Only a regular
-  // file is opened so, never through a symbolic link, and in a sticky folder
-  // that others may write (/tmp, a group's drop folder) only a file of this
-  // user's own with no other name: anything else under the name is refused
-  // (a run-time error) before a byte is written.
+  // file is opened so, never through a symbolic link, and in a folder that
+  // others may write (/tmp, a group's shared or drop folder, a folder of
+  // mode 0777) only a file of this user's own with no other name: anything
+  // else under the name is refused (a run-time error) before a byte is
+  // written.
   replace,
   // Written at the end of an existing file (created when missing), opened
   // as a report is.

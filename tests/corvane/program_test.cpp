@@ -858,34 +858,63 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
   EXPECT_TRUE(test_support::exited_with(r, 0));
 }
 
-// A job in a shared folder (sticky and writable by all, as /tmp) where
-// another user has put something under the name of its log before the
-// job: a symbolic link to a private file, a file of their own that anyone
-// may write (the user nobody's), a FIFO. The job ends with status 2 on
-// every rank and a message naming the log and what stands there, before a
-// byte of the log is written: the private file and the other user's keep
-// their text, and the folder holds what it held.
-TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
+// A job in a folder that others may write (sticky and writable by all, as
+// /tmp, or writable by all without the sticky bit) where another user has
+// put something under the name of its log before the job: a symbolic link
+// to a private file, a file of their own that anyone may write (the user
+// nobody's), a FIFO. The job ends with status 2 on every rank and a
+// message naming the log and what stands there, before a byte of the log
+// is written: the private file and the other user's keep their text, and
+// the folder holds what it held.
+TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInAFolderOthersMayWriteIsRefused) {
+  // Every plant in a sticky folder; without the sticky bit, the one that
+  // only such a folder refuses.
+  std::vector<std::pair<mode_t, test_support::PlantedReport>> cases;
   for (const test_support::PlantedReport& planted : test_support::planted_reports) {
+    cases.emplace_back(01777, planted);
+    if (std::string(planted.what) == "another user's file") cases.emplace_back(0777, planted);
+  }
+  for (const auto& [folder_mode, planted] : cases) {
     if (!test_support::can_plant(planted)) continue;
+    const std::string sentence = std::string(planted.what) + (folder_mode == 0777 ? ", 0777" : ", 1777");
     test_support::ScratchDir elsewhere, dir;
     const std::string private_file = elsewhere.write("private", "private text\n");
-    ::chmod(dir.path().c_str(), 01777);
+    ::chmod(dir.path().c_str(), folder_mode);
     dir.write("kvx.cart.dat", formaldehyde());
     dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
     test_support::plant_report(planted, dir.file("log"), private_file, test_support::nobody.uid);
     const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-    EXPECT_TRUE(test_support::exited_with(r, 2)) << planted.what;
+    EXPECT_TRUE(test_support::exited_with(r, 2)) << sentence;
     EXPECT_NE(r.err.find("Error: cannot open file 'log' for writing: " + std::string(planted.refusal) + "\n"),
               std::string::npos)
-        << planted.what << "\n" << r.err;
-    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted.what;
+        << sentence << "\n" << r.err;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << sentence;
     if (std::string(planted.what) == "another user's file") {
       EXPECT_EQ(dir.read("log"), test_support::their_own_text);
     }
     EXPECT_EQ(test_support::sorted_names(dir.path()), (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "log"}))
-        << planted.what;
+        << sentence;
   }
+}
+
+// A job started by the usual idiom of a script that keeps other jobs out of
+// its folder, "(flock 9; mpirun -np 2 corvane corvane.inp) 9<.": the lock
+// is held through the open file of the subshell (or of mpirun, which the
+// subshell may have become), which the launcher does not pass on to its
+// ranks, and the flock(1) that took it has ended. The lock is the job's
+// own: it puts its spectra in place at once, with status 0 (bounded here
+// at two minutes, which status 124 would mean).
+TEST(CorvaneProgram, AJobStartedUnderItsScriptsLockOfTheFolderFinishes) {
+  corvane_test::set_mpi_environment();
+  test_support::ScratchDir dir;
+  dir.write("kvx.cart.dat", formaldehyde());
+  dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+  const std::string script =
+      "(flock 9; \"$0\" --oversubscribe -n 2 \"$1\" corvane.inp > out 2> err; exit $?) 9<.";
+  const auto r = test_support::run_process(
+      "/usr/bin/timeout", {"-k", "10", "120", "/bin/bash", "-c", script, MPIEXEC, CORVANE_PROGRAM}, dir.path());
+  EXPECT_EQ(r.status, 0) << dir.read("err");
+  EXPECT_TRUE(corvane_test::exists(dir, "spec.sums.spec.dat"));
 }
 
 // A run that fails after some of its result files are written leaves every

@@ -383,42 +383,69 @@ TEST(KvxProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// kvx in a folder that others may write (sticky and writable by all, as
+// /tmp, or writable by all without the sticky bit) where another user has
+// put something under the name of its report before the run: a symbolic
+// link to a private file, a file of their own that anyone may write (the
+// user nobody's), a FIFO, a hard link to the private file. The run ends
+// with status 2 and a message naming kvx.out and what stands there, before
+// a byte of the report is written and without a result: the private file
+// and the other user's keep their text, and the folder holds what it held.
+TEST(KvxProgram, AReportNameThatIsALinkAFifoOrAnotherUsersFileInAFolderOthersMayWriteIsRefused) {
+  // Every plant in a sticky folder; without the sticky bit, those that
+  // only such a folder refuses.
+  std::vector<std::pair<mode_t, test_support::PlantedReport>> cases;
+  for (const test_support::PlantedReport& planted : test_support::planted_reports) {
+    cases.emplace_back(01777, planted);
+    if (std::string(planted.what) == "another user's file") cases.emplace_back(0777, planted);
+  }
+  cases.emplace_back(0777, test_support::planted_hard_link);
+  for (const auto& [folder_mode, planted] : cases) {
+    if (!test_support::can_plant(planted)) continue;
+    const std::string sentence = std::string(planted.what) + (folder_mode == 0777 ? ", 0777" : ", 1777");
+    test_support::ScratchDir elsewhere, dir;
+    const std::string private_file = elsewhere.write("private", "private text\n");
+    ::chmod(dir.path().c_str(), folder_mode);
+    for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+      kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+    test_support::plant_report(planted, dir.file("kvx.out"), private_file, test_support::nobody.uid);
+    const auto r = test_support::ChildProcess(KVX_PROGRAM, {"kvx.inp"}, dir.path()).wait(120);
+    EXPECT_EQ(r.status, 2) << sentence << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "Error: cannot open file 'kvx.out' for writing: " + std::string(planted.refusal) + "\n")
+        << sentence;
+    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << sentence;
+    if (std::string(planted.what) == "another user's file") {
+      EXPECT_EQ(dir.read("kvx.out"), test_support::their_own_text);
+    }
+    EXPECT_EQ(test_support::sorted_names(dir.path()),
+              (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.inp", "kvx.out"}))
+        << sentence;
+  }
+}
+
+// kvx started by a script that took its folder's lock through a descriptor
+// of its shell and closed it for the run, "exec 9<.; flock 9; kvx kvx.inp
+// 9<&-", with the flock(1) that took it ended: the lock is the run's own,
+// and the run ends at once with status 0 and its results (bounded here at
+// a minute, which status 124 would mean).
+TEST(KvxProgram, ARunStartedUnderItsScriptsLockOfTheFolderFinishes) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+  const auto r = test_support::run_process(
+      "/usr/bin/timeout", {"60", "/bin/bash", "-c", R"(exec 9<.; flock 9; "$0" kvx.inp 9<&-; exit $?)", KVX_PROGRAM},
+      dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("kvx.cart.dat")));
+}
+
 // select_state 1 hands state 1's force constants to state 2, which then
 // works from them with its own masses and geometry: its vibrations become
 // those of the neutral molecule (NWChem's, up to the projection at the
 // cation's geometry), in every run. The isotope step, which rebuilds the
 // mass-weighted Hessian from the force constants, changes nothing when its
 // mass lists keep their defaults, with or without the key.
-// kvx in a shared folder (sticky and writable by all, as /tmp) where
-// another user has put something under the name of its report before the
-// run: a symbolic link to a private file, a file of their own that anyone
-// may write (the user nobody's), a FIFO. The run ends with status 2 and a
-// message naming kvx.out and what stands there, before a byte of the
-// report is written and without a result: the private file and the other
-// user's keep their text, and the folder holds what it held.
-TEST(KvxProgram, AReportNameThatIsALinkAFifoOrAnotherUsersFileInASharedFolderIsRefused) {
-  for (const test_support::PlantedReport& planted : test_support::planted_reports) {
-    if (!test_support::can_plant(planted)) continue;
-    test_support::ScratchDir elsewhere, dir;
-    const std::string private_file = elsewhere.write("private", "private text\n");
-    ::chmod(dir.path().c_str(), 01777);
-    for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
-      kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
-    test_support::plant_report(planted, dir.file("kvx.out"), private_file, test_support::nobody.uid);
-    const auto r = test_support::ChildProcess(KVX_PROGRAM, {"kvx.inp"}, dir.path()).wait(120);
-    EXPECT_EQ(r.status, 2) << planted.what << "\n" << r.out << r.err;
-    EXPECT_EQ(r.err, "Error: cannot open file 'kvx.out' for writing: " + std::string(planted.refusal) + "\n")
-        << planted.what;
-    EXPECT_EQ(test_support::read_file(private_file), "private text\n") << planted.what;
-    if (std::string(planted.what) == "another user's file") {
-      EXPECT_EQ(dir.read("kvx.out"), test_support::their_own_text);
-    }
-    EXPECT_EQ(test_support::sorted_names(dir.path()),
-              (std::vector<std::string>{"h2co_cation.out", "h2co_s0.out", "kvx.inp", "kvx.out"}))
-        << planted.what;
-  }
-}
-
 TEST(KvxProgram, SelectStateHandsOverTheForceConstantsWithOrWithoutIsotopes) {
   const auto run = [](const std::string& keys) {
     test_support::ScratchDir dir;

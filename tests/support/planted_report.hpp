@@ -1,9 +1,10 @@
-// What another user of a shared folder (sticky and writable by all, as
-// /tmp or a group's drop folder) may put under the name of a run's report
-// or log before the run, and the run's refusal of each: a symbolic link to
-// a file of the run's user, a file of their own that anyone may write, a
-// FIFO. Only root can give a file to another user: elsewhere that row is
-// passed over.
+// What another user of a folder that others may write (/tmp, a group's
+// shared or drop folder, a folder of mode 0777) may put under the name of
+// a run's report or log before the run, and the run's refusal of each: a
+// symbolic link to a file of the run's user, a file of their own that
+// anyone may write, a FIFO; and a hard link to a file of the run's user.
+// Only root can give a file to another user: elsewhere that row is passed
+// over.
 #pragma once
 
 #include <sys/stat.h>
@@ -28,6 +29,11 @@ inline constexpr PlantedReport planted_reports[] = {
     {"FIFO", "it is a FIFO, and a report or log is written only into a regular file"},
 };
 
+// A hard link to a file of the run's user: refused only in a folder that
+// others may write, where another user may have made it.
+inline constexpr PlantedReport planted_hard_link = {
+    "hard link", "it has another name (a hard link), in a folder that others may write"};
+
 // The text of another user's file under a report's name.
 inline constexpr const char* their_own_text = "their own text\n";
 
@@ -36,12 +42,14 @@ inline bool can_plant(const PlantedReport& p) {
   return std::string(p.what) != "another user's file" || ::geteuid() == 0;
 }
 
-// Puts what under path: a symbolic link to target, a file of the user
-// owner's that anyone may write (their_own_text), or a FIFO.
+// Puts what under path: a symbolic link or a hard link to target, a file
+// of the user owner's that anyone may write (their_own_text), or a FIFO.
 inline void plant_report(const PlantedReport& p, const std::string& path, const std::string& target, uid_t owner) {
   const std::string what = p.what;
   if (what == "symbolic link") {
     std::filesystem::create_symlink(target, path);
+  } else if (what == "hard link") {
+    std::filesystem::create_hard_link(target, path);
   } else if (what == "FIFO") {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << path;
   } else {

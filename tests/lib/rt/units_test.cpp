@@ -617,28 +617,37 @@ TEST(ResultFile, ReportsAreWrittenAsTheRunGoes) {
   EXPECT_FALSE(rt::is_open(16));
 }
 
-// A shared folder (sticky and writable by all, as /tmp or a drop folder
-// of a group) where another user (root here) has put something under the
-// name of a run's report before the run, as the user nobody, opens it: a
-// symbolic link or a hard link to a private file of the run's user, a file
-// of the other user's that anyone may write, a FIFO. The run refuses each
-// with status 2 and a message that names the report and what stands
-// there, writes nothing through it (the private file and the other user's
-// keep their text, nothing waits on the FIFO) and puts no result in place;
-// a report of the user's own there is written as asked. The same for a log
-// opened again to be written at its end.
-TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNothingIsWrittenThroughIt) {
+// A folder that others may write (sticky and writable by all, as /tmp or a
+// drop folder of a group; writable by all without the sticky bit, 0777; a
+// group's folder, 2775) where another user (root here) has put something
+// under the name of a run's report before the run, as the user nobody (of
+// the folder's group), opens it: a symbolic link or a hard link to a
+// private file of the run's user, a file of the other user's that anyone
+// may write, a FIFO. The run refuses each with status 2 and a message that
+// names the report and what stands there, writes nothing through it (the
+// private file and the other user's keep their text, nothing waits on the
+// FIFO) and puts no result in place; a report of the user's own there is
+// written as asked. The same for a log opened again to be written at its
+// end.
+TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInAFolderOthersMayWriteIsRefusedAndNothingIsWrittenThroughIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the run's user and as another user";
   // The other user's plants (root's), a hard link, and the user's own file.
   std::vector<test_support::PlantedReport> rows(std::begin(test_support::planted_reports),
                                                 std::end(test_support::planted_reports));
-  rows.push_back({"hard link", "it has another name (a hard link), in a folder that others may write"});
+  rows.push_back(test_support::planted_hard_link);
   rows.push_back({"the user's own file", ""});
   const test_support::OtherUser user = test_support::nobody;
-  for (const char* mode : {"replace", "append"})
+  struct Folder {
+    mode_t mode;
+    const char* named;
+  };
+  std::vector<std::pair<Folder, const char*>> cases;
+  for (const Folder folder : {Folder{01777, "1777"}, Folder{0777, "0777"}, Folder{02775, "2775, the user's group"}})
+    for (const char* mode : {"replace", "append"}) cases.emplace_back(folder, mode);
+  for (const auto& [folder, mode] : cases)
     for (const test_support::PlantedReport& row : rows) {
       const std::string planted = row.what;
-      const std::string sentence = planted + ", " + mode;
+      const std::string sentence = planted + ", " + mode + ", a folder of mode " + folder.named;
       ScratchDir top;
       ::chmod(top.path().c_str(), 0755);
       const std::string probe = top.file("rt_probe"), home = top.file("home"), shared = top.file("shared");
@@ -651,11 +660,10 @@ TEST(Report, AnotherUsersLinkFileOrFifoUnderItsNameInASharedFolderIsRefusedAndNo
       ::chmod(private_file.c_str(), 0600);
       ::chmod(home.c_str(), 0700);
       std::filesystem::create_directory(shared);
-      ::chmod(shared.c_str(), 01777);
+      ASSERT_EQ(::chown(shared.c_str(), 0, user.gid), 0);
+      ::chmod(shared.c_str(), folder.mode);
       const std::string report = shared + "/report.txt";
-      if (planted == "hard link") {
-        std::filesystem::create_hard_link(private_file, report);
-      } else if (planted == "the user's own file") {
+      if (planted == "the user's own file") {
         test_support::write_file(report, "an earlier report\n");
         ASSERT_EQ(::chown(report.c_str(), user.uid, user.gid), 0);
       } else {
@@ -726,6 +734,58 @@ TEST(Report, ASymbolicLinkUnderItsNameIsRefusedInAnyFolder) {
     EXPECT_FALSE(rt::is_open(16));
   }
   EXPECT_EQ(dir.read("elsewhere.txt"), "another file\n");
+}
+
+// A folder that others may write (1777, as /tmp; 0777) where another user
+// has put a file or a symbolic link of their own under one of a run's
+// result names (r2.dat of r1.dat to r3.dat) before the run: root's run,
+// which no sticky bit would stop, and the user nobody's, whom it would stop
+// midway with "Operation not permitted", refuse it at the commit as a
+// report is refused, before any result moves. Status 2 and a message that
+// names the result file and says whose file stands there; the other user's
+// file keeps its name and text, the run's user's earlier results stand as
+// they were, and no hidden name is left.
+TEST(ResultFile, AnotherUsersFileUnderAResultNameInAFolderOthersMayWriteIsRefusedEvenForRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the run's user and as another user";
+  struct User {
+    const char* named;
+    test_support::OtherUser is, other;
+  };
+  const test_support::OtherUser root = {0, 0};
+  for (const User user : {User{"root", root, test_support::nobody}, User{"nobody", test_support::nobody, root}})
+    for (const mode_t folder_mode : {01777, 0777})
+      for (const bool link : {false, true}) {
+        const std::string sentence = std::string(user.named) + "'s run, a folder of mode " +
+                                     (folder_mode == 01777 ? "1777" : "0777") + ", " +
+                                     (link ? "a symbolic link" : "a file") + " of another user's";
+        ScratchDir top;
+        ::chmod(top.path().c_str(), 0755);
+        const std::string probe = top.file("rt_probe"), shared = top.file("shared");
+        std::filesystem::copy_file(RT_PROBE, probe);
+        std::filesystem::create_directory(shared);
+        ::chmod(shared.c_str(), folder_mode);
+        for (const char* name : {"r1.dat", "r3.dat"}) {
+          test_support::write_file(shared + "/" + name, std::string("old ") + name + "\n");
+          ASSERT_EQ(::chown((shared + "/" + name).c_str(), user.is.uid, user.is.gid), 0);
+        }
+        const std::string theirs = shared + "/r2.dat";
+        if (link) {
+          std::filesystem::create_symlink("r1.dat", theirs);
+        } else {
+          test_support::write_file(theirs, test_support::their_own_text);
+          ::chmod(theirs.c_str(), 0666);
+        }
+        ASSERT_EQ(::lchown(theirs.c_str(), user.other.uid, user.other.gid), 0);
+        const auto before = test_support::directory_snapshot(shared);
+        const auto r = test_support::ChildProcess(user.is, probe, {"many", "3", "0", "end"}, shared).wait(60);
+        EXPECT_EQ(r.status, 2) << sentence << r.err;
+        EXPECT_EQ(r.err, "Error: cannot write file 'r2.dat': it belongs to another user, in a folder that others may "
+                         "write\n")
+            << sentence;
+        EXPECT_EQ(test_support::directory_snapshot(shared), before) << sentence;
+        struct stat st {};
+        EXPECT_TRUE(::lstat(theirs.c_str(), &st) == 0 && st.st_uid == user.other.uid) << sentence;
+      }
 }
 
 TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
@@ -1030,9 +1090,11 @@ std::vector<int> numbers(int from, int to) {
 }
 
 // A run killed with SIGKILL at a step of its commit over an earlier family
-// of 300 result files: as it begins (before its record's first line is
+// of 300 result files: as it begins (before its record's first lines are
 // written, and before the record, which is an unnamed file until then,
-// takes its name), halfway through the hidden names given to its members,
+// takes its name), just after the record took its name, before the lines
+// of the members beyond the first 256 go into it (the first 256 named),
+// halfway through the hidden names given to its members,
 // before the first exchange, halfway through the exchanges, before the
 // first earlier file is removed and before the last. The kill leaves what
 // its step had done: the members exchanged so far are new, the others
@@ -1054,8 +1116,8 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
   };
   const Row rows[] = {
       {"pwrite", 1, 0, 0, 0},          {"linkat", 1, 0, 0, 0},     {"linkat", 2, 0, 0, 1},
-      {"linkat", 152, 0, 150, 1},      {"renameat2", 1, 0, 300, 1}, {"renameat2", 151, 150, 300, 1},
-      {"unlink", 1, 300, 300, 1},      {"unlink", 300, 300, 1, 1},
+      {"pwrite", 2, 0, 256, 1},        {"linkat", 152, 0, 150, 1}, {"renameat2", 1, 0, 300, 1},
+      {"renameat2", 151, 150, 300, 1}, {"unlink", 1, 300, 300, 1}, {"unlink", 300, 300, 1, 1},
   };
   for (const char* limit : {"0", "600"})
     for (const Row& row : rows) {
@@ -1349,6 +1411,83 @@ TEST(LeftoverTemporaries, ARecordThatNamesAFileOutsideItsFolderRemovesNothing) {
   }
 }
 
+// Files made by hand under names of the form of a record of temporaries,
+// each with a first line that names its own device and inode as a run's
+// record does: one that lists only files of the user's that are no
+// temporaries (notes.txt and results.dat, each with its very mark), one
+// that lists them beside a hidden name of a temporary (a file of the user's
+// under that name, with its mark), and one that lists nothing. None of them
+// is a run's record, which lists hidden names alone, each before it is
+// made: the next run in the folder removes none of them nor any file they
+// list, says nothing of them, and puts its family in place.
+TEST(LeftoverTemporaries, ARecordThatListsNoTemporaryOrAnyOtherFileRemovesNothing) {
+  ScratchDir dir;
+  const std::vector<std::string> files = {"notes.txt", "results.dat", ".r1.dat.kvxtmp.a1B2c3D4e5F6"};
+  for (const std::string& name : files) dir.write(name, "the user's " + name + "\n");
+  // The line of a record for the file name, with the file's mark.
+  const auto line_of = [&](const std::string& name) {
+    struct statx found {};
+    EXPECT_TRUE(rt::look_at_file(AT_FDCWD, dir.file(name).c_str(), found)) << name;
+    const rt::FileMark mark = rt::mark_of(found);
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "+ %016llx %016llx %016llx %016llx ",
+                  static_cast<unsigned long long>(mark.inode), static_cast<unsigned long long>(mark.size),
+                  static_cast<unsigned long long>(mark.modified_ns), static_cast<unsigned long long>(mark.born_ns));
+    return numbers + name + "\n";
+  };
+  struct Row {
+    const char* record;
+    std::vector<std::string> listed;
+  };
+  const Row rows[] = {{".kvxtmp.N0tesAndDat1.record", {"notes.txt", "results.dat"}},
+                      {".kvxtmp.BesideATemp2.record", {"notes.txt", ".r1.dat.kvxtmp.a1B2c3D4e5F6", "results.dat"}},
+                      {".kvxtmp.ListsNothin3.record", {}}};
+  std::vector<std::string> records;
+  for (const Row& row : rows) {
+    const std::string path = dir.write(row.record, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    char heading[128];
+    std::snprintf(heading, sizeof heading, "kvx suite record of temporaries, device %016llx inode %016llx\n",
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    std::string text = heading;
+    for (const std::string& name : row.listed) text += line_of(name);
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+    records.push_back(row.record);
+  }
+  std::sort(records.begin(), records.end());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  const auto r = test_support::run_process(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  for (const std::string& name : files) EXPECT_EQ(dir.read(name), "the user's " + name + "\n") << name;
+  EXPECT_EQ(test_support::records_in(dir.path()), records);
+  EXPECT_EQ(family_in(dir, 3).new_ones, numbers(1, 3));
+}
+
+// A drop folder (1733, root's) that a run's user (nobody) may write into
+// but not list: no run of the user's can find there what killed runs left,
+// and the run says so once it has put its results in place.
+TEST(LeftoverTemporaries, ARunInAFolderItCannotListSaysThatWhatKilledRunsLeftThereStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the owner of a drop folder and as its user";
+  ScratchDir top;
+  ::chmod(top.path().c_str(), 0755);
+  const std::string probe = top.file("rt_probe"), drop = top.file("drop");
+  std::filesystem::copy_file(RT_PROBE, probe);
+  std::filesystem::create_directory(drop);
+  ::chmod(drop.c_str(), 01733);
+  const auto r = test_support::ChildProcess(test_support::nobody, probe, {"many", "3", "0", "end"}, drop).wait(60);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            " Note: this run cannot list the folder '.', so it cannot remove what killed runs of this suite may have "
+            "left there (hidden files named '.<name>.kvxtmp.<12 letters or digits>' and their records "
+            "'.kvxtmp.<12 letters or digits>.record'): those stay until someone who can list the folder removes "
+            "them.\n");
+  EXPECT_EQ(test_support::read_file(drop + "/r3.dat"), "new r3.dat\n");
+  EXPECT_EQ(test_support::hidden_names(drop), std::vector<std::string>{});
+}
+
 // Two runs whose commits overlap in a folder where no lock is taken: the
 // folder held locked by the script that started both ("flock . sh -c 'a &
 // b & wait'"), or a drop folder (1733) that their user may write into but
@@ -1444,6 +1583,31 @@ TEST(CommitLock, ARunStartedUnderALockItInheritedFinishes) {
   for (pid_t waiting : test_support::processes_in(dir.path(), "rt_probe")) ::kill(waiting, SIGKILL);
   EXPECT_EQ(status, "0\n") << "the run waited for a minute on the lock it holds itself\n" << dir.read("out");
   EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
+}
+
+// A run whose starting script took the folder's lock through an open file
+// of its own and did not pass that descriptor on (or whose launcher did
+// not: mpirun passes none to its ranks), with the flock(1) that took it
+// ended: the lock is held through an open file of a process the run
+// descends from, so it is the run's own, and the run puts its results in
+// place at once (bounded here at a minute, which status 124 would mean)
+// with status 0 and nothing on standard error. Exclusive and shared locks,
+// taken by the script's shell or by a subshell of it.
+TEST(CommitLock, ARunWhoseStarterHoldsTheLockThroughAnOpenFileFinishes) {
+  // (A command after the run keeps the shell from becoming the run.)
+  const char* const scripts[] = {
+      R"(exec 9<.; flock 9; "$0" many 3 0 end 9<&-; exit $?)",
+      R"(exec 9<.; flock -s 9; "$0" many 3 0 end 9<&-; exit $?)",
+      R"((flock 9; "$0" many 3 0 end 9<&-; exit $?) 9<.)",
+  };
+  for (const char* script : scripts) {
+    ScratchDir dir;
+    const auto r =
+        test_support::run_process("/usr/bin/timeout", {"60", "/bin/bash", "-c", script, RT_PROBE}, dir.path());
+    EXPECT_EQ(r.status, 0) << script << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << script;
+    EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n") << script;
+  }
 }
 
 // A commit given a short wait (0.3 s) that finds its folder locked by
