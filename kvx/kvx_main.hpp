@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kvx/input_data.hpp"
+#include "kvx/reading/input_data.hpp"
 #include "kvx/parameters.hpp"
 #include "rt/workspace.hpp"
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "kvx/fixed_text.hpp"
-#include "kvx/kvx_ord.hpp"
+#include "kvx/relation/kvx_ord.hpp"
 #include "kvx/sparse_columns.hpp"
 #include "rt/array.hpp"
 #include "rt/text.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvx/kvx_cart/constants.hpp"
-#include "kvx/result_legend.hpp"
+#include "kvx/output/result_legend.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
 #include "rt/number_field.hpp"

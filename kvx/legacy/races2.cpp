@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kvx/align.hpp"
+#include "kvx/relation/align.hpp"
 #include "kvx/legacy/records.hpp"
 #include "kvx/legacy/races2_work.hpp"
 #include "kvx/legacy/scanners.hpp"

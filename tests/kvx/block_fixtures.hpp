@@ -7,11 +7,11 @@
 #include <string>
 
 #include "duschinsky_fixtures.hpp"
-#include "kvx/block_reduction.hpp"
-#include "kvx/duschinsky.hpp"
-#include "kvx/inertial_frame.hpp"
-#include "kvx/newdushin.hpp"
-#include "kvx/normal_modes.hpp"
+#include "kvx/relation/block_reduction.hpp"
+#include "kvx/relation/duschinsky.hpp"
+#include "kvx/state/inertial_frame.hpp"
+#include "kvx/relation/newdushin.hpp"
+#include "kvx/state/normal_modes.hpp"
 #include "rt/array.hpp"
 #include "state_fixtures.hpp"
 

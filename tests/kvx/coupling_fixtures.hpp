@@ -9,7 +9,7 @@
 #include <string>
 
 #include "geometry/constants.hpp"
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "kvx/states.hpp"
 #include "rt/text.hpp"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "matrices.hpp"
 #include "kvx/states.hpp"
 #include "math/lapack.hpp"

@@ -1,7 +1,7 @@
 // The input keys of a test's own run.
 #pragma once
 
-#include "kvx/input_data.hpp"
+#include "kvx/reading/input_data.hpp"
 
 namespace kvx_test {
 

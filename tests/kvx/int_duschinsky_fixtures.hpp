@@ -14,9 +14,9 @@
 
 #include "geometry/constants.hpp"
 #include "int_coord_fixtures.hpp"
-#include "kvx/duschinsky.hpp"
-#include "kvx/int_gmatrix.hpp"
-#include "kvx/state_allocation.hpp"
+#include "kvx/relation/duschinsky.hpp"
+#include "kvx/internal/int_gmatrix.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "lapack_oracle.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"

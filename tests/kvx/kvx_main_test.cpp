@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kvx/cal_reorg.hpp"
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/cal_reorg.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "rt/main.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"

@@ -10,8 +10,8 @@
 
 #include "geometry/frames.hpp"
 #include "geometry/mass_weighting.hpp"
-#include "kvx/read_state.hpp"
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/read_state.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "kvx/states.hpp"
 #include "math/vec3.hpp"
 #include "rt/text.hpp"

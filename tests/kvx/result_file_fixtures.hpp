@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "input_keys.hpp"
-#include "kvx/input_data.hpp"
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/input_data.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "kvx/states.hpp"
 #include "rt/array.hpp"
 #include "rt/text.hpp"

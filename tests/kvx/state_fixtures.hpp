@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "kvx/frequency_file.hpp"
-#include "kvx/oniom_index.hpp"
-#include "kvx/read_state.hpp"
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/frequency_file.hpp"
+#include "kvx/reading/oniom_index.hpp"
+#include "kvx/reading/read_state.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "kvx/states.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kvx/state_allocation.hpp"
+#include "kvx/reading/state_allocation.hpp"
 #include "array_shape.hpp"
 #include "rt/stop.hpp"
 

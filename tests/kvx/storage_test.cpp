@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kvx/newdushin.hpp"
+#include "kvx/relation/newdushin.hpp"
 #include "kvx/parameters.hpp"
 #include "array_shape.hpp"
 #include "rt/stop.hpp"

@@ -30,7 +30,7 @@
 #include "../corvane/corvane_fixtures.hpp"
 #include "corvane/input.hpp"
 #include "corvane/run_data.hpp"
-#include "kvx/input_data.hpp"
+#include "kvx/reading/input_data.hpp"
 #include "kvx/kvx_cart/kvx_cart_main.hpp"
 #include "process.hpp"
 #include "rt/namelist.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kvx/check.hpp"
-#include "kvx/input_data.hpp"
+#include "kvx/reading/check.hpp"
+#include "kvx/reading/input_data.hpp"
 #include "rt/main.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"

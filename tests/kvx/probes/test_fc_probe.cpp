@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kvx/duschinsky.hpp"
+#include "kvx/relation/duschinsky.hpp"
 #include "rt/array.hpp"
 #include "rt/main.hpp"
 #include "rt/stop.hpp"
