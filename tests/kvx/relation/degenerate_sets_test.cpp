@@ -114,7 +114,7 @@ TEST(DegenerateSets, RunsOfFrequenciesEachWithinAHundredthOfAWavenumberOfTheNext
 // span of e7 and e8; state 2's modes 7 and 8 are e8 and e7. The block is
 // diagonal only where state 1's mode 7 is e8 and mode 8 is e7, whatever phi
 // the eigensolver left: the pair follows the partner.
-TEST(OrientDegenerateSets, APairTurnedByAnyAngleFollowsThePartnerModesOfItsRows) {
+TEST(OrientDegenerateSets, APairTurnedByAnyAngleFollowsTheOtherStatesModesOfItsRows) {
   for (double phi : {0.0, 0.3, 1.2, 2.9, -0.7, 1.5707}) {
     Pair p = kvx_test::allocated_pair(3);
     const double c = std::cos(phi), s = std::sin(phi);
@@ -171,7 +171,7 @@ TEST(OrientDegenerateSets, TheTurnMakesTheBlockAsDiagonalAsAScanOverTheAngleFind
 // A set of three (a spherical top's triple) in a random basis against a
 // partner that is a signed permutation of it: the block becomes the
 // identity.
-TEST(OrientDegenerateSets, ATripleInAnyBasisTakesThePartnersModes) {
+TEST(OrientDegenerateSets, ATripleInAnyBasisTakesTheOtherStatesModes) {
   const std::vector<std::vector<double>> partner = {e(9, 9), combination(-1.0, e(9, 7), 0.0, e(9, 7)), e(9, 8)};
   for (const auto& angles : std::vector<std::array<double, 3>>{{0.7, 1.9, -2.3}, {-0.2, 0.5, 2.8}, {2.0, 2.5, 0.1}}) {
     const kvx_test::M3 r = kvx_test::turning(angles[0], angles[1], angles[2]);
