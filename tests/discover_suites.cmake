@@ -2,11 +2,14 @@
 # writes SUITES_FILE, which gives CTest one test per test suite, named
 # "<executable>:<suite>", that runs the suite's tests in one process; and for
 # each suite named in EACH_TEST_SUITES (comma-separated, as the listing names
-# the suite), one test per test, named "<suite>.<test>", each with a high
-# cost, so that CTest starts them first.
+# the suite), one test per test, named "<suite>.<test>". CTest orders the
+# tests by the times in STARTING_COSTS (the repository's recorded times, the
+# longest first); a test of those suites that has no time there yet gets a
+# high cost, so that CTest starts it among the first. (A cost set here would
+# win over the recorded time: a test with one is started by it alone.)
 #
 # Variables: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_NAME_PREFIX,
-# EACH_TEST_SUITES, SUITES_FILE.
+# EACH_TEST_SUITES, SUITES_FILE, STARTING_COSTS.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -22,6 +25,17 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "Cannot list the tests of ${TEST_EXECUTABLE} (${result}):\n${listing}${errors}")
 endif()
 string(REPLACE "," ";" each_test_suites "${EACH_TEST_SUITES}")
+
+# The names with a recorded time: each line is "<name> <runs> <seconds>".
+set(timed_tests "")
+if(EXISTS "${STARTING_COSTS}")
+  file(STRINGS "${STARTING_COSTS}" cost_lines)
+  foreach(cost_line IN LISTS cost_lines)
+    if(cost_line MATCHES "^(.*) [0-9]+ [0-9.]+$")
+      list(APPEND timed_tests "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endif()
 
 # A suite's line starts in the first column ("Suite." or "Prefix/Suite.",
 # perhaps followed by a comment); its tests follow, indented ("Test" or
@@ -49,10 +63,14 @@ foreach(line IN LISTS lines)
       string(REGEX REPLACE "/[0-9]+$" "/${CMAKE_MATCH_3}" shown "${test}")
     endif()
     set(name "${suite}.${shown}")
+    set(cost " COST 100")
+    if(name IN_LIST timed_tests)
+      set(cost "")
+    endif()
     string(APPEND script
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] COST 100)\n")
+      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]${cost})\n")
   endif()
 endforeach()
 foreach(suite IN LISTS each_test_suites)
