@@ -26,13 +26,16 @@ if(NOT result EQUAL 0)
 endif()
 string(REPLACE "," ";" each_test_suites "${EACH_TEST_SUITES}")
 
-# The names with a recorded time: each line is "<name> <runs> <seconds>".
+# The names with a recorded time and their times: each line is
+# "<name> <runs> <seconds>".
 set(timed_tests "")
+set(recorded_times "")
 if(EXISTS "${STARTING_COSTS}")
   file(STRINGS "${STARTING_COSTS}" cost_lines)
   foreach(cost_line IN LISTS cost_lines)
-    if(cost_line MATCHES "^(.*) [0-9]+ [0-9.]+$")
+    if(cost_line MATCHES "^(.*) [0-9]+ ([0-9.]+)$")
       list(APPEND timed_tests "${CMAKE_MATCH_1}")
+      list(APPEND recorded_times "${CMAKE_MATCH_2}")
     endif()
   endforeach()
 endif()
@@ -63,9 +66,17 @@ foreach(line IN LISTS lines)
       string(REGEX REPLACE "/[0-9]+$" "/${CMAKE_MATCH_3}" shown "${test}")
     endif()
     set(name "${suite}.${shown}")
+    # CTest reads no time from its own records for a name with a space
+    # (a parameterised test named by its value): such a test takes its
+    # recorded time as its cost.
     set(cost " COST 100")
-    if(name IN_LIST timed_tests)
+    list(FIND timed_tests "${name}" timed)
+    if(timed GREATER_EQUAL 0)
       set(cost "")
+      if(name MATCHES " ")
+        list(GET recorded_times ${timed} recorded)
+        set(cost " COST ${recorded}")
+      endif()
     endif()
     string(APPEND script
       "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
