@@ -50,6 +50,10 @@ constexpr double in_plane_sine = 1e-3;
 // Distances off a line that agree to this (angstrom) are alike: the
 // rounding of the coarsest prints.
 constexpr double printed_distance = 1e-4;
+// Angles at one centre (summed over both states) that agree to this (rad)
+// are alike: lengths that agree to the prints' 1e-4 angstrom over bonds of
+// about an angstrom give angles that agree to some 1e-4 rad in each state.
+constexpr double alike_angle = 1e-3;
 
 // The quantities of one candidate triple i-j-k, as the torsions of the triple
 // need them too.
@@ -698,11 +702,101 @@ private:
           build = triple_linear == 0 && !linear_bend_at(t.j, t.k, l);
         }
         if (build) add_dihedral(proper_torsion, t, f);
-      } else if (st_.impropt && t.sinphi > sine_collinear && t.partner_off_axis && t.i < t.k && t.k < l &&
-                 st_.bond(t.j, l)) {
+      } else if (st_.impropt && st_.bond(t.j, l) && stands_out_of_plane(t.j, t.i, t.k, l) &&
+                 plane_atom_first(t.j, t.k, l)) {
         add_improper_torsion(t, l);
       }
     }
+  }
+
+  // Both states' masses of atom a (amu).
+  double pair_mass(int a) const { return st_.mass(a) + (has_partner() ? partner_->mass(a) : 0.0); }
+
+  // How ligand a of the centre j ranks against ligand b: the heavier above
+  // (both states' masses), of equal masses the farther from j (both states'
+  // bond lengths summed) above; 0 for ligands alike in both states, whose
+  // lengths agree to the rounding of the prints. Atom numbers take no part.
+  int ligand_rank(int j, int a, int b) const {
+    const double ma = pair_mass(a), mb = pair_mass(b);
+    if (ma != mb) return ma > mb ? 1 : -1;
+    const double la = pair_length(j, a), lb = pair_length(j, b);
+    if (std::fabs(la - lb) <= printed_distance) return 0;
+    return la > lb ? 1 : -1;
+  }
+
+  // The bond length j-a summed over both states (angstrom).
+  double pair_length(int j, int a) const {
+    return distance(xa_, a, j) + (has_partner() ? distance(partner_xa_, a, j) : 0.0);
+  }
+
+  // The angle a-j-b summed over both states (radians).
+  double pair_opening(int j, int a, int b) const {
+    const auto angle = [&](const std::vector<Vec3>& g) {
+      Vec3 ra{}, rb{};
+      double da = 0.0, db = 0.0;
+      get_r_d(g[static_cast<std::size_t>(a - 1)], g[static_cast<std::size_t>(j - 1)], ra, da);
+      get_r_d(g[static_cast<std::size_t>(b - 1)], g[static_cast<std::size_t>(j - 1)], rb, db);
+      return angle_of(v3::dot(ra, rb));
+    };
+    return angle(xa_) + (has_partner() ? angle(partner_xa_) : 0.0);
+  }
+
+  // Which of the three ligands x of the centre j stand out of the plane of
+  // the other two in the set's out-of-plane angles, chosen by the molecule
+  // alone. Only a ligand whose angle is defined in both states may (the
+  // other two not collinear, itself not perpendicular to their plane: at a
+  // square-planar centre not the one opposite a straight pair). Of those,
+  // by the ligands' masses, then their bond lengths, then the angle the
+  // other two open at j (each over both states): at the first of these
+  // that tells them apart, the one unlike the other two stands out of their
+  // plane (the O of H2CO, the F of CH3F, the hydrogen on the mirror plane
+  // of a CH3 group turned Cs), so that the angle is symmetric wherever the
+  // two are alike; of three unlike (or two), the heaviest, the farthest or
+  // the one opposite the widest angle. Ligands alike in all (the hydrogens
+  // of CH4 or of NH3 in both states) each stand out of the plane of the
+  // other two, so that no numbering decides which.
+  std::array<bool, 3> out_of_plane_choice(int j, const std::array<int, 3>& x) const {
+    std::vector<std::size_t> defined;
+    for (std::size_t p = 0; p < 3; ++p) {
+      const int i = x[p], k = x[(p + 1) % 3], l = x[(p + 2) % 3];
+      if (improper_defined(xa_, i, j, k, l) && (!has_partner() || improper_defined(partner_xa_, i, j, k, l)))
+        defined.push_back(p);
+    }
+    std::array<bool, 3> chosen{};
+    for (int level = 0; level < 3 && defined.size() > 1; ++level) {
+      std::array<double, 3> v{};
+      double alike = 0.0;
+      for (std::size_t p : defined) {
+        if (level == 0) v[p] = pair_mass(x[p]);
+        if (level == 1) v[p] = pair_length(j, x[p]), alike = printed_distance;
+        if (level == 2) v[p] = pair_opening(j, x[(p + 1) % 3], x[(p + 2) % 3]), alike = alike_angle;
+      }
+      // Alike values in one class, by their gaps in rising order.
+      std::vector<std::size_t> by_value = defined;
+      std::sort(by_value.begin(), by_value.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+      const std::size_t n = by_value.size();
+      const bool low_gap = v[by_value[1]] - v[by_value[0]] > alike;
+      const bool high_gap = v[by_value[n - 1]] - v[by_value[n - 2]] > alike;
+      if (!low_gap && !high_gap) continue;
+      chosen[by_value[n == 3 && low_gap && !high_gap ? 0 : n - 1]] = true;
+      return chosen;
+    }
+    for (std::size_t p : defined) chosen[p] = true;
+    return chosen;
+  }
+
+  // Whether the bond j-i stands out of the plane of j, k, l in the set's
+  // out-of-plane angle of the ligands i, k and l (out_of_plane_choice).
+  bool stands_out_of_plane(int j, int i, int k, int l) const { return out_of_plane_choice(j, {i, k, l})[0]; }
+
+  // Whether k comes before l among the two plane atoms of an out-of-plane
+  // angle: the higher-ranked first, so that the molecule sets the angle's
+  // sign; of two alike, the lower number (the sign then follows the
+  // numbering, but no result does: a coordinate and its negative give the
+  // same displacements).
+  bool plane_atom_first(int j, int k, int l) const {
+    const int rank = ligand_rank(j, k, l);
+    return rank > 0 || (rank == 0 && k < l);
   }
 
   // The dihedral angle i-j-k-l about j-k, signed by the triple product
@@ -813,8 +907,10 @@ private:
   // The out-of-plane angle at an end E of straight chain u with three bonds
   // (the chain's and two more, as the C of a CHO group): the improper
   // torsion c-E-a-b of the bond to its chain neighbour c against the plane
-  // of its other two, a < b, where defined in both states, so that the
-  // numbering of E's neighbours leaves it the same coordinate. Its bends
+  // of its other two, a before b as the molecule ranks them
+  // (plane_atom_first), where defined in both states, so that the
+  // numbering of E's neighbours leaves it the same coordinate with the same
+  // sign. Its bends
   // leave it undescribed where the three bonds are planar; where they are
   // not, the row is redundant and the G matrix drops it. A user's deletion
   // of the triple c-E-a or of the torsion removes it.
@@ -831,6 +927,7 @@ private:
         others[static_cast<std::size_t>(found++)] = a;
     }
     if (chain == 0 || found != 2) return;
+    if (!plane_atom_first(end, others[0], others[1])) std::swap(others[0], others[1]);
     if (def_int(keys_, 'a', chain, end, others[0], 0) == -1 ||
         def_int(keys_, 'd', chain, end, others[0], others[1]) == -1)
       return;

@@ -77,25 +77,31 @@ TEST(GetIntCoord, GivesEachMoleculeItsRowsInWalkOrder) {
         {2, 1, 2, 3, 0},
         {2, 2, 3, 4, 0},
         {2, 2, 3, 4, 0}}},
-      {"ammonia: three bends and the one improper 2-1-3-4, no proper torsion",
+      {"ammonia: three bends; its three alike hydrogens each out of the plane of the other two, no proper "
+       "torsion",
        kvx_test::ammonia,
-       {3, 0, 3, 0, 1, 0, 0, 7},
+       {3, 0, 3, 0, 3, 0, 0, 9},
        {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, {3, 2, 1, 3, 0}, {5, 2, 1, 3, 4}, {3, 2, 1, 4, 0},
-        {3, 3, 1, 4, 0}}},
-      {"methane: six bends and four impropers, each after its triple's bend",
+        {5, 3, 1, 2, 4}, {3, 3, 1, 4, 0}, {5, 4, 1, 2, 3}}},
+      {"methane: six bends; in each set of three alike hydrogens each out of the plane of the other two, "
+       "each improper after its triple's bend",
        kvx_test::methane,
-       {4, 0, 6, 0, 4, 0, 0, 14},
+       {4, 0, 6, 0, 12, 0, 0, 22},
        {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, {1, 1, 5, 0, 0}, {3, 2, 1, 3, 0}, {5, 2, 1, 3, 4},
-        {5, 2, 1, 3, 5}, {3, 2, 1, 4, 0}, {5, 2, 1, 4, 5}, {3, 2, 1, 5, 0}, {3, 3, 1, 4, 0}, {5, 3, 1, 4, 5},
-        {3, 3, 1, 5, 0}, {3, 4, 1, 5, 0}}},
-      {"square planar: cis bends only; impropers 2-1-3-4 and 3-1-4-5, none over a trans pair",
+        {5, 2, 1, 3, 5}, {3, 2, 1, 4, 0}, {5, 2, 1, 4, 5}, {3, 2, 1, 5, 0}, {5, 3, 1, 2, 4}, {5, 3, 1, 2, 5},
+        {3, 3, 1, 4, 0}, {5, 3, 1, 4, 5}, {3, 3, 1, 5, 0}, {5, 4, 1, 2, 3}, {5, 4, 1, 2, 5}, {5, 4, 1, 3, 5},
+        {3, 4, 1, 5, 0}, {5, 5, 1, 2, 3}, {5, 5, 1, 2, 4}, {5, 5, 1, 3, 4}}},
+      {"square planar: cis bends only; of a set with a trans pair, each of the pair out of the plane of the "
+       "other two, none against a straight plane",
        kvx_test::xenon_tetrafluoride,
-       {4, 0, 4, 0, 2, 0, 0, 10},
+       {4, 0, 4, 0, 8, 0, 0, 16},
        {{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {1, 1, 4, 0, 0}, {1, 1, 5, 0, 0}, {3, 2, 1, 3, 0}, {5, 2, 1, 3, 4},
-        {3, 2, 1, 5, 0}, {3, 3, 1, 4, 0}, {5, 3, 1, 4, 5}, {3, 4, 1, 5, 0}}},
-      {"octahedral: the twelve cis bends; no trans bend, no improper (each bond is perpendicular to the plane)",
+        {5, 2, 1, 4, 5}, {3, 2, 1, 5, 0}, {5, 3, 1, 2, 5}, {3, 3, 1, 4, 0}, {5, 3, 1, 4, 5}, {5, 4, 1, 2, 3},
+        {5, 4, 1, 2, 5}, {3, 4, 1, 5, 0}, {5, 5, 1, 2, 3}, {5, 5, 1, 3, 4}}},
+      {"octahedral: the twelve cis bends, no trans bend; of the twelve sets with a trans pair, each of the "
+       "pair out of the plane of the other two (no improper where the bond is perpendicular to the plane)",
        kvx_test::sulfur_hexafluoride,
-       {6, 0, 12, 0, 0, 0, 0, 18},
+       {6, 0, 12, 0, 24, 0, 0, 42},
        {}},
       {"ethane: nine proper torsions H-C1-C2-H about the central bond only",
        kvx_test::ethane(),
@@ -114,9 +120,11 @@ TEST(GetIntCoord, GivesEachMoleculeItsRowsInWalkOrder) {
       EXPECT_EQ(rows_of(st), c.rows);
     }
   }
-  // Every bend of the octahedral centre is a right angle: no trans pair.
+  // Every bend of the octahedral centre is a right angle (no trans pair),
+  // and each of its impropers lies in its plane.
   const file_class::states octahedral = kvx_test::int_coord_state(kvx_test::sulfur_hexafluoride);
-  for (int r = 7; r <= octahedral.nr; ++r) EXPECT_NEAR(octahedral.z(r), 3.141592653589793 / 2.0, 1e-12);
+  for (int r = 7; r <= octahedral.nr; ++r)
+    EXPECT_NEAR(octahedral.z(r), octahedral.iztype(r) == 3 ? 3.141592653589793 / 2.0 : 0.0, 1e-12);
 }
 
 TEST(GetIntCoord, NamesTheChainsAndTheTorsionsAboutThem) {

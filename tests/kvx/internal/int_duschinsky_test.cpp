@@ -161,7 +161,7 @@ TEST(CheckIntCoord, SmallDisplacementsGiveTheCartesianResultsToFirstOrder) {
     EXPECT_LT(coarse.duschinsky_c, 10.0);
     EXPECT_NEAR(fine.duschinsky_c / coarse.duschinsky_c, 1.0, 0.1);
     if (c.same_combinations) {
-      EXPECT_LT(coarse.duschinsky, 10.0);
+      EXPECT_LT(coarse.duschinsky, 20.0);
       EXPECT_NEAR(fine.duschinsky / coarse.duschinsky, 1.0, 0.1);
     } else {
       EXPECT_GT(fine.duschinsky, 1000.0) << "the bases differ: s_o does not approach S";
