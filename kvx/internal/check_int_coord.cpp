@@ -22,15 +22,21 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr double two_pi = 6.283185307179586;
-// An angular coordinate that changes by more than this (radians) between the
-// states is warned of.
-constexpr double quarter_turn = pi / 2.0;
+// An angular coordinate that changes by more than a quarter turn between the
+// states is warned of: by more than 90.00 degrees as the warning prints the
+// change (two decimals), so that a change of 90 degrees, which the two
+// geometries give to rounding on either side of pi/2 as the atoms are
+// numbered, never warns, and 90.01 always does.
+constexpr double quarter_turn_degrees = 90.005;
 // A stretch that changes by more than this (angstrom) is listed.
 constexpr double large_bond_change = 0.01;
 // A column of s_c is an overlap of unit vectors, of length near 1 for a
 // vibration; one of the translations or rotations, which have no
 // internal-coordinate component, is rounding noise of about 1e-16.
 constexpr double negligible_column_length = 1e-8;
+// A dimensionless displacement below this prints as zero in the result files
+// (delta, five decimals).
+constexpr double printed_zero_displacement = 5e-6;
 // Below this (cm-1) a mode is a translation or rotation, whatever its number:
 // an imaginary mode moves them up by one.
 constexpr double rigid_mode_wavenumber = 1.0;
@@ -93,7 +99,7 @@ void warn_on_large_turns(const file_class::states& st1, const file_class::states
     rt::write_line(rt::stdout_unit, line);
   };
   for (int i = 1; i <= st1.nr; ++i) {
-    if (!(st1.scales(i) > 1.0) || !(std::fabs(st1.zd(i)) > quarter_turn)) continue;
+    if (!(st1.scales(i) > 1.0) || !(std::fabs(st1.zd(i)) * int_coord_angle_scale > quarter_turn_degrees)) continue;
     any = true;
     say("Warning! Internal coordinate " + std::to_string(i) + " (" + int_coord_name(st1, i) + ") is " +
         degrees(st1.z(i)) + " degrees in state 1 and " + degrees(st2.z(i)) + " degrees in state 2: it changes by " +
@@ -281,7 +287,15 @@ void set_displacements(file_class::states& st1, file_class::states& st2, const s
       st->d0_c(i) = p / st->zptlen(i);
     }
   }
-  match_signs_to_state1(n3, st1.d0_c, st2.d0_c);
+  // The modes each row of the result files pairs (the mode pairing's first
+  // column of each state).
+  std::vector<int> row_mode1, row_mode2;
+  if (st1.order.allocated() && st2.order.allocated() && st1.order.extent(1) >= n3 && st2.order.extent(1) >= n3)
+    for (int i = 1; i <= n3; ++i) {
+      row_mode1.push_back(st1.order(i, 1));
+      row_mode2.push_back(st2.order(i, 1));
+    }
+  match_signs_to_state1(n3, st1.d0_c, st2.d0_c, row_mode1, row_mode2);
   for (file_class::states* st : {&st1, &st2}) {
     st->lamt_c = 0.0;
     for (int i = 1; i <= n3; ++i) {
@@ -374,9 +388,29 @@ void set_internal_results(rt::Array<file_class::states, 1>& this_, const input_d
 
 }  // namespace
 
-void match_signs_to_state1(int n3, const rt::Array<double, 1>& d0_1, rt::Array<double, 1>& d0_2) {
-  for (int i = 1; i <= n3; ++i)
-    if (d0_1(i) * d0_2(i) < 0.0) d0_2(i) = -d0_2(i);
+void match_signs_to_state1(int n3, const rt::Array<double, 1>& d0_1, rt::Array<double, 1>& d0_2,
+                           const std::vector<int>& row_mode1, const std::vector<int>& row_mode2) {
+  // A pairing that is no permutation of the modes (one not yet formed) pairs
+  // mode i with mode i.
+  const auto pairs_modes = [n3](const std::vector<int>& modes) {
+    if (modes.size() < static_cast<std::size_t>(n3)) return false;
+    std::vector<bool> seen(static_cast<std::size_t>(n3) + 1, false);
+    for (int i = 0; i < n3; ++i) {
+      const int m = modes[static_cast<std::size_t>(i)];
+      if (m < 1 || m > n3 || seen[static_cast<std::size_t>(m)]) return false;
+      seen[static_cast<std::size_t>(m)] = true;
+    }
+    return true;
+  };
+  const bool by_rows = pairs_modes(row_mode1) && pairs_modes(row_mode2);
+  for (int i = 1; i <= n3; ++i) {
+    const int a = by_rows ? row_mode1[static_cast<std::size_t>(i - 1)] : i;
+    const int b = by_rows ? row_mode2[static_cast<std::size_t>(i - 1)] : i;
+    // A displacement that prints as zero has the sign of the projection's
+    // rounding, which the atom numbering sets: it gives no sign.
+    if (!(std::fabs(d0_1(a)) >= printed_zero_displacement)) continue;
+    if (d0_1(a) * d0_2(b) < 0.0) d0_2(b) = -d0_2(b);
+  }
 }
 
 void take_cartesian_signs(int n3, const rt::Array<double, 1>& d_sign_cart, rt::Array<double, 1>& d_c,

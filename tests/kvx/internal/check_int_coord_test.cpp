@@ -147,7 +147,9 @@ TEST(CheckIntCoord, WarnsOfEachAngleThatChangesByMoreThanAQuarterTurnNamingItAnd
   // Changes after wrapping into [-pi, pi], against 90 degrees: the torsion
   // from 180 to 0 degrees (a torsion through a unit that bends to opposite
   // sides in the two states), one a little past and one a little short of a
-  // quarter turn, one across the +-180 seam, an improper turned over, a
+  // quarter turn, exactly a quarter turn to rounding either way (never
+  // warned, in whatever numbering) and the least change printed above it,
+  // one across the +-180 seam, an improper turned over, a
   // linear bend's component, and a stretch that never counts.
   const struct {
     const char* says;
@@ -163,6 +165,13 @@ TEST(CheckIntCoord, WarnsOfEachAngleThatChangesByMoreThanAQuarterTurnNamingItAnd
        "Warning! Internal coordinate 1 (proper torsion 2-1-2-1) is 10.00 degrees in state 1 and 100.50 degrees in "
        "state 2: it changes by 90.50 degrees, more than a quarter turn.\n"},
       {"89.5 degrees", 4, {2, 1, 2, 1}, 10.0, 99.5, ""},
+      {"90 degrees and a rounding more (as one numbering of the atoms gives it)", 4, {2, 1, 2, 1}, 10.0,
+       100.0 + 1e-10, ""},
+      {"90 degrees and a rounding less", 4, {2, 1, 2, 1}, 10.0, 100.0 - 1e-10, ""},
+      {"-90 degrees and a rounding more", 5, {2, 1, 2, 1}, 45.0, -45.0 - 1e-10, ""},
+      {"90.01 degrees, the least change the warning prints above 90.00", 4, {2, 1, 2, 1}, 10.0, 100.01,
+       "Warning! Internal coordinate 1 (proper torsion 2-1-2-1) is 10.00 degrees in state 1 and 100.01 degrees in "
+       "state 2: it changes by 90.01 degrees, more than a quarter turn.\n"},
       {"170 to -170 degrees, a change of 20", 6, {2, 1, 2, 1}, 170.0, -170.0, ""},
       {"an improper from 80 to -80 degrees", 5, {2, 1, 2, 1}, 80.0, -80.0,
        "Warning! Internal coordinate 1 (improper torsion 2-1-2-1) is 80.00 degrees in state 1 and -80.00 degrees "

@@ -172,14 +172,40 @@ TEST(CheckIntCoord, SmallDisplacementsGiveTheCartesianResultsToFirstOrder) {
 TEST(MatchSignsToState1, State2TakesState1sSignModeByMode) {
   const struct {
     double d1, d2, want;
-  } rows[] = {{0.30, -0.28, 0.28}, {-0.30, 0.28, -0.28}, {0.30, 0.28, 0.28}, {0.0, -0.28, -0.28}, {0.30, 0.0, 0.0}};
-  rt::Array<double, 1> d1("d1", 5), d2("d2", 5);
-  for (int i = 1; i <= 5; ++i) {
+  } rows[] = {{0.30, -0.28, 0.28},   {-0.30, 0.28, -0.28},  {0.30, 0.28, 0.28},   {0.0, -0.28, -0.28},
+              {0.30, 0.0, 0.0},      {-6.8e-11, 0.66, 0.66}, {6.8e-11, -0.66, -0.66}, {4.9e-6, -0.5, -0.5},
+              {-5.1e-6, 0.5, -0.5}};
+  // A state 1 displacement that prints as zero (below 5e-6: the rounding of
+  // a planar state's out-of-plane mode) leaves state 2 its own sign.
+  constexpr int n = static_cast<int>(std::size(rows));
+  rt::Array<double, 1> d1("d1", n), d2("d2", n);
+  for (int i = 1; i <= n; ++i) {
     d1(i) = rows[i - 1].d1;
     d2(i) = rows[i - 1].d2;
   }
-  kvx::match_signs_to_state1(5, d1, d2);
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(d2(i), rows[i - 1].want) << "row " << i;
+  kvx::match_signs_to_state1(n, d1, d2);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(d2(i), rows[i - 1].want) << "row " << i;
+}
+
+TEST(MatchSignsToState1, State2TakesTheSignOfState1sModeOnTheSameRowOfTheResultFiles) {
+  // Rows pair state 1's modes 1, 2, 3 with state 2's modes 2, 3, 1: each of
+  // state 2's takes the sign of its row's partner, not of its own number's.
+  rt::Array<double, 1> d1("d1", 3), d2("d2", 3);
+  const double one[] = {0.5, -0.4, 0.0}, two[] = {0.7, 0.6, 0.2};
+  const auto fill = [&] {
+    for (int i = 1; i <= 3; ++i) d1(i) = one[i - 1], d2(i) = two[i - 1];
+  };
+  fill();
+  kvx::match_signs_to_state1(3, d1, d2, {1, 2, 3}, {2, 3, 1});
+  EXPECT_EQ(d2(1), 0.7) << "its row's partner, state 1's mode 3, is zero";
+  EXPECT_EQ(d2(2), 0.6);
+  EXPECT_EQ(d2(3), -0.2);
+  // A pairing that is no permutation pairs mode i with mode i.
+  fill();
+  kvx::match_signs_to_state1(3, d1, d2, {1, 1, 3}, {2, 3, 1});
+  EXPECT_EQ(d2(1), 0.7);
+  EXPECT_EQ(d2(2), -0.6);
+  EXPECT_EQ(d2(3), 0.2);
 }
 
 TEST(CheckIntCoord, CartesianSignsGoToTheDisplacementsButNotToTheHuangRhysFactors) {
