@@ -407,8 +407,10 @@ void match_signs_to_state1(int n3, const rt::Array<double, 1>& d0_1, rt::Array<d
     const int a = by_rows ? row_mode1[static_cast<std::size_t>(i - 1)] : i;
     const int b = by_rows ? row_mode2[static_cast<std::size_t>(i - 1)] : i;
     // A displacement that prints as zero has the sign of the projection's
-    // rounding, which the atom numbering sets: it gives no sign.
-    if (!(std::fabs(d0_1(a)) >= printed_zero_displacement)) continue;
+    // rounding, which the atom numbering sets: it gives no sign to one that
+    // does not.
+    if (!(std::fabs(d0_1(a)) >= printed_zero_displacement) && std::fabs(d0_2(b)) >= printed_zero_displacement)
+      continue;
     if (d0_1(a) * d0_2(b) < 0.0) d0_2(b) = -d0_2(b);
   }
 }

@@ -45,8 +45,8 @@ namespace kvx {
 //   proj_reorg_ene;
 //   d0_c = (sum over the nv coordinates of (A_p dz_p)(j) cmr2_p(j, i)) /
 //     zptlen (the state's own zero-point length: a placeholder only for its
-//     rigid modes), state 2's sign made state 1's row by row where state 1's does not print
-//     as zero (match_signs_to_state1);
+//     rigid modes), state 2's sign made state 1's row by row, but where
+//     only state 2's prints as more than zero (match_signs_to_state1);
 //   d_c = zptlen d0_c / 0.529177249, lam_c = freq d0_c^2 / 2 (lamt_c their
 //     sum over all modes), hr_c = d0_c^2 / 2;
 //   with keys.d_sign_same_to_cart, d_c and d0_c take the signs d_sign_cart
@@ -64,9 +64,9 @@ void check_int_coord(rt::Array<file_class::states, 1>& this_, const input_data::
 // row_mode2[i - 1]; mode i of each without a pairing, or where one is no
 // permutation of the modes) d0_2(b) becomes
 // -d0_2(b) where d0_1(a) d0_2(b) < 0. A d0_1(a) that prints as zero (below
-// 5e-6) gives no sign: its sign is the rounding of the projection, which the
-// atom numbering sets, and state 2 keeps its own, that of its Cartesian
-// displacement.
+// 5e-6) gives no sign to a d0_2(b) that does not: its sign is the rounding
+// of the projection, which the atom numbering sets, and state 2 keeps its
+// own, that of its Cartesian displacement.
 void match_signs_to_state1(int n3, const rt::Array<double, 1>& d0_1, rt::Array<double, 1>& d0_2,
                            const std::vector<int>& row_mode1 = {}, const std::vector<int>& row_mode2 = {});
 

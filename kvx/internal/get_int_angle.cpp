@@ -751,10 +751,14 @@ private:
   // that tells them apart, the one unlike the other two stands out of their
   // plane (the O of H2CO, the F of CH3F, the hydrogen on the mirror plane
   // of a CH3 group turned Cs), so that the angle is symmetric wherever the
-  // two are alike; of three unlike (or two), the heaviest, the farthest or
-  // the one opposite the widest angle. Ligands alike in all (the hydrogens
-  // of CH4 or of NH3 in both states) each stand out of the plane of the
-  // other two, so that no numbering decides which.
+  // two are alike. Of three unlike (or two), the lightest, else the nearest,
+  // else the one opposite the widest angle: the light ligand carries most of
+  // the centre's out-of-plane motion, so that the change of its angle
+  // between the states is nearest its linear estimate (the H of HFCO, S0
+  // planar against T1 pyramidal: 0.01 rad off it, the O's 0.08, the F's
+  // 0.09), and kvx.dint.dat nearest kvx.cart.dat. Ligands alike in all (the
+  // hydrogens of CH4 or of NH3 in both states) each stand out of the plane
+  // of the other two, so that no numbering decides which.
   std::array<bool, 3> out_of_plane_choice(int j, const std::array<int, 3>& x) const {
     std::vector<std::size_t> defined;
     for (std::size_t p = 0; p < 3; ++p) {
@@ -778,7 +782,10 @@ private:
       const bool low_gap = v[by_value[1]] - v[by_value[0]] > alike;
       const bool high_gap = v[by_value[n - 1]] - v[by_value[n - 2]] > alike;
       if (!low_gap && !high_gap) continue;
-      chosen[by_value[n == 3 && low_gap && !high_gap ? 0 : n - 1]] = true;
+      if (n == 3 && low_gap != high_gap)
+        chosen[by_value[low_gap ? 0 : 2]] = true;  // the one unlike the other two
+      else
+        chosen[by_value[level == 2 ? n - 1 : 0]] = true;  // the lightest, the nearest, the widest
       return chosen;
     }
     for (std::size_t p : defined) chosen[p] = true;

@@ -134,23 +134,28 @@ TEST(CheckIntCoord, SmallDisplacementsGiveTheCartesianResultsToFirstOrder) {
   // eigenvectors, so they are not where G has equal eigenvalues or an
   // eigenvector two components of equal size (symmetry-equivalent
   // coordinates: ammonia, ethane, disulfane), and s_o then compares modes
-  // written in two different bases.
+  // written in two different bases. Both scales of a case must give one
+  // coordinate set: ammonia's hydrogens, alike in state 1, stay alike in
+  // both states (each out of the plane of the other two) only while the
+  // displacement moves their bond lengths by less than the prints'
+  // rounding, so it is scaled from 5e-5.
   const struct {
     Molecule molecule;
     bool same_combinations;
+    double coarse = 1e-3;
   } cases[] = {
       {kvx_test::water, true},
       {kvx_test::displaced(kvx_test::ammonia, random_direction(4, 21), 0.05), true},
-      {kvx_test::ammonia, false},
+      {kvx_test::ammonia, false, 5e-5},
       {kvx_test::ethane(), false},
       {kvx_test::disulfane, false},
   };
   for (const auto& c : cases) {
     const Molecule& m = c.molecule;
     const std::vector<double> direction = random_direction(m.size(), 11);
-    const Limits coarse = differences_at(m, direction, 1e-3);
-    const Limits fine = differences_at(m, direction, 1e-4);
-    SCOPED_TRACE(std::to_string(m.size()) + " atoms");
+    const Limits coarse = differences_at(m, direction, c.coarse);
+    const Limits fine = differences_at(m, direction, c.coarse / 10.0);
+    SCOPED_TRACE(std::to_string(m.size()) + " atoms" + (c.same_combinations ? "" : ", other bases"));
     EXPECT_LT(coarse.displacement, 0.05);
     EXPECT_LT(coarse.huang_rhys, 0.1);
     for (auto [a, b] :
@@ -161,7 +166,7 @@ TEST(CheckIntCoord, SmallDisplacementsGiveTheCartesianResultsToFirstOrder) {
     EXPECT_LT(coarse.duschinsky_c, 10.0);
     EXPECT_NEAR(fine.duschinsky_c / coarse.duschinsky_c, 1.0, 0.1);
     if (c.same_combinations) {
-      EXPECT_LT(coarse.duschinsky, 20.0);
+      EXPECT_LT(coarse.duschinsky, 10.0);
       EXPECT_NEAR(fine.duschinsky / coarse.duschinsky, 1.0, 0.1);
     } else {
       EXPECT_GT(fine.duschinsky, 1000.0) << "the bases differ: s_o does not approach S";
@@ -174,9 +179,10 @@ TEST(MatchSignsToState1, State2TakesState1sSignModeByMode) {
     double d1, d2, want;
   } rows[] = {{0.30, -0.28, 0.28},   {-0.30, 0.28, -0.28},  {0.30, 0.28, 0.28},   {0.0, -0.28, -0.28},
               {0.30, 0.0, 0.0},      {-6.8e-11, 0.66, 0.66}, {6.8e-11, -0.66, -0.66}, {4.9e-6, -0.5, -0.5},
-              {-5.1e-6, 0.5, -0.5}};
+              {-5.1e-6, 0.5, -0.5},  {-6.8e-11, 3e-12, -3e-12}};
   // A state 1 displacement that prints as zero (below 5e-6: the rounding of
-  // a planar state's out-of-plane mode) leaves state 2 its own sign.
+  // a planar state's out-of-plane mode) leaves state 2 its own sign where
+  // state 2's does not print as zero.
   constexpr int n = static_cast<int>(std::size(rows));
   rt::Array<double, 1> d1("d1", n), d2("d2", n);
   for (int i = 1; i <= n; ++i) {
