@@ -77,6 +77,20 @@ void get_int_stretch(file_class::states& this_);
 // turn) and improper torsions; then the torsions about the straight chains
 // (linbon). Sets nl, na, nt, nit, nlt, nlin, nr and nv = n3 - 6.
 //
+// Improper torsions (where one atom carries all the branching): of each set
+// of three ligands of the centre, the bond out of the plane of the other two
+// is chosen by the molecule, never by number: among the ligands whose angle
+// is defined (in both states with a partner), at the first of the masses,
+// the bond lengths and the angle the other two open (each over both
+// states) that tells them apart, the one unlike the other two, or of all
+// unlike the lightest, the nearest, the one opposite the widest angle;
+// ligands alike in all each stand out of the plane of the other two (three
+// rows for NH3, twelve for CH4). The two plane atoms follow in the order
+// heavier, then farther (both states), so that the molecule sets the
+// angle's sign; of two alike, the lower number first. The row is appended
+// after the bend of its triple (out-of-plane atom, centre, first plane
+// atom).
+//
 // The bending planes of a linear bend come from the molecule: the first
 // plane also holds its reference atom, the row's fourth atom, the nearest
 // atom (fewest bonds from j, then lowest number; k itself last) that stands

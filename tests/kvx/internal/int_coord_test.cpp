@@ -744,6 +744,48 @@ TEST(GetIntCoord, ANearlyStraightUnitGivesOneSetInEveryNumbering) {
   }
 }
 
+// Formyl fluoride C1, O2, F3, H4 at its S0 (planar) and T1 (pyramidal at C)
+// minima, as NWChem 7.0.2 printed them (tests/data/qc/hfco_nwchem).
+const Molecule hfco_s0 = {{6, -0.38526420, 0.16870525, 0.0},
+                          {8, 0.30264875, 1.15358214, 0.0},
+                          {9, 0.13604914, -1.10371522, 0.0},
+                          {1, -1.47477393, 0.10955847, 0.0}};
+const Molecule hfco_t1 = {{6, -0.48771269, 0.05061056, -0.14228333},
+                          {8, 0.26637276, 1.20127423, 0.04091156},
+                          {9, 0.22295466, -1.12383472, 0.01864059},
+                          {1, -1.41049346, 0.10545576, 0.45210706}};
+
+TEST(GetIntCoord, TheMoleculeChoosesTheBondOutOfThePlaneAndTheAnglesSignInEveryNumbering) {
+  // Of three unlike ligands the lightest stands out of the plane of the
+  // other two, the heavier of those first: HFCO's H against the plane of
+  // C, F and O, in all 24 numberings one row with one value in each state.
+  // The sign of the angle is the molecule's: H on the side of
+  // (F - C) x (O - C) in T1 (by hand, +45.92 degrees from the printed
+  // positions).
+  std::vector<int> number_of = {1, 2, 3, 4};
+  int numberings = 0;
+  do {
+    SCOPED_TRACE("numbering " + std::to_string(number_of[0]) + std::to_string(number_of[1]) +
+                 std::to_string(number_of[2]) + std::to_string(number_of[3]));
+    const Molecule one = renumbered(hfco_s0, number_of), two = renumbered(hfco_t1, number_of);
+    const file_class::states sets[2] = {paired_state(one, two), paired_state(two, one)};
+    ASSERT_EQ(rows_of(sets[0]), rows_of(sets[1]));
+    ASSERT_EQ(sets[0].nit, 1);
+    for (int r = 1; r <= sets[0].nr; ++r) {
+      if (sets[0].iztype(r) != 5) continue;
+      const auto atoms = kvx_test::row_atoms(sets[0], r);
+      EXPECT_EQ(atoms[0], number_of[3]) << "H out of the plane";
+      EXPECT_EQ(atoms[1], number_of[0]);
+      EXPECT_EQ(atoms[2], number_of[2]) << "F, the heavier, first of the plane";
+      EXPECT_EQ(atoms[3], number_of[1]);
+      EXPECT_NEAR(sets[0].z(r), 0.0, 1e-12);
+      EXPECT_NEAR(sets[1].z(r) * 180.0 / 3.141592653589793, 45.92, 0.01);
+    }
+    ++numberings;
+  } while (std::next_permutation(number_of.begin(), number_of.end()));
+  EXPECT_EQ(numberings, 24);
+}
+
 // The B row of a coordinate at atom a (from 1).
 kvx_test::P3 b_at(const file_class::states& st, int r, int a) {
   return {st.br(3 * a - 2, r), st.br(3 * a - 1, r), st.br(3 * a, r)};
