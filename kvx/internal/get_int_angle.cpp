@@ -917,10 +917,9 @@ private:
   // of its other two, a before b as the molecule ranks them
   // (plane_atom_first), where defined in both states, so that the
   // numbering of E's neighbours leaves it the same coordinate with the same
-  // sign. Its bends
-  // leave it undescribed where the three bonds are planar; where they are
-  // not, the row is redundant and the G matrix drops it. A user's deletion
-  // of the triple c-E-a or of the torsion removes it.
+  // sign. Its bends leave it undescribed where the three bonds are planar;
+  // where they are not, the row is redundant and the G matrix drops it. A
+  // user's deletion of the triple c-E-a or of the torsion removes it.
   void add_end_out_of_plane(int u, int end) {
     if (st_.bond_num(end) != 3) return;
     int chain = 0;
