@@ -176,22 +176,24 @@ std::string reason(const input_data::InputData& keys, const file_class::states& 
     if (!st.bond(a1, a2) && !st.bond(a3, a2))
       return "atom " + n(a2) + " is bonded to neither atom " + n(a1) + " nor atom " + n(a3);
     if (code == "l" && st.bond_num(a2) > 2) {
+      const auto length = [&st](int a, int b) {
+        double sum = 0.0;
+        for (int c = 1; c <= 3; ++c) sum += (st.x(c, a) - st.x(c, b)) * (st.x(c, a) - st.x(c, b));
+        return std::sqrt(sum) * constants::bohr_to_angstrom;
+      };
       std::string others;
-      int other = 0;
-      for (int b = 1; b <= st.natom; ++b)
-        if (st.bond(a2, b)) {
-          if (!others.empty()) others.append(", ");
-          others.append(n(b));
-          if (b != a1 && b != a3 && other == 0) other = b;
-        }
+      int longest = 0;
+      for (int b = 1; b <= st.natom; ++b) {
+        if (!st.bond(a2, b)) continue;
+        if (!others.empty()) others.append(", ");
+        others.append(n(b));
+        if (b != a1 && b != a3 && (longest == 0 || length(a2, b) > length(a2, longest))) longest = b;
+      }
       std::string text = "its centre, atom " + n(a2) + ", has " + n(st.bond_num(a2)) + " bonds (to atoms " + others +
                          "), and a linear bend needs a centre of at most two";
-      if (other != 0)
-        text += "; the bond " + n(a2) + "-" + n(other) + " (" +
-                fixed2(std::sqrt(std::pow(st.x(1, a2) - st.x(1, other), 2) + std::pow(st.x(2, a2) - st.x(2, other), 2) +
-                                 std::pow(st.x(3, a2) - st.x(3, other), 2)) *
-                       constants::bohr_to_angstrom) +
-                " angstrom) can be deleted with def_del_int_coord";
+      if (longest != 0)
+        text += " (its longest other bond, " + n(a2) + "-" + n(longest) + " of " + fixed2(length(a2, longest)) +
+                " angstrom, can be deleted with def_del_int_coord)";
       return text;
     }
     if (code == "l" && !(st.bond(a1, a2) && st.bond(a3, a2)))
