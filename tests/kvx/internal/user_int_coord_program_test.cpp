@@ -1,7 +1,8 @@
-// Linear bends in whole runs on NWChem ketene pairs (tests/data/qc/
-// ketene_nwchem): a straight unit that bends out of every plane holding
-// another atom keeps both components, and a user's linear bend means the
-// same whichever end it names first; an entry that is not applied is named.
+// Linear bends in whole runs on NWChem outputs (tests/data/qc/ketene_nwchem,
+// hn3_nwchem, near_straight_nwchem): a straight unit that bends out of every
+// plane holding another atom keeps both components, and a user's linear bend
+// means the same whichever end it names first; an entry that is not applied
+// is named, with the reason.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -207,6 +208,38 @@ TEST(KvxUserIntCoords, ALinearBendWrittenFromEitherEndGivesOneResultAndOneNotApp
     EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
     EXPECT_NE(dir.read("kvx.out").find(said), std::string::npos);
     EXPECT_TRUE(linear_bend_rows(dir.read("kvx.out")).empty());
+  }
+}
+
+// HN3 (NWChem B3LYP/3-21G) against itself: its hydrogen stands 1.896
+// angstrom from N2, so N2 has a third bond and the linear bend N1-N2-N3
+// that the user asks for is not applied; the run names the entry, the
+// reason and the bond to delete. With that bond deleted (written 4 2), the
+// same linear bend written from its other end is applied: two components
+// in each state, nothing said.
+TEST(KvxUserIntCoords, ALinearBendAtACentreWithAThirdBondIsNamedWithTheBondToDelete) {
+  const std::string hn3 = std::string(KVX_QC_DATA) + "/hn3_nwchem/hn3_s0.out";
+  {
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, hn3, hn3, {},
+                            "  if_add_int_coord = t\n  def_add_int_coord_c(:,1) = 'l', '1', '2', '3', '0'\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string said =
+        "Warning! The internal coordinate of entry 1 of def_add_int_coord (\"l\" 1 2 3) is not applied: its centre, "
+        "atom 2, has 3 bonds (to atoms 1, 3, 4), and a linear bend needs a centre of at most two (its longest other "
+        "bond, 2-4 of 1.90 angstrom, can be deleted with def_del_int_coord).\n";
+    EXPECT_EQ(r.out, said);
+    EXPECT_NE(dir.read("kvx.out").find(said), std::string::npos);
+    EXPECT_TRUE(linear_bend_rows(dir.read("kvx.out")).empty());
+  }
+  {
+    test_support::ScratchDir dir;
+    const auto r = run_pair(dir, hn3, hn3, {},
+                            "  if_add_int_coord = t\n  def_add_int_coord_c(:,1) = 'l', '3', '2', '1', '0'\n"
+                            "  if_del_int_coord = t\n  def_del_int_coord(:,1) = 4, 2, 0, 0\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("not applied"), std::string::npos) << r.out;
+    EXPECT_EQ(linear_bend_rows(dir.read("kvx.out")).size(), 4u);
   }
 }
 
