@@ -100,7 +100,8 @@ std::vector<std::string> linear_bend_rows(const std::string& report) {
 
 // Ketene S0 (straight C=C=O) against the triplet of C-C-O 124 degrees bent
 // in the mirror plane across the CH2 group (a Cs structure, NWChem B3LYP/
-// 3-21G), and methyl isocyanide S0 against its T1 bent at N out of the
+// 3-21G) and against its cation with O turned 12 degrees out of the CH2
+// plane (frequencies at that geometry), and methyl isocyanide S0 against its T1 bent at N out of the
 // planes of the methyl hydrogens: no atom but the bend's own end lies in
 // the bending plane. Each linear bend keeps both components in both states
 // (3N-6 non-redundant coordinates each, status 0), its planes pass through
@@ -116,6 +117,8 @@ TEST(KvxLinearBends, AUnitBentOutOfEveryPlaneHoldingAnotherAtomKeepsBothComponen
   } cases[] = {
       {"ketene S0 and its T1 bent across the CH2 plane", ketene + "ketene_s0.out", ketene + "ketene_t1.out", 9,
        {{}, {0, 1, 2, 4, 3}, {4, 3, 2, 1, 0}}},
+      {"ketene S0 and its cation bent 12 degrees out of the CH2 plane", ketene + "ketene_s0.out",
+       ketene + "ketene_cation_oop12.out", 9, {{}, {0, 1, 2, 4, 3}, {4, 3, 2, 1, 0}}},
       {"methyl isocyanide S0 and T1", std::string(KVX_QC_DATA) + "/near_straight_nwchem/mecnc_t1/mecnc_s0.out",
        std::string(KVX_QC_DATA) + "/near_straight_nwchem/mecnc_t1/mecnc_t1.out", 12,
        {{}, {0, 1, 2, 4, 5, 3}, {0, 1, 2, 5, 3, 4}}},

@@ -8,7 +8,8 @@ WHOLE_OUTPUTS_DIR (default: this folder) holds the whole outputs
 optimisations followed by frequencies are cut as in ../linear_copies_nwchem
 (make_copies.py): the lines before the first "NWChem DFT Module" and the
 lines from three before "Optimization converged" on. The frequency runs at
-a fixed geometry (ketene_bent4, ketene_cation_bent4) are kept whole.
+a fixed geometry (ketene_bent4, ketene_cation_bent4, ketene_cation_oop12)
+are kept whole.
 """
 import os
 import shutil
@@ -21,7 +22,7 @@ from make_copies import cut_whole_outputs  # noqa: E402
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else HERE
 OPTIMISED = {'ketene_s0': 'ketene_s0', 'ketene_t1': 'ketene_t1', 'ketene_t1_min': 'ketene_t1_min'}
-FIXED = ['ketene_bent4', 'ketene_cation_bent4']
+FIXED = ['ketene_bent4', 'ketene_cation_bent4', 'ketene_cation_oop12']
 
 
 def main():
