@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "kvx/fixed_text.hpp"
 #include "kvx/relation/kvx_ord.hpp"
@@ -41,6 +42,17 @@ inline constexpr std::size_t pgrp_len = 6;
 // the largest point group searched (D2h).
 inline constexpr int int_coord_capacity = 6000;
 inline constexpr int max_species = 8;
+
+// A degenerate set whose basis the pairing turned (degenerate_sets.hpp): its
+// rows, and its members as the eigensolver gave them, the mass-weighted
+// vectors with their frequencies (hartree). Row a's mode is the turned
+// combination; the members' own vectors and frequencies keep the set's
+// Hessian, which the rows' frequencies alone no longer hold.
+struct TurnedSet {
+  std::vector<int> modes;
+  std::vector<double> freqs;
+  std::vector<std::vector<double>> vectors;
+};
 
 struct states {
   // Sizes and settings.
@@ -119,6 +131,7 @@ struct states {
   rt::Array<double, 1> freq0{"states%freq0"};
   rt::Array<double, 1> freq1{"states%freq1"};
   rt::Array<double, 1> zptlen{"states%zptlen"};
+  std::vector<TurnedSet> turned_sets;  // the degenerate sets turned towards the other state
 
   // Coupling and transition-dipole data; the members ending in 0 keep the
   // data as read.

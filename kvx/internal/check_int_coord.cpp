@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "kvx/internal/int_coord.hpp"
 #include "kvx/internal/int_coord_matrices.hpp"
 #include "kvx/internal/proj_reorg_ene.hpp"
+#include "kvx/relation/degenerate_sets.hpp"
 #include "math/matrix_product.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -280,12 +282,21 @@ std::vector<double> non_redundant_change(const file_class::states& st, const Spa
 // its modes, p(i) = sum over the nv coordinates of zd(j) cmr2(j, i).
 void set_displacements(file_class::states& st1, file_class::states& st2, const std::vector<double>& zd1,
                        const std::vector<double>& zd2, int n3) {
-  for (auto [st, zd] : {std::pair{&st1, &zd1}, std::pair{&st2, &zd2}}) {
+  // The rows of a turned degenerate set take its shared frequency
+  // (set_frequencies), and with it their zero-point length.
+  rt::Array<double, 1> freq1, freq2, length1, length2;
+  for (auto [st, zd, f, length] : {std::tuple{&st1, &zd1, &freq1, &length1}, std::tuple{&st2, &zd2, &freq2, &length2}}) {
+    rt::Array<double, 1> p_all("displacement along the modes", n3);
     for (int i = 1; i <= n3; ++i) {
       double p = 0.0;
       for (int j = 1; j <= st->nv; ++j) p = p + (*zd)[static_cast<std::size_t>(j - 1)] * st->cmr2(j, i);
-      st->d0_c(i) = p / st->zptlen(i);
+      p_all(i) = p;
     }
+    *f = file_class::set_frequencies(*st, p_all);
+    *length = st->zptlen;
+    for (int i = 1; i <= n3; ++i)
+      if ((*f)(i) != st->freq(i)) (*length)(i) = constants::bohr_to_angstrom * std::sqrt(1.0 / std::fabs((*f)(i)));
+    for (int i = 1; i <= n3; ++i) st->d0_c(i) = p_all(i) / (*length)(i);
   }
   // The modes each row of the result files pairs (the mode pairing's first
   // column of each state).
@@ -296,11 +307,11 @@ void set_displacements(file_class::states& st1, file_class::states& st2, const s
       row_mode2.push_back(st2.order(i, 1));
     }
   match_signs_to_state1(n3, st1.d0_c, st2.d0_c, row_mode1, row_mode2);
-  for (file_class::states* st : {&st1, &st2}) {
+  for (auto [st, f, length] : {std::tuple{&st1, &freq1, &length1}, std::tuple{&st2, &freq2, &length2}}) {
     st->lamt_c = 0.0;
     for (int i = 1; i <= n3; ++i) {
-      st->d_c(i) = st->zptlen(i) * st->d0_c(i) / constants::bohr_to_angstrom;
-      st->lam_c(i) = st->freq(i) * (st->d0_c(i) * st->d0_c(i)) / 2.0;
+      st->d_c(i) = (*length)(i) * st->d0_c(i) / constants::bohr_to_angstrom;
+      st->lam_c(i) = (*f)(i) * (st->d0_c(i) * st->d0_c(i)) / 2.0;
       st->hr_c(i) = (st->d0_c(i) * st->d0_c(i)) * 0.5;
     }
     for (int i = 1; i <= n3; ++i) st->lamt_c = st->lamt_c + st->lam_c(i);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -173,7 +174,13 @@ bool improper_defined(const std::vector<Vec3>& xa, int i, int j, int k, int l) {
 class Walk {
 public:
   Walk(file_class::states& st, const input_data::InputData& keys, const file_class::states* partner)
-      : st_(st), keys_(keys), xa_(angstrom_geometry(st)), count_(st.nr) {
+      : st_(st),
+        oriented_(keys.n_add_int_coord + keys.n_del_int_coord > 0
+                      ? std::optional<input_data::InputData>(oriented_user_entries(keys, st.bond))
+                      : std::nullopt),
+        keys_(oriented_ ? *oriented_ : keys),
+        xa_(angstrom_geometry(st)),
+        count_(st.nr) {
     if (partner != nullptr && partner != &st && partner->natom == st.natom) {
       partner_ = partner;
       partner_xa_ = angstrom_geometry(*partner);
@@ -543,10 +550,93 @@ private:
       if (allowed(m) && off_line_here(m) && (!has_partner() || off_line_there(m))) return {m, true, {}};
     for (int m : candidates) {
       if (!allowed(m)) continue;
+      if (m == t.k && unit.found) break;
       if (off_line_here(m)) return {m, true, {}};
       if (off_line_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
     }
+    // The unit bends out of every plane that holds another atom. Its own end
+    // k would turn the planes with the bend itself, and in the bent state
+    // the second component would then vanish with every motion: the planes
+    // are instead those of the atom across the bond nearest the bending
+    // plane (across_bend_order), from each state's own geometry where it
+    // stands off the line in both, else as above.
+    if (unit.found) {
+      const std::vector<int> across = across_bend_order(t, unit, candidates);
+      for (int m : across)
+        if (off_line_here(m) && off_line_there(m)) return {m, true, {}};
+      for (int m : across) {
+        if (off_line_here(m)) return {m, true, {}};
+        if (off_line_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
+      }
+      if (off_line_here(t.k)) return {t.k, true, {}};
+      if (off_line_there(t.k)) return {t.k, false, towards_atom(partner_xa_, t.i, t.j, t.k)};
+    }
     return {};
+  }
+
+  // The atoms other than k that may give the planes of a unit that bends
+  // out of every plane holding one, in the order the molecule gives them:
+  // the nearest by bonds from j first, then the heavier, then the one whose
+  // plane through the bond j-i lies nearest the bending plane, in the state
+  // where the unit bends (the sine of the angle between the planes, to the
+  // in-plane tolerance); of two mirror images across the bending plane the
+  // one a right-handed turn about the bond from j to i reaches first from
+  // the direction the unit bends in; then the one farther off the line of
+  // the bond (placed_before); only among atoms alike in all of these the
+  // lower number. Atoms on the line in the bent state are left out.
+  std::vector<int> across_bend_order(const Triple& t, const BentUnit& unit, const std::vector<int>& candidates) const {
+    const std::vector<Vec3>& g = unit.here ? xa_ : partner_xa_;
+    Vec3 rij{};
+    double dij = 0.0;
+    get_r_d(g[static_cast<std::size_t>(t.i - 1)], g[static_cast<std::size_t>(t.j - 1)], rij, dij);
+    const std::vector<int> layer = bond_layers(t.j);
+    struct Key {
+      int atom, layer;
+      double mass, across;
+      bool turned_back;
+    };
+    std::vector<Key> keys;
+    for (int m : candidates) {
+      if (m == t.k || !off_line(g, t.i, t.j, m)) continue;
+      const Vec3 pm = towards_atom(g, t.i, t.j, m);
+      const double sine = v3::dot(rij, math::v3_cross(unit.towards, pm));
+      const double mass = st_.mass(m) + (has_partner() ? partner_->mass(m) : 0.0);
+      keys.push_back({m, layer[static_cast<std::size_t>(m)], mass, std::round(std::fabs(sine) / in_plane_sine),
+                      sine < 0.0});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      if (a.layer != b.layer) return a.layer < b.layer;
+      if (a.mass != b.mass) return a.mass > b.mass;
+      if (a.across != b.across) return a.across < b.across;
+      if (a.turned_back != b.turned_back) return !a.turned_back;
+      return placed_before(t, a.atom, b.atom);
+    });
+    std::vector<int> order;
+    for (const Key& k : keys) order.push_back(k.atom);
+    return order;
+  }
+
+  // The number of bonds (in either state) from atom centre to each atom,
+  // natom + 1 for atoms no bond path reaches.
+  std::vector<int> bond_layers(int centre) const {
+    const int n = st_.natom;
+    std::vector<int> layer(static_cast<std::size_t>(n + 1), n + 1);
+    layer[static_cast<std::size_t>(centre)] = 0;
+    std::vector<int> front = {centre};
+    for (int depth = 1; !front.empty(); ++depth) {
+      std::vector<int> next;
+      for (int b = 1; b <= n; ++b) {
+        if (layer[static_cast<std::size_t>(b)] <= n) continue;
+        for (int a : front)
+          if (bonded(a, b)) {
+            layer[static_cast<std::size_t>(b)] = depth;
+            next.push_back(b);
+            break;
+          }
+      }
+      front = std::move(next);
+    }
+    return layer;
   }
 
   // Two rows: the bending of the straight triple in two perpendicular planes
@@ -951,6 +1041,9 @@ private:
   }
 
   file_class::states& st_;
+  // The user's entries as the walk builds them (oriented_user_entries), where
+  // there are any.
+  std::optional<input_data::InputData> oriented_;
   const input_data::InputData& keys_;
   std::vector<Vec3> xa_;
   const file_class::states* partner_ = nullptr;

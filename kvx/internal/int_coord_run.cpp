@@ -6,6 +6,7 @@
 #include "kvx/internal/int_coord.hpp"
 #include "kvx/internal/int_gmatrix.hpp"
 #include "kvx/internal/print_int_coord.hpp"
+#include "kvx/internal/user_int_coord.hpp"
 #include "kvx/reading/state_allocation.hpp"
 #include "kvx/output/write_kvx.hpp"
 #include "rt/text.hpp"
@@ -16,6 +17,7 @@ void set_up_int_coords(const input_data::InputData& keys, parameters::Run& run) 
   // One set for both states: each state's rows are chosen from both
   // geometries.
   for (int i = 1; i <= 2; ++i) file_class::get_int_coord(run.state(i), run.state(3 - i), keys);
+  report_unapplied_user_int_coords(keys, run.state(1), parameters::fout);
   for (int i = 1; i <= 2; ++i) file_class::int_allocate(run.state(i));
   print_int_coord(run.state(1), parameters::fout);
   print_int_coord(run.state(2), parameters::fout);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kvx/reading/input_data.hpp"
+#include "kvx/states.hpp"
 #include "rt/array.hpp"
 
 namespace kvx {
@@ -25,5 +26,24 @@ void def_bond(const input_data::InputData& keys, rt::Array<bool, 2>& bond);
 // int_type, met while visiting an entry, writes "int_type should be 'b', 'a'
 // or 'd'!" and "STOP!" on standard output and ends the run with exit 1.
 int def_int(const input_data::InputData& keys, char int_type, int i, int j, int k, int l);
+
+// The user's lists with every bend and torsion entry turned to the way the
+// walk builds the coordinate, so that an entry means the same whichever end
+// it names first: a bend (a1, a2, a3) runs from the end whose bond to the
+// centre a2 exists in bond (of both, the lower number first, as the walk's
+// bends do); a torsion (a1, a2, a3, a4) runs from the end whose bond to its
+// neighbour exists (a1-a2, or a4-a3), of both with a2 < a3 (as the walk's
+// proper torsions do). Other entries stay as written; so does an improper
+// torsion (its atoms a3 and a4 are both bonded to a2, not to each other).
+input_data::InputData oriented_user_entries(const input_data::InputData& keys, const rt::Array<bool, 2>& bond);
+
+// Names on standard output and in the report (unit report) every entry of
+// the user's add list that the state's set of internal coordinates does not
+// hold, with the reason: the switch if_add_int_coord off for a bond, the
+// same coordinate deleted, atoms not bonded, a linear bend at a centre of
+// more than two bonds (with the bond to delete to make it one), or an angle
+// the walk leaves out at the two states' geometries. Nothing is printed
+// when every entry is applied.
+void report_unapplied_user_int_coords(const input_data::InputData& keys, const file_class::states& st, int report);
 
 }  // namespace kvx

@@ -66,9 +66,9 @@ bool same_species(const states& st, int a, int b) {
 // overlaps m(i, j) with the partner modes the most diagonal, by Jacobi
 // turns of two members at a time: turning members a and b by t changes
 // m(a, a)^2 + m(b, b)^2 to c + r cos(2t - phi), greatest at 2t = phi.
-void turn_towards(states& st, const std::vector<int>& set, const states& other, const std::vector<int>& partners) {
+bool turn_towards(states& st, const std::vector<int>& set, const states& other, const std::vector<int>& partners) {
   const std::size_t k = std::min(set.size(), partners.size());
-  if (k < 2) return;
+  if (k < 2) return false;
   std::vector<std::vector<double>> m(k, std::vector<double>(k));
   for (std::size_t i = 0; i < k; ++i)
     for (std::size_t j = 0; j < k; ++j) m[i][j] = overlap(st, set[i], other, partners[j]);
@@ -107,8 +107,27 @@ void turn_towards(states& st, const std::vector<int>& set, const states& other, 
       }
     if (!changed) break;
   }
-  if (!turned) return;
+  if (!turned) return false;
   for (const int g : set) lib::sort_vec_large(st.n3, 1, &st.cm(1, g), st.n3);
+  return true;
+}
+
+// The set's members as they stand, before a turn: a set whose members'
+// frequencies are all one keeps every quantity under any turn and needs
+// no record.
+TurnedSet members_of(const states& st, const std::vector<int>& set) {
+  TurnedSet members;
+  members.modes = set;
+  for (const int g : set) {
+    members.freqs.push_back(st.freq(g));
+    members.vectors.emplace_back(&st.cm(1, g), &st.cm(1, g) + st.n3);
+  }
+  return members;
+}
+
+bool split(const TurnedSet& members) {
+  return std::any_of(members.freqs.begin(), members.freqs.end(),
+                     [&members](double f) { return f != members.freqs.front(); });
 }
 
 }  // namespace
@@ -149,9 +168,42 @@ void orient_degenerate_sets(rt::Array<states, 1>& this_) {
   for (int p = 1; p <= 2; ++p) {
     states& st = this_(p);
     const states& other = this_(3 - p);
-    for (const std::vector<int>& set : degenerate_sets(st, first))
-      turn_towards(st, set, other, by_overlap ? most_overlapping(st, set, other, first) : set);
+    st.turned_sets.clear();
+    for (const std::vector<int>& set : degenerate_sets(st, first)) {
+      TurnedSet members = members_of(st, set);
+      if (turn_towards(st, set, other, by_overlap ? most_overlapping(st, set, other, first) : set) &&
+          split(members))
+        st.turned_sets.push_back(std::move(members));
+    }
   }
+}
+
+rt::Array<double, 1> set_frequencies(const states& st, const rt::Array<double, 1>& d) {
+  rt::Array<double, 1> f("frequencies of the displacement", st.n3);
+  for (int i = 1; i <= st.n3; ++i) f(i) = st.freq(i);
+  for (const TurnedSet& set : st.turned_sets) {
+    const std::size_t k = set.modes.size();
+    double energy = 0.0;
+    double length = 0.0;
+    for (const int a : set.modes) length += d(a) * d(a);
+    if (!(length > 0.0)) continue;
+    // The displacement along each member as the eigensolver gave it: the
+    // rows' modes are an orthonormal basis of the members' span.
+    for (std::size_t i = 0; i < k; ++i) {
+      double along = 0.0;
+      for (const int a : set.modes) {
+        double overlap = 0.0;
+        const double* row = &st.cm(1, a);
+        for (int r = 0; r < st.n3; ++r) overlap += row[r] * set.vectors[i][static_cast<std::size_t>(r)];
+        along += overlap * d(a);
+      }
+      energy += set.freqs[i] * std::fabs(set.freqs[i]) * along * along;
+    }
+    const double square = energy / length;
+    const double shared = std::copysign(std::sqrt(std::fabs(square)), square);
+    for (const int a : set.modes) f(a) = shared;
+  }
+  return f;
 }
 
 }  // namespace file_class

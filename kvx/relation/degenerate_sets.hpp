@@ -61,6 +61,23 @@ std::vector<std::vector<int>> degenerate_sets(const states& st, int first);
 // displacement, its species labels and its pairing follow them, whatever
 // the orientation and numbering of the files; where none does, the set
 // keeps the eigensolver's basis.
+// A turned set whose members' frequencies differ (by up to
+// degenerate_wavenumber) is recorded in st.turned_sets, with its members as
+// they stood before the turn.
 void orient_degenerate_sets(rt::Array<states, 1>& this_);
+
+// The frequency (hartree) each mode of st takes for the quantities of the
+// displacement d (d(i) along mode i, in any units): its own, but in a turned
+// set one frequency shared by the set's rows, omega with
+// omega |omega| sum_a d(a)^2 = sum_i f_i |f_i| u_i^2, where u_i is the
+// displacement along member i as the eigensolver gave it, with frequency
+// f_i. A set is one level whose members' frequencies differ only by the
+// rounding of the Hessian; a turned row is a mixture of the members, so no
+// one member's frequency is its own. The shared one lies among the
+// members' and keeps the set's reorganization energy, sum_a omega |omega|
+// d(a)^2 / 2, what it was before the turn, whatever the turn. The rows keep
+// their own frequencies for everything else (the frequency columns, the
+// pairing, the zero-point energy).
+rt::Array<double, 1> set_frequencies(const states& st, const rt::Array<double, 1>& d);
 
 }  // namespace file_class

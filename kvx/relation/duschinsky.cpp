@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/constants.hpp"
+#include "kvx/relation/degenerate_sets.hpp"
 #include "kvx/relation/kvx_ord.hpp"
 #include "math/matrix_product.hpp"
 #include "rt/format.hpp"
@@ -64,7 +65,8 @@ void transpose_into(int n, const rt::Array<double, 2>& s, rt::Array<double, 2>& 
 
 // The per-mode results of one state from its modes cm and the mass-weighted
 // displacement delta of the other state's minimum from this one's; freqt
-// sums the vibrations, modes first to n3.
+// sums the vibrations, modes first to n3. The rows of a turned degenerate
+// set take its shared frequency for d0, hr and lam (set_frequencies).
 void set_mode_results(states& st, int n3, int first, const rt::Array<double, 1>& delta) {
   if (n3 > 0) (void)st.cm(n3, n3);
   for (int i = 1; i <= n3; ++i) {
@@ -72,15 +74,16 @@ void set_mode_results(states& st, int n3, int first, const rt::Array<double, 1>&
     for (int k = 1; k <= n3; ++k) sum += st.cm.unchecked(k, i) * delta(k);
     st.d(i) = sum;
   }
+  const rt::Array<double, 1> shared = set_frequencies(st, st.d);
   st.lamt = 0.0;
   st.freqt = 0.0;
   for (int i = 1; i <= n3; ++i) {
-    const double f = st.freq(i);
+    const double f = shared(i);
     st.d0(i) = st.d(i) * std::sqrt(std::fabs(f));
     st.hr(i) = 0.5 * (st.d0(i) * st.d0(i));
     st.lam(i) = st.hr(i) * f;
     st.lamt += st.lam(i);
-    if (i >= first) st.freqt += std::fabs(f);
+    if (i >= first) st.freqt += std::fabs(st.freq(i));
     st.d_sign_cart(i) = st.d(i) < 0.0 ? -1.0 : 1.0;
   }
 }

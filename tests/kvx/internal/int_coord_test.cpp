@@ -963,16 +963,18 @@ TEST(GetIntCoord, TakesTheUsersAdditionsAndDeletions) {
   // Water reordered as H1-O2-H3, so that the bend is 1-2-3.
   const Molecule hoh = {kvx_test::water[1], kvx_test::water[0], kvx_test::water[2]};
   {
-    SCOPED_TRACE("a deleted bend takes no row; the reversed order is another tuple");
+    SCOPED_TRACE("a deleted bend takes no row, whichever end the entry names first");
     const file_class::states st = kvx_test::int_coord_state(kvx_test::water, keys_with({}, {{2, 1, 3, 0}}, 3));
     EXPECT_EQ(st.nr, 2);
     const file_class::states reversed = kvx_test::int_coord_state(kvx_test::water, keys_with({}, {{3, 1, 2, 0}}, 3));
-    EXPECT_EQ(reversed.nr, 3);
+    EXPECT_EQ(reversed.nr, 2);
   }
   {
-    SCOPED_TRACE("code a forces the other ordering too: both bends are in the set");
-    const file_class::states st = kvx_test::int_coord_state(kvx_test::water, keys_with({{"a", {3, 1, 2, 0}}}, {}, 3));
-    EXPECT_EQ(rows_of(st), (std::vector<Row>{{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {3, 2, 1, 3, 0}, {3, 3, 1, 2, 0}}));
+    SCOPED_TRACE("code a written from either end gives the one bend of the walk");
+    for (const std::array<int, 4> atoms : {std::array<int, 4>{3, 1, 2, 0}, std::array<int, 4>{2, 1, 3, 0}}) {
+      const file_class::states st = kvx_test::int_coord_state(kvx_test::water, keys_with({{"a", atoms}}, {}, 3));
+      EXPECT_EQ(rows_of(st), (std::vector<Row>{{1, 1, 2, 0, 0}, {1, 1, 3, 0, 0}, {3, 2, 1, 3, 0}})) << atoms[0];
+    }
   }
   {
     SCOPED_TRACE("code l makes a bent triple linear, with its chain; L and ' l' do nothing");
@@ -989,6 +991,8 @@ TEST(GetIntCoord, TakesTheUsersAdditionsAndDeletions) {
     const double bend = kvx_test::angle_between(kvx_test::sub(g[0], g[1]), kvx_test::sub(g[2], g[1]));
     const double t3 = std::tan(st.z(3) - 3.141592653589793), t4 = std::tan(st.z(4) - 3.141592653589793);
     EXPECT_NEAR(t3 * t3 + t4 * t4, std::tan(bend) * std::tan(bend), 1e-9);
+    const file_class::states backward = kvx_test::int_coord_state(hoh, keys_with({{"l", {3, 2, 1, 0}}}, {}, 3));
+    EXPECT_EQ(rows_of(backward), rows_of(st)) << "l 3 2 1";
     for (const char* code : {"L", " l"}) {
       const file_class::states other = kvx_test::int_coord_state(hoh, keys_with({{code, {1, 2, 3, 0}}}, {}, 3));
       EXPECT_EQ(rows_of(other).back(), (Row{3, 1, 2, 3, 0})) << "code '" << code << "'";
@@ -1010,12 +1014,23 @@ TEST(GetIntCoord, TakesTheUsersAdditionsAndDeletions) {
     EXPECT_TRUE(has_row(st, {3, 2, 1, 3, 0}));
   }
   {
-    SCOPED_TRACE("an added bend over a missing bond is a candidate in its own order only");
+    SCOPED_TRACE("an added bend over a missing bond runs from the bonded end, whichever end it names first");
     const file_class::states st = kvx_test::int_coord_state(kvx_test::ethane(), keys_with({{"", {3, 1, 6, 0}}}, {}, 8));
     EXPECT_TRUE(has_row(st, {3, 3, 1, 6, 0}));
+    EXPECT_EQ(count_type(st, 3), 13);
     const file_class::states reversed =
         kvx_test::int_coord_state(kvx_test::ethane(), keys_with({{"", {6, 1, 3, 0}}}, {}, 8));
-    EXPECT_EQ(count_type(reversed, 3), 12);
+    EXPECT_EQ(rows_of(reversed), rows_of(st));
+  }
+  {
+    SCOPED_TRACE("a torsion added or deleted means the same written from either end");
+    const file_class::states added = kvx_test::int_coord_state(kvx_test::ethane(), keys_with({{"d", {3, 1, 2, 6}}}, {}, 8));
+    const file_class::states backward =
+        kvx_test::int_coord_state(kvx_test::ethane(), keys_with({{"d", {6, 2, 1, 3}}}, {}, 8));
+    EXPECT_EQ(rows_of(backward), rows_of(added));
+    EXPECT_EQ(added.nt, 9);
+    const file_class::states deleted = kvx_test::int_coord_state(kvx_test::ethane(), keys_with({}, {{6, 2, 1, 3}}, 8));
+    EXPECT_EQ(rows_of(deleted), rows_of(kvx_test::int_coord_state(kvx_test::ethane(), keys_with({}, {{3, 1, 2, 6}}, 8))));
   }
   {
     SCOPED_TRACE("a bond both added and deleted is absent: additions come first");

@@ -235,5 +235,30 @@ TEST(DegenerateSetRigidRows, SortModeThreeWithAllModesInOneBlockKeepsEveryRigidR
   }
 }
 
+// Acetonitrile S0 against its triplet: S0's E pairs (387.169/387.170,
+// 1076.866/1076.868, 3140.039/3140.040 cm-1, split by the rounding of the
+// Hessian) are turned onto the triplet's modes. The totals of kvx.cart.dat
+// are those of the Hessians themselves, 1/2 q^T K q with NWChem's projected
+// Hessian, which no basis changes (tests/data/qc/reorganization_energy.py:
+// 17,699.891683 and 49,743.268463 cm-1; its fit of the geometries agrees
+// with the Eckart step to about 1e-7 of the total). With each turned row at
+// its own frequency state 1's total was 17,699.927972.
+TEST(DegenerateSetsProgram, ATurnedSetKeepsTheReorganizationEnergyOfTheHessian) {
+  const std::string folder = std::string(KVX_QC_DATA) + "/straight_bent_nwchem/mecn_t1/";
+  test_support::ScratchDir dir;
+  dir.write("s1.out", test_support::read_file(folder + "mecn_s0.out"));
+  dir.write("s2.out", test_support::read_file(folder + "mecn_t1.out"));
+  dir.write("kvx.inp", "&kvx\n  ffreq = 's1.out', 's2.out'\n/\n");
+  const auto kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  ASSERT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+  const std::string text = dir.read("kvx.cart.dat");
+  const std::size_t at = text.find("Total reorganization energy      (cm-1):");
+  ASSERT_NE(at, std::string::npos);
+  const std::vector<std::string> w = words_of(text.substr(at, text.find('\n', at) - at));
+  ASSERT_EQ(w.size(), 6u);
+  EXPECT_NEAR(std::stod(w[4]), 17699.891683, 0.01);
+  EXPECT_NEAR(std::stod(w[5]), 49743.268463, 0.01);
+}
+
 }  // namespace
 }  // namespace degenerate_sets_program_test

@@ -12,6 +12,7 @@
 
 #include "duschinsky_fixtures.hpp"
 #include "kvx/relation/degenerate_sets.hpp"
+#include "kvx/relation/duschinsky.hpp"
 
 namespace degenerate_sets_test {
 namespace {
@@ -241,6 +242,52 @@ TEST(OrientDegenerateSets, PairedByOverlapTheSetFollowsTheModesThatLieInItsSpan)
     // 8 meets e8.
     expect_column(p(1), 7, sort_mode == 0 ? e(9, 7) : e(9, 8), what);
     expect_column(p(1), 8, sort_mode == 0 ? e(9, 8) : e(9, 7), what);
+  }
+}
+
+// A pair split by rounding (500.000 and 500.008 cm-1), given turned by phi,
+// is turned onto its partner, and the displacement of state 2's minimum
+// (along e7, e8 and e9: atom 3 moved) is then shared among the turned rows.
+// The set's reorganization energy stays what the members as given hold,
+// 1/2 sum_i omega_i^2 u_i^2 with u_i the displacement along member i
+// (worked out here from phi by hand); with each turned row at its own
+// frequency it would move by about 1e-5 of the set's part. A pair of one
+// frequency needs no record.
+TEST(OrientDegenerateSets, ATurnedSetKeepsItsReorganizationEnergy) {
+  const double a = 3.0, b = -4.0, c9 = 0.5;  // the displacement along e7, e8, e9
+  for (const double split : {0.008, 0.0}) {
+    for (double phi : {0.3, 1.2, -0.7}) {
+      Pair p = kvx_test::allocated_pair(3);
+      const double c = std::cos(phi), s = std::sin(phi);
+      const double w7 = 500.0, w8 = 500.0 + split, w9 = 800.0;
+      set_modes(p(1), {combination(c, e(9, 7), s, e(9, 8)), combination(-s, e(9, 7), c, e(9, 8)), e(9, 9)},
+                {w7, w8, w9});
+      set_modes(p(2), {e(9, 8), e(9, 7), e(9, 9)}, {300.0, 600.0, 900.0});
+      p(1).x.fill(0.0);
+      p(2).x.fill(0.0);
+      p(2).x(1, 3) = a;
+      p(2).x(2, 3) = b;
+      p(2).x(3, 3) = c9;
+      file_class::orient_degenerate_sets(p);
+      file_class::get_kvx(p, false);
+      const double u7 = c * a + s * b, u8 = -s * a + c * b;
+      const double by_hand = 0.5 * (std::pow(w7 / cm_per_hartree, 2) * u7 * u7 +
+                                    std::pow(w8 / cm_per_hartree, 2) * u8 * u8 +
+                                    std::pow(w9 / cm_per_hartree, 2) * c9 * c9);
+      const std::string what = "split " + std::to_string(split) + ", phi " + std::to_string(phi);
+      EXPECT_NEAR(p(1).lamt / by_hand, 1.0, 1e-12) << what;
+      // The rows: e8 then e7, each at the frequency of its row.
+      expect_column(p(1), 7, e(9, 8), what);
+      EXPECT_DOUBLE_EQ(p(1).freq(8) * cm_per_hartree, w8) << what;
+      const double own = 0.5 * (std::pow(w7 / cm_per_hartree, 2) * b * b + std::pow(w8 / cm_per_hartree, 2) * a * a +
+                                std::pow(w9 / cm_per_hartree, 2) * c9 * c9);
+      if (split > 0.0) {
+        EXPECT_GT(std::fabs(own / by_hand - 1.0), 1e-6) << what << ": the case would not show the fault";
+        EXPECT_EQ(p(1).turned_sets.size(), 1u) << what;
+      } else {
+        EXPECT_TRUE(p(1).turned_sets.empty()) << what;
+      }
+    }
   }
 }
 
