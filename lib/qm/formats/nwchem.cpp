@@ -292,10 +292,10 @@ CoordinateTable find_coordinate_rows(OutputFile& file, bool last) {
 //
 // So an atom's element is its tag's where the tag is a symbol (as every
 // other layout reads symbols); else the element of the charge printed
-// beside it, where the tag begins with that element's symbol. A ghost or a
-// dummy centre keeps the number it had (no element). Any other tag (a
-// charge set by hand beside a label, a name such as "iron" that does not
-// begin with its symbol) leaves the element in doubt: the run stops there.
+// beside it, where the tag begins with that element's symbol. Any other
+// atom (a ghost, a dummy centre, a charge set by hand beside a label, a name
+// such as "iron" that does not begin with its symbol) would silently lose
+// its mass rules and bonds: the run stops there.
 struct TagRow {
   std::string tag, charge;
   std::size_t line = 0;
@@ -305,37 +305,34 @@ bool begins_with_any_case(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && rt::same_text(rt::to_lower(text.substr(0, start.size())), rt::to_lower(start));
 }
 
-// The element of a tag that is no element's symbol: 0 for a ghost atom or
-// a dummy centre, -1 where the tag and its charge name none.
+bool ghost_or_dummy(std::string_view tag) { return begins_with_any_case(tag, "bq") || begins_with_any_case(tag, "x"); }
+
+// The element of a tag that is no element's symbol; 0 for none.
 int element_of_label(const TagRow& row) {
   // "Bq5" with a charge of 5 set by hand is a ghost atom, not boron.
   if (begins_with_any_case(row.tag, "bq")) return 0;
   double charge = 0.0;
-  if (rt::word_to_real(row.charge, charge) && charge >= 1.0 && charge <= max_atomic_number &&
-      charge == std::floor(charge)) {
-    const int z = static_cast<int>(charge);
-    if (begins_with_any_case(row.tag, element_symbols[static_cast<std::size_t>(z)])) return z;
-  }
-  // "X1" is a dummy centre, "Xe1" xenon.
-  if (begins_with_any_case(row.tag, "x")) return 0;
-  return -1;
+  if (!rt::word_to_real(row.charge, charge) || !(charge >= 1.0 && charge <= max_atomic_number) ||
+      charge != std::floor(charge))
+    return 0;
+  const int z = static_cast<int>(charge);
+  return begins_with_any_case(row.tag, element_symbols[static_cast<std::size_t>(z)]) ? z : 0;
 }
 
 [[noreturn]] void stop_on_tag(const OutputFile& file, const TagRow& row, int atom) {
-  rt::write_line(rt::stdout_unit,
-                 "Error! " + rt::quoted(file.name()) + ", line " + std::to_string(row.line) + ": atom " +
-                     std::to_string(atom) + " is tagged \"" + rt::excerpt(row.tag, 20) + "\" with the nuclear charge " +
-                     rt::excerpt(row.charge, 20) +
-                     ", so its element cannot be told: an atom's element is read from a tag that is its symbol or "
-                     "begins with it (O1, H_a) and from that element's nuclear charge beside the tag.");
-  rt::write_line(rt::stdout_unit,
-                 "Give the atom a tag that begins with its element's symbol, and no charge of its own. Stop!");
+  const std::string why = ghost_or_dummy(row.tag)
+                              ? "is a ghost atom (Bq) or a dummy centre (X), no element."
+                              : "is no element: a tag names its element when it begins with the element's symbol "
+                                "and stands beside that element's nuclear charge.";
+  rt::write_list(rt::stdout_unit, "Error! Atom " + std::to_string(atom) + " of " + file.name() + " (line " +
+                                      std::to_string(row.line) + "), tagged " + rt::excerpt(row.tag, 20) +
+                                      " with nuclear charge " + rt::excerpt(row.charge, 20) + ", " + why);
+  rt::write_list(rt::stdout_unit, "Its masses, isotopes and bonds cannot be known. Stop!");
   rt::error_exit(rt::exit_data_error);
 }
 
 // The atomic numbers of the natom rows of a coordinate table (the file
-// stands before them): an atom whose tag names no element (a ghost atom, a
-// dummy centre) keeps its entry.
+// stands before them).
 void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt::View<int, 1> nat) {
   rt::Array<std::string, 1> symbol("symbol", natom);
   std::vector<TagRow> tags(static_cast<std::size_t>(natom));
@@ -350,16 +347,16 @@ void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt:
   rt::Array<int, 1> of_symbol("nat", natom);
   symbol_to_nat(natom, symbol, of_symbol);
   for (int a = 1; a <= natom; ++a) {
-    int z = of_symbol(a);
-    if (z == 0) z = element_of_label(tags[static_cast<std::size_t>(a - 1)]);
-    if (z < 0) stop_on_tag(file, tags[static_cast<std::size_t>(a - 1)], a);
-    if (z > 0) nat(a) = z;
+    const TagRow& tag = tags[static_cast<std::size_t>(a - 1)];
+    const int z = of_symbol(a) > 0 ? of_symbol(a) : element_of_label(tag);
+    if (z == 0) stop_on_tag(file, tag, a);
+    nat(a) = z;
   }
 }
 
 // The atomic numbers of the atoms: of the atom table the part read begins
-// with (which prints the elements' symbols), else of the tags of the first
-// coordinate table; an atom of no element keeps its entry.
+// with (which prints the elements' symbols; a ghost atom's "bq" names none
+// and keeps its entry), else of the tags of the first coordinate table.
 void read_elements(OutputFile& file, int natom, rt::View<int, 1> nat) {
   if (geometry_source(file) == Source::atom_table) {
     find_atom_table_rows(file);
@@ -394,7 +391,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 
 // The masses of the elements of the atoms; a frequency task run with masses
 // of its own states them in its atom table (hessian_masses), and
-// qm_file_mass takes them from there. An atom of no element keeps its mass.
+// qm_file_mass takes them from there.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
   rt::Array<int, 1> z("nat", natom);
   read_elements(file, natom, z.view());
@@ -434,8 +431,7 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<d
 }
 
 // The charges are the atomic numbers of the elements of the first
-// coordinate table's tags; an atom of no element keeps the number
-// qm_file_nat gave.
+// coordinate table's tags.
 void nacme(OutputFile& file, const Coupling& c, int& info) {
   const CoordinateTable table = find_coordinate_rows(file, false);
   read_tagged_elements(file, c.natom, table.rows, c.nat);
