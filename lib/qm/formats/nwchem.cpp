@@ -268,7 +268,8 @@ struct CoordinateTable {
 // The first (last == false) or last coordinate table; the file stands
 // before its rows.
 CoordinateTable find_coordinate_rows(OutputFile& file, bool last) {
-  file.require(last ? file.find_last(coordinates) : file.find(coordinates), coordinates);
+  if (!(last ? file.find_last(coordinates) : file.find(coordinates)))
+    file.fail("no line with \"Output coordinates in angstroms\" (nor in a.u., picometer or nanometer)");
   std::string_view heading = rt::trim(file.line());
   heading = rt::trim(heading.substr(0, heading.find(" (scale")));
   CoordinateTable table{.rows = {.table = "the table under \"" + std::string(heading) + "\"",
