@@ -12,7 +12,9 @@
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
 #include "rt/labelled_table.hpp"
+#include "rt/stop.hpp"
 #include "rt/text.hpp"
+#include "rt/units.hpp"
 
 namespace lib::qm::nwchem {
 
@@ -21,7 +23,7 @@ namespace {
 constexpr std::string_view banner = "NWChem";
 constexpr std::string_view geometry = "Geometry";
 constexpr std::string_view table_heading = "No.";
-constexpr std::string_view coordinates = "Output coordinates in angstroms";
+constexpr std::string_view coordinates = "Output coordinates in";
 constexpr std::string_view projected_hessian = "MASS-WEIGHTED PROJECTED HESSIAN";
 constexpr std::string_view first_root = "Root   1";
 constexpr std::string_view atom_table = "Atom information";
@@ -63,57 +65,85 @@ const AtomRows atom_table_rows{.table = "the table under \"Atom information\"",
                                .described = "tag, number, x, y, z, mass",
                                .number = 2};
 
+// A geometry's table is printed in the units of its input block: "Output
+// coordinates in angstroms (scale by 1.889725989 to convert to a.u.)", or
+// "in a.u." (units au or bohr), "in picometer", "in nanometer".
+struct CoordinateUnit {
+  std::string_view printed;
+  double angstrom;  // angstrom per unit; 0 for bohr, read as printed
+};
+constexpr CoordinateUnit coordinate_units[] = {
+    {"angstroms", 1.0}, {"a.u.", 0.0}, {"picometer", 0.01}, {"nanometer", 10.0}};
+
+// The unit of the table a heading "Output coordinates in ..." begins; null
+// for one the reader does not know.
+const CoordinateUnit* unit_of_heading(std::string_view heading) {
+  const std::size_t at = heading.find(coordinates);
+  if (at == std::string_view::npos) return nullptr;
+  std::vector<std::string_view> words;
+  rt::split_words(heading.substr(at + coordinates.size()), words);
+  for (const CoordinateUnit& unit : coordinate_units)
+    if (!words.empty() && words.front() == unit.printed) return &unit;
+  return nullptr;
+}
+
+double in_bohr(double value, const CoordinateUnit& unit) {
+  return unit.angstrom == 0.0 ? value : value * unit.angstrom / constants::bohr_to_angstrom;
+}
+
 // Which geometry of the run is the frequency step's (step_begins): the
 // positions of a table, in bohr, as the text holds them.
 using Positions = std::vector<double>;
 
+// The line that begins at offset at, as the readers read it: without the
+// CRs of a CRLF line end (rt::line_in_text), so that a file written with
+// them reads as its copy with LF line ends.
 std::string_view line_at(std::string_view text, std::size_t at) {
-  const std::size_t end = text.find('\n', at);
-  return text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
+  return at < text.size() ? rt::line_in_text(text, at).chars : std::string_view();
 }
 std::size_t line_after(std::string_view text, std::size_t at) {
   const std::size_t end = text.find('\n', at);
   return end == std::string_view::npos ? text.size() : end + 1;
 }
 
-// Words first_word..first_word + 2 of a row as x, y, z, times scale.
-bool take_position(std::string_view row, std::size_t words, std::size_t first_word, double scale, Positions& xyz) {
+// Words first_word..first_word + 2 of a row as x, y, z in bohr.
+bool take_position(std::string_view row, std::size_t words, std::size_t first_word, const CoordinateUnit& unit,
+                   Positions& xyz) {
   std::vector<std::string_view> word;
   rt::split_words(row, word);
   if (word.size() != words) return false;
   for (std::size_t k = first_word; k < first_word + 3; ++k) {
     double v = 0.0;
     if (!rt::word_to_real(word[k], v)) return false;
-    xyz.push_back(v * scale);
+    xyz.push_back(in_bohr(v, unit));
   }
   return true;
 }
 
 std::optional<Positions> atom_table_positions(std::string_view text, std::size_t heading) {
+  constexpr CoordinateUnit bohr = {"a.u.", 0.0};
   std::size_t at = line_after(text, line_after(text, line_after(text, heading)));
   Positions xyz;
   for (; at < text.size(); at = line_after(text, at)) {
     const std::string_view row = line_at(text, at);
     if (rt::adjustl(row).starts_with(atom_table_rule)) return xyz;
-    if (!take_position(row, 6, 2, 1.0, xyz)) return std::nullopt;
+    if (!take_position(row, 6, 2, bohr, xyz)) return std::nullopt;
   }
   return std::nullopt;
 }
 
-// Under the heading of a geometry: "Output coordinates in angstroms" (or in
-// a.u.), a few lines further the column heading "No. Tag Charge X Y Z" and a
-// rule, then a row per atom up to a blank line.
+// Under the heading of a geometry: "Output coordinates in <unit>", a few
+// lines further the column heading "No. Tag Charge X Y Z" and a rule, then a
+// row per atom up to a blank line.
 std::optional<Positions> geometry_positions(std::string_view text, std::size_t heading) {
   constexpr int lines_to_table = 8;
   std::size_t at = heading;
-  double scale = 0.0;
-  for (int k = 0; k < lines_to_table && at < text.size() && scale == 0.0; ++k) {
+  const CoordinateUnit* unit = nullptr;
+  for (int k = 0; k < lines_to_table && at < text.size() && unit == nullptr; ++k) {
     at = line_after(text, at);
-    const std::string_view line = line_at(text, at);
-    if (line.find("Output coordinates in") != std::string_view::npos)
-      scale = line.find("angstroms") != std::string_view::npos ? 1.0 / constants::bohr_to_angstrom : 1.0;
+    unit = unit_of_heading(line_at(text, at));
   }
-  if (scale == 0.0) return std::nullopt;
+  if (unit == nullptr) return std::nullopt;
   for (int k = 0; k < lines_to_table && at < text.size(); ++k) {
     at = line_after(text, at);
     if (line_at(text, at).find(table_heading) != std::string_view::npos) break;
@@ -122,7 +152,7 @@ std::optional<Positions> geometry_positions(std::string_view text, std::size_t h
   for (at = line_after(text, line_after(text, at)); at < text.size(); at = line_after(text, at)) {
     const std::string_view row = line_at(text, at);
     if (rt::trim(row).empty()) return xyz;
-    if (!take_position(row, 6, 3, scale, xyz)) return std::nullopt;
+    if (!take_position(row, 6, 3, *unit, xyz)) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -225,40 +255,121 @@ void natom(OutputFile& file, int& natom, int& info) {
   info = 0;
 }
 
-// The rows of the first (last == false) or last coordinate table.
-void find_coordinate_rows(OutputFile& file, bool last) {
-  file.require(last ? file.find_last(coordinates) : file.find(coordinates), coordinates);
-  file.require(file.find(table_heading), table_heading);
-  file.skip_lines(1);
-}
-
-// Its rows: the atom's number, its tag, its charge and x, y, z, up to a
-// blank line.
-const AtomRows coordinate_rows{.table = "the table under \"Output coordinates in angstroms\"",
-                               .words = 6,
-                               .described = "number, tag, charge, x, y, z",
-                               .number = 1};
-
-// The rows that tag the atoms (element symbols unless the user labelled
-// them): of the atom table the part read begins with, else of the first
-// coordinate table; the file stands before them.
-struct TagRows {
-  const AtomRows& rows;
-  int tag_word;
+// A coordinate table: its rows (the atom's number, its tag, its charge and
+// x, y, z, up to a blank line), named in messages by its heading, and the
+// unit of its positions (null for one the reader does not know).
+struct CoordinateTable {
+  AtomRows rows;
+  const CoordinateUnit* unit;
+  int heading_line;
+  std::string heading;
 };
 
-TagRows find_tag_rows(OutputFile& file) {
+// The first (last == false) or last coordinate table; the file stands
+// before its rows.
+CoordinateTable find_coordinate_rows(OutputFile& file, bool last) {
+  if (!(last ? file.find_last(coordinates) : file.find(coordinates)))
+    file.fail("no line with \"Output coordinates in angstroms\" (nor in a.u., picometer or nanometer)");
+  std::string_view heading = rt::trim(file.line());
+  heading = rt::trim(heading.substr(0, heading.find(" (scale")));
+  CoordinateTable table{.rows = {.table = "the table under \"" + std::string(heading) + "\"",
+                                 .words = 6,
+                                 .described = "number, tag, charge, x, y, z",
+                                 .number = 1},
+                        .unit = unit_of_heading(file.line()),
+                        .heading_line = file.line_number(),
+                        .heading = std::string(heading)};
+  file.require(file.find(table_heading), table_heading);
+  file.skip_lines(1);
+  return table;
+}
+
+// NWChem takes an atom's element from the tag the input gives it: an
+// element's symbol or name ("O", "carbon"), or a label that begins with a
+// symbol ("O1", "H_a", "Hx"; two letters before one: "Ho1" is holmium),
+// and prints the element's nuclear charge beside the tag (or the charge
+// the input sets). A tag that begins with "Bq" (a ghost atom) or "X" (a
+// dummy centre) names no element: its charge is 0 and it has no mass.
+//
+// So an atom's element is its tag's where the tag is a symbol (as every
+// other layout reads symbols); else the element of the charge printed
+// beside it, where the tag begins with that element's symbol. Any other
+// atom (a ghost, a dummy centre, a charge set by hand beside a label, a name
+// such as "iron" that does not begin with its symbol) would silently lose
+// its mass rules and bonds: the run stops there.
+struct TagRow {
+  std::string tag, charge;
+  std::size_t line = 0;
+};
+
+bool begins_with_any_case(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && rt::same_text(rt::to_lower(text.substr(0, start.size())), rt::to_lower(start));
+}
+
+bool ghost_or_dummy(std::string_view tag) { return begins_with_any_case(tag, "bq") || begins_with_any_case(tag, "x"); }
+
+// The element of a tag that is no element's symbol; 0 for none.
+int element_of_label(const TagRow& row) {
+  // "Bq5" with a charge of 5 set by hand is a ghost atom, not boron.
+  if (begins_with_any_case(row.tag, "bq")) return 0;
+  double charge = 0.0;
+  if (!rt::word_to_real(row.charge, charge) || !(charge >= 1.0 && charge <= max_atomic_number) ||
+      charge != std::floor(charge))
+    return 0;
+  const int z = static_cast<int>(charge);
+  return begins_with_any_case(row.tag, element_symbols[static_cast<std::size_t>(z)]) ? z : 0;
+}
+
+[[noreturn]] void stop_on_tag(const OutputFile& file, const TagRow& row, int atom) {
+  const std::string why = ghost_or_dummy(row.tag)
+                              ? "is a ghost atom (Bq) or a dummy centre (X), no element."
+                              : "is no element: a tag names its element when it begins with the element's symbol "
+                                "and stands beside that element's nuclear charge.";
+  rt::write_list(rt::stdout_unit, "Error! Atom " + std::to_string(atom) + " of " + file.name() + " (line " +
+                                      std::to_string(row.line) + "), tagged " + rt::excerpt(row.tag, 20) +
+                                      " with nuclear charge " + rt::excerpt(row.charge, 20) + ", " + why);
+  rt::write_list(rt::stdout_unit, "Its masses, isotopes and bonds cannot be known. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
+// The atomic numbers of the natom rows of a coordinate table (the file
+// stands before them).
+void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt::View<int, 1> nat) {
+  rt::Array<std::string, 1> symbol("symbol", natom);
+  std::vector<TagRow> tags(static_cast<std::size_t>(natom));
+  read_atom_rows(file, natom, rows, [&](const rt::LabelledTable& row, int a) {
+    symbol(a) = rt::fit(row.word(2), symbol_length);
+    TagRow& tag = tags[static_cast<std::size_t>(a - 1)];
+    tag.tag = row.word(2);
+    tag.charge = row.word(3);
+    tag.line = row.line_number();
+  });
+  // 0 is no element: the tags that are no symbol keep it.
+  rt::Array<int, 1> of_symbol("nat", natom);
+  symbol_to_nat(natom, symbol, of_symbol);
+  for (int a = 1; a <= natom; ++a) {
+    const TagRow& tag = tags[static_cast<std::size_t>(a - 1)];
+    const int z = of_symbol(a) > 0 ? of_symbol(a) : element_of_label(tag);
+    if (z == 0) stop_on_tag(file, tag, a);
+    nat(a) = z;
+  }
+}
+
+// The atomic numbers of the atoms: of the atom table the part read begins
+// with (which prints the elements' symbols; a ghost atom's "bq" names none
+// and keeps its entry), else of the tags of the first coordinate table.
+void read_elements(OutputFile& file, int natom, rt::View<int, 1> nat) {
   if (geometry_source(file) == Source::atom_table) {
     find_atom_table_rows(file);
-    return {atom_table_rows, 1};
+    read_nat_from_symbol_rows(file, natom, atom_table_rows, 1, nat);
+    return;
   }
-  find_coordinate_rows(file, false);
-  return {coordinate_rows, 2};
+  const CoordinateTable table = find_coordinate_rows(file, false);
+  read_tagged_elements(file, natom, table.rows, nat);
 }
 
 void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
-  const TagRows tags = find_tag_rows(file);
-  read_nat_from_symbol_rows(file, natom, tags.rows, tags.tag_word, nat);
+  read_elements(file, natom, nat);
   info = 0;
 }
 
@@ -268,19 +379,24 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
     find_atom_table_rows(file);
     read_xyz_rows(file, natom, atom_table_rows, 3, x);
   } else {
-    find_coordinate_rows(file, source == Source::last_table);
-    read_xyz_rows(file, natom, coordinate_rows, 4, x);
-    angstrom_to_bohr(x);
+    const CoordinateTable table = find_coordinate_rows(file, source == Source::last_table);
+    if (table.unit == nullptr)
+      file.fail("line " + std::to_string(table.heading_line) + " prints the coordinates in a unit the reader does "
+                "not know (angstroms, a.u., picometer, nanometer): \"" + rt::excerpt(table.heading, 72) + "\"");
+    read_xyz_rows(file, natom, table.rows, 4, x);
+    for (int a = 1; a <= natom; ++a)
+      for (int k = 1; k <= 3; ++k) x(k, a) = in_bohr(x(k, a), *table.unit);
   }
   info = 0;
 }
 
-// The masses of the elements that the tags name; a frequency task run with
-// masses of its own states them in its atom table (hessian_masses), and
+// The masses of the elements of the atoms; a frequency task run with masses
+// of its own states them in its atom table (hessian_masses), and
 // qm_file_mass takes them from there.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
-  const TagRows tags = find_tag_rows(file);
-  read_masses_from_symbol_rows(file, natom, tags.rows, tags.tag_word, mass);
+  rt::Array<int, 1> z("nat", natom);
+  read_elements(file, natom, z.view());
+  nat_to_mass(natom, z, mass);
   info = 0;
 }
 
@@ -315,14 +431,11 @@ void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<d
   info = 0;
 }
 
-// The charges are the atomic numbers of the tags of the first coordinate
-// table; a tag that names no element keeps the number qm_file_nat gave.
+// The charges are the atomic numbers of the elements of the first
+// coordinate table's tags.
 void nacme(OutputFile& file, const Coupling& c, int& info) {
-  find_coordinate_rows(file, false);
-  rt::Array<std::string, 1> symbol("symbol", c.natom);
-  read_atom_rows(file, c.natom, coordinate_rows,
-                 [&](const rt::LabelledTable& row, int a) { symbol(a) = rt::fit(row.word(2), 2); });
-  symbol_to_nat(c.natom, symbol, c.nat);
+  const CoordinateTable table = find_coordinate_rows(file, false);
+  read_tagged_elements(file, c.natom, table.rows, c.nat);
   for (int a = 1; a <= c.natom; ++a) c.charge(a) = c.nat(a);
   file.require(file.find(first_root), first_root);
   file.read_from_text(std::string_view(file.line()).substr(24, 31), 0, c.e_vert);

@@ -167,4 +167,63 @@ TEST(QmFileNat, AGamessAtomTakesItsChargeElseItsLabelAndOneThatNamesNoElementSto
   }
 }
 
+// NWChem's own reading of tags (an input probe with NWChem 7.0.2,
+// tests/data/qc/water_units_nwchem/README.md): it prints Hx with charge 1,
+// Ho1 with 67 (two letters before one), Xe1 with 54, carbon with 6, and
+// Bq1 and X1 (a ghost atom, a dummy centre) with 0. Row 2 of the tagged
+// water's table (H_a, line 107) retagged: the element is the one whose
+// nuclear charge stands beside a tag that begins with its symbol; a ghost,
+// a dummy centre or a tag with a charge of its own stops the run.
+TEST(QmFileNat, AnNwchemAtomTaggedWithALabelIsTheElementOfItsChargeWhoseSymbolBeginsTheTag) {
+  struct Case {
+    std::string tag, charge;
+    int nat2;  // 0: the run stops
+    const char* why = "";
+  };
+  const char* no_element =
+      "is no element: a tag names its element when it begins with the element's symbol and stands beside that "
+      "element's nuclear charge.";
+  const char* ghost = "is a ghost atom (Bq) or a dummy centre (X), no element.";
+  const std::vector<Case> cases = {
+      {"H_a", "1.0000", 1},  {"h_a", "1.0000", 1},   {"Hx", "1.0000", 1},
+      {"Ho1", "67.0000", 67}, {"Xe1", "54.0000", 54}, {"carbon", "6.0000", 6},
+      {"Bq1", "0.0000", 0, ghost},       {"Bq5", "5.0000", 0, ghost}, {"X1", "0.0000", 0, ghost},
+      {"H_a", "2.0000", 0, no_element},  {"O1", "7.5000", 0, no_element},
+      {"iron", "26.0000", 0, no_element},
+  };
+  const std::string water = qm_test::read_file(std::string(QC_DATA_DIR) + "/water_units_nwchem/w_tags.out");
+  const std::string row2 = "    2 H_a                  1.0000";
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    std::string text = water;
+    text.replace(text.find(row2), row2.size(), "    2 " + c.tag + " " + c.charge);
+    const std::string file = dir.write("tagged.out", text);
+    const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
+    if (c.nat2 > 0) {
+      EXPECT_EQ(r.status, 0) << c.tag << "\n" << r.out << r.err;
+      EXPECT_EQ(r.out, "info = 0\nnat = 8 " + std::to_string(c.nat2) + " 1\n") << c.tag;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << c.tag;
+    EXPECT_EQ(r.out, " Error! Atom 2 of " + file + " (line 107), tagged " + c.tag + " with nuclear charge " + c.charge +
+                         ", " + c.why + "\n Its masses, isotopes and bonds cannot be known. Stop!\n")
+        << c.tag;
+  }
+}
+
+// The real runs: atoms tagged O1, H_a, H_b, or O, H1, H2, in angstrom or in
+// a.u.; and the ghost atom Bq of a frequency run, which NWChem's frequency
+// task gives the mass 0 (not boron's 5).
+TEST(QmFileNat, RealNwchemRunsWithTaggedAtomsAndAGhostAtom) {
+  const auto water = [](const std::string& name) { return std::string(QC_DATA_DIR) + "/water_units_nwchem/" + name; };
+  EXPECT_EQ(read_nat(water("w_tags.out"), 3).nat, (std::vector<int>{8, 1, 1}));
+  EXPECT_EQ(read_nat(water("w_tags2.out"), 3).nat, (std::vector<int>{8, 1, 1}));
+  EXPECT_EQ(read_nat(water("w_named_au.out"), 3).nat, (std::vector<int>{8, 1, 1}));
+  const test_support::ProcessResult r = qm_test::probe({"nat", water("w_ghost.out"), "4"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " Error! Atom 4 of " + water("w_ghost.out") +
+                       " (line 110), tagged Bq with nuclear charge 0.0000, is a ghost atom (Bq) or a dummy centre (X), "
+                       "no element.\n Its masses, isotopes and bonds cannot be known. Stop!\n");
+}
+
 }  // namespace

@@ -269,6 +269,52 @@ TEST(QmFileCoord, LayoutsWithoutTheirTableReportInfoAndKeepTheCoordinates) {
   }
 }
 
+// One SCF/3-21G water whose input wrote the geometry in angstrom, au, bohr,
+// pm and nm (tests/data/qc/water_units_nwchem): each table is read in the
+// unit its heading names, and every file gives the input's positions, (0,
+// 0, 0.1173) and (0, +-0.7572, -0.4692) angstrom, in bohr to 1e-8 (the
+// a.u. table prints eight decimals), with the atoms' elements and masses; the
+// masses are those of the frequency task's atom table, so no atom carries a
+// mass of its own.
+TEST(QmFileCoord, AnNwchemGeometryInAngstromBohrPicometerOrNanometerIsTheSameState) {
+  const Geometry input = in_bohr({{0.0, 0.0, 0.1173}, {0.0, 0.7572, -0.4692}, {0.0, -0.7572, -0.4692}});
+  for (const char* name : {"w_angstrom.out", "w_au.out", "w_bohr.out", "w_pm.out", "w_nm.out"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(QC_DATA_DIR) + "/water_units_nwchem/" + name;
+    const CoordResult r = read_coord(file, 3);
+    EXPECT_EQ(r.info, 0);
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(r.x[i][k], input[i][k], 1e-8) << "atom " << i + 1 << " k " << k;
+    rt::Array<int, 1> nat("nat", 3);
+    rt::Array<double, 1> mass("mass", 3);
+    int info = 99;
+    lib::qm_file_nat(file, 3, nat, info);
+    EXPECT_EQ(std::vector<int>(nat.begin(), nat.end()), (std::vector<int>{8, 1, 1}));
+    std::vector<lib::StatedMass> stated;
+    lib::qm_file_mass(file, 3, mass, info, &stated);
+    // NWChem's 15.994910 and 1.007825 to 1e-6 of each: the element
+    // table's 15.99491464, which NWChem prints to six decimals.
+    EXPECT_NEAR(mass(1), 15.994910, 1e-6 * 15.994910);
+    EXPECT_NEAR(mass(2), 1.007825, 1e-6 * 1.007825);
+    EXPECT_TRUE(stated.empty());
+  }
+}
+
+// A table in a unit NWChem 7.0.2 does not print (a later version's, or a
+// damaged heading) is not read in a unit guessed for it.
+TEST(QmFileCoord, AnNwchemTableInAnotherUnitIsARunTimeErrorNamingTheHeading) {
+  test_support::ScratchDir dir;
+  std::string text = qm_test::read_file(std::string(QC_DATA_DIR) + "/water_units_nwchem/w_pm.out");
+  text.replace(text.find("in picometer"), 12, "in furlongs ");
+  const std::string file = dir.write("w.out", text);
+  const qm_test::Ending end = ending_of([&] { read_coord(file, 3); });
+  EXPECT_EQ(end.status, 2);
+  EXPECT_NE(end.message.find("w.out': line 102 prints"), std::string::npos) << end.message;
+  EXPECT_NE(end.message.find("prints the coordinates in a unit the reader does not know"), std::string::npos)
+      << end.message;
+  EXPECT_NE(end.message.find("\"Output coordinates in furlongs\""), std::string::npos) << end.message;
+}
+
 TEST(QmFileCoord, AnNwchemLogWithoutItsTableIsARunTimeErrorNamingTheFile) {
   test_support::ScratchDir dir;
   const std::string file = dir.write("nw.out", " Northwest Computational Chemistry Package (NWChem) 7.0.2\n");

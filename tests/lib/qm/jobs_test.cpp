@@ -175,15 +175,20 @@ AtomTable last_atom_table(const std::string& text) {
 }
 
 // Every layout of tasks and geometries of one NWChem run (water, the inputs
-// beside the files in tests/data/qm/jobs/nwchem): the state has the atoms,
-// the positions and the masses that its frequency task's atom table lists,
-// whatever geometries the run printed before or after the task.
+// beside the files in tests/data/qm/jobs/nwchem and
+// tests/data/qc/water_units_nwchem): the state has the atoms, the positions
+// and the masses that its frequency task's atom table lists, whatever
+// geometries the run printed before or after the task, in whatever unit,
+// and whatever line ends the file was copied with (CRLF, CR CR LF).
 TEST(FileOfSeveralJobs, AnNwchemStateIsTheAtomsItsFrequencyTaskListed) {
   struct Case {
     const char* what;
     std::string text;
   };
   const auto nwchem = [](const std::string& name) { return read_file(job_file("nwchem/" + name)); };
+  const auto water = [](const std::string& name) {
+    return read_file(std::string(QC_DATA_DIR) + "/water_units_nwchem/" + name);
+  };
   const std::vector<Case> cases = {
       {"an optimisation, then a geometry block for a later task, then the frequencies", nwchem("opt_other_freq.out")},
       {"two named geometries, the frequencies of the first (set geometry)", nwchem("named_set_freq.out")},
@@ -196,6 +201,13 @@ TEST(FileOfSeveralJobs, AnNwchemStateIsTheAtomsItsFrequencyTaskListed) {
       {"a run and its restart appended", nwchem("restart_a.out") + nwchem("restart_b.out")},
       {"a second frequency task on a new geometry", nwchem("two_freq_tasks.out")},
       {"an optimisation after the frequency task", nwchem("freq_then_optimize.out")},
+      {"two named geometries a1, a2 of SCF/3-21G water, the frequencies of a1", water("w_named.out")},
+      {"the same, a1 in a.u. with atoms tagged O1, H_a, H_b", water("w_named_au.out")},
+      {"a geometry in a.u. (units au)", water("w_au.out")},
+      {"a geometry in a.u. (units bohr)", water("w_bohr.out")},
+      {"a geometry in picometer", water("w_pm.out")},
+      {"a geometry in nanometer", water("w_nm.out")},
+      {"atoms tagged O1, H_a, H_b", water("w_tags.out")},
   };
   const std::map<std::string, int> atomic_number = {{"O", 8}, {"H", 1}};
   ScratchDir dir;
@@ -213,6 +225,15 @@ TEST(FileOfSeveralJobs, AnNwchemStateIsTheAtomsItsFrequencyTaskListed) {
       // geometry whose positions it lists (eight decimals of an angstrom).
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(s.x[3 * a + k], listed.x[3 * a + k], 1e-7) << "atom " << a + 1 << ", axis " << k + 1;
+    }
+    // The file with the line ends of a Windows program or copy: every value
+    // bit for bit.
+    for (const std::string end : {"\r\n", "\r\r\n"}) {
+      const State copied = read_state(dir.write("run.out", test_support::joined(test_support::split_lines(c.text), end)), true);
+      EXPECT_EQ(copied.nat, s.nat) << (end.size() == 2 ? "CRLF" : "CR CR LF");
+      EXPECT_EQ(copied.mass, s.mass) << (end.size() == 2 ? "CRLF" : "CR CR LF");
+      EXPECT_EQ(copied.x, s.x) << (end.size() == 2 ? "CRLF" : "CR CR LF");
+      EXPECT_EQ(copied.fc, s.fc) << (end.size() == 2 ? "CRLF" : "CR CR LF");
     }
   }
 }
