@@ -138,6 +138,7 @@ std::string quoted_line(std::string_view text, std::size_t line) {
   const std::size_t end = text.find('\n', line);
   std::string_view held = text.substr(line, (end == none ? text.size() : end) - line);
   if (held.ends_with('\r')) held.remove_suffix(1);
+  if (rt::trim(held).empty()) return "a blank line";
   return quoted(rt::excerpt(rt::trim(held), 60));
 }
 
@@ -206,8 +207,9 @@ private:
     return static_cast<std::size_t>(after - found_.jobs.begin()) - 1;
   }
   std::string part_read() const {
+    const int last = found_.end >= text_.size() ? last_line_number(text_) : line_number(text_, found_.end) - 1;
     return "the frequency step the state is read from (lines " + std::to_string(line_number(text_, found_.begin)) +
-           "-" + std::to_string(line_number(text_, found_.end) - 1) + ")";
+           "-" + std::to_string(last) + ")";
   }
   // Where a line at or after the part read stands: in a later job, in the
   // part read, or in the rest of the job read.
@@ -393,7 +395,14 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
 
   result.begin = 0;
   result.end = text.size();
-  if (result.read == 0) return result;
+  if (result.read == 0) {
+    // The whole file is read: a NUL byte anywhere in it is damage.
+    if (const std::size_t at = text.find('\0'); at != none)
+      result.refusal = "line " + std::to_string(line_number(text, at)) +
+                       " holds a NUL byte: the file is damaged there (a run or a copy that stopped), and what stood "
+                       "there cannot be known";
+    return result;
+  }
   const Job& job = result.jobs[static_cast<std::size_t>(result.read) - 1];
   result.begin = layout.step_begins != nullptr ? layout.step_begins(text, job.begin, last_hessian) : job.begin;
   result.end = job.end;
@@ -445,8 +454,8 @@ std::string refusal_message(const FileJobs& found, std::string_view file, std::s
 }
 
 void read_state_job(int unit, const JobLayout& layout, std::string_view fname) {
-  // A format whose files hold one job is read whole.
-  if (layout.starts.empty() && layout.frequency.empty()) return;
+  // A format whose files hold one job is read whole, if it holds no NUL
+  // byte.
   const FileJobs jobs = jobs_of(unit, layout);
   if (!jobs.refusal.empty()) {
     rt::write_line(rt::stdout_unit, refusal_message(jobs, rt::trim(fname)));
