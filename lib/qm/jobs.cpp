@@ -175,7 +175,8 @@ public:
         layout_(layout),
         printed_(printed),
         found_(found),
-        read_(found.jobs[static_cast<std::size_t>(found.read) - 1]) {}
+        read_(found.jobs[static_cast<std::size_t>(found.read) - 1]),
+        read_closings_(printed.holding_any(layout.closing, read_.begin, read_.end)) {}
 
   std::string refusal() const {
     if (std::string why = two_runs(); !why.empty()) return why;
@@ -224,8 +225,9 @@ private:
   // read are two runs, the line that began the second lost (deleted,
   // damaged, changed).
   std::string two_runs() const {
-    for (const std::span<const std::string_view> markers : {layout_.closing, layout_.once}) {
-      const std::vector<std::size_t> twice = printed_.holding_any(markers, read_.begin, read_.end);
+    for (const bool closing : {true, false}) {
+      const std::vector<std::size_t> twice =
+          closing ? read_closings_ : printed_.holding_any(layout_.once, read_.begin, read_.end);
       if (twice.size() < 2) continue;
       const std::size_t k = static_cast<std::size_t>(found_.read) - 1;
       return job_named(k) + " holds two runs: " + quoted_line(text_, twice[0]) + " stands on lines " +
@@ -267,9 +269,10 @@ private:
     if (layout_.closing.empty()) return "";
     for (std::size_t k = first; k < found_.jobs.size(); ++k) {
       const Job& job = found_.jobs[k];
-      if (printed_.first_holding(layout_.closing, job.begin, job.end) != none) continue;
-      const std::size_t last = line_start(text_, job.end == 0 ? 0 : job.end - 1);
       const bool read = static_cast<int>(k) + 1 == found_.read;
+      if (read ? !read_closings_.empty() : printed_.first_holding(layout_.closing, job.begin, job.end) != none)
+        continue;
+      const std::size_t last = line_start(text_, job.end == 0 ? 0 : job.end - 1);
       const std::string which =
           read ? (several() ? ", the last that computed a Hessian," : "") : ", " + after_read() + ",";
       return job_named(k) + which + " ends without a line " + quoted_markers(layout_.closing) +
@@ -285,6 +288,8 @@ private:
   const PrintedLines& printed_;
   const FileJobs& found_;
   const Job& read_;
+  // The lines of the job read that end a run.
+  const std::vector<std::size_t> read_closings_;
 };
 
 }  // namespace
