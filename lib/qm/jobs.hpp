@@ -13,10 +13,14 @@
 // of which has a Hessian (its jobs cannot be told apart).
 //
 // What follows the part read must not leave the state in doubt: a later job
-// that was cut, that holds a NUL byte (a file written when a run or a copy
-// stopped) or that began a frequency calculation whose Hessian is not there,
-// and a job that holds two runs (the line that began the second is lost),
-// make the state one that cannot be told: the file is refused (refusal).
+// that was cut, a NUL byte from the part read on (a file written when a run
+// or a copy stopped) or a later frequency calculation whose Hessian is not
+// there, and a job that holds two runs (the line that began the second is
+// lost), make the state one that cannot be told: the file is refused
+// (refusal). So is a job read that was cut (cut), once the state has been
+// read. A first run that lost its beginning line is a job of its own when the
+// lines above the first banner show a run. Markers count only where the
+// program prints them, not in the echo of its input (input_echo).
 #pragma once
 
 #include <cstddef>
