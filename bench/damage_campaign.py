@@ -10,7 +10,10 @@ row: a row that lost its last number, the file cut right after a blank of
 the row, a blank or a tab put before the row, a blank line put before it,
 blanks typed as a tab, the row doubled, dropped, swapped with the line after
 it, a blank put into a number, a value blanked, a decimal comma, a value
-written as NaN or as 1e308. The program runs on the damaged copy (beside
+written as NaN or as 1e308; and in files of several runs appended (cases
+"jobs: ..."), each line that tells their jobs apart (a banner, a run's end,
+a Hessian's heading) dropped, doubled, lower-cased, with a NUL in it, cut
+after or inside, and a NUL at the very end. The program runs on the damaged copy (beside
 the undamaged files it needs) in a folder of its own, and each run is one of
 
     refused      exit status not 0, nothing written (the message is kept, and
@@ -135,6 +138,17 @@ def damaged(text, n, kind):
         if value is None:
             return None
         lines[i] = line[:where[0]] + value + line[where[1]:]
+    elif kind == 'NUL in the line':
+        at = len(line) - len(line.lstrip())
+        lines[i] = line[:at + 3] + '\0' + line[at + 4:]
+    elif kind == 'line lower-cased':
+        lines[i] = line.lower()
+    elif kind == 'cut after the line':
+        return joined(lines[:i + 1])
+    elif kind == 'cut inside the line':
+        return joined(lines[:i]) + line[:len(line) // 2]
+    elif kind == 'NUL at the end':
+        return joined(lines) + '\0'
     else:
         raise ValueError(kind)
     return joined(lines)
@@ -144,6 +158,12 @@ DAMAGES = ['last number lost', 'cut after a blank', 'blank before the row', 'tab
            'blank line before the row', 'blanks typed as a tab', 'row doubled', 'row dropped',
            'row swapped with the next line', 'blank inside a number', 'value blanked', 'decimal comma', 'NaN',
            '1e308']
+
+
+# Damages to the lines that tell the jobs of a file apart (a run's banner,
+# its end, its Hessian's heading): each such line of a file of several runs.
+JOB_DAMAGES = ['row dropped', 'row doubled', 'NUL in the line', 'line lower-cased', 'cut after the line',
+               'cut inside the line', 'blank line before the row', 'NUL at the end']
 
 
 def line_holding(text, marker, last=False, after=1):
@@ -233,8 +253,19 @@ class Table:
     """Rows first to last; labelled: the rows carry labels (or must differ
     in a way their order shows), so that two of them swapped are damage.
     Without labels two rows swapped are another molecule, not tried."""
-    def __init__(self, what, first, last, labelled=True):
+    def __init__(self, what, first, last, labelled=True, places=None, damages=None):
         self.what, self.first, self.last, self.labelled = what, first, last, labelled
+        self.places = places or sorted({first, (first + last) // 2, last})
+        self.damages = damages or DAMAGES
+
+
+def job_lines(text, what, markers):
+    """Every line of text that holds one of markers, damaged in the ways
+    that lose or cut a job's line."""
+    places = [n for n, line in enumerate(split_lines(text), 1) if any(m in line for m in markers)]
+    if not places:
+        raise SystemExit('no line with %r' % (markers,))
+    return Table(what, places[0], places[-1], places=places, damages=JOB_DAMAGES)
 
 
 def table(text, what, marker, skipped, rows, last=False, after=1, labelled=True):
@@ -380,7 +411,43 @@ def cases():
         table(gs, 'atom table', 'atomic coordinates', 0, 6, labelled=False),
         table(gs, 'atomic weights', 'ATOMIC WEIGHTS', 0, 6)], folder=NUMFREQ, cwd='PES-0',
         results=['PES-0/dRkl.dat', 'PES-0/nacme.dat']))
-    return out
+    return out + job_cases()
+
+
+def job_cases():
+    """Files of several runs (real runs appended), their job lines damaged:
+    the runs' banners and ends, their Hessians' headings and the lines a run
+    prints once, and the last run's Hessian rows."""
+    def real(*path):
+        return read(os.path.join(REAL, *path))
+
+    def firefly(text):
+        return text.replace('EXECUTION OF GAMESS BEGUN', 'EXECUTION OF FIREFLY BEGUN').replace(
+            'EXECUTION OF GAMESS TERMINATED', 'EXECUTION OF FIREFLY TERMINATED')
+    jobs = os.path.join(QM, 'jobs', 'nwchem')
+    bases = [
+        ('jobs: Q-Chem water_ir + dvb_ir', '.out', real('qchem', 'water_ir.out') + real('qchem', 'dvb_ir.out'),
+         ['Welcome to Q-Chem', 'Total job time', 'Q-Chem begins on', 'Hessian of the SCF Energy',
+          'VIBRATIONAL ANALYSIS'], None),
+        ('jobs: GAMESS nh3_ts_ir + dvb_ir', '.out', real('gamess', 'nh3_ts_ir.out') + real('gamess', 'dvb_ir.out'),
+         ['EXECUTION OF GAMESS', 'TOTAL NUMBER OF ATOMS', 'CARTESIAN FORCE CONSTANT MATRIX', 'RUNTYP=HESSIAN',
+          'END OF NORMAL COORDINATE'], None),
+        ('jobs: Firefly nh3_ts_ir + dvb_ir', '.out',
+         firefly(real('gamess', 'nh3_ts_ir.out')) + firefly(real('gamess', 'dvb_ir.out')),
+         ['EXECUTION OF FIREFLY', 'TOTAL NUMBER OF ATOMS', 'CARTESIAN FORCE CONSTANT MATRIX'], None),
+        ('jobs: Gaussian dvb_ir twice', '.log', real('gaussian', 'dvb_ir.out') * 2,
+         ['Entering Gaussian System', 'Entering Link 1', 'Normal termination', 'Harmonic frequencies',
+          'Thermochemistry'], real('gaussian', 'dvb_ir.fchk')),
+        ('jobs: NWChem water + hdo', '.out', read(os.path.join(jobs, 'water.out')) + read(os.path.join(jobs, 'hdo.out')),
+         ['Northwest Computational Chemistry Package', 'Total times', 'MASS-WEIGHTED PROJECTED HESSIAN',
+          'NWChem Nuclear Hessian and Frequency Analysis', 'Task  times'], None),
+        ('jobs: NWChem two freq tasks + energy', '.out',
+         read(os.path.join(jobs, 'two_freq_321g.out')) + read(os.path.join(jobs, 'energy_echo.out')),
+         ['Northwest Computational Chemistry Package', 'Total times', 'MASS-WEIGHTED PROJECTED HESSIAN',
+          'NWChem Nuclear Hessian and Frequency Analysis', 'Task  times', 'echo of input deck'], None),
+    ]
+    return [kvx_case(name, ext, text, [job_lines(text, 'job lines', markers)], checkpoint=fchk)
+            for name, ext, text, markers, fchk in bases]
 
 
 # ---------------------------------------------------------------------------
@@ -443,14 +510,15 @@ def main():
         text = case.files.get(case.damaged_file)
         if text is None:
             text = read(os.path.join(case.folder, case.damaged_file))
+        tried = set()
         for t in case.tables:
-            places = sorted({t.first, (t.first + t.last) // 2, t.last})
-            for kind in DAMAGES:
+            for kind in t.damages:
                 if kind == 'row swapped with the next line' and not t.labelled:
                     continue
-                for line in places:
+                for line in t.places:
                     copy = damaged(text, line, kind)
-                    if copy is not None:
+                    if copy is not None and copy not in tried:
+                        tried.add(copy)
                         runs.append((case, t, kind, line, copy))
 
     def one(job):
@@ -463,10 +531,15 @@ def main():
 
     counts = {}
     other = []
+    crashed = []
     for (case, t, kind, line, copy), status, said, results in outcomes:
         key = (case.name, t.what)
         c = counts.setdefault(key, {'runs': 0, 'refused': 0, 'with line': 0, 'same': 0, 'OTHER': 0})
         c['runs'] += 1
+        # A signal, a hang, a status no stop gives or a sanitizer's report.
+        if status not in (0, 1, 2) or re.search(r'Sanitizer|runtime error:', said):
+            crashed.append('%s, %s: %s at line %d: status %s\n%s' % (case.name, t.what, kind, line, status,
+                                                                    said[-2000:]))
         if status != 0:
             c['refused'] += 1
             if re.search(r'line [0-9]+', said):
@@ -487,6 +560,9 @@ def main():
                                                total['same'], total['OTHER']))
     for o in other:
         print('OTHER: ' + o)
+    print('runs crashed, hung or reported by a sanitizer: %d' % len(crashed))
+    for c in crashed:
+        print('CRASH: ' + c)
 
 
 if __name__ == '__main__':

@@ -10,6 +10,7 @@
 //   read_bench --jobs file ...      prints the jobs the readers find in each
 //                                   file, the one a state is read from and
 //                                   why a state cannot be told, if it cannot
+//                                   (a cut job read: once it has been read)
 //   read_bench --make DIR natom     writes one frequency file per format
 //                                   (Gaussian log and checkpoint, NWChem,
 //                                   Turbomole, ORCA, GAMESS, Q-Chem) of a
@@ -144,6 +145,7 @@ void print_jobs(const std::string& file) {
       if (found.begin != 0 || found.end != fs::file_size(file)) std::printf(" part %zu-%zu", found.begin, found.end);
       // Why the state cannot be told, where it cannot.
       if (!found.refusal.empty()) std::printf(" refused: %s", found.refusal.c_str());
+      if (!found.cut.empty()) std::printf(" cut (refused once read): %s", found.cut.c_str());
       std::printf("\n");
     });
     std::fflush(stdout);

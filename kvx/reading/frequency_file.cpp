@@ -159,6 +159,17 @@ lib::qm::FileJobs state_jobs(const states& this_) {
   return found;
 }
 
+}  // namespace
+
+void require_whole_state_job(const states& this_) {
+  const lib::qm::FileJobs found = lib::qm_file_jobs(trimmed(this_.ffreq));
+  if (!found.cut.empty())
+    stop_on_frequency_file(lib::qm::refusal_message(found, described(this_), found.cut),
+                           std::string(lib::qm::state_job_remedy));
+}
+
+namespace {
+
 void report_state_job(const states& this_) {
   const lib::qm::FileJobs found = state_jobs(this_);
   if (found.jobs.size() < 2) return;

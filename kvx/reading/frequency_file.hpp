@@ -48,6 +48,13 @@ void imaginary_freq_check(states& this_);
 //    coordinate table padded with rows, for instance).
 void get_na(states& this_);
 
+// Once the state has been read from ffreq: a job read that does not end as
+// its program ends a run (lib::qm::FileJobs::cut) is refused, naming the
+// file, the job and its last line (exit 1), as a cut job after it is: cut
+// after its Hessian, it may have gone on to a step that was to give the
+// state.
+void require_whole_state_job(const states& this_);
+
 // The checkpoint file a Gaussian log's Hessian is read from: the log's name
 // without its directory and last extension, with ".fchk", in the working
 // directory. Blank when ffreq is no Gaussian log (or cannot be read).

@@ -11,6 +11,7 @@
 #include "geometry/elements.hpp"
 #include "geometry/mass_weighting.hpp"
 #include "geometry/usable_values.hpp"
+#include "kvx/reading/frequency_file.hpp"
 #include "kvx/state/normal_modes.hpp"
 #include "kvx/parameters.hpp"
 #include "qm/qm_file.hpp"
@@ -287,6 +288,7 @@ void get_hess(states& this_, rt::Workspace& work) {
   {
     FileData file(n1);
     read_files(this_, n1, file);
+    require_whole_state_job(this_);
     require_usable_atoms(this_, file);
     lib::require_usable_force_constants(rt::trim(this_.fhess), n1, file.fc);
     report_stated_masses(this_, file);

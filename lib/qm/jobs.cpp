@@ -46,17 +46,56 @@ std::vector<std::size_t> lines_holding(std::string_view text, std::string_view m
 
 namespace {
 
-std::vector<std::size_t> lines_holding_any(std::string_view text, std::span<const std::string_view> markers,
-                                           std::size_t from = 0, std::size_t to = none) {
-  std::vector<std::size_t> found;
-  for (const std::string_view marker : markers) {
-    const std::vector<std::size_t> more = lines_holding(text, marker, from, to);
-    found.insert(found.end(), more.begin(), more.end());
+// The lines a program printed itself: every line but those of its input's
+// echo (TextRange, in order).
+class PrintedLines {
+public:
+  PrintedLines(std::string_view text, const JobLayout& layout)
+      : text_(text), echo_(layout.input_echo != nullptr ? layout.input_echo(text) : std::vector<TextRange>{}) {}
+
+  bool echoed(std::size_t line) const {
+    const auto after = std::upper_bound(echo_.begin(), echo_.end(), line,
+                                        [](std::size_t at, const TextRange& r) { return at < r.begin; });
+    return after != echo_.begin() && line < std::prev(after)->end;
   }
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
-}
+
+  // The starts of the printed lines of text[from, to) that hold one of
+  // markers, in order.
+  std::vector<std::size_t> holding_any(std::span<const std::string_view> markers, std::size_t from = 0,
+                                       std::size_t to = none) const {
+    std::vector<std::size_t> found;
+    for (const std::string_view marker : markers) {
+      const std::vector<std::size_t> more = lines_holding(text_, marker, from, to);
+      for (const std::size_t line : more)
+        if (!echoed(line)) found.push_back(line);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }
+
+  // The first printed line in [from, to) that holds one of markers (none:
+  // npos).
+  std::size_t first_holding(std::span<const std::string_view> markers, std::size_t from, std::size_t to) const {
+    std::size_t first = none;
+    for (const std::string_view marker : markers)
+      for (std::size_t at = from; at < std::min(to, first);) {
+        const std::size_t hit = find_marker(text_.substr(0, std::min(to, first)), at, marker);
+        if (hit == none) break;
+        const std::size_t line = line_start(text_, hit);
+        if (!echoed(line)) {
+          first = std::min(first, line);
+          break;
+        }
+        at = next_line_start(text_, hit);
+      }
+    return first;
+  }
+
+private:
+  std::string_view text_;
+  std::vector<TextRange> echo_;
+};
 
 // The line numbers of the offsets (ascending), counted from 1.
 std::vector<int> line_numbers(std::string_view text, const std::vector<std::size_t>& offsets) {
@@ -76,17 +115,6 @@ int line_number(std::string_view text, std::size_t at) {
 }
 int last_line_number(std::string_view text) {
   return line_number(text, text.size()) - (!text.empty() && text.back() == '\n' ? 1 : 0);
-}
-
-// The first line in [from, to) that holds one of markers (none: npos).
-std::size_t first_line_holding(std::string_view text, std::span<const std::string_view> markers, std::size_t from,
-                               std::size_t to) {
-  std::size_t first = none;
-  for (const std::string_view marker : markers) {
-    const std::size_t hit = find_marker(text.substr(0, to), from, marker);
-    if (hit != none) first = std::min(first, line_start(text, hit));
-  }
-  return first;
 }
 
 std::string quoted(std::string_view marker) {
@@ -110,6 +138,7 @@ std::string quoted_line(std::string_view text, std::size_t line) {
   const std::size_t end = text.find('\n', line);
   std::string_view held = text.substr(line, (end == none ? text.size() : end) - line);
   if (held.ends_with('\r')) held.remove_suffix(1);
+  if (rt::trim(held).empty()) return "a blank line";
   return quoted(rt::excerpt(rt::trim(held), 60));
 }
 
@@ -120,20 +149,45 @@ std::string quoted_markers(std::span<const std::string_view> markers) {
   return list;
 }
 
+// The markers without those that stand within lines lines below the marker
+// before them: the same beginning of a run.
+std::vector<std::size_t> first_of_each_beginning(std::string_view text, const std::vector<std::size_t>& markers,
+                                                 int lines) {
+  std::vector<std::size_t> first;
+  for (const std::size_t at : markers) {
+    if (!first.empty()) {
+      int between = 0;
+      for (std::size_t k = first.back(); k < at && between <= lines; k = next_line_start(text, k)) ++between;
+      if (between <= lines) continue;
+    }
+    first.push_back(at);
+  }
+  return first;
+}
+
 // Why the state of a file whose frequency job has been found cannot be
 // told, or nothing. What the file holds after the part read must not put
-// the state in doubt; the job read must hold one run.
+// the state in doubt; the job read must hold one run, whole.
 class Doubts {
 public:
-  Doubts(std::string_view text, const JobLayout& layout, const FileJobs& found)
-      : text_(text), layout_(layout), found_(found), read_(found.jobs[static_cast<std::size_t>(found.read) - 1]) {}
+  Doubts(std::string_view text, const JobLayout& layout, const PrintedLines& printed, const FileJobs& found)
+      : text_(text),
+        layout_(layout),
+        printed_(printed),
+        found_(found),
+        read_(found.jobs[static_cast<std::size_t>(found.read) - 1]),
+        read_closings_(printed.holding_any(layout.closing, read_.begin, read_.end)) {}
 
   std::string refusal() const {
     if (std::string why = two_runs(); !why.empty()) return why;
     if (std::string why = nul_byte(); !why.empty()) return why;
     if (std::string why = frequency_begun(); !why.empty()) return why;
-    return cut_job();
+    return cut_job(static_cast<std::size_t>(found_.read));
   }
+
+  // The job read, cut: it may have gone on to a later step that was to give
+  // the state, as a cut later job may have been the frequency job.
+  std::string read_job_cut() const { return cut_job(static_cast<std::size_t>(found_.read) - 1); }
 
 private:
   bool several() const { return found_.jobs.size() > 1; }
@@ -153,23 +207,27 @@ private:
                                         [](std::size_t offset, const Job& job) { return offset < job.begin; });
     return static_cast<std::size_t>(after - found_.jobs.begin()) - 1;
   }
-  // Where a line after the part read stands: in a later job, or in the
-  // rest of the job read.
+  std::string part_read() const {
+    const int last = found_.end >= text_.size() ? last_line_number(text_) : line_number(text_, found_.end) - 1;
+    return "the frequency step the state is read from (lines " + std::to_string(line_number(text_, found_.begin)) +
+           "-" + std::to_string(last) + ")";
+  }
+  // Where a line at or after the part read stands: in a later job, in the
+  // part read, or in the rest of the job read.
   std::string place_of(std::size_t at) const {
     const std::size_t k = job_at(at);
     if (static_cast<int>(k) + 1 > found_.read) return job_named(k) + ", " + after_read() + ",";
-    return "the rest of " + (several() ? job_named(k) : std::string("the file")) +
-           ", after the frequency step the state is read from (lines " +
-           std::to_string(line_number(text_, found_.begin)) + "-" +
-           std::to_string(line_number(text_, found_.end) - 1) + "),";
+    if (at < found_.end) return part_read() + ",";
+    return "the rest of " + (several() ? job_named(k) : std::string("the file")) + ", after " + part_read() + ",";
   }
 
   // A run ends once and prints some lines once: two of them in the job
   // read are two runs, the line that began the second lost (deleted,
   // damaged, changed).
   std::string two_runs() const {
-    for (const std::span<const std::string_view> markers : {layout_.closing, layout_.once}) {
-      const std::vector<std::size_t> twice = lines_holding_any(text_, markers, read_.begin, read_.end);
+    for (const bool closing : {true, false}) {
+      const std::vector<std::size_t> twice =
+          closing ? read_closings_ : printed_.holding_any(layout_.once, read_.begin, read_.end);
       if (twice.size() < 2) continue;
       const std::size_t k = static_cast<std::size_t>(found_.read) - 1;
       return job_named(k) + " holds two runs: " + quoted_line(text_, twice[0]) + " stands on lines " +
@@ -181,9 +239,11 @@ private:
   }
 
   // A NUL byte is no text: the file was written when a run or a copy
-  // stopped (or was damaged later).
+  // stopped (a crash leaves the blocks it had not written as NULs, at the
+  // end of the file as anywhere), or was damaged later. From the part read
+  // on, what stood there cannot be known, at the very end of the file too.
   std::string nul_byte() const {
-    const std::size_t at = text_.find('\0', found_.end);
+    const std::size_t at = text_.find('\0', found_.begin);
     if (at == none) return "";
     return "line " + std::to_string(line_number(text_, at)) + ", in " + place_of(at) +
            " holds a NUL byte: the file is damaged there (a run or a copy that stopped), and what stood there "
@@ -192,31 +252,68 @@ private:
 
   // A frequency calculation after the part read that shows no Hessian.
   std::string frequency_begun() const {
-    const std::size_t at = first_line_holding(text_, layout_.frequency_signs, found_.end, text_.size());
+    const std::size_t at = printed_.first_holding(layout_.frequency_signs, found_.end, text_.size());
     if (at == none) return "";
     return "line " + std::to_string(line_number(text_, at)) + ", in " + place_of(at) +
            " begins a frequency calculation (" + quoted_marker(text_, at, layout_.frequency_signs) +
            ") and holds no line " + quoted_markers(layout_.frequency) +
            " after it: the calculation is cut, its Hessian's heading is damaged, or it printed no Hessian";
   }
-  // A job after the one read that does not end as its program ends a run.
-  std::string cut_job() const {
+
+  // A job from the first'th on (from 0) that does not end as its program
+  // ends a run: cut after its last line, it may have gone on to a step that
+  // was to give the state (a later frequency step of the job read, or a
+  // later job), whether it is the only job of the file or the last of
+  // several.
+  std::string cut_job(std::size_t first) const {
     if (layout_.closing.empty()) return "";
-    for (std::size_t k = static_cast<std::size_t>(found_.read); k < found_.jobs.size(); ++k) {
+    for (std::size_t k = first; k < found_.jobs.size(); ++k) {
       const Job& job = found_.jobs[k];
-      if (first_line_holding(text_, layout_.closing, job.begin, job.end) != none) continue;
-      return job_named(k) + ", " + after_read() + ", ends without a line " + quoted_markers(layout_.closing) +
-             ", with which its program ends a run: it is cut (a run or a copy that stopped), and whether it was "
-             "to give the state cannot be told";
+      const bool read = static_cast<int>(k) + 1 == found_.read;
+      if (read ? !read_closings_.empty() : printed_.first_holding(layout_.closing, job.begin, job.end) != none)
+        continue;
+      const std::size_t last = line_start(text_, job.end == 0 ? 0 : job.end - 1);
+      const std::string which =
+          read ? (several() ? ", the last that computed a Hessian," : "") : ", " + after_read() + ",";
+      return job_named(k) + which + " ends without a line " + quoted_markers(layout_.closing) +
+             ", with which its program ends a run: it is cut after line " + std::to_string(line_number(text_, last)) +
+             " (" + quoted_line(text_, last) + ") by a run or a copy that stopped, and whether " +
+             (read ? "a later step of it" : "it") + " was to give the state cannot be told";
     }
     return "";
   }
 
   std::string_view text_;
   const JobLayout& layout_;
+  const PrintedLines& printed_;
   const FileJobs& found_;
   const Job& read_;
+  // The lines of the job read that end a run.
+  const std::vector<std::size_t> read_closings_;
 };
+
+}  // namespace
+
+std::vector<TextRange> lines_marked(std::string_view text, std::string_view marker) {
+  std::vector<TextRange> lines;
+  for (const std::size_t line : lines_holding(text, marker)) lines.push_back({line, next_line_start(text, line)});
+  return lines;
+}
+
+std::vector<TextRange> blocks_between(std::string_view text, std::string_view begin, std::string_view end,
+                                      int skipped) {
+  std::vector<TextRange> blocks;
+  for (const std::size_t line : lines_holding(text, begin)) {
+    if (!blocks.empty() && line < blocks.back().end) continue;
+    std::size_t from = next_line_start(text, line);
+    for (int k = 0; k < skipped; ++k) from = next_line_start(text, from);
+    const std::size_t hit = find_marker(text, from, end);
+    blocks.push_back({line, hit == none ? next_line_start(text, line) : next_line_start(text, hit)});
+  }
+  return blocks;
+}
+
+namespace {
 
 // What was found in the texts looked over, by their serial numbers and the
 // layout they were looked over with. A few files are read per run; the
@@ -253,11 +350,22 @@ KeptJobs& kept_jobs() {
 
 FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   FileJobs result;
+  const PrintedLines printed(text, layout);
   // The first job begins at the top of the file, with the lines above its
   // own marker; each later marker begins the next job.
-  const std::vector<std::size_t> markers = lines_holding_any(text, layout.starts);
+  std::vector<std::size_t> markers = printed.holding_any(layout.starts);
+  if (layout.beginning_lines > 0) markers = first_of_each_beginning(text, markers, layout.beginning_lines);
   std::vector<std::size_t> begins{0};
-  if (markers.size() > 1) begins.insert(begins.end(), markers.begin() + 1, markers.end());
+  // Lines above the first marker that a run prints only after its beginning
+  // (its end, its Hessian, a line it prints once, a frequency sign) are a
+  // run whose own beginning line is lost: a job of its own, so that the
+  // marker that stands begins the next one.
+  bool run_above = false;
+  if (!markers.empty() && markers.front() > 0)
+    for (const std::span<const std::string_view> lines :
+         {layout.closing, layout.frequency, layout.once, layout.frequency_signs})
+      run_above = run_above || printed.first_holding(lines, 0, markers.front()) != none;
+  if (!markers.empty()) begins.insert(begins.end(), markers.begin() + (run_above ? 0 : 1), markers.end());
   std::vector<std::size_t> ends(begins.begin() + 1, begins.end());
   ends.push_back(text.size());
   // The lines are counted (for the messages that name the jobs) only in a
@@ -271,7 +379,7 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
     return k < numbers.size() ? numbers[k] : 0;
   };
 
-  const std::vector<std::size_t> hessians = lines_holding_any(text, layout.frequency);
+  const std::vector<std::size_t> hessians = printed.holding_any(layout.frequency);
   std::size_t last_hessian = none;
   for (std::size_t k = 0; k < begins.size(); ++k) {
     Job job;
@@ -292,7 +400,14 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
 
   result.begin = 0;
   result.end = text.size();
-  if (result.read == 0) return result;
+  if (result.read == 0) {
+    // The whole file is read: a NUL byte anywhere in it is damage.
+    if (const std::size_t at = text.find('\0'); at != none)
+      result.refusal = "line " + std::to_string(line_number(text, at)) +
+                       " holds a NUL byte: the file is damaged there (a run or a copy that stopped), and what stood "
+                       "there cannot be known";
+    return result;
+  }
   const Job& job = result.jobs[static_cast<std::size_t>(result.read) - 1];
   result.begin = layout.step_begins != nullptr ? layout.step_begins(text, job.begin, last_hessian) : job.begin;
   result.end = job.end;
@@ -300,7 +415,9 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
     const std::vector<std::size_t> ends_of_step = lines_holding(text, layout.part_end, last_hessian, job.end);
     if (!ends_of_step.empty()) result.end = next_line_start(text, ends_of_step.front());
   }
-  result.refusal = Doubts(text, layout, result).refusal();
+  const Doubts doubts(text, layout, printed, result);
+  result.refusal = doubts.refusal();
+  if (result.refusal.empty()) result.cut = doubts.read_job_cut();
   return result;
 }
 
@@ -331,15 +448,19 @@ std::string listed_jobs(const FileJobs& found) {
 }
 
 std::string refusal_message(const FileJobs& found, std::string_view file) {
+  return refusal_message(found, file, found.refusal);
+}
+
+std::string refusal_message(const FileJobs& found, std::string_view file, std::string_view why) {
   std::string message = "Error! The frequency file " + std::string(file);
   if (found.jobs.size() > 1)
     message += " holds " + std::to_string(found.jobs.size()) + " jobs (" + listed_jobs(found) + ")";
-  return message + ": " + found.refusal + ".";
+  return message + ": " + std::string(why) + ".";
 }
 
 void read_state_job(int unit, const JobLayout& layout, std::string_view fname) {
-  // A format whose files hold one job is read whole.
-  if (layout.starts.empty() && layout.frequency.empty()) return;
+  // A format whose files hold one job is read whole, if it holds no NUL
+  // byte.
   const FileJobs jobs = jobs_of(unit, layout);
   if (!jobs.refusal.empty()) {
     rt::write_line(rt::stdout_unit, refusal_message(jobs, rt::trim(fname)));

@@ -13,10 +13,14 @@
 // of which has a Hessian (its jobs cannot be told apart).
 //
 // What follows the part read must not leave the state in doubt: a later job
-// that was cut, that holds a NUL byte (a file written when a run or a copy
-// stopped) or that began a frequency calculation whose Hessian is not there,
-// and a job that holds two runs (the line that began the second is lost),
-// make the state one that cannot be told: the file is refused (refusal).
+// that was cut, a NUL byte from the part read on (a file written when a run
+// or a copy stopped) or a later frequency calculation whose Hessian is not
+// there, and a job that holds two runs (the line that began the second is
+// lost), make the state one that cannot be told: the file is refused
+// (refusal). So is a job read that was cut (cut), once the state has been
+// read. A first run that lost its beginning line is a job of its own when the
+// lines above the first banner show a run. Markers count only where the
+// program prints them, not in the echo of its input (input_echo).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +30,12 @@
 #include <vector>
 
 namespace lib::qm {
+
+// A stretch of a file's text: the offsets of its first character and of the
+// character after its last.
+struct TextRange {
+  std::size_t begin = 0, end = 0;
+};
 
 struct JobLayout {
   // A line that holds one of these begins a job (a program's banner, the
@@ -54,7 +64,26 @@ struct JobLayout {
   // that holds this (the end of that step), so that nothing a later step
   // prints is read with the Hessian.
   std::string_view part_end = {};
+  // Where the program echoes its input (whose comments and titles may hold
+  // any text), the stretches of text it echoes, in order: a marker above
+  // counts only where the program itself prints it, outside them.
+  std::vector<TextRange> (*input_echo)(std::string_view text) = nullptr;
+  // A start marker this many lines or fewer below the start marker before it
+  // belongs to the same beginning of a run (a banner that prints two of
+  // them), not to a job of its own.
+  int beginning_lines = 0;
 };
+
+// The lines that hold marker, each a stretch of its own (an echo that
+// marks each line it echoes).
+std::vector<TextRange> lines_marked(std::string_view text, std::string_view marker);
+
+// The blocks that begin at a line holding begin and end after the first
+// line below it, skipped lines further down, that holds end (a heading and
+// the rule that closes the echo); a block whose end is not found is its
+// first line alone.
+std::vector<TextRange> blocks_between(std::string_view text, std::string_view begin, std::string_view end,
+                                      int skipped = 0);
 
 // One job: the offsets of its first line and of the line after its last in
 // the file's text, the numbers of its first and last lines (from 1; a file
@@ -76,6 +105,12 @@ struct FileJobs {
   // Why the state cannot be told, naming the lines where the file shows it
   // ("job 2 (lines 836-1200) ends without ..."); empty when it can.
   std::string refusal;
+  // Why the state cannot be told although nothing the readers read is in
+  // doubt: the job read does not end as its program ends a run (cut after
+  // its Hessian, it may have gone on to a later frequency step). Looked at
+  // once the state has been read, so that a cut inside what the readers
+  // read is refused by them, naming the row it cut; empty when it ends.
+  std::string cut;
 };
 
 // The starts of the lines of text[from, to) that hold marker, in order.
@@ -98,6 +133,8 @@ std::string listed_jobs(const FileJobs& found);
 // The first line of the message that refuses a file whose state cannot be
 // told: "Error! The frequency file <file> holds 2 jobs (...): <refusal>."
 std::string refusal_message(const FileJobs& found, std::string_view file);
+// The same for another reason (FileJobs::cut).
+std::string refusal_message(const FileJobs& found, std::string_view file, std::string_view why);
 
 // The second line of every message that refuses a file whose state cannot
 // be told.

@@ -45,6 +45,12 @@ constexpr std::string_view printed_once[] = {atom_count};
 constexpr std::string_view frequency_run[] = {"RUNTYP=HESSIAN"};
 constexpr std::string_view analysis_ends = "END OF NORMAL COORDINATE ANALYSIS";
 
+// A run echoes its input cards, comments among them, each on a line of its
+// own after "INPUT CARD>": RUNTYP=HESSIAN counts where the run prints its
+// options, not in a card (" $CONTRL RUNTYP=HESSIAN $END" is echoed by any
+// run whose input quotes it in a comment).
+std::vector<TextRange> input_cards(std::string_view text) { return lines_marked(text, "INPUT CARD>"); }
+
 // Two atoms (six columns) to a block.
 constexpr int columns_per_block = 6;
 
@@ -300,6 +306,7 @@ const FormatReaders readers{.type = "GAMESS_US",
                                      .closing = run_ends,
                                      .once = printed_once,
                                      .frequency_signs = frequency_run,
-                                     .part_end = analysis_ends}};
+                                     .part_end = analysis_ends,
+                                     .input_echo = input_cards}};
 
 }  // namespace lib::qm::gamess

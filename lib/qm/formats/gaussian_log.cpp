@@ -20,6 +20,11 @@ namespace {
 
 constexpr std::string_view banner = "Entering Gaussian System";
 constexpr std::string_view banner_rule = "*****************";
+// Gaussian 03 on Windows begins its log with the line of its first link
+// ("Entering Link 1 = C:\G03W\l1.exe PID= ...") and prints no banner;
+// elsewhere that line stands a few lines below the banner.
+constexpr std::string_view first_link = "Entering Link 1 = ";
+constexpr int banner_lines = 10;
 constexpr std::string_view atom_count = "NAtoms=";
 constexpr std::string_view coordinate_table = "Center Atomic Atomic Coordinates";
 constexpr std::string_view mulliken = "Mulliken charges";
@@ -36,12 +41,14 @@ constexpr std::string_view excited_state = "Excited State";
 constexpr std::string_view transition_dipoles = "Ground to excited state transition electric dipole moments (Au)";
 
 // A log holds a job per run of the program (runs appended one after another
-// each begin with the banner) and per step of a Link1 input, each ended by
+// each begin with the banner, or on Windows with the line of the first
+// link, which follows the banner within its first lines elsewhere) and per
+// step of a Link1 input, each ended by
 // its termination line; a frequency job prints its frequencies and
 // thermochemistry (its Hessian is in the checkpoint file), under the
 // heading of its harmonic analysis.
 constexpr std::string_view next_step = "Proceeding to internal job step number";
-constexpr std::string_view job_starts[] = {banner, next_step};
+constexpr std::string_view job_starts[] = {banner, first_link, next_step};
 constexpr std::string_view frequency_analysis[] = {" Frequencies --", thermochemistry};
 constexpr std::string_view step_ends[] = {"Normal termination of Gaussian", "Error termination"};
 constexpr std::string_view harmonic_analysis[] = {"Harmonic frequencies"};
@@ -354,8 +361,12 @@ void energy2(OutputFile& file, rt::View<double, 1> energy, rt::View<double, 1> d
 // "-": ES64L-G09RevD.01 gives G09RevD.01.
 bool detect(OutputFile& file, const Detection& result) {
   if (!file.read_line()) file.fail("the file is empty");
+  const bool windows_log = file.line().find(first_link) != std::string::npos;
   file.step_back();
-  if (!file.find(banner)) return false;
+  if (!file.find(banner)) {
+    if (!windows_log) return false;
+    file.rewind();
+  }
   result.set_type("GAUSSIAN LOG");
   if (!file.find(banner_rule)) return false;
   file.next_line();
@@ -379,6 +390,7 @@ const FormatReaders readers{.type = "GAUSSIAN LOG",
                             .jobs = {.starts = job_starts,
                                      .frequency = frequency_analysis,
                                      .closing = step_ends,
-                                     .frequency_signs = harmonic_analysis}};
+                                     .frequency_signs = harmonic_analysis,
+                                     .beginning_lines = banner_lines}};
 
 }  // namespace lib::qm::gaussian_log

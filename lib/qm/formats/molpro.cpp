@@ -29,6 +29,12 @@ constexpr std::string_view hessians[] = {force_constants};
 constexpr std::string_view run_ends[] = {"Molpro calculation terminated"};
 constexpr std::string_view frequency_program[] = {"PROGRAM * FREQUENCIES"};
 
+// A run echoes its input (comments and all) between the lines that say its
+// variables and its commands are initialized.
+std::vector<TextRange> input_echo(std::string_view text) {
+  return blocks_between(text, "Variables initialized", "Commands  initialized");
+}
+
 // The lower triangle, five columns to a block under a line of column labels.
 constexpr int columns_per_block = 5;
 
@@ -164,6 +170,7 @@ const FormatReaders readers{.type = "MOLPRO",
                             .jobs = {.starts = job_starts,
                                      .frequency = hessians,
                                      .closing = run_ends,
-                                     .frequency_signs = frequency_program}};
+                                     .frequency_signs = frequency_program,
+                                     .input_echo = input_echo}};
 
 }  // namespace lib::qm::molpro

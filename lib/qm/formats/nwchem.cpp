@@ -45,6 +45,12 @@ constexpr std::string_view frequency_task[] = {"NWChem Nuclear Hessian and Frequ
 constexpr std::string_view geometry_heading = "Geometry \"";
 constexpr std::string_view task_ends = "Task  times";
 
+// A run whose input says "echo" echoes it (comments and all) above its
+// banner, between a heading and a rule of "=".
+std::vector<TextRange> input_deck(std::string_view text) {
+  return blocks_between(text, "echo of input deck", "====================");
+}
+
 // The Hessian is printed as a lower triangle, ten columns to a block under
 // two blank lines, the column numbers and a rule; each row begins with its
 // number.
@@ -470,6 +476,7 @@ const FormatReaders readers{.type = "NWCHEM",
                                      .closing = run_ends,
                                      .frequency_signs = frequency_task,
                                      .step_begins = step_begins,
-                                     .part_end = task_ends}};
+                                     .part_end = task_ends,
+                                     .input_echo = input_deck}};
 
 }  // namespace lib::qm::nwchem

@@ -35,6 +35,12 @@ constexpr std::string_view job_ends[] = {"Total job time", "Q-Chem fatal error"}
 constexpr std::string_view job_begun[] = {"Q-Chem begins on"};
 constexpr std::string_view vibrational_analysis[] = {"VIBRATIONAL ANALYSIS"};
 
+// Each job echoes its input (comments and all) under "User input:", between
+// two rules of dashes.
+std::vector<TextRange> user_input(std::string_view text) {
+  return blocks_between(text, "User input:", "--------------------", 1);
+}
+
 // The Hessian is printed in full, six columns to a block.
 constexpr int columns_per_block = 6;
 
@@ -159,6 +165,7 @@ const FormatReaders readers{.type = "QCHEM",
                                      .frequency = hessians,
                                      .closing = job_ends,
                                      .once = job_begun,
-                                     .frequency_signs = vibrational_analysis}};
+                                     .frequency_signs = vibrational_analysis,
+                                     .input_echo = user_input}};
 
 }  // namespace lib::qm::qchem

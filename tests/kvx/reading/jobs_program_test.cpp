@@ -7,6 +7,7 @@
 // the independent re-read of tests/data/real/more/README.md.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "report_blocks.hpp"
 #include "scratch_dir.hpp"
 #include "state_fixtures.hpp"
+#include "text_files.hpp"
 
 namespace jobs_program_test {
 namespace {
@@ -194,6 +196,135 @@ TEST(KvxOnSeveralJobs, AFileWhoseLastJobIsCutInsideItsHessiansHeadingIsRefused) 
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Keep the job of the state alone in a file"), std::string::npos) << r.out;
+}
+
+// The projected vibrations (modes 7 on) of state 1.
+std::vector<double> projected_vibrations(const std::string& report) {
+  const std::vector<double> all = frequency_block(report, "Projected freq", 1);
+  return all.size() > 6 ? std::vector<double>(all.begin() + 6, all.end()) : std::vector<double>{};
+}
+
+// Gaussian 03 on Windows begins its log with the line of its first link,
+// prints no "Entering Gaussian System" and ends its lines with CRLF: such a
+// log (the real Gaussian 16 divinylbenzene log as Gaussian 03 writes it on
+// Windows) with its checkpoint gives the frequencies Gaussian printed
+// (tests/data/real/README.md: 53.1981 ... 3548.3320).
+TEST(KvxOnSeveralJobs, AGaussian03WindowsLogWithCrlfLineEndsGivesTheFrequenciesGaussianPrinted) {
+  const std::vector<std::string> lines = test_support::lines_of(kvx_test::read_file(real("gaussian/dvb_ir.out")));
+  std::string log;
+  for (std::size_t k = 3; k < lines.size(); ++k) {
+    std::string line = k == 3 ? " Entering Link 1 = C:\\G03W\\l1.exe PID=      2540." : lines[k];
+    if (line.find("Gaussian 16:  ES64L-G16RevA.03") != std::string::npos)
+      line = " Gaussian 03:  IA32W-G03RevE.01 11-Sep-2007";
+    log += line + "\r\n";
+  }
+  test_support::ScratchDir files;
+  const KvxRun r = run_kvx(files.write("g03.log", log), "a.log", real("gaussian/dvb_ir.fchk"), "a.fchk");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<double> vibrations = projected_vibrations(r.report);
+  ASSERT_EQ(vibrations.size(), 54u);
+  const double printed_by_gaussian[] = {53.1981, 84.7415, 149.4005, 3548.3199, 3548.3320};
+  const std::size_t modes[] = {0, 1, 2, 52, 53};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(vibrations[modes[k]], printed_by_gaussian[k], printed);
+}
+
+// A GAMESS Hessian run followed by an energy run whose input quotes
+// "$CONTRL RUNTYP=HESSIAN $END" in a comment (echoed as an input card): the
+// state is the Hessian run's, with the frequencies GAMESS printed for it
+// (tests/data/real/README.md: 1691.24, 1691.29, 3639.72, 3639.78, 3661.48),
+// and the quoted keyword begins no frequency calculation.
+TEST(KvxOnSeveralJobs, AGamessRunQuotingRuntypHessianInACommentIsNoFrequencyRun) {
+  const std::string hessian_run = kvx_test::read_file(real("gamess/nh3_ts_ir.out"));
+  const std::vector<std::string> lines = test_support::lines_of(hessian_run);
+  std::string energy_run;
+  bool ended = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string line = lines[k];
+    if (line.find("EXECUTION OF GAMESS TERMINATED") != std::string::npos) ended = true;
+    if ((k >= 367 && !ended) || (k >= 227 && k < 239)) continue;
+    if (const std::size_t at = line.find("RUNTYP=HESSIAN"); at != std::string::npos) line.replace(at, 14, "RUNTYP=ENERGY ");
+    energy_run += line + "\n";
+    if (k == 103) energy_run += " INPUT CARD>! hessian run was: $CONTRL RUNTYP=HESSIAN $END\n";
+  }
+  test_support::ScratchDir files;
+  const KvxRun r = run_kvx(files.write("two.out", hessian_run + energy_run), "a.out");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("the state is read from job 1, the last that computed a Hessian."), std::string::npos)
+      << r.out;
+  const std::vector<double> all = frequency_block(r.report, "Projected freq", 1);
+  ASSERT_EQ(all.size(), 12u);
+  const double printed_by_gamess[] = {1691.24, 1691.29, 3639.72, 3639.78, 3661.48};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(all[7 + k], printed_by_gamess[k], 0.02) << "mode " << k + 8;
+}
+
+// Two Q-Chem runs whose first lost its "Welcome to Q-Chem" line: the second
+// run's banner still tells them apart, and the state is the second run's,
+// with the frequencies Q-Chem printed for it (tests/data/real/README.md:
+// 47.24 ... 3552.26).
+TEST(KvxOnSeveralJobs, TwoQchemRunsWhoseFirstBannerIsLostGiveTheSecondRunsFrequencies) {
+  std::string first = kvx_test::read_file(real("qchem/water_ir.out"));
+  const std::size_t banner = first.find("Welcome to Q-Chem");
+  first.erase(first.rfind('\n', banner) + 1, first.find('\n', banner) - first.rfind('\n', banner));
+  test_support::ScratchDir files;
+  const KvxRun r = run_kvx(files.write("two.out", first + kvx_test::read_file(real("qchem/dvb_ir.out"))), "a.out");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("holds 2 jobs (job 1: lines 1-"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the state is read from job 2"), std::string::npos) << r.out;
+  const std::vector<double> vibrations = projected_vibrations(r.report);
+  ASSERT_EQ(vibrations.size(), 54u);
+  const double printed_by_qchem[] = {47.24, 80.80, 152.36, 3552.24, 3552.26};
+  const std::size_t modes[] = {0, 1, 2, 52, 53};
+  // Q-Chem's two decimals, the re-check's 0.015 (the five-decimal masses)
+  // and kvx's two decimals.
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(vibrations[modes[k]], printed_by_qchem[k], 0.015 + 0.01);
+}
+
+// One NWChem run of two frequency tasks (tests/data/qm/jobs/nwchem/
+// two_freq_321g.nw), cut inside the first task's normal modes or just before
+// the second task, is refused as cut, naming its last line, as the same
+// cut run after another run is; the whole run gives the frequencies NWChem
+// printed for its second task.
+TEST(KvxOnSeveralJobs, ACutRunOfTwoFrequencyTasksIsRefusedWhetherItIsTheOnlyRunOrTheLast) {
+  const std::string run = kvx_test::read_file(job_file("nwchem/two_freq_321g.out"));
+  const std::vector<std::string> lines = test_support::lines_of(run);
+  const auto first_lines = [&](std::size_t n) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += lines[k] + "\n";
+    return text;
+  };
+  const std::string water = kvx_test::read_file(job_file("nwchem/water.out"));
+  test_support::ScratchDir files;
+  for (const std::size_t cut : {785u, 830u})
+    for (const bool later : {false, true}) {
+      const KvxRun r = run_kvx(files.write("cut.out", (later ? water : "") + first_lines(cut)), "a.out");
+      EXPECT_EQ(r.status, 1) << cut << (later ? " after another run" : "") << "\n" << r.out;
+      const std::size_t water_lines = static_cast<std::size_t>(std::count(water.begin(), water.end(), '\n'));
+      const std::string last = std::to_string((later ? water_lines : 0) + cut);
+      EXPECT_NE(r.out.find("ends without a line \"Total times  cpu:\", with which its program ends a run: it is cut "
+                           "after line " + last),
+                std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("Keep the job of the state alone in a file"), std::string::npos) << r.out;
+    }
+  const KvxRun whole = run_kvx(files.write("whole.out", run), "a.out");
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const std::vector<double> vibrations = projected_vibrations(whole.report);
+  ASSERT_EQ(vibrations.size(), 3u);
+  const double printed_by_nwchem[] = {1591.68, 2906.87, 4003.49};
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(vibrations[k], printed_by_nwchem[k], 0.01 + 0.005);
+}
+
+// A NUL byte at the very end of a Gaussian log (read before, as the
+// NUL after a GAMESS or NWChem run was refused): refused, naming the line.
+TEST(KvxOnSeveralJobs, AGaussianLogEndingInANulByteIsRefusedNamingItsLine) {
+  test_support::ScratchDir files;
+  const std::string log = kvx_test::read_file(real("gaussian/dvb_ir.out"));
+  const KvxRun r = run_kvx(files.write("nul.log", log + '\0'), "a.log", real("gaussian/dvb_ir.fchk"), "a.fchk");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Error! The frequency file a.log (GAUSSIAN LOG): line 2678, in the frequency step the "
+                       "state is read from (lines 1-2678), holds a NUL byte"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

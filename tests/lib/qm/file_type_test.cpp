@@ -13,6 +13,7 @@
 
 #include "qm/qm_file.hpp"
 #include "qm_test_support.hpp"
+#include "text_files.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
 #include "scratch_dir.hpp"
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"a Gaussian log takes its version after the first dash of the banner word",
                  fixture("gaussian_opt.log"), "GAUSSIAN LOG", "G09RevD.01", 2},
         TypeCase{"a Gaussian 16 log", fixture("gaussian_masses25.log"), "GAUSSIAN LOG", "G16RevA.03", 2},
+        TypeCase{"a Gaussian 03 log written on Windows begins with its first link and prints no banner line",
+                 fixture("gaussian03_windows.log"), "GAUSSIAN LOG", "G03RevE.01", 2},
         TypeCase{"a formatted checkpoint has no version and no status of its own", fixture("gaussian.fchk"),
                  "GAUSSIAN FCHK", "UNKNOWN", -1},
         TypeCase{"Molpro prints no version", fixture("molpro.out"), "MOLPRO", "as before", 3},
@@ -109,6 +112,36 @@ TEST(QmFileType, AVersionRuleThatFindsTooFewWordsIsARunTimeError) {
   std::string version(200, ' ');
   int info = 0;
   EXPECT_EQ(ending_of([&] { lib::qm_file_type(file, file_type, version, info); }).status, 2);
+}
+
+// Gaussian 03 on Windows writes its log with CRLF line ends and begins it
+// with the line of its first link: it is a Gaussian log as its LF copy is.
+// The line of the first link anywhere but on the first line (a log that
+// lost its banner line, another program quoting it) makes no file a log.
+TEST(QmFileType, AGaussian03WindowsLogIsAGaussianLogWithCrlfLineEndsToo) {
+  test_support::ScratchDir dir;
+  const std::string lf = test_support::read_file(fixture("gaussian03_windows.log"));
+  std::string crlf;
+  for (const char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* type;
+    const char* version;
+  };
+  const std::vector<Case> cases = {
+      {"CRLF line ends", crlf, "GAUSSIAN LOG", "G03RevE.01"},
+      {"the first link's line below the first line", " x\n" + lf, "as before", "as before"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir.write("g03.log", c.text);
+    std::string file_type = rt::fit(previous, 100);
+    std::string version = rt::fit(previous, 100);
+    int info = 0;
+    lib::qm_file_type(file, file_type, version, info);
+    EXPECT_EQ(rt::trim(file_type), c.type) << c.what;
+    EXPECT_EQ(rt::trim(version), c.version) << c.what;
+  }
 }
 
 TEST(QmFileType, VersionRulesOnTheirOddLines) {

@@ -62,6 +62,41 @@ State read_state(const std::string& file, bool with_hessian) {
   return s;
 }
 
+// The text without its first line that holds marker.
+std::string without_line_holding(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  EXPECT_NE(at, std::string::npos) << marker;
+  if (at == std::string::npos) return text;
+  const std::size_t begin = text.rfind('\n', at) + 1, end = text.find('\n', at) + 1;
+  return text.substr(0, begin) + text.substr(end);
+}
+
+// GAMESS's lines that begin and end a run, as Firefly prints them.
+std::string as_firefly(std::string text) {
+  text = test_support::replaced(text, "EXECUTION OF GAMESS BEGUN", "EXECUTION OF FIREFLY BEGUN");
+  return test_support::replaced(text, "EXECUTION OF GAMESS TERMINATED", "EXECUTION OF FIREFLY TERMINATED");
+}
+
+// A GAMESS energy run of NH3 (from the real RUNTYP=HESSIAN run, its lines
+// up to the SCF's properties and its last lines, RUNTYP=ENERGY) whose input
+// quotes the Hessian run in a comment card, which GAMESS echoes.
+std::string gamess_energy_quoting_hessian() {
+  const std::vector<std::string> lines = test_support::lines_of(read_file(real("gamess/nh3_ts_ir.out")));
+  std::string text;
+  bool ended = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string line = lines[k];
+    if (line.find("EXECUTION OF GAMESS TERMINATED") != std::string::npos) ended = true;
+    if (k >= 367 && !ended) continue;
+    if (k >= 227 && k < 239) continue;  // the Hessian's control parameters
+    const std::size_t runtyp = line.find("RUNTYP=HESSIAN");
+    if (runtyp != std::string::npos) line.replace(runtyp, 14, "RUNTYP=ENERGY ");
+    text += line + "\n";
+    if (k == 103) text += " INPUT CARD>! hessian run was: $CONTRL RUNTYP=HESSIAN $END\n";
+  }
+  return text;
+}
+
 struct TwoJobs {
   const char* what;
   std::string file;   // several jobs
@@ -367,10 +402,6 @@ TEST(FileOfSeveralJobs, TwoGamessRunsWhoseLineBetweenThemIsLostAreRefused) {
 // lines that begin and end a run; the optimisation is ex_opt_hessian.out
 // without its Hessian and the analysis of it.)
 TEST(FileOfSeveralJobs, FireflyRunsAppendedAreJobsApart) {
-  const auto as_firefly = [](std::string text) {
-    text = test_support::replaced(text, "EXECUTION OF GAMESS BEGUN", "EXECUTION OF FIREFLY BEGUN");
-    return test_support::replaced(text, "EXECUTION OF GAMESS TERMINATED", "EXECUTION OF FIREFLY TERMINATED");
-  };
   const std::string frequencies = read_file(real("gamess/dvb_ir.out"));
   std::string optimisation = read_file(real("more/gamess/ex_opt_hessian.out"));
   const std::size_t hessian = optimisation.find("          CARTESIAN FORCE CONSTANT MATRIX");
@@ -411,6 +442,169 @@ TEST(FileOfSeveralJobs, AGamessGeometryPrintedAfterTheHessiansAnalysisIsNotRead)
   EXPECT_EQ(later.nat, alone.nat);
   EXPECT_EQ(later.x, alone.x);
   EXPECT_EQ(later.fc, alone.fc);
+}
+
+// A frequency sign counts only where the program prints it, not where it
+// echoes its input, whose comments may say anything: a frequency run
+// followed by a run whose echoed input quotes the sign is read from the
+// frequency run, as that run alone, in every format that echoes its input.
+TEST(FileOfSeveralJobs, AFrequencySignInTheEchoOfALaterRunsInputIsNoFrequencyCalculation) {
+  struct Case {
+    const char* what;
+    std::string first, second;
+  };
+  const std::string water_ir = read_file(real("qchem/water_ir.out"));
+  // A Q-Chem single point whose $comment quotes the frequency job: the
+  // job's lines up to its echoed input, and its end.
+  std::string qchem_energy = water_ir.substr(0, water_ir.find("$molecule"));
+  qchem_energy = test_support::replaced(qchem_energy, " Water, frequencies (analytic), RB3LYP/STO-3G",
+                                        " Water again; the VIBRATIONAL ANALYSIS was the job before");
+  qchem_energy = test_support::replaced(qchem_energy, "jobtype = freq", "jobtype = sp");
+  qchem_energy += "$molecule\n read\n$end\n--------------------------------------------------------------\n"
+                  " Total job time:  0.10s(wall), 0.10s(cpu) \n";
+  const std::vector<Case> cases = {
+      {"GAMESS: RUNTYP=HESSIAN in a comment card", read_file(real("gamess/nh3_ts_ir.out")),
+       gamess_energy_quoting_hessian()},
+      {"Firefly: the same", as_firefly(read_file(real("gamess/nh3_ts_ir.out"))),
+       as_firefly(gamess_energy_quoting_hessian())},
+      {"NWChem: the frequency module's heading in a comment of an echoed input deck",
+       read_file(job_file("nwchem/two_freq_321g.out")), read_file(job_file("nwchem/energy_echo.out"))},
+      {"Q-Chem: VIBRATIONAL ANALYSIS in the $comment of the echoed user input", water_ir, qchem_energy},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.write("two.out", c.first + c.second);
+    const lib::qm::FileJobs found = lib::qm_file_jobs(file);
+    EXPECT_EQ(found.jobs.size(), 2u);
+    EXPECT_EQ(found.read, 1);
+    EXPECT_EQ(found.refusal, "");
+    const State several = read_state(file, true);
+    const State alone = read_state(dir.write("one.out", c.first), true);
+    EXPECT_EQ(several.nat, alone.nat);
+    EXPECT_EQ(several.mass, alone.mass);
+    EXPECT_EQ(several.x, alone.x);
+    EXPECT_EQ(several.fc, alone.fc);
+  }
+}
+
+// Two runs appended whose first lost the line that begins a run: the lines
+// above the banner that stands hold what a run prints only after its
+// beginning (its end, its Hessian), so they are a run of their own, and the
+// remaining banner begins the second; the last frequency run is read, as
+// that run alone. (The second run's lost banner is refused:
+// TwoGamessRunsWhoseLineBetweenThemIsLostAreRefused.)
+TEST(FileOfSeveralJobs, ARunWhoseFirstBannerIsLostIsAJobOfItsOwnAndTheLastRunIsRead) {
+  struct Case {
+    const char* what;
+    std::string first, second;
+    std::string begins;  // the line that begins a run
+    bool with_hessian;
+  };
+  const auto real_file = [](const std::string& name) { return read_file(real(name)); };
+  const std::vector<Case> cases = {
+      {"Q-Chem", real_file("qchem/water_ir.out"), real_file("qchem/dvb_ir.out"), "Welcome to Q-Chem", true},
+      {"GAMESS", real_file("gamess/nh3_ts_ir.out"), real_file("gamess/dvb_ir.out"), "EXECUTION OF GAMESS BEGUN",
+       true},
+      {"Firefly", as_firefly(real_file("gamess/nh3_ts_ir.out")), as_firefly(real_file("gamess/dvb_ir.out")),
+       "EXECUTION OF FIREFLY BEGUN", true},
+      {"Gaussian", real_file("gaussian/dvb_ir.out"), real_file("gaussian/ch3oh-freq.g09"),
+       "Entering Gaussian System", false},
+      {"NWChem", read_file(job_file("nwchem/water.out")), read_file(job_file("nwchem/hdo.out")),
+       "Northwest Computational Chemistry Package", true},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = without_line_holding(c.first, c.begins);
+    const std::string file = dir.write("two.out", first + c.second);
+    const lib::qm::FileJobs found = lib::qm_file_jobs(file);
+    ASSERT_EQ(found.jobs.size(), 2u) << found.refusal;
+    EXPECT_EQ(found.jobs[1].first_line, lines_of(first) + line_at(c.second, c.second.find(c.begins)));
+    EXPECT_EQ(found.read, 2);
+    EXPECT_EQ(found.refusal, "");
+    const State several = read_state(file, c.with_hessian);
+    const State alone = read_state(dir.write("one.out", c.second), c.with_hessian);
+    EXPECT_EQ(several.nat, alone.nat);
+    EXPECT_EQ(several.mass, alone.mass);
+    EXPECT_EQ(several.x, alone.x);
+    EXPECT_EQ(several.fc, alone.fc);
+  }
+}
+
+// A run that does not end as its program ends a run is cut, and what it was
+// to compute after the cut cannot be told (a later frequency task, whose
+// Hessian would be the state): the job read is judged as a later job is,
+// whether it is the only run of the file or the last of several. Its
+// refusal waits until the state has been read (FileJobs::cut), so that a cut
+// inside a table read is refused by the reader, naming the row.
+TEST(FileOfSeveralJobs, ARunCutAfterItsHessianIsCutWhetherItIsTheOnlyRunOrTheLastOfSeveral) {
+  const std::string run = read_file(job_file("nwchem/two_freq_321g.out"));
+  const std::vector<std::string> lines = test_support::lines_of(run);
+  const auto first_lines = [&](int n) {
+    std::string text;
+    for (int k = 0; k < n; ++k) text += lines[static_cast<std::size_t>(k)] + "\n";
+    return text;
+  };
+  const std::string water = read_file(job_file("nwchem/water.out"));
+  struct Case {
+    const char* what;
+    int cut_after;  // 0: the whole run
+  };
+  const std::vector<Case> cases = {
+      {"inside the first task's projected normal modes", 785},
+      {"just before the second task", 830},
+      {"after the second task, before the run's end", 1490},
+      {"the whole run", 0},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases)
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (later ? ", after another run" : ", the only run"));
+      const std::string cut = c.cut_after == 0 ? run : first_lines(c.cut_after);
+      const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("cut.out", (later ? water : "") + cut));
+      EXPECT_EQ(found.refusal, "");
+      EXPECT_EQ(found.read, later ? 2 : 1);
+      if (c.cut_after == 0) {
+        EXPECT_EQ(found.cut, "");
+        continue;
+      }
+      const int last = (later ? lines_of(water) : 0) + c.cut_after;
+      EXPECT_NE(found.cut.find("ends without a line \"Total times  cpu:\""), std::string::npos) << found.cut;
+      EXPECT_NE(found.cut.find("it is cut after line " + std::to_string(last) + " ("), std::string::npos)
+          << found.cut;
+    }
+}
+
+// A NUL byte at the very end of a file (a run or a copy that stopped, or a
+// crash, leaves NULs where it had not written) is refused in every format,
+// naming its line: what stood there cannot be known.
+TEST(FileOfSeveralJobs, ANulByteAtTheVeryEndIsRefusedInEveryFormat) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"GAMESS", real("gamess/nh3_ts_ir.out")},
+      {"NWChem", job_file("nwchem/water.out")},
+      {"Gaussian log", real("gaussian/dvb_ir.out")},
+      {"Gaussian checkpoint", real("gaussian/dvb_ir.fchk")},
+      {"Q-Chem", real("qchem/water_ir.out")},
+      {"Turbomole", real("turbomole/aoforce.out")},
+      {"Molpro", real("molpro/dvb_ir.out")},
+      {"ORCA", job_file("orca_job_b.hess")},
+      {"NUMFORCE", job_file("numforce_job_b.out")},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string whole = read_file(c.file);
+    EXPECT_EQ(lib::qm_file_jobs(dir.write("whole.out", whole)).refusal, "");
+    const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("nul.out", whole + '\0'));
+    const std::string line = "line " + std::to_string(lines_of(whole) + (whole.ends_with('\n') ? 1 : 0));
+    EXPECT_EQ(found.refusal.rfind(line, 0), 0u) << found.refusal;
+    EXPECT_NE(found.refusal.find("holds a NUL byte"), std::string::npos) << found.refusal;
+  }
 }
 
 // A file of many jobs (a loop that appended its runs) is named by its first

@@ -200,7 +200,8 @@ def qchem(job):
             out.append("%5d " % (i + 1) + "".join("%12.7f" % job.h[i][j] for j in range(ib, ie + 1)))
     out += ["", " **                       VIBRATIONAL ANALYSIS                       **", ""]
     out += ["   Atom %4d Element %-2s Has Mass %10.5f" % (a + 1, job.symbol(a), job.masses[a]) for a in range(job.n)]
-    return out + ["", "        *  Thank you very much for using Q-Chem.  Have a nice day.  *"]
+    return out + ["", " Total job time:  0.44s(wall), 0.44s(cpu) ",
+                  "        *  Thank you very much for using Q-Chem.  Have a nice day.  *"]
 
 
 # --- ORCA Hessian file --------------------------------------------------------
