@@ -6,8 +6,9 @@ pairs, each pair in five numberings of its atoms.
                                         [--keep DIR] [--data DIR] [--tmp DIR]
 
 BUILD is a build folder holding kvx/kvx and corvane/corvane. The pairs are
-the folders of bench/data/int_coord_pairs listed in its pairs.txt (name,
-state 1's output, state 2's output). For each pair and each numbering
+those of bench/data/int_coord_pairs/pairs.txt: a name, state 1's output and
+state 2's output (paths under bench/data/int_coord_pairs), and optionally
+corvane's maxvib=N and fc_eps=X for the pair. For each pair and each numbering
 (as written, reversed, and three fixed permutations, printed in the
 header), the script writes renumbered copies of both outputs (every
 "Output coordinates in angstroms" table, every "Atom information" table and
@@ -246,7 +247,30 @@ def read_rate(path):
     return None
 
 
-def run_one(build, pair, state1, state2, name, order, ead, keep, tmp):
+def run_corvane(corvane, cdir, env):
+    try:
+        c = subprocess.run(['mpirun', '--oversubscribe', '-n', '1', corvane, 'corvane.inp'], cwd=cdir,
+                           env=env, capture_output=True, text=True, timeout=CORVANE_TIMEOUT)
+        return c.returncode
+    except subprocess.TimeoutExpired:
+        return 'timeout'
+
+
+def count_states(log):
+    """Emission plus absorption product states of a dry run's log."""
+    if not os.path.exists(log):
+        return None
+    total, found = 0, 0
+    with open(log) as fh:
+        for line in fh:
+            m = re.match(r'\s*Product states of (?:emission|absorption)\s*:\s*(\d+)', line)
+            if m:
+                total += int(m.group(1))
+                found += 1
+    return total if found == 2 else None
+
+
+def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, max_states):
     work = tempfile.mkdtemp(prefix='int_coord_%s_' % pair, dir=tmp)
     row = {'pair': pair, 'numbering': name, 'warnings': []}
     try:
@@ -284,14 +308,24 @@ def run_one(build, pair, state1, state2, name, order, ead, keep, tmp):
             cdir = os.path.join(work, 'corvane_' + kind)
             os.mkdir(cdir)
             shutil.copy(dat, cdir)
+            inp = CORVANE_INP.format(dsfile='kvx.%s.dat' % kind, ead=ead, maxvib=settings['maxvib'],
+                                     fc_eps=settings['fc_eps'])
+            # A dry run first: the count of product states, against the cap.
             with open(os.path.join(cdir, 'corvane.inp'), 'w') as fh:
-                fh.write(CORVANE_INP.format(dsfile='kvx.%s.dat' % kind, ead=ead, maxvib=MAXVIB, fc_eps=FC_EPS))
-            try:
-                c = subprocess.run(['mpirun', '--oversubscribe', '-n', '1', corvane, 'corvane.inp'], cwd=cdir,
-                                   env=env, capture_output=True, text=True, timeout=CORVANE_TIMEOUT)
-                status = c.returncode
-            except subprocess.TimeoutExpired:
-                status = 'timeout'
+                fh.write(inp.replace('/\n', '  test = .true.\n/\n'))
+            status = run_corvane(corvane, cdir, env)
+            states = count_states(os.path.join(cdir, 'log'))
+            if status != 0 or states is None:
+                row['warnings'].append('corvane (test) on kvx.%s.dat: exit %s' % (kind, status))
+                continue
+            if states > max_states:
+                row['warnings'].append('corvane on kvx.%s.dat not run: %d product states, more than %d'
+                                       % (kind, states, max_states))
+                continue
+            os.rename(os.path.join(cdir, 'log'), os.path.join(cdir, 'log.test'))
+            with open(os.path.join(cdir, 'corvane.inp'), 'w') as fh:
+                fh.write(inp)
+            status = run_corvane(corvane, cdir, env)
             row['rate_' + kind] = read_rate(os.path.join(cdir, 'log'))
             if status != 0:
                 row['warnings'].append('corvane on kvx.%s.dat: exit %s' % (kind, status))
@@ -327,6 +361,9 @@ def main():
     ap.add_argument('--jobs', type=int, default=2, help='runs at a time (default 2)')
     ap.add_argument('--keep', help='keep each run folder under this folder')
     ap.add_argument('--data', default=DATA)
+    ap.add_argument('--max-states', type=int, default=5000000,
+                    help='corvane runs only where its dry run counts at most this many product states '
+                    '(emission and absorption; default 5e6, about 2 GB of spectra)')
     ap.add_argument('--tmp', help='folder of the temporary run folders (default /dev/shm where it is writable, '
                     'else the system\'s): corvane wants 100 MB free beside its spectra')
     args = ap.parse_args()
@@ -335,11 +372,19 @@ def main():
         if not os.access(os.path.join(build, prog), os.X_OK):
             sys.exit('%s: no %s there' % (build, prog))
     pairs = []
+    settings = {}
     with open(os.path.join(args.data, 'pairs.txt')) as fh:
         for line in fh:
             w = line.split('#')[0].split()
-            if len(w) == 3:
-                pairs.append(w)
+            if len(w) < 3:
+                continue
+            pairs.append(w[:3])
+            settings[w[0]] = {'maxvib': MAXVIB, 'fc_eps': FC_EPS}
+            for item in w[3:]:
+                key, _, value = item.partition('=')
+                if key not in settings[w[0]]:
+                    sys.exit('pairs.txt: %s: unknown setting %s' % (w[0], item))
+                settings[w[0]][key] = value
     if args.pairs:
         wanted = args.pairs.split(',')
         unknown = set(wanted) - {p[0] for p in pairs}
@@ -352,12 +397,18 @@ def main():
         tmp = '/dev/shm'
 
     print('# kvx and corvane over atom numberings; build %s' % build)
-    print('# corvane: one rank, maxvib = %d, fc_eps_emi = fc_eps_abs = %s, fwhm = 100 cm-1, ead from the outputs'
-          % (MAXVIB, FC_EPS))
+    print('# corvane: one rank, fwhm = 100 cm-1, ead from the outputs\' last total energies, maxvib and the')
+    print('# Franck-Condon thresholds as pairs.txt gives them (default maxvib = %d, %s)' % (MAXVIB, FC_EPS))
     jobs = []
     nw_freqs = {}
+    skipped = []
     for pair, s1, s2 in pairs:
-        p1, p2 = os.path.join(args.data, pair, s1), os.path.join(args.data, pair, s2)
+        p1, p2 = os.path.join(args.data, s1), os.path.join(args.data, s2)
+        missing = [p for p in (p1, p2) if not os.path.exists(p)]
+        if missing:
+            print('# %-16s skipped: no %s' % (pair, ', '.join(missing)))
+            skipped.append(pair)
+            continue
         with open(p1) as fh:
             t1 = fh.read()
         with open(p2) as fh:
@@ -367,11 +418,13 @@ def main():
             sys.exit('%s: the two outputs hold different atom counts' % pair)
         ead = last_energy(t2) - last_energy(t1)
         nw_freqs[pair] = (nwchem_vibrations(t1), nwchem_vibrations(t2))
-        print('# %-16s N = %2d, ead = %.9f hartree; numberings (new atom k is old atom order[k]):'
-              % (pair, n, ead))
+        print('# %-16s N = %2d, ead = %.9f hartree, corvane maxvib = %s, fc_eps_emi = fc_eps_abs = %s;'
+              % (pair, n, ead, settings[pair]['maxvib'], settings[pair]['fc_eps']))
+        print('#     numberings (new atom k is old atom order[k]):')
         for name, order in numberings(n):
             print('#     %-13s %s' % (name, ' '.join(str(k + 1) for k in order)))
-            jobs.append((build, pair, p1, p2, name, order, ead, keep, tmp))
+            jobs.append((build, pair, p1, p2, name, order, ead, keep, tmp, settings[pair], args.max_states))
+    pairs = [p for p in pairs if p[0] not in skipped]
     sys.stdout.flush()
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as ex:
         rows = list(ex.map(lambda j: run_one(*j), jobs))
