@@ -8,7 +8,8 @@ pairs, each pair in five numberings of its atoms.
 BUILD is a build folder holding kvx/kvx and corvane/corvane. The pairs are
 those of bench/data/int_coord_pairs/pairs.txt: a name, state 1's output and
 state 2's output (paths under bench/data/int_coord_pairs), and optionally
-corvane's maxvib=N and fc_eps=X for the pair. For each pair and each numbering
+corvane's maxvib=N and fc_eps=X for the pair and extra=K1,K2,... , a sixth
+numbering (new atom k is old atom Kk). For each pair and each numbering
 (as written, reversed, and three fixed permutations, printed in the
 header), the script writes renumbered copies of both outputs (every
 "Output coordinates in angstroms" table, every "Atom information" table and
@@ -223,6 +224,26 @@ def read_vibrations(path):
     return sorted(f1), sorted(f2)
 
 
+def sign_pattern(path, floor=0.01):
+    """For each vibrational row of a result file, '+' where D1 and D2 have
+    one sign, '-' where they have opposite signs, '.' where either is below
+    floor (atomic units) in magnitude."""
+    out = []
+    inside = False
+    with open(path) as fh:
+        for line in fh:
+            if 'BEGIN_OUTPUT_1' in line:
+                inside = True
+                continue
+            if inside and 'Total reorganization energy' in line:
+                break
+            w = line.split()
+            if inside and len(w) >= 14 and w[0].isdigit() and w[1].isdigit() and int(w[1]) > 0:
+                d1, d2 = float(w[4]), float(w[10])
+                out.append('.' if min(abs(d1), abs(d2)) < floor else '+' if d1 * d2 > 0 else '-')
+    return ''.join(out)
+
+
 def nwchem_vibrations(text):
     """The projected frequencies of the last frequency analysis, less the
     rigid motions (the 6, or 5, of least magnitude), ascending."""
@@ -303,8 +324,11 @@ def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, 
             if kind == 'cart' and row[kind] is not None:
                 row['vibrations'] = read_vibrations(dat)
             row['rate_' + kind] = None
+            row['rate_same_' + kind] = None
+            row['signs_' + kind] = None
             if row[kind] is None:
                 continue
+            row['signs_' + kind] = sign_pattern(dat)
             cdir = os.path.join(work, 'corvane_' + kind)
             os.mkdir(cdir)
             shutil.copy(dat, cdir)
@@ -333,6 +357,20 @@ def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, 
             for f in os.listdir(cdir):
                 if f.startswith('spec.sums'):
                     os.remove(os.path.join(cdir, f))
+            # Again with dsame = .true.: each mode takes the mean of its two
+            # displacements, so that the rate follows the sign of D2 against D1.
+            sdir = os.path.join(work, 'corvane_%s_dsame' % kind)
+            os.mkdir(sdir)
+            shutil.copy(dat, sdir)
+            with open(os.path.join(sdir, 'corvane.inp'), 'w') as fh:
+                fh.write(inp.replace('/\n', '  dsame = .true.\n/\n'))
+            status = run_corvane(corvane, sdir, env)
+            row['rate_same_' + kind] = read_rate(os.path.join(sdir, 'log'))
+            if status != 0:
+                row['warnings'].append('corvane (dsame) on kvx.%s.dat: exit %s' % (kind, status))
+            for f in os.listdir(sdir):
+                if f.startswith('spec.sums'):
+                    os.remove(os.path.join(sdir, f))
     finally:
         if keep:
             dest = os.path.join(keep, pair, name.replace(' ', '_'))
@@ -379,7 +417,7 @@ def main():
             if len(w) < 3:
                 continue
             pairs.append(w[:3])
-            settings[w[0]] = {'maxvib': MAXVIB, 'fc_eps': FC_EPS}
+            settings[w[0]] = {'maxvib': MAXVIB, 'fc_eps': FC_EPS, 'extra': None}
             for item in w[3:]:
                 key, _, value = item.partition('=')
                 if key not in settings[w[0]]:
@@ -421,7 +459,13 @@ def main():
         print('# %-16s N = %2d, ead = %.9f hartree, corvane maxvib = %s, fc_eps_emi = fc_eps_abs = %s;'
               % (pair, n, ead, settings[pair]['maxvib'], settings[pair]['fc_eps']))
         print('#     numberings (new atom k is old atom order[k]):')
-        for name, order in numberings(n):
+        orders = numberings(n)
+        if settings[pair]['extra']:
+            extra = [int(k) - 1 for k in settings[pair]['extra'].split(',')]
+            if sorted(extra) != list(range(n)):
+                sys.exit('pairs.txt: %s: extra=%s is no order of %d atoms' % (pair, settings[pair]['extra'], n))
+            orders.append(('extra', extra))
+        for name, order in orders:
             print('#     %-13s %s' % (name, ' '.join(str(k + 1) for k in order)))
             jobs.append((build, pair, p1, p2, name, order, ead, keep, tmp, settings[pair], args.max_states))
     pairs = [p for p in pairs if p[0] not in skipped]
@@ -430,16 +474,20 @@ def main():
         rows = list(ex.map(lambda j: run_one(*j), jobs))
 
     print()
-    print('%-16s %-13s %12s %12s %12s %12s %13s %13s %4s %4s' % (
+    print('%-16s %-13s %12s %12s %12s %12s %13s %13s %13s %13s %4s %4s' % (
         'pair', 'numbering', 'cart lam1', 'cart lam2', 'dint lam1', 'dint lam2',
-        'rate cart', 'rate dint', 'kvx', 'warn'))
+        'rate cart', 'rate dint', 'cart dsame', 'dint dsame', 'kvx', 'warn'))
     for r in rows:
         c = r['cart'] or (None, None)
         d = r['dint'] or (None, None)
-        print('%-16s %-13s %s %s %s %s %s %s %4s %4d' % (
+        print('%-16s %-13s %s %s %s %s %s %s %s %s %4s %4d' % (
             r['pair'], r['numbering'], fmt_total(c[0]), fmt_total(c[1]), fmt_total(d[0]), fmt_total(d[1]),
-            fmt_rate(r['rate_cart']), fmt_rate(r['rate_dint']), r['kvx_status'], len(r['warnings'])))
-    print('(totals: the total reorganization energy of state 1 / state 2 in cm-1; rates: corvane\'s emission rate, s-1)')
+            fmt_rate(r['rate_cart']), fmt_rate(r['rate_dint']),
+            fmt_rate(r.get('rate_same_cart')), fmt_rate(r.get('rate_same_dint')),
+            r['kvx_status'], len(r['warnings'])))
+    print('(totals: the total reorganization energy of state 1 / state 2 in cm-1, as the result file prints it;')
+    print(' rates: corvane\'s emission rate in s-1 from kvx.cart.dat and kvx.dint.dat, then the same with')
+    print(' dsame = .true. (each mode takes the mean of D1 and D2); warn: the count of warning lines below)')
 
     print()
     print('Warnings (each distinct line, with the numberings that printed it):')
@@ -475,9 +523,23 @@ def main():
         print('  %-16s %s' % (pair, '; '.join(cells)))
 
     print()
-    print('Spread over the numberings (totals: max - min in cm-1; rates: max / min):')
-    print('%-16s %10s %10s %10s %10s %10s %10s' % ('pair', 'cart lam1', 'cart lam2', 'dint lam1', 'dint lam2',
-                                                  'rate cart', 'rate dint'))
+    print('Sign of D2 against D1 by vibrational row (+ one sign, - opposite, . |D| below 0.01 au in either state):')
+    for pair, _, _ in pairs:
+        for kind in ('cart', 'dint'):
+            seen = {}
+            for r in rows:
+                if r['pair'] == pair and r.get('signs_' + kind) is not None:
+                    seen.setdefault(r['signs_' + kind], []).append(r['numbering'])
+            for pattern, names in seen.items():
+                print('  %-16s %s %-14s [%s]%s' % (pair, kind, pattern, ', '.join(names),
+                                                  '' if len(seen) == 1 else '  DIFFERS'))
+
+    print()
+    print('Spread over the numberings (totals: max - min in cm-1; rates: max / min; signs: the count of')
+    print('distinct sign patterns above):')
+    print('%-16s %10s %10s %10s %10s %10s %10s %10s %10s %5s %5s' % (
+        'pair', 'cart lam1', 'cart lam2', 'dint lam1', 'dint lam2', 'rate cart', 'rate dint',
+        'cart dsame', 'dint dsame', 'cart', 'dint'))
     for pair, _, _ in pairs:
         rs = [r for r in rows if r['pair'] == pair]
         cells = []
@@ -485,9 +547,12 @@ def main():
             for s in (0, 1):
                 v = [r[kind][s] for r in rs if r[kind] is not None]
                 cells.append('%10.6f' % (max(v) - min(v)) if len(v) == len(rs) else '%10s' % 'n/a')
-        for kind in ('rate_cart', 'rate_dint'):
-            v = [r[kind] for r in rs if r[kind] is not None]
+        for kind in ('rate_cart', 'rate_dint', 'rate_same_cart', 'rate_same_dint'):
+            v = [r.get(kind) for r in rs if r.get(kind) is not None]
             cells.append('%10.6f' % (max(v) / min(v)) if len(v) == len(rs) and min(v) > 0 else '%10s' % 'n/a')
+        for kind in ('signs_cart', 'signs_dint'):
+            v = {r.get(kind) for r in rs if r.get(kind) is not None}
+            cells.append('%5d' % len(v) if v else '%5s' % 'n/a')
         print('%-16s %s' % (pair, ' '.join(cells)))
 
 
