@@ -244,6 +244,14 @@ def sign_pattern(path, floor=0.01):
     return ''.join(out)
 
 
+def sign_flips(patterns):
+    """The rows (numbered from 1) that are + in one pattern and - in another."""
+    if not patterns:
+        return []
+    n = min(len(p) for p in patterns)
+    return [i + 1 for i in range(n) if {'+', '-'} <= {p[i] for p in patterns}]
+
+
 def nwchem_vibrations(text):
     """The projected frequencies of the last frequency analysis, less the
     rigid motions (the 6, or 5, of least magnitude), ascending."""
@@ -530,16 +538,19 @@ def main():
             for r in rows:
                 if r['pair'] == pair and r.get('signs_' + kind) is not None:
                     seen.setdefault(r['signs_' + kind], []).append(r['numbering'])
+            flips = sign_flips(list(seen))
             for pattern, names in seen.items():
                 print('  %-16s %s %-14s [%s]%s' % (pair, kind, pattern, ', '.join(names),
-                                                  '' if len(seen) == 1 else '  DIFFERS'))
+                                                  '  sign flips in rows %s' % ', '.join(map(str, flips))
+                                                  if flips else ''))
 
     print()
-    print('Spread over the numberings (totals: max - min in cm-1; rates: max / min; signs: the count of')
-    print('distinct sign patterns above):')
-    print('%-16s %10s %10s %10s %10s %10s %10s %10s %10s %5s %5s' % (
+    print('Spread over the numberings (totals: max - min in cm-1; rates: max / min; flips: the count of')
+    print('rows whose sign of D2 against D1 is + in one numbering and - in another; dint/cart: the most')
+    print('rows, in any numbering, whose sign in kvx.dint.dat is the opposite of kvx.cart.dat\'s):')
+    print('%-16s %10s %10s %10s %10s %10s %10s %10s %10s %5s %5s %9s' % (
         'pair', 'cart lam1', 'cart lam2', 'dint lam1', 'dint lam2', 'rate cart', 'rate dint',
-        'cart dsame', 'dint dsame', 'cart', 'dint'))
+        'cart dsame', 'dint dsame', 'flipc', 'flipd', 'dint/cart'))
     for pair, _, _ in pairs:
         rs = [r for r in rows if r['pair'] == pair]
         cells = []
@@ -551,8 +562,11 @@ def main():
             v = [r.get(kind) for r in rs if r.get(kind) is not None]
             cells.append('%10.6f' % (max(v) / min(v)) if len(v) == len(rs) and min(v) > 0 else '%10s' % 'n/a')
         for kind in ('signs_cart', 'signs_dint'):
-            v = {r.get(kind) for r in rs if r.get(kind) is not None}
-            cells.append('%5d' % len(v) if v else '%5s' % 'n/a')
+            v = [r.get(kind) for r in rs if r.get(kind) is not None]
+            cells.append('%5d' % len(sign_flips(v)) if v else '%5s' % 'n/a')
+        both = [(r['signs_cart'], r['signs_dint']) for r in rs
+                if r.get('signs_cart') is not None and r.get('signs_dint') is not None]
+        cells.append('%9d' % max(len(sign_flips(list(b))) for b in both) if both else '%9s' % 'n/a')
         print('%-16s %s' % (pair, ' '.join(cells)))
 
 
