@@ -811,6 +811,31 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
   }
 }
 
+// dsfile naming another file of kvx's run (its report kvx.out, its
+// absorption file kvx.cart.abs) or the input itself is refused saying that
+// it is no result file and which files are; kvx.dint.dat, a result file,
+// runs.
+TEST(CorvaneProgram, ADsfileThatIsNoResultFileIsRefusedNamingTheFilesThatAre) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
+  ASSERT_TRUE(test_support::exited_with(test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path()), 0));
+  const std::string which = "which is no result file of kvx or kvx_cart: it holds no line BEGIN_BASIC_INFO, which "
+                            "begins the data of each. corvane reads kvx.cart.dat or kvx.dint.dat of kvx (kvx.diso.dat "
+                            "and kvx.disc.dat too, with dushin_int), or kvx.dus of kvx_cart";
+  for (const char* file : {"kvx.out", "kvx.cart.abs", "other.inp"}) {
+    SCOPED_TRACE(file);
+    dir.write("other.inp", corvane_test::input_block({"dsfile = other.inp", "ead = 3 eV"}));
+    dir.write("c.inp", corvane_test::input_block({std::string("dsfile = ") + file, "ead = 3 eV"}));
+    const auto run = corvane_test::run_corvane(dir, "c.inp", 1, 120);
+    EXPECT_TRUE(test_support::exited_with(run, 2));
+    EXPECT_NE(run.err.find("dsfile names '" + std::string(file) + "', " + which), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("end of file on unit"), std::string::npos) << run.err;
+  }
+  dir.write("c.inp", corvane_test::input_block({"dsfile = kvx.dint.dat", "ead = 3 eV"}));
+  EXPECT_TRUE(test_support::exited_with(corvane_test::run_corvane(dir, "c.inp", 1, 120), 0));
+}
+
 TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult) {
   // Of the 54 vibrations of divinylbenzene (the Cartesian program's result
   // file for two states apart along two modes, data/README.md) the 35
