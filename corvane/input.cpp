@@ -106,7 +106,8 @@ constexpr int max_nchar = 10000;
 // adiabatic energy above 1 hartree, 27 eV, in eV; a width above 10000 cm-1
 // or a grid step above 1000 cm-1, the margin of the spectrum's grid, in cm-1
 // or eV): the run says so, with the value in that unit and how to give the
-// unit, before it goes on.
+// unit, before it goes on. A value beyond double precision is refused by
+// check_input instead.
 struct PlainLimit {
   std::string_view key;
   double largest;        // hartree
@@ -504,7 +505,7 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
   const double plain_value[] = {keys.ead, keys.fwhm, keys.degauss, keys.dw};
   static_assert(std::size(plain_value) == std::size(plain_limits));
   for (std::size_t p = 0; p < std::size(plain_limits); ++p)
-    if (!plain_text[p].empty() && plain_value[p] > plain_limits[p].largest)
+    if (!plain_text[p].empty() && std::isfinite(plain_value[p]) && plain_value[p] > plain_limits[p].largest)
       warn_of_plain_value(plain_limits[p], plain_text[p], plain_value[p]);
   return echo;
 }

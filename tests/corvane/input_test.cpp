@@ -536,6 +536,10 @@ TEST(CorvaneInput, AWidthOrGridStepBeyondAnyUsualValueWithoutAUnitIsWarnedOfInWa
       {{"fwhm = 100 cm-1"}, ""},
       {{"dw = 10 cm-1", "fwhm = 0.1 eV"}, ""},
       {{"fwhm = 100", "fwhm = 100 cm-1"}, ""},
+      // A value beyond double precision is no unit slip: check_input refuses
+      // it as not finite, with no warning before.
+      {{"fwhm = 1e400"}, ""},
+      {{"ead = 1e400"}, ""},
       // Each key is warned of on its own lines, ead's first.
       {{"dw = 10", "ead = 2"},
        "  WARNING : ead = 2 has no unit, so it is taken in hartree: 54.42 eV, beyond any usual adiabatic "
