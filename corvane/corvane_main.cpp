@@ -90,7 +90,8 @@ void set_up(const std::vector<std::string>& args, Run& run) {
   for (const std::string& line : echo) rt::write_line(keys.ilog, line);
   rt::close(keys.ilog);
 
-  if (keys.degauss == 0.0) keys.degauss = keys.fwhm / fwhm_per_sigma;
+  keys.width_from_fwhm = keys.degauss == 0.0;
+  if (keys.width_from_fwhm) keys.degauss = keys.fwhm / fwhm_per_sigma;
   keys.gamma = keys.fwhm;
   keys.coeff_emi = emission_prefactor * (keys.dipole_emi * keys.dipole_emi);
   keys.coeff_abs = absorption_prefactor * (keys.dipole_abs * keys.dipole_abs);
@@ -130,6 +131,7 @@ void franck_condon_phase(Run& run, const NodeMemory& node) {
   run.node.blocks = run.keys.blocksize > longest / np ? longest : np * run.keys.blocksize;
 
   check_finite_results(run);
+  check_spectrum_grid(run);
   // What each rank holds besides the data of the run's parts: the program,
   // its libraries and the MPI library as rank 0 has held them at most so far
   // (with the input, the head of the result file as it was read and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -100,19 +101,41 @@ const rt::Format least_width("(ES10.2E3)");
 // The longest rule line of the log.
 constexpr int max_nchar = 10000;
 
-// An adiabatic energy above this many hartree (27 eV) given without a unit
-// is most likely meant in eV: the run says so before it goes on.
-constexpr double largest_plain_ead = 1.0;
-const rt::Format ev_shown("(F0.2)");
+// Energies given without a unit are taken in hartree. A value beyond what
+// the key ever holds in hartree is most likely meant in another unit (an
+// adiabatic energy above 1 hartree, 27 eV, in eV; a width above 10000 cm-1
+// or a grid step above 1000 cm-1, the margin of the spectrum's grid, in cm-1
+// or eV): the run says so, with the value in that unit and how to give the
+// unit, before it goes on. A value beyond double precision is refused by
+// check_input instead.
+struct PlainLimit {
+  std::string_view key;
+  double largest;        // hartree
+  std::string_view what;  // what the key is, in the warning
+  bool in_ev;            // the value is shown in eV (else in cm-1)
+};
+constexpr PlainLimit plain_limits[] = {
+    {"ead", 1.0, "adiabatic energy", true},
+    {"fwhm", 10000.0 / hartree_to_wavenumber, "broadening width", false},
+    {"degauss", 10000.0 / fwhm_per_sigma / hartree_to_wavenumber, "broadening width", false},
+    {"dw", 1000.0 / hartree_to_wavenumber, "grid step", false},
+};
+const rt::Format plain_shown("(F0.2)");
 
-// The warning on an adiabatic energy given without a unit that is implausible
-// in hartree, with the value in eV and how to give the unit.
-void warn_of_plain_ead(const std::string& value, double ead) {
-  const std::string ev(rt::trim(rt::adjustl(rt::format_to_string(ev_shown, ead * hartree_to_ev))));
-  rt::write_line(rt::stdout_unit, "  WARNING : ead = " + value + " has no unit, so it is taken in hartree: " + ev +
-                                      " eV, beyond any usual adiabatic energy.");
-  rt::write_line(rt::stdout_unit, "  If " + value + " eV is meant, write ead = " + value +
-                                      " eV (energy units: eV, cm-1, au).");
+// The warning on an energy given without a unit that is implausible in
+// hartree: its value in eV (ead) or cm-1 (the widths and the step), and the
+// unit that is most likely meant: eV for ead, cm-1 for a width or step of 1
+// or more, eV for a smaller one.
+void warn_of_plain_value(const PlainLimit& limit, const std::string& value, double hartree) {
+  const double shown = hartree * (limit.in_ev ? hartree_to_ev : hartree_to_wavenumber);
+  const std::string text(rt::trim(rt::adjustl(rt::format_to_string(plain_shown, shown))));
+  const std::string key(limit.key);
+  const std::string meant = limit.in_ev || std::fabs(hartree) < 1.0 ? "eV" : "cm-1";
+  rt::write_line(rt::stdout_unit, "  WARNING : " + key + " = " + value + " has no unit, so it is taken in hartree: " +
+                                      text + (limit.in_ev ? " eV" : " cm-1") + ", beyond any usual " +
+                                      std::string(limit.what) + ".");
+  rt::write_line(rt::stdout_unit, "  If " + value + " " + meant + " is meant, write " + key + " = " + value + " " +
+                                      meant + " (energy units: eV, cm-1, au).");
 }
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -429,8 +452,9 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
   echo.push_back(std::string(echo_rule_len, '-'));
 
   rt::Namelist group = key_table(keys);
-  // The text of the last ead line, when it gave no unit.
-  std::string plain_ead;
+  // The text of the last line of each key of plain_limits, when it gave no
+  // unit.
+  std::string plain_text[std::size(plain_limits)];
   for (const std::string& record : block) {
     const std::string line = rt::fit(record, std::max(block_line_len, record.size()));
     std::string key, value, unit;
@@ -474,10 +498,15 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
     const std::string one_key = " &input\n" + entry + "\n /\n";
     if (group.read_text_status(one_key) != rt::iostat_ok)
       input_error({" &input", entry, " /", what_is_wrong(group, *k, key, value)});
-    if (k->name == "ead") plain_ead = unit.empty() ? value : std::string();
+    for (std::size_t p = 0; p < std::size(plain_limits); ++p)
+      if (k->name == plain_limits[p].key) plain_text[p] = unit.empty() ? value : std::string();
   }
   echo.push_back(std::string(echo_rule_len, '-'));
-  if (!plain_ead.empty() && keys.ead > largest_plain_ead) warn_of_plain_ead(plain_ead, keys.ead);
+  const double plain_value[] = {keys.ead, keys.fwhm, keys.degauss, keys.dw};
+  static_assert(std::size(plain_value) == std::size(plain_limits));
+  for (std::size_t p = 0; p < std::size(plain_limits); ++p)
+    if (!plain_text[p].empty() && std::isfinite(plain_value[p]) && plain_value[p] > plain_limits[p].largest)
+      warn_of_plain_value(plain_limits[p], plain_text[p], plain_value[p]);
   return echo;
 }
 

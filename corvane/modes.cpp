@@ -386,7 +386,13 @@ void read_atom(int iunit, const std::string& dsfile, int& natom, int& nmode) {
   if (name.empty()) rt::runtime_error("no result file is named: give dsfile = <file> in the &spec_sums block");
   open_result_file(iunit, name);
   std::string line(search_line_len, ' ');
-  if (!search_columns(iunit, 1, 16, "BEGIN_BASIC_INFO", line)) missing_line(iunit, "BEGIN_BASIC_INFO");
+  // Every result file begins its data with this line; a file without it is
+  // another file (kvx's report kvx.out, an input), named as such.
+  if (!search_columns(iunit, 1, 16, "BEGIN_BASIC_INFO", line))
+    rt::runtime_error("dsfile names '" + rt::unit_path(iunit) +
+                      "', which is no result file of kvx or kvx_cart: it holds no line BEGIN_BASIC_INFO, which begins "
+                      "the data of each. corvane reads kvx.cart.dat or kvx.dint.dat of kvx (kvx.diso.dat and "
+                      "kvx.disc.dat too, with dushin_int), or kvx.dus of kvx_cart");
   // The atom count, and the count of the 3 natom rows of the mode table.
   const CountLine atoms = count_on_next_line(iunit, "atom count");
   const auto no_vibration = [&] {

@@ -87,6 +87,49 @@ void check_finite_results(const Run& run) {
   }
 }
 
+void check_spectrum_grid(const Run& run) {
+  const InputFile& keys = run.keys;
+  const auto cm = [](double hartree) { return number_text(hartree * hartree_to_wavenumber); };
+  for (int type = 1; type <= 2; ++type) {
+    const char* name = type == 1 ? "emission" : "absorption";
+    const TransitionEvaluator evaluator(keys, run.vib, run.cal.cal_nmode, run.fc, type);
+    double lowest = 0.0, highest = 0.0;
+    if (!evaluator.energy_range(lowest, highest)) continue;
+    // The grid as the spectrum lays it: the lines' range and the margin on
+    // each side, nint(span / dw) points.
+    const double span = (highest + spectrum_margin) - (lowest - spectrum_margin);
+    const std::string grid = "its grid spans " + cm(span) + " cm-1 (the lines from " + cm(lowest) + " to " +
+                             cm(highest) + " cm-1 and 1000 cm-1 on each side)";
+    const double steps = span / keys.dw;
+    if (steps < 1.5)
+      stop_on_data({"  ERROR : dw = " + cm(keys.dw) + " cm-1 leaves the " + name + " spectrum " +
+                        std::to_string(static_cast<int>(std::round(steps))) + " grid point" +
+                        (std::round(steps) == 1.0 ? "" : "s") + ": " + grid + ", and a spectrum needs at least 2.",
+                    "  Give dw at most " + cm(span / 1.5) +
+                        " cm-1 (the default is 10 cm-1). A value without a unit is taken in hartree: write dw = 10 "
+                        "cm-1 for 10 cm-1."});
+    // Every line lies within the grid, at most span from any of its points:
+    // with half the full width at half maximum at least that, every line
+    // adds at least half its peak to every point, and no point of the
+    // normalised spectrum falls below 0.5.
+    const double fwhm = keys.degauss * fwhm_per_sigma;
+    if (fwhm / 2.0 >= span) {
+      const char* key = keys.width_from_fwhm ? "fwhm" : "degauss";
+      const std::string example = keys.width_from_fwhm ? "50" : "20";
+      const double value = keys.width_from_fwhm ? keys.fwhm : keys.degauss;
+      const double bound = keys.width_from_fwhm ? 2.0 * span : 2.0 * span / fwhm_per_sigma;
+      stop_on_data({std::string("  ERROR : ") + key + " = " + cm(value) + " cm-1 leaves the " + name +
+                        " spectrum no resolved point: half the full width at half maximum, " + cm(fwhm / 2.0) +
+                        " cm-1, reaches over the whole grid;",
+                    "  " + grid + ",", "  so every line stands above half its height at every point.",
+                    std::string("  Give ") + key + " below " + cm(bound) + " cm-1 (" +
+                        (keys.width_from_fwhm ? "the default is 50 cm-1" : "0 takes fwhm / 2.35482") +
+                        "). A value without a unit is taken in hartree: write " + key + " = " + example + " cm-1 for " +
+                        example + " cm-1."});
+    }
+  }
+}
+
 void check_rate(double emirate) {
   const double per_ns = emirate / au_time_s / 1e9;
   if (emirate > 0.0 && std::isfinite(emirate) && std::isfinite(per_ns) && std::isfinite(1.0 / per_ns)) return;

@@ -33,6 +33,15 @@ void check_cal_nmode(const InputFile& keys, int cal_nmode, bool on_rank0, int& i
 // whose lifetime would be infinite. Rank 0, after the Franck-Condon tables.
 void check_finite_results(const Run& run);
 
+// Stops the run (exit 1) before the enumeration when a broadened spectrum
+// would resolve nothing: a grid step dw that leaves a type's grid (its
+// lines' range and 1000 cm-1 on each side) fewer than two points, or a
+// Gaussian whose half width at half maximum reaches over the whole grid, so
+// that every line stands above half its height at every point. The message
+// names the key (dw, fwhm or degauss) and its value in cm-1. Rank 0, after
+// check_finite_results.
+void check_spectrum_grid(const Run& run);
+
 // Stops the run (exit 1) when the emission rate emirate (atomic units) or
 // the lifetime it gives is not a finite number above 0. Rank 0, before the
 // closing lines.

@@ -70,6 +70,7 @@ struct InputFile {
   int nerr = 0;                // ERROR lines written while the mode table was read
   double coeff_emi = 0;        // dipole_emi^2 times 4/(3 c^3)
   double coeff_abs = 0;        // dipole_abs^2 times 4 pi^2/(3 c)
+  bool width_from_fwhm = false;  // degauss was 0 and has been formed from fwhm
 };
 
 // Module mod_class: a spectrum on a regular energy grid.

@@ -112,6 +112,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
   check(keys, run.natom);
   print_coord_origin(run, parameters::fout, 1, "Original Coordinate (Angstrom) for state 1");
   print_coord_origin(run, parameters::fout, 2, "Original Coordinate (Angstrom) for state 2");
+  file_class::report_isotope_masses(run.state(1), keys.if_isotope, input_data::max_isotope_atoms, keys.mass_atom,
+                                    keys.mass_type);
   if (keys.if_isotope)
     for (int i = 1; i <= 2; ++i)
       file_class::get_isotope(run.state(i), input_data::max_isotope_atoms, keys.mass_atom, keys.mass_type);

@@ -59,7 +59,8 @@ void warn_on_weak_pairs(const rt::Array<file_class::states, 1>& state, int sort_
           ? "The rows already pair the modes by their overlap (sort_mode = " + std::to_string(sort_mode) +
                 "): these modes mix between the two states."
           : "The rows pair the modes by their order (sort_mode = " + std::to_string(sort_mode) +
-                "); sort_mode = 1 pairs them by their overlap.",
+                "): rerun kvx with sort_mode = 1, which pairs them by their overlap, before corvane reads the "
+                "result files.",
   };
   for (const std::string& line : lines) {
     rt::write_line(fout, line);

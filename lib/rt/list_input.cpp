@@ -45,11 +45,14 @@ std::string RecordSource::short_row(std::size_t length, std::size_t columns) con
          " characters, but the fields read from it reach column " + std::to_string(columns);
 }
 
-std::string RecordSource::where() const {
+std::string RecordSource::where() const { return where(0); }
+
+std::string RecordSource::where(std::size_t lines_back) const {
   if (unit_ < 0) return "internal text";
   const std::string path = unit_path(unit_);
+  const std::size_t line = line_position(unit_);
   return (path.empty() ? "unit " + std::to_string(unit_) : "'" + path + "'") + ", line " +
-         std::to_string(line_position(unit_));
+         std::to_string(piece_of_line_ || lines_back >= line ? line : line - lines_back);
 }
 
 namespace {

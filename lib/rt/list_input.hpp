@@ -173,6 +173,9 @@ public:
   // "'a.inp', line 7" (the line last read) or "internal text", for messages.
   std::string where() const;
   std::string describe() const { return where(); }
+  // The same for a line lines_back lines before the last one read (a read
+  // that looked ahead names the line its fault stands on).
+  std::string where(std::size_t lines_back) const;
   // Where the record's first character stands in its line (0 but for a
   // piece of a line).
   std::size_t first_column() const { return first_column_; }

@@ -83,6 +83,10 @@ public:
     return s;
   }
   std::string describe() const { return source_.describe(); }
+  // The line the cursor stands on: looking ahead may have taken later ones.
+  std::string describe(const Cursor& c) const {
+    return source_.where(c.line < lines_.size() ? lines_.size() - 1 - c.line : 0);
+  }
 
 private:
   bool have(std::size_t line) {
@@ -120,7 +124,7 @@ private:
 
   bool fail(int status, const std::string& what) {
     status_ = status;
-    message_ = "namelist &" + group_ + " in " + in_.describe() + ": " + what;
+    message_ = "namelist &" + group_ + " in " + in_.describe(c_) + ": " + what;
     if (stop_on_error_) runtime_error(message_);
     return false;
   }
@@ -335,6 +339,10 @@ private:
     // more comma: "1.0, ! note" and a value on the next line skip an element.
     bool comma_on_line = false;
     std::size_t comma_line = 0;
+    // The last value read and where it ends; where a comma that stands
+    // right after it ends (for the message on one value too many).
+    std::string last_text;
+    Cursor value_end{static_cast<std::size_t>(-1), 0}, after_comma{static_cast<std::size_t>(-1), 0};
     for (;;) {
       // Blanks, line ends and comments, by hand for the comma rule above.
       for (;;) {
@@ -355,7 +363,9 @@ private:
       const int ch = in_.at(c_);
       if (ch == end_of_data || ch == '/' || ch == '&' || ch == '$') return true;
       if (ch == ',' || ch == ';') {
+        const bool right_after_value = separator_pending && same(c_, value_end);
         in_.step(c_);
+        if (right_after_value && ch == ',') after_comma = c_;
         comma_on_line = true;
         comma_line = c_.line;
         if (separator_pending) separator_pending = false;
@@ -385,7 +395,8 @@ private:
         c_ = start;
       }
       if (next + static_cast<std::size_t>(repeat) > n)
-        return key_error(k, "too many values (" + std::to_string(n) + (n == 1 ? " element)" : " elements)"));
+        return key_error(k, "too many values (" + std::to_string(n) + (n == 1 ? " element)" : " elements)") +
+                                one_too_many(k, last_text, same(start, after_comma)));
       const int vc = in_.at(c_);
       if (repeat > 1 || c_.col != start.col || c_.line != start.line) {
         if (vc == end_of_data || vc == end_of_record || is_blank(vc) || vc == ',' || vc == ';' || vc == '/' ||
@@ -409,7 +420,35 @@ private:
       }
       for (long r = 0; r < repeat; ++r)
         if (!store(k, t, t.elements[next++], text, quoted)) return false;
+      last_text = text;
+      value_end = c_;
     }
+  }
+
+  static bool same(const Cursor& a, const Cursor& b) { return a.line == b.line && a.col == b.col; }
+
+  // What the value beyond the last element is, for a key that takes one
+  // value: the rest of a number written with a decimal comma ("1,5e-8" reads
+  // as 1 and 5e-8), or a word after the value, such as a unit.
+  std::string one_too_many(const Namelist::Key& k, const std::string& last, bool right_after_comma) {
+    Cursor look = c_;
+    std::string extra;
+    for (int ch = in_.at(look); ch >= 0 && !is_blank(ch) && ch != ',' && ch != ';' && ch != '/' && ch != '!';
+         ch = in_.at(look)) {
+      extra += static_cast<char>(ch);
+      in_.step(look);
+    }
+    if (extra.empty() || last.empty()) return {};
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool number_before = digit(last.back()) && last.find_first_not_of("+-0123456789") == std::string::npos;
+    if (right_after_comma && number_before && digit(extra[0]) && k.type == Type::real64)
+      return ": \"" + last + "," + extra + "\" reads as the two values " + last + " and " + extra +
+             ", the comma separating them; a decimal point is written \".\"";
+    if (is_name_start(static_cast<unsigned char>(extra[0])))
+      return ": the word \"" + extra + "\" follows the value " + last + "; " + k.name +
+             " takes its value alone, without a unit";
+    const bool quoted = extra[0] == '\'' || extra[0] == '"';
+    return ": the value " + (quoted ? extra : "\"" + extra + "\"") + " follows " + last;
   }
 
   bool quoted_text(char q, std::string& out) {

@@ -507,6 +507,55 @@ TEST(CorvaneInput, AnAdiabaticEnergyBeyondOneHartreeWithoutAUnitIsWarnedOfInElec
   }
 }
 
+// The widths and the grid step without a unit are taken in hartree too, the
+// same way: a width above 10000 cm-1 or a step above 1000 cm-1 (the margin
+// of the spectrum's grid) is warned of, with its value in cm-1 and the unit
+// most likely meant: cm-1 for 1 or more, eV below. The values in cm-1 are
+// the given numbers times 219474.6307.
+TEST(CorvaneInput, AWidthOrGridStepBeyondAnyUsualValueWithoutAUnitIsWarnedOfInWavenumbers) {
+  const auto warning = [](const std::string& key, const std::string& value, const std::string& cm,
+                          const std::string& what, const std::string& meant) {
+    return "  WARNING : " + key + " = " + value + " has no unit, so it is taken in hartree: " + cm +
+           " cm-1, beyond any usual " + what + ".\n  If " + value + " " + meant + " is meant, write " + key + " = " +
+           value + " " + meant + " (energy units: eV, cm-1, au).\n";
+  };
+  struct Row {
+    std::vector<std::string> lines;
+    std::string printed;
+  };
+  const Row rows[] = {
+      {{"fwhm = 100"}, warning("fwhm", "100", "21947463.07", "broadening width", "cm-1")},
+      {{"dw = 10"}, warning("dw", "10", "2194746.31", "grid step", "cm-1")},
+      {{"degauss = 1"}, warning("degauss", "1", "219474.63", "broadening width", "cm-1")},
+      {{"fwhm = 0.05"}, warning("fwhm", "0.05", "10973.73", "broadening width", "eV")},
+      {{"dw = 0.005"}, warning("dw", "0.005", "1097.37", "grid step", "eV")},
+      // Below the limits, with a unit, or a later line with a unit: nothing.
+      {{"fwhm = 0.04"}, ""},
+      {{"dw = 0.004"}, ""},
+      {{"degauss = 0.01"}, ""},
+      {{"fwhm = 100 cm-1"}, ""},
+      {{"dw = 10 cm-1", "fwhm = 0.1 eV"}, ""},
+      {{"fwhm = 100", "fwhm = 100 cm-1"}, ""},
+      // A value beyond double precision is no unit slip: check_input refuses
+      // it as not finite, with no warning before.
+      {{"fwhm = 1e400"}, ""},
+      {{"ead = 1e400"}, ""},
+      // Each key is warned of on its own lines, ead's first.
+      {{"dw = 10", "ead = 2"},
+       "  WARNING : ead = 2 has no unit, so it is taken in hartree: 54.42 eV, beyond any usual adiabatic "
+       "energy.\n  If 2 eV is meant, write ead = 2 eV (energy units: eV, cm-1, au).\n" +
+           warning("dw", "10", "2194746.31", "grid step", "cm-1")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.front());
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] { read_block(row.lines); });
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.printed);
+    EXPECT_EQ(status, -1);
+  }
+}
+
 TEST(CorvaneInput, AResultFileThatCannotBeOpenedIsNamedByItsKey) {
   test_support::ScratchDir dir;
   dir.write("case.inp", corvane_test::input_block({"dsfile = absent.dat", "ead = 3 eV"}));

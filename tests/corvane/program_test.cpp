@@ -261,6 +261,60 @@ TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
   EXPECT_NEAR(value_after(job.log, "  Lifetime      is: "), 225.049, 1e-3);
 }
 
+// A grid step or width that leaves the spectrum no resolved point is
+// refused after the Franck-Condon tables, before any product state, naming
+// the key and its value in cm-1. The single 0-0 line at 3 eV has a grid of
+// twice the 1000 cm-1 margin, 2000 cm-1, and nint(2000 / dw) points: dw
+// above 1333.3 cm-1 leaves fewer than 2. A Gaussian whose half width at half
+// maximum reaches 2000 cm-1 (fwhm 4000 cm-1, degauss 1698.6 cm-1) keeps the
+// whole grid above half the line's height. Values without a unit are in
+// hartree: fwhm = 50 is 1.0974e7 cm-1, dw = 10 is 2.1947e6 cm-1 and
+// degauss = 0.01 is 2194.7 cm-1; they are warned of as well.
+TEST(CorvaneProgram, AGridStepOrWidthThatLeavesTheSpectrumNoResolvedPointIsRefusedBeforeTheWork) {
+  const struct Case {
+    std::vector<std::string> keys;
+    int status;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {{"fwhm = 50"}, 1, {"  WARNING : fwhm = 50 has no unit, so it is taken in hartree",
+                          "  ERROR : fwhm = 1.0974E+07 cm-1 leaves the emission spectrum no resolved point",
+                          "  its grid spans 2.0000E+03 cm-1 (the lines from 2.4197E+04 to 2.4197E+04 cm-1",
+                          "  Give fwhm below 4.0000E+03 cm-1"}},
+      {{"dw = 10"}, 1, {"  WARNING : dw = 10 has no unit, so it is taken in hartree",
+                        "  ERROR : dw = 2.1947E+06 cm-1 leaves the emission spectrum 0 grid points: its grid spans "
+                        "2.0000E+03 cm-1", "  Give dw at most 1.3333E+03 cm-1"}},
+      {{"degauss = 0.01"}, 1, {"  ERROR : degauss = 2.1947E+03 cm-1 leaves the emission spectrum no resolved point",
+                               "  Give degauss below 1.6986E+03 cm-1 (0 takes fwhm / 2.35482)"}},
+      {{"dw = 1334 cm-1"}, 1, {"  ERROR : dw = 1.3340E+03 cm-1 leaves the emission spectrum 1 grid point: "}},
+      {{"fwhm = 4010 cm-1"}, 1, {"  ERROR : fwhm = 4.0100E+03 cm-1 leaves the emission spectrum no resolved point"}},
+      {{"dw = 1333 cm-1"}, 0, {}},
+      {{"fwhm = 3990 cm-1"}, 0, {}},
+      // A test run is refused as well: it stops before the same work.
+      {{"dw = 10", "test = .true."}, 1, {"  ERROR : dw = 2.1947E+06 cm-1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> keys = {"ead = 3 eV"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    const Job job(corvane_test::result_file(4, std::vector<ModeRow>(6)), keys, 2);
+    SCOPED_TRACE(c.keys.front());
+    EXPECT_TRUE(test_support::exited_with(job.result, c.status)) << job.result.out;
+    for (const std::string& p : c.printed) EXPECT_NE(job.result.out.find(p), std::string::npos) << p << "\n" << job.result.out;
+    for (const std::string& p : c.printed)
+      if (p.find("ERROR") != std::string::npos) {
+        EXPECT_NE(job.log.find(p), std::string::npos) << p;
+      }
+    if (c.status == 1) {
+      EXPECT_EQ(job.log.find("Emission rate"), std::string::npos);
+      for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << name;
+      continue;
+    }
+    // Accepted: a spectrum of nint(2000 / dw) points, 200 at the default step.
+    const std::string spectrum = job.dir.read("spec.sums.spec.dat");
+    const auto rows = std::count(spectrum.begin(), spectrum.end(), '\n') - 1;
+    EXPECT_EQ(rows, c.keys.front().rfind("dw", 0) == 0 ? 2 : 200);
+  }
+}
+
 // Thirty-three displaced modes with maxvib 3 and the emission and absorption
 // thresholds at 0.1, the internal-conversion one at its default 0: 31 modes
 // of Huang-Rhys factor 0.05 keep level 0 alone (scaled factors 1, 0.05,
@@ -755,6 +809,31 @@ TEST(CorvaneProgram, TheExampleRunsKvxThenCorvaneOnTwoRanks) {
       ASSERT_GE(count, 7) << name << " line " << i + 1;
     }
   }
+}
+
+// dsfile naming another file of kvx's run (its report kvx.out, its
+// absorption file kvx.cart.abs) or the input itself is refused saying that
+// it is no result file and which files are; kvx.dint.dat, a result file,
+// runs.
+TEST(CorvaneProgram, ADsfileThatIsNoResultFileIsRefusedNamingTheFilesThatAre) {
+  test_support::ScratchDir dir;
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"})
+    dir.write(name, corvane_test::read_file(std::string(KVX_EXAMPLE_DIR) + "/" + name));
+  ASSERT_TRUE(test_support::exited_with(test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path()), 0));
+  const std::string which = "which is no result file of kvx or kvx_cart: it holds no line BEGIN_BASIC_INFO, which "
+                            "begins the data of each. corvane reads kvx.cart.dat or kvx.dint.dat of kvx (kvx.diso.dat "
+                            "and kvx.disc.dat too, with dushin_int), or kvx.dus of kvx_cart";
+  for (const char* file : {"kvx.out", "kvx.cart.abs", "other.inp"}) {
+    SCOPED_TRACE(file);
+    dir.write("other.inp", corvane_test::input_block({"dsfile = other.inp", "ead = 3 eV"}));
+    dir.write("c.inp", corvane_test::input_block({std::string("dsfile = ") + file, "ead = 3 eV"}));
+    const auto run = corvane_test::run_corvane(dir, "c.inp", 1, 120);
+    EXPECT_TRUE(test_support::exited_with(run, 2));
+    EXPECT_NE(run.err.find("dsfile names '" + std::string(file) + "', " + which), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("end of file on unit"), std::string::npos) << run.err;
+  }
+  dir.write("c.inp", corvane_test::input_block({"dsfile = kvx.dint.dat", "ead = 3 eV"}));
+  EXPECT_TRUE(test_support::exited_with(corvane_test::run_corvane(dir, "c.inp", 1, 120), 0));
 }
 
 TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult) {

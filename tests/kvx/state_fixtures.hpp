@@ -46,7 +46,8 @@ inline constexpr double d0_projected[6] = {869.47, 1070.62, 1273.76, 1703.99, 28
 inline const std::string formaldehyde_pairing_warning =
     "Warning! 2 of 6 vibrational rows of the result files pair modes whose overlap |S(g,e)| is below 0.5.\n"
     "The worst is row 7: mode 7 of state 1 (1198.45 cm-1) with mode 7 of state 2 (869.47 cm-1), |S(g,e)| = 0.0000.\n"
-    "The rows pair the modes by their order (sort_mode = 0); sort_mode = 1 pairs them by their overlap.\n";
+    "The rows pair the modes by their order (sort_mode = 0): rerun kvx with sort_mode = 1, which pairs them by "
+    "their overlap, before corvane reads the result files.\n";
 
 using test_support::read_file;
 

@@ -25,6 +25,10 @@ constexpr std::string_view geometry = "Geometry";
 constexpr std::string_view table_heading = "No.";
 constexpr std::string_view coordinates = "Output coordinates in";
 constexpr std::string_view projected_hessian = "MASS-WEIGHTED PROJECTED HESSIAN";
+// The driver's line on an optimisation that ran out of steps, and the line
+// of every error exit.
+constexpr std::string_view not_converged = "Failed to converge in maximum number of steps or available time";
+constexpr std::string_view error_exit = "current input line :";
 constexpr std::string_view first_root = "Root   1";
 constexpr std::string_view atom_table = "Atom information";
 constexpr std::string_view field_table = "Electrostatic Properties (Atomic Units)";
@@ -418,12 +422,42 @@ void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& 
   info = 0;
 }
 
+// A run without the Hessian: one that NWChem ended on an error (an
+// optimisation that did not converge, say) before its frequency task is
+// named as such, with NWChem's own lines; any other as holding no frequency
+// calculation. An error exit prints its message between two rules, then a
+// rule and "current input line :" with the input line of the task.
+[[noreturn]] void no_hessian(OutputFile& file) {
+  std::string said;
+  if (file.find_last(not_converged))
+    said = "its optimisation did not converge (line " + std::to_string(file.line_number()) + ": \"" +
+           std::string(not_converged) + "\")";
+  if (file.find_last(error_exit)) {
+    const int at = file.line_number();
+    std::string what, task;
+    for (int k = 0; k < 4; ++k) file.step_back();
+    if (file.read_line() && file.line_number() == at - 3) what = std::string(rt::trim(rt::adjustl(file.line())));
+    if (what.empty() || what.starts_with("---")) what.clear();
+    if (file.find(error_exit) && file.read_line()) task = std::string(rt::trim(rt::adjustl(file.line())));
+    said += std::string(said.empty() ? "" : ", and ") + "it ended with an error" +
+            (what.empty() ? "" : ": \"" + std::string(rt::trim(what.substr(0, what.find("   ")))) + "\"") +
+            " (line " + std::to_string(at - 3) + ")" + (task.empty() ? "" : " at its input line \"" + task + "\"");
+  }
+  if (said.empty()) file.require_hessian(false, projected_hessian);
+  const bool converged = said.starts_with("it ended");
+  file.fail("no line with \"" + std::string(projected_hessian) +
+            "\": the file holds no frequency calculation, since the NWChem run stopped before its Hessian: " + said +
+            (converged ? ". Mend the error, then rerun"
+                       : ". Rerun the optimisation to convergence (more steps: maxiter in the driver block), then the "
+                         "frequency task"));
+}
+
 // The frequency task prints only the mass-weighted, projected Hessian
 // (hartree/bohr^2/kamu); the last one printed is the frequency task's. It is
 // turned back into Cartesian force constants with the masses of the atoms
 // that weighted it (qm_file_mass); the projection stays in it.
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& sqtmass, rt::View<double, 2> fc, int& info) {
-  file.require_hessian(file.find_last(projected_hessian), projected_hessian);
+  if (!file.find_last(projected_hessian)) no_hessian(file);
   file.skip_lines(1);
   read_lower_triangle_blocks(file, n3, columns_per_block, lines_before_column_numbers, lines_after_column_numbers,
                              {}, "the Hessian under \"" + std::string(projected_hessian) + "\"", fc);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -167,6 +168,26 @@ TEST(KvxOnSeveralJobs, AFileNoneOfWhoseJobsComputedAHessianIsRefusedNamingTheJob
                        "28-46), none of which computed a Hessian"),
             std::string::npos)
       << r.out;
+}
+
+// A real NWChem run whose optimisation stopped unconverged never reached its
+// frequency task: the message says so with NWChem's own lines and their
+// numbers (tests/data/qc/failed_opt_nwchem/README.md), not only that the
+// file holds no frequency calculation.
+TEST(KvxOnSeveralJobs, AnNwchemRunWhoseOptimisationFailedIsNamedAsSuch) {
+  test_support::ScratchDir dir;
+  kvx_test::copy_into(dir, std::string(KVX_QC_DATA) + "/failed_opt_nwchem/h2o_failopt.out", "a.out");
+  dir.write("kvx.inp", "&kvx\n  ffreq = 'a.out', 'a.out'\n/\n");
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("the file holds no frequency calculation, since the NWChem run stopped before its Hessian: its "
+                       "optimisation did not converge (line 1618: \"Failed to converge in maximum number of steps or "
+                       "available time\"), and it ended with an error: \"scf optimize failed\" (line 1723) at its "
+                       "input line \"14: task scf optimize\". Rerun the optimisation to convergence (more steps: "
+                       "maxiter in the driver block), then the frequency task"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
 }
 
 TEST(KvxOnSeveralJobs, AGaussianLogWhoseMassesAreNotItsCheckpointsIsRefusedNamingBoth) {

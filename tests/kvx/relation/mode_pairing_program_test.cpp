@@ -103,7 +103,10 @@ TEST(ModePairingRuns, RowsPairedAcrossACrossingAreReportedAndPairingByOverlapNee
   const PairRun by_order = run_kvx("sort_mode = 0");
   ASSERT_EQ(by_order.status, 0) << by_order.out;
   EXPECT_TRUE(by_order.out.starts_with("Warning! ")) << by_order.out;
-  EXPECT_NE(by_order.out.find("sort_mode = 1 pairs them by their overlap.\n"), std::string::npos) << by_order.out;
+  EXPECT_NE(by_order.out.find("rerun kvx with sort_mode = 1, which pairs them by their overlap, before corvane reads "
+                              "the result files.\n"),
+            std::string::npos)
+      << by_order.out;
   const PairRun by_overlap = run_kvx("sort_mode = 1");
   ASSERT_EQ(by_overlap.status, 0) << by_overlap.out;
   EXPECT_EQ(by_overlap.out, "");

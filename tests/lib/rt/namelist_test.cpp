@@ -167,6 +167,40 @@ TEST(Namelist, MessagesNameGroupKeyAndWhatWasWrong) {
   EXPECT_NE(g.kvx.message().find(file.path()), std::string::npos) << g.kvx.message();
 }
 
+// One value too many for a key: the message names the line the extra value
+// stands on, not a later line the reader looked ahead to (the group's "/"),
+// and what the extra value is: the rest of a number written with a decimal
+// comma, a word such as a unit, or a further value.
+TEST(Namelist, OneValueTooManyNamesItsLineAndWhatItIs) {
+  const struct {
+    const char* input;
+    const char* said;
+  } cases[] = {
+      {"&kvx\n natom = 2\n temp = 1e-8 au\n/\n",
+       "line 3: key temp: too many values (1 element): the word \"au\" follows the value 1e-8; temp takes its value "
+       "alone, without a unit"},
+      {"&kvx\n temp = 1e-8 au, natom = 2\n/\n", "line 2: key temp: too many values (1 element): the word \"au\""},
+      {"&kvx\n\n temp = 1,5e-8\n\n/\n",
+       "line 3: key temp: too many values (1 element): \"1,5e-8\" reads as the two values 1 and 5e-8, the comma "
+       "separating them; a decimal point is written \".\""},
+      // mass_atom has 4 elements: from element 3 on, 2.5 and 1 fill it.
+      {"&kvx\n mass_atom(3) = 2.5, 1,5\n/\n",
+       "line 2: key mass_atom: too many values (2 elements): \"1,5\" reads as the two values 1 and 5"},
+      // A comma with a blank after it separates a list: no decimal comma.
+      {"&kvx\n temp = 1, 5\n/\n", "line 2: key temp: too many values (1 element): the value \"5\" follows 1"},
+      {"&kvx\n temp = 0.01\n   0.02\n/\n", "line 3: key temp: too many values (1 element): the value \"0.02\" follows 0.01"},
+      // An integer key: "1,5" is two integers, the comma no decimal comma.
+      {"&kvx\n natom = 1,5\n/\n", "line 2: key natom: too many values (1 element): the value \"5\" follows 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    Groups g;
+    InputFile file(c.input);
+    EXPECT_EQ(g.kvx.read_status(file.unit()), rt::iostat_error);
+    EXPECT_NE(g.kvx.message().find(c.said), std::string::npos) << g.kvx.message();
+  }
+}
+
 TEST(Namelist, TextSourceSplitsLines) {
   Groups g;
   EXPECT_EQ(g.kvx.read_text_status("title\n&kvx natom=2,\n mass_atom=1.5 2.5\n/\n"), rt::iostat_ok);
