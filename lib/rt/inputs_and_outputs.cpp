@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "rt/family_commit.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -87,6 +90,20 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
       write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
       error_exit(exit_data_error);
     }
+  }
+  // Each folder's access is looked at once.
+  std::vector<std::pair<std::string, detail::FolderAccess>> folders;
+  for (const NamedFile& out : outputs) {
+    if (!out.result || is_blank(out.path)) continue;
+    struct statx found {};
+    if (!look_at_file(AT_FDCWD, out.path.c_str(), found)) continue;
+    const std::string folder = detail::folder_of(out.path);
+    auto at = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+    if (at == folders.end()) at = folders.insert(folders.end(), {folder, detail::access_of(folder)});
+    const std::string why = detail::refusal_of(found.stx_mode, found.stx_uid, found.stx_nlink, at->second);
+    if (!why.empty())
+      runtime_error("cannot write file '" + out.path + "': " + why +
+                    "; this run stops here, before its work (remove or rename it, or run in a folder of your own)");
   }
 }
 
