@@ -50,8 +50,9 @@ std::size_t descriptors_to_hold(std::size_t wanted);
 // it: its group or everyone may write it (/tmp, a group's shared or drop
 // folder, a folder of mode 0777). There another user may have put anything
 // under the name of a run's file before the run: a report or log is
-// written, and a result file takes the place of what stands there, only
-// where that is the user's own.
+// written only where that is the user's own, and a result file takes the
+// place of what stands there only where it is the user's own or the
+// folder lets the user replace it (refusal_of).
 bool others_may_write(const std::string& folder);
 // What a run says of a file under one of its names there that is not its
 // user's.
