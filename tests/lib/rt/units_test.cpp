@@ -1711,7 +1711,7 @@ TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnc
     ::chmod(top.file("shared").c_str(), 0777);
     return top.file("shared");
   };
-  {
+  if (std::filesystem::exists("/usr/bin/setpriv")) {
     ScratchDir top;
     const std::string shared = shared_folder(top);
     const std::string script = R"(exec 9<.; flock 9; setpriv --reuid=65534 --regid=65534 --clear-groups )"
