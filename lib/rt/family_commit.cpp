@@ -58,7 +58,8 @@ void note_earlier(const struct statx& found, Step& s) {
 }
 
 // Why a member may not take the place of what a step found under its name
-// (empty when it may): the rule of refusal_at_commit.
+// (empty when it may): the rule of refusal_of, which the start of a run
+// follows too (require_inputs_apart_from_outputs).
 std::string refusal_of_earlier(const Step& s, const FolderAccess& folder) {
   return s.earlier ? refusal_of(s.mode, s.owner, s.links, folder) : std::string();
 }
@@ -116,8 +117,8 @@ void hold_by_page(const std::string& name, std::size_t pages_wanted, EarlierFile
 // mapping of its first page. The index of the first name that its member
 // may not take (refusal_of_earlier, folders telling each member's folder)
 // comes back, or the family's size when there is none.
-std::size_t look_at_names(const std::vector<Member>& family, const std::vector<FolderAccess>& folders, std::vector<Step>& steps,
-                          EarlierFiles& kept) {
+std::size_t look_at_names(const std::vector<Member>& family, const std::vector<FolderAccess>& folders,
+                          std::vector<Step>& steps, EarlierFiles& kept) {
   std::size_t holding = 0;
   for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
   // A FUSE file system holds a file for a descriptor that has opened it,
@@ -667,8 +668,8 @@ bool lock_is_the_runs_own(std::uint64_t device, std::uint64_t inode, const std::
     if (pid != self && std::find(holders.begin(), holders.end(), pid) != holders.end()) return true;
     const Holding holding = holds_through_open_file(pid, device, inode);
     if (holding == Holding::yes) return true;
-    if (holding == Holding::unknown && pid != self &&
-        std::any_of(ended.begin(), ended.end(), [&](long taker) { return started_between(pid, taker, child, highest); }))
+    const auto started_there = [&](long taker) { return started_between(pid, taker, child, highest); };
+    if (holding == Holding::unknown && pid != self && std::any_of(ended.begin(), ended.end(), started_there))
       return true;
   }
   return false;

@@ -1717,8 +1717,8 @@ TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnc
     const std::string script = R"(exec 9<.; flock 9; setpriv --reuid=65534 --regid=65534 --clear-groups )"
                                R"("$0" many 3 0 end 9<&-; exit $?)";
     const auto began = std::chrono::steady_clock::now();
-    const auto r = test_support::run_process("/usr/bin/timeout", {"60", "/bin/bash", "-c", script, top.file("rt_probe")},
-                                             shared);
+    const auto r = test_support::run_process("/usr/bin/timeout",
+                                             {"60", "/bin/bash", "-c", script, top.file("rt_probe")}, shared);
     EXPECT_EQ(r.status, 0) << "124: the run waited for its script's lock\n" << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
