@@ -7,7 +7,8 @@
 namespace corvane {
 
 std::vector<rt::NamedFile> output_files(const InputFile& keys, const VibData& vib) {
-  std::vector<rt::NamedFile> files = {{"flog", std::string(rt::trim(rt::adjustl(keys.flog)))}};
+  // The log is checked as it is opened, the results at the start.
+  std::vector<rt::NamedFile> files = {{"flog", std::string(rt::trim(rt::adjustl(keys.flog))), false}};
   if (keys.test) return files;
   for (int type = 1; type <= 2; ++type) {
     StickFileNames names = stick_file_names(vib.prefix(type));

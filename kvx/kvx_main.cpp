@@ -1,5 +1,6 @@
 #include "kvx/kvx_main.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,25 @@ namespace {
 constexpr std::size_t fname_len = 100;
 
 std::string trimmed(std::string_view s) { return std::string(rt::trim(s)); }
+
+// The result files that every run with these keys writes: the family of
+// each coordinate treatment it writes (".dat" and ".abs", ".bin" and the
+// side files where asked for) and the coordinate and mode files.
+std::vector<std::string> certain_result_names(const input_data::InputData& keys) {
+  const std::string stem = trimmed(keys.prefix);
+  std::vector<std::string> kinds = {".cart"};
+  if (!keys.set_cart) kinds.push_back(".dint");
+  if (!keys.set_cart && keys.dushin_int) kinds.insert(kinds.end(), {".diso", ".disc"});
+  std::vector<std::string> members = {".dat", ".abs"};
+  if (keys.if_rrs) members.insert(members.end(), {".rrs1", ".rrs2"});
+  std::vector<std::string> names;
+  for (const std::string& kind : kinds)
+    for (const std::string& member : members) names.push_back(stem + kind + member);
+  if (keys.if_output_bin)
+    for (const std::string& kind : kinds) names.push_back(stem + kind + ".bin");
+  for (const char* ext : {".dx.x.com", ".dx.x.xyz", ".dx.v.xyz", ".vib1.xyz", ".vib2.xyz"}) names.push_back(stem + ext);
+  return names;
+}
 
 }  // namespace
 
@@ -246,8 +266,14 @@ void require_inputs_apart_from_outputs(const input_data::InputData& keys) {
     if (!is_unset_or_blank(keys.ffreq(i)))
       inputs.push_back({"The checkpoint file of ffreq(" + std::to_string(i) + ")",
                         file_class::checkpoint_file(keys.ffreq(i))});
+  // Only the files that every run with these keys writes are results
+  // whose places are looked at now; the report is checked as it is opened.
+  const std::vector<std::string> certain = certain_result_names(keys);
   std::vector<rt::NamedFile> outputs;
-  for (std::string& name : output_file_names(keys.prefix)) outputs.push_back({"", std::move(name)});
+  for (std::string& name : output_file_names(keys.prefix)) {
+    const bool result = std::find(certain.begin(), certain.end(), name) != certain.end();
+    outputs.push_back({"", std::move(name), result});
+  }
   for (rt::NamedFile& in : inputs)
     if (is_unset_or_blank(in.path)) in.path.clear();
   rt::require_inputs_apart_from_outputs(inputs, outputs);

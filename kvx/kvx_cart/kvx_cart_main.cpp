@@ -1,6 +1,7 @@
 #include "kvx/kvx_cart/kvx_cart_main.hpp"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "kvx/kvx_cart/candidate_score.hpp"
@@ -245,7 +246,8 @@ void require_inputs_apart_from_outputs(const Control& k) {
     for (int i = 1; i <= 2; ++i)
       inputs.push_back({std::string(key) + "(" + std::to_string(i) + ")", std::string(rt::trim((*names)(i)))});
   std::vector<rt::NamedFile> outputs;
-  for (const char* name : output_files) outputs.push_back({"", name});
+  // The trace "log" is checked as it is opened, the results now.
+  for (const char* name : output_files) outputs.push_back({"", name, std::string_view(name) != "log"});
   rt::require_inputs_apart_from_outputs(inputs, outputs);
 }
 

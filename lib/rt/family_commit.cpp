@@ -43,6 +43,7 @@ struct Step {
   FileMark mark;
   mode_t mode = 0;
   uid_t owner = 0;
+  std::uint64_t links = 0;
   Placement placement = Placement::waiting;
 };
 
@@ -53,20 +54,14 @@ void note_earlier(const struct statx& found, Step& s) {
   s.mark = mark_of(found);
   s.mode = found.stx_mode;
   s.owner = found.stx_uid;
+  s.links = found.stx_nlink;
 }
 
 // Why a member may not take the place of what a step found under its name
-// (empty when it may): a directory, the one thing no member can take the
-// place of in a folder it may write; and in a folder that others may write
-// (shared), anything of another user's, as a report is refused there: no
-// earlier result of this user's, it would go with the commit (root's
-// exchange, which no sticky bit stops) or stop it midway ("Operation not
-// permitted" in a sticky folder).
-std::string refusal_of_earlier(const Step& s, bool shared) {
-  if (!s.earlier) return {};
-  if (S_ISDIR(s.mode)) return "it is a directory";
-  if (shared && s.owner != ::geteuid()) return std::string(another_users_file);
-  return {};
+// (empty when it may): the rule of refusal_of, which the start of a run
+// follows too (require_inputs_apart_from_outputs).
+std::string refusal_of_earlier(const Step& s, const FolderAccess& folder) {
+  return s.earlier ? refusal_of(s.mode, s.owner, s.links, folder) : std::string();
 }
 
 bool is_ours(const std::string& name, const Temporary& t) {
@@ -120,10 +115,10 @@ void hold_by_page(const std::string& name, std::size_t pages_wanted, EarlierFile
 // steps of one family. It is kept open as long as the descriptors allow
 // beside the members' own, and beyond that a regular file is held by a
 // mapping of its first page. The index of the first name that its member
-// may not take (refusal_of_earlier, shared telling each member's folder)
+// may not take (refusal_of_earlier, folders telling each member's folder)
 // comes back, or the family's size when there is none.
-std::size_t look_at_names(const std::vector<Member>& family, const std::vector<bool>& shared, std::vector<Step>& steps,
-                          EarlierFiles& kept) {
+std::size_t look_at_names(const std::vector<Member>& family, const std::vector<FolderAccess>& folders,
+                          std::vector<Step>& steps, EarlierFiles& kept) {
   std::size_t holding = 0;
   for (const Member& m : family) holding += m.temp->fd >= 0 ? 1 : 0;
   // A FUSE file system holds a file for a descriptor that has opened it,
@@ -157,7 +152,7 @@ std::size_t look_at_names(const std::vector<Member>& family, const std::vector<b
       look_under(name, s);
       if (!keep && s.earlier && S_ISREG(s.mode)) hold_by_page(name, family.size() - k, kept);
     }
-    if (!refusal_of_earlier(s, shared[k]).empty()) return k;
+    if (!refusal_of_earlier(s, folders[k]).empty()) return k;
   }
   return family.size();
 }
@@ -248,10 +243,10 @@ void look_again(const Temporary& t, const std::string& name, Step& s) {
 // the member may not take the place of (refusal_of_earlier) stops it.
 // False, with why, when the member could not move.
 bool move_into_place(const Temporary& t, const std::string& name, Step& s, RenameFlags& flags, bool may_overlap,
-                     bool shared, std::string& why) {
+                     const FolderAccess& folder, std::string& why) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (may_overlap || attempt > 0) look_again(t, name, s);
-    if (why = refusal_of_earlier(s, shared); !why.empty()) return false;
+    if (why = refusal_of_earlier(s, folder); !why.empty()) return false;
     bool& flag = s.earlier ? flags.exchange : flags.no_replace;
     if (!flag) break;
     const unsigned how = s.earlier ? RENAME_EXCHANGE : RENAME_NOREPLACE;
@@ -267,7 +262,7 @@ bool move_into_place(const Temporary& t, const std::string& name, Step& s, Renam
       // (What came meanwhile is said as such where it is refused.)
       const int error = errno;
       look_again(t, name, s);
-      if (why = refusal_of_earlier(s, shared); why.empty()) why = std::strerror(error);
+      if (why = refusal_of_earlier(s, folder); why.empty()) why = std::strerror(error);
       return false;
     }
   }
@@ -305,7 +300,8 @@ bool taken_on_by_another_commit(int held, const Temporary& t, const std::string&
 // run's commit took over right after the member took its place is no
 // failure: the member was in place, and the later file stands there now.
 // False, with why, when it could not; the step says how far it came.
-bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, bool shared, std::string& why) {
+bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, const FolderAccess& folder,
+           std::string& why) {
   Temporary& t = *m.temp;
   const std::string& name = *m.path;
   if (t.path.empty()) {
@@ -339,7 +335,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, bool 
       why = "its temporary '" + t.path + "' was replaced by another file";
       return false;
     }
-    if (!move_into_place(t, name, s, flags, may_overlap, shared, why)) return false;
+    if (!move_into_place(t, name, s, flags, may_overlap, folder, why)) return false;
   }
   if (!is_ours(name, t)) {
     if (may_overlap && (s.placement == Placement::linked || taken_on_by_another_commit(held.fd, t, name)))
@@ -582,11 +578,14 @@ long parent_of(long pid) {
 // through one of its open files: /proc/<pid>/fdinfo lists, for each
 // descriptor, the locks held through its open file, whichever process
 // took them (a flock(1) that took the lock through a descriptor it shared
-// with its shell, and has ended since).
-bool holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode) {
+// with its shell, and has ended since). A process of another user's
+// (root's script that started the run as another user) does not let the
+// run read its descriptors: unknown.
+enum class Holding { no, yes, unknown };
+Holding holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode) {
   const std::string process = "/proc/" + std::to_string(pid);
   DIR* descriptors = ::opendir((process + "/fd").c_str());
-  if (descriptors == nullptr) return false;
+  if (descriptors == nullptr) return errno == EACCES || errno == EPERM ? Holding::unknown : Holding::no;
   bool held = false;
   for (const dirent* e; !held && (e = ::readdir(descriptors)) != nullptr;) {
     char* end = nullptr;
@@ -603,7 +602,42 @@ bool holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode
     std::fclose(info);
   }
   ::closedir(descriptors);
-  return held;
+  return held ? Holding::yes : Holding::no;
+}
+
+// Whether the process pid has ended (its number is free, or a zombie's).
+bool has_ended(long pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+  if (stat == nullptr) return true;
+  char text[1024] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  const char* close = std::strrchr(text, ')');
+  char state = 0;
+  return n == 0 || close == nullptr || std::sscanf(close + 1, " %c", &state) != 1 || state == 'Z' || state == 'X';
+}
+
+// The numbers the system gives processes, one after the other up to the
+// highest and then again from the lowest free one.
+long highest_process_number() {
+  long highest = 4194304;
+  if (std::FILE* max = std::fopen("/proc/sys/kernel/pid_max", "re")) {
+    if (std::fscanf(max, "%ld", &highest) != 1 || highest < 2) highest = 4194304;
+    std::fclose(max);
+  }
+  return highest;
+}
+
+// Whether a process that took a lock and has ended since (taker) was
+// started by the process parent after parent itself and before parent's
+// child on the way to the run (child): its number was given out between
+// theirs, the numbers going round at the highest. That is how a script's
+// flock(1) stands to the script and the run ("exec 9<.; flock 9; kvx
+// kvx.inp 9<&-": the script, its flock, then the run), where the script's
+// descriptors cannot be read.
+bool started_between(long parent, long taker, long child, long highest) {
+  const auto after_parent = [&](long pid) { return ((pid - parent) % highest + highest) % highest; };
+  return taker != parent && after_parent(taker) < after_parent(child);
 }
 
 // Whether the flock that holds the folder (device, inode) against this
@@ -613,18 +647,31 @@ bool holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode
 // script's "exec 9<.; flock 9; kvx kvx.inp 9<&-", or "(flock 9; mpirun
 // ... corvane ...) 9<.", where the launcher passes no descriptor on to its
 // ranks), or taken by a process it descends from (holders, from
-// /proc/locks: "flock . kvx kvx.inp"). The run's own lock waits for the
-// run: waiting for it would be for ever.
+// /proc/locks: "flock . kvx kvx.inp"). Where an ancestor's descriptors
+// cannot be read (root's script that starts the run as another user,
+// "setpriv --reuid=... kvx kvx.inp 9<&-"), the process tree tells: a
+// taker that has ended, started by that ancestor after it and before the
+// ancestor's child on the way to the run (started_between), was the
+// script's flock(1), and its lock is held through the script's open file.
+// The run's own lock waits for the run: waiting for it would be for ever.
 bool lock_is_the_runs_own(std::uint64_t device, std::uint64_t inode, const std::vector<long>& holders) {
   const long self = ::getpid();
+  std::vector<long> ended;
+  for (long taker : holders)
+    if (taker != self && has_ended(taker)) ended.push_back(taker);
+  const long highest = ended.empty() ? 0 : highest_process_number();
   // (A chain of processes longer than this is a loop of a /proc that
   // changed meanwhile.)
   constexpr int longest_chain = 4096;
   int steps = 0;
-  for (long pid = self; pid > 0 && steps < longest_chain; pid = parent_of(pid), ++steps)
-    if ((pid != self && std::find(holders.begin(), holders.end(), pid) != holders.end()) ||
-        holds_through_open_file(pid, device, inode))
+  for (long pid = self, child = 0; pid > 0 && steps < longest_chain; child = pid, pid = parent_of(pid), ++steps) {
+    if (pid != self && std::find(holders.begin(), holders.end(), pid) != holders.end()) return true;
+    const Holding holding = holds_through_open_file(pid, device, inode);
+    if (holding == Holding::yes) return true;
+    const auto started_there = [&](long taker) { return started_between(pid, taker, child, highest); };
+    if (holding == Holding::unknown && pid != self && std::any_of(ended.begin(), ended.end(), started_there))
       return true;
+  }
   return false;
 }
 
@@ -821,22 +868,22 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
-// The folders of a family, each once, and for each member whether others
-// may write its folder.
+// The folders of a family, each once, and for each member what its folder
+// lets the run's user do there (access_of).
 struct FamilyFolders {
   std::vector<std::string> names;
-  std::vector<bool> shared;
+  std::vector<FolderAccess> access;
   explicit FamilyFolders(const std::vector<Member>& family) {
-    std::vector<bool> shared_folder;
-    shared.reserve(family.size());
+    std::vector<FolderAccess> of_folder;
+    access.reserve(family.size());
     for (const Member& m : family) {
       std::string folder = folder_of(*m.path);
       auto at = std::find(names.begin(), names.end(), folder);
       if (at == names.end()) {
-        shared_folder.push_back(others_may_write(folder));
+        of_folder.push_back(access_of(folder));
         at = names.insert(names.end(), std::move(folder));
       }
-      shared.push_back(shared_folder[static_cast<std::size_t>(at - names.begin())]);
+      access.push_back(of_folder[static_cast<std::size_t>(at - names.begin())]);
     }
   }
 };
@@ -846,6 +893,32 @@ struct FamilyFolders {
 bool others_may_write(const std::string& folder) {
   struct stat st {};
   return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+FolderAccess access_of(const std::string& folder) {
+  FolderAccess a;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return a;
+  a.shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if ((st.st_mode & (S_ISVTX | S_IWOTH)) != 0 || (st.st_mode & S_IWGRP) == 0) return a;
+  bool member = st.st_gid == ::getegid();
+  if (!member) {
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && ::getgroups(count, groups.data()) == count)
+      member = std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+  }
+  a.members_replace = member;
+  return a;
+}
+
+std::string refusal_of(mode_t mode, uid_t owner, std::uint64_t links, const FolderAccess& folder) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (!folder.shared || owner == ::geteuid()) return {};
+  if (folder.members_replace && S_ISREG(mode) && links == 1) return {};
+  if (folder.members_replace && S_ISREG(mode))
+    return "it belongs to another user and has another name (a hard link), in a folder that others may write";
+  return std::string(another_users_file);
 }
 
 std::size_t descriptors_to_hold(std::size_t wanted) {
@@ -878,15 +951,15 @@ void put_family_in_place(std::vector<Member>& family, EarlierFiles& earlier, boo
       if (const std::string removed = remove_leftover_temporaries(folder); !removed.empty())
         write_line(stdout_unit, removed);
   std::vector<Step> steps(family.size());
-  if (const std::size_t k = look_at_names(family, folders.shared, steps, earlier); k < family.size())
-    fail(*family[k].path, refusal_of_earlier(steps[k], folders.shared[k]));
+  if (const std::size_t k = look_at_names(family, folders.access, steps, earlier); k < family.size())
+    fail(*family[k].path, refusal_of_earlier(steps[k], folders.access[k]));
   RenameFlags flags;
   write_out_before_renames(family, steps, flags);
   const TerminationSignalsHeld held;
   if (std::size_t k = 0; !give_hidden_names(family, steps, k)) fail(*family[k].path, std::strerror(errno));
   for (std::size_t k = 0; k < family.size(); ++k) {
     std::string why;
-    if (place(family[k], steps[k], flags, may_overlap, folders.shared[k], why)) continue;
+    if (place(family[k], steps[k], flags, may_overlap, folders.access[k], why)) continue;
     why += take_back(family, steps, k);
     fail(*family[k].path, why);
   }

@@ -50,12 +50,41 @@ std::size_t descriptors_to_hold(std::size_t wanted);
 // it: its group or everyone may write it (/tmp, a group's shared or drop
 // folder, a folder of mode 0777). There another user may have put anything
 // under the name of a run's file before the run: a report or log is
-// written, and a result file takes the place of what stands there, only
-// where that is the user's own.
+// written only where that is the user's own, and a result file takes the
+// place of what stands there only where it is the user's own or the
+// folder lets the user replace it (refusal_of).
 bool others_may_write(const std::string& folder);
 // What a run says of a file under one of its names there that is not its
 // user's.
 inline constexpr std::string_view another_users_file = "it belongs to another user, in a folder that others may write";
+
+// What a folder lets the run's user do with another user's file under a
+// result's name there.
+struct FolderAccess {
+  // Others than the folder's owner may make and remove names in it
+  // (others_may_write).
+  bool shared = false;
+  // The user may write the folder through its group (the folder's group is
+  // one of the user's, and the group may write it: a group's shared
+  // folder, 2775), no one else but its owner may (not 0777), and it has no
+  // sticky bit: every member may rename or remove any name there, so a
+  // member's result takes the place of another member's earlier one by
+  // the rename that the folder allows.
+  bool members_replace = false;
+};
+FolderAccess access_of(const std::string& folder);
+// Why a result file may not take the place of the file found under its
+// name (its mode, owner and number of links), in a folder of that access;
+// empty when it may. A directory, never. In a folder that others may
+// write, anything of another user's (a file, a symbolic link, a FIFO), as
+// a report is refused there: the commit's exchange would put it under a
+// hidden name of the run's and remove it after the commit (root's run,
+// which no sticky bit stops), or the sticky bit would stop a user's commit
+// midway. Where the members of a group replace each other's files
+// (members_replace), another member's regular file of no other name is
+// replaced as the user's own is; one with another name (a hard link) is
+// not.
+std::string refusal_of(mode_t mode, uid_t owner, std::uint64_t links, const FolderAccess& folder);
 
 // What the commit takes from the temporaries of result files (units.cpp).
 // The folder of a path ("." for a bare name).

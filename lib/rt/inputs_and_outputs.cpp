@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "rt/family_commit.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -41,19 +44,26 @@ fs::path place_of(const std::string& name) {
 
 // What one name leads to, found once for the comparisons of many pairs:
 // the file's device and inode when it exists (what
-// std::filesystem::equivalent compares), and where the name leads.
+// std::filesystem::equivalent compares), and where the name leads; and
+// what stands under the name itself (a symbolic link as itself), which the
+// commit's rule looks at.
 struct Identity {
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
   fs::path place;
+  bool named = false;
+  struct stat under {};
 };
 
 Identity identity_of(const std::string& name) {
   Identity id;
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) {
-    id.exists = true;
+  id.named = ::lstat(name.c_str(), &id.under) == 0;
+  // A name that is no symbolic link is its own file.
+  struct stat st = id.under;
+  const bool link = id.named && S_ISLNK(id.under.st_mode);
+  id.exists = (id.named && !link) || (link && ::stat(name.c_str(), &st) == 0);
+  if (id.exists) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
   }
@@ -87,6 +97,21 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
       write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
       error_exit(exit_data_error);
     }
+  }
+  // What stands under each result's name was looked at above; each
+  // folder's access is looked at once.
+  std::vector<std::pair<std::string, detail::FolderAccess>> folders;
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const NamedFile& out = outputs[k];
+    if (!out.result || is_blank(out.path) || !written[k].named) continue;
+    const struct stat& found = written[k].under;
+    const std::string folder = detail::folder_of(out.path);
+    auto at = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+    if (at == folders.end()) at = folders.insert(folders.end(), {folder, detail::access_of(folder)});
+    const std::string why = detail::refusal_of(found.st_mode, found.st_uid, found.st_nlink, at->second);
+    if (!why.empty())
+      runtime_error("cannot write file '" + out.path + "': " + why +
+                    "; this run stops here, before its work (remove or rename it, or run in a folder of your own)");
   }
 }
 

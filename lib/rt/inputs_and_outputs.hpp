@@ -18,6 +18,11 @@ namespace rt {
 struct NamedFile {
   std::string what;
   std::string path;
+  // For an output: whether it is a result file that every run with these
+  // keys writes, which takes its place at the run's commit. Reports and
+  // logs (checked as they are opened) and result files that only some runs
+  // write are outputs of no such certainty.
+  bool result = true;
 };
 
 // Standard input as an input of the run: the file it was redirected from,
@@ -34,7 +39,14 @@ bool same_file(const std::string& a, const std::string& b);
 // Every input against every output (blank names are passed over). The first
 // input that is the same file as an output stops the run before anything is
 // written: a message on standard output names what named the input, the
-// input and the output, and the program ends with status 1.
+// input and the output, and the program ends with status 1. Then each
+// result file (NamedFile::result) is looked at as its commit will look at
+// it (the commit's own rule, detail::refusal_of, on what stands under its
+// name now): one that could not take its place there ends the run with a
+// run-time error (status 2) before its work, in the commit's words and
+// saying so ("cannot write file 'r.dat': it belongs to another user, in a
+// folder that others may write; this run stops here, before its work
+// (remove or rename it, or run in a folder of your own)").
 void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
 // Every input (blank names are passed over) can be opened for reading: the

@@ -976,6 +976,32 @@ TEST(CorvaneProgram, ALogNameThatIsALinkAFifoOrAnotherUsersFileInAFolderOthersMa
   }
 }
 
+// A spectrum file that corvane's commit would refuse (another user's file
+// under spec.sums.spec.dat in a folder that everyone may write with the
+// sticky bit, 1777, as /tmp; root's job too) is found at the start, by the
+// commit's own rule: the job ends with status 2 and the commit's message,
+// saying that it stops before its work, before it writes its log or
+// computes a spectrum, and the folder holds what it held.
+TEST(CorvaneProgram, ASpectrumFileThatItsCommitWouldRefuseStopsTheJobBeforeItsWork) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  test_support::ScratchDir dir;
+  ::chmod(dir.path().c_str(), 01777);
+  dir.write("kvx.cart.dat", formaldehyde());
+  dir.write("corvane.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV"}));
+  dir.write("spec.sums.spec.dat", test_support::their_own_text);
+  ASSERT_EQ(::chown(dir.file("spec.sums.spec.dat").c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
+  const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+  EXPECT_TRUE(test_support::exited_with(r, 2)) << r.err;
+  EXPECT_NE(r.err.find("Error: cannot write file 'spec.sums.spec.dat': it belongs to another user, in a folder that "
+                       "others may write; this run stops here, before its work (remove or rename it, or run in a "
+                       "folder of your own)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.read("spec.sums.spec.dat"), test_support::their_own_text);
+  EXPECT_EQ(test_support::sorted_names(dir.path()),
+            (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "spec.sums.spec.dat"}));
+}
+
 // A job started by the usual idiom of a script that keeps other jobs out of
 // its folder, "(flock 9; mpirun -np 2 corvane corvane.inp) 9<.": the lock
 // is held through the open file of the subshell (or of mpirun, which the

@@ -440,6 +440,95 @@ TEST(KvxProgram, ARunStartedUnderItsScriptsLockOfTheFolderFinishes) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("kvx.cart.dat")));
 }
 
+// A result file that kvx's commit would refuse is found at the start, by
+// the commit's own rule, before the run reads its frequency files (which
+// are not there: a run that went on would stop at them) or writes its
+// report: status 2 and the commit's message, saying that the run stops
+// before its work, and the folder as it was. A directory under a result
+// name, in any folder; another user's file under kvx.cart.dat in a folder
+// that everyone may write with the sticky bit (1777, as /tmp), for root's
+// run too. A name that no run with these keys writes (kvx.dint.dat with
+// set_cart) is no hindrance: that run, with its frequency files, ends
+// with status 0.
+TEST(KvxProgram, AResultThatItsCommitWouldRefuseStopsTheRunBeforeItsWork) {
+  struct Case {
+    const char* what;
+    const char* name;
+    mode_t folder_mode;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a directory", "kvx.dint.dat", 0755, "it is a directory"},
+      {"another user's file", "kvx.cart.dat", 01777, "it belongs to another user, in a folder that others may write"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's file" && ::geteuid() != 0) continue;
+    test_support::ScratchDir dir;
+    ::chmod(dir.path().c_str(), c.folder_mode);
+    kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/kvx.inp", "kvx.inp");
+    if (std::string(c.what) == "a directory") {
+      std::filesystem::create_directory(dir.file(c.name));
+    } else {
+      dir.write(c.name, test_support::their_own_text);
+      ASSERT_EQ(::chown(dir.file(c.name).c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
+    }
+    const auto before = test_support::sorted_names(dir.path());
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 2) << c.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "Error: cannot write file '" + std::string(c.name) + "': " + c.refusal +
+                         "; this run stops here, before its work (remove or rename it, or run in a folder of your "
+                         "own)\n")
+        << c.what;
+    EXPECT_EQ(test_support::sorted_names(dir.path()), before) << c.what;
+  }
+  test_support::ScratchDir dir;
+  for (const char* name : {"h2co_s0.out", "h2co_cation.out"})
+    kvx_test::copy_into(dir, std::string(KVX_EXAMPLE_DIR) + "/" + name, name);
+  dir.write("kvx.inp", "&kvx ffreq = 'h2co_s0.out', 'h2co_cation.out', set_cart = .true. /\n");
+  std::filesystem::create_directory(dir.file("kvx.dint.dat"));
+  const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("kvx.cart.dat")));
+}
+
+// Two members of a group (users 2000 and 2001 of group 3000) share a
+// folder (2775, no sticky bit): the second member's kvx, where the first
+// member's results stand (kvx.cart.dat, kvx.dint.dat and the rest; the
+// first member's report is gone), puts its own in their places with
+// status 0, as the folder lets every member rename any name there.
+TEST(KvxProgram, AGroupMemberReplacesAnotherMembersResultsInTheirSharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as two members of a group";
+  const test_support::OtherUser first = {2000, 3000}, second = {2001, 3000};
+  test_support::ScratchDir top;
+  ::chmod(top.path().c_str(), 0755);
+  // (The program is copied where the other users reach it.)
+  const std::string program = top.file("kvx"), shared = top.file("shared");
+  std::filesystem::copy_file(KVX_PROGRAM, program);
+  std::filesystem::create_directory(shared);
+  for (const char* name : {"kvx.inp", "h2co_s0.out", "h2co_cation.out"}) {
+    std::filesystem::copy_file(std::string(KVX_EXAMPLE_DIR) + "/" + name, shared + "/" + name);
+    ::chmod((shared + "/" + name).c_str(), 0644);
+  }
+  ASSERT_EQ(::chown(shared.c_str(), first.uid, first.gid), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  const auto owner_of = [&](const char* name) {
+    struct stat st {};
+    return ::lstat((shared + "/" + name).c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  };
+  const auto r1 = test_support::run_process(first, program, {"kvx.inp"}, shared);
+  ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
+  ASSERT_EQ(owner_of("kvx.cart.dat"), first.uid);
+  std::filesystem::remove(shared + "/kvx.out");
+  const std::string earlier = test_support::read_file(shared + "/kvx.cart.dat");
+  const auto r2 = test_support::run_process(second, program, {"kvx.inp"}, shared);
+  EXPECT_EQ(r2.status, 0) << r2.out << r2.err;
+  EXPECT_EQ(r2.err, "");
+  for (const char* name : {"kvx.cart.dat", "kvx.cart.abs", "kvx.dint.dat", "kvx.vib1.xyz"})
+    EXPECT_EQ(owner_of(name), second.uid) << name;
+  EXPECT_EQ(test_support::read_file(shared + "/kvx.cart.dat"), earlier);
+  EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{});
+}
+
 // select_state 1 hands state 1's force constants to state 2, which then
 // works from them with its own masses and geometry: its vibrations become
 // those of the neutral molecule (NWChem's, up to the projection at the

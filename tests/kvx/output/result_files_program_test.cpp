@@ -229,7 +229,9 @@ TEST(ResultFilesProgram, ADiatomicHasItsOneVibrationInRowSix) {
 // the coupling and dipole files first, then the kvx.cart family, the viewer
 // files and the internal-coordinate family; a full disk (no file may grow
 // beyond the limit, as on a disk that fills) or a target that is a directory
-// stops it at one of them.
+// stops it at one of them: a file that every such run writes is found so at
+// the start, before the work, a coupling file (written only where fnacme
+// is given) at the commit.
 TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
   const std::vector<std::string> results = {"kvx.cart.dip", "kvx.cart.nac", "kvx.cart.dat", "kvx.cart.abs",
                                             "kvx.dx.x.com", "kvx.dx.x.xyz", "kvx.dx.v.xyz", "kvx.vib1.xyz",
@@ -249,9 +251,13 @@ TEST(ResultFilesProgram, AFailedRunLeavesEveryEarlierResultByteForByte) {
       {"the disk fills while the report is written", 4096, "", 2,
        "Error: cannot write file 'kvx.out': File too large\n"},
       {"the second viewer file cannot take its place", -1, "kvx.vib2.xyz", 2,
-       "Error: cannot write file 'kvx.vib2.xyz': it is a directory\n"},
+       "Error: cannot write file 'kvx.vib2.xyz': it is a directory; this run stops here, before its work (remove or "
+       "rename it, or run in a folder of your own)\n"},
       {"the internal-coordinate family cannot take its place", -1, "kvx.dint.abs", 2,
-       "Error: cannot write file 'kvx.dint.abs': it is a directory\n"},
+       "Error: cannot write file 'kvx.dint.abs': it is a directory; this run stops here, before its work (remove or "
+       "rename it, or run in a folder of your own)\n"},
+      {"the coupling file cannot take its place", -1, "kvx.cart.nac", 2,
+       "Error: cannot write file 'kvx.cart.nac': it is a directory\n"},
   };
   for (const Row& row : rows) {
     test_support::ScratchDir dir;

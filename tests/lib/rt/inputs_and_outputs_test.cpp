@@ -2,6 +2,9 @@
 // lead to one file, and how a run that would write over an input stops.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,6 +83,41 @@ TEST_F(Names, InputsApartFromOutputsAndBlankNamesPassTheCheck) {
   });
   EXPECT_EQ(status, -1);
   EXPECT_EQ(printed, "");
+}
+
+// Each result file is looked at as its commit will look at it, once the
+// inputs are apart from the outputs: a name that holds what no result may
+// take the place of (a directory, another user's file in a folder that
+// everyone may write with the sticky bit) ends the run at once with a
+// run-time error in the commit's words, saying that it stops before its
+// work. An output that is no certain result (a report, a file only some
+// runs write) is not looked at here; nor is an earlier result of the
+// user's own, or a name where nothing stands.
+TEST_F(Names, AResultThatItsCommitWouldRefuseStopsTheRunAtTheCheck) {
+  const std::string before_work =
+      "; this run stops here, before its work (remove or rename it, or run in a folder of your own)";
+  EXPECT_EQ(test_support::runtime_error_text([&] {
+              rt::require_inputs_apart_from_outputs({{"ffreq(1)", dir_.file("in.dat")}},
+                                                    {{"", dir_.file("out.dat")}, {"", dir_.file("sub")}});
+            }),
+            "cannot write file '" + dir_.file("sub") + "': it is a directory" + before_work);
+  const auto [printed, status] = test_support::printed_and_status([&] {
+    rt::require_inputs_apart_from_outputs({{"ffreq(1)", dir_.file("in.dat")}},
+                                          {{"", dir_.file("out.dat")},
+                                           {"flog", dir_.file("sub"), false},
+                                           {"", dir_.file("new.dat")}});
+  });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(printed, "");
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  ScratchDir shared;
+  ::chmod(shared.path().c_str(), 01777);
+  const std::string theirs = shared.write("r.dat", "their own text\n");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(test_support::runtime_error_text(
+                [&] { rt::require_inputs_apart_from_outputs({}, {{"", shared.file("mine.dat")}, {"", theirs}}); }),
+            "cannot write file '" + theirs + "': it belongs to another user, in a folder that others may write" +
+                before_work);
 }
 
 }  // namespace

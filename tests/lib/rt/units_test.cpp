@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -786,6 +787,84 @@ TEST(ResultFile, AnotherUsersFileUnderAResultNameInAFolderOthersMayWriteIsRefuse
         struct stat st {};
         EXPECT_TRUE(::lstat(theirs.c_str(), &st) == 0 && st.st_uid == user.other.uid) << sentence;
       }
+}
+
+// A group's shared folder (2775, no sticky bit) where one member's results
+// stand (r1.dat to r3.dat, single-link regular files of user 2000, group
+// 3000): another member's run (user 2001, group 3000) puts its results in
+// their places with status 0, as the folder lets every member rename any
+// name there, and leaves no hidden name. What is not another member's
+// single-link regular file stays refused at the commit before any result
+// moves, with status 2: a hard link, a symbolic link or a FIFO of the first
+// member's under r2.dat, and any file of the first member's where the
+// folder has the sticky bit (3775), where the rename would fail midway.
+// (A folder that everyone may write, 0777, is no group's: another user's
+// file there stays refused, as the test above shows.)
+TEST(ResultFile, AGroupMemberReplacesAnotherMembersResultsWhereTheFolderAllowsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as two members of a group";
+  const test_support::OtherUser first = {2000, 3000}, second = {2001, 3000};
+  struct Case {
+    const char* planted;  // what the first member has under r2.dat
+    mode_t folder_mode;
+    const char* refusal;  // empty: the second member's results take their places
+  };
+  const char* const another_users = "it belongs to another user, in a folder that others may write";
+  const Case cases[] = {
+      {"file", 02775, ""},
+      {"hard link", 02775,
+       "it belongs to another user and has another name (a hard link), in a folder that others may write"},
+      {"symbolic link", 02775, another_users},
+      {"fifo", 02775, another_users},
+      {"file", 03775, another_users},  // (r1.dat, the first of them, is refused)
+  };
+  for (const Case& c : cases) {
+    const std::string sentence = std::string(c.planted) + " in a folder of mode " +
+                                 (c.folder_mode == 02775 ? "2775" : "3775");
+    ScratchDir top;
+    ::chmod(top.path().c_str(), 0755);
+    const std::string probe = top.file("rt_probe"), shared = top.file("shared");
+    std::filesystem::copy_file(RT_PROBE, probe);
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), first.uid, first.gid), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    const std::string theirs = shared + "/r2.dat";
+    for (const char* name : {"r1.dat", "r3.dat"})
+      test_support::write_file(shared + "/" + name, std::string("old ") + name + "\n");
+    const std::string planted = c.planted;
+    if (planted == "file") {
+      test_support::write_file(theirs, "old r2.dat\n");
+    } else if (planted == "hard link") {
+      test_support::write_file(shared + "/kept.txt", "old r2.dat\n");
+      ASSERT_EQ(::link((shared + "/kept.txt").c_str(), theirs.c_str()), 0);
+    } else if (planted == "symbolic link") {
+      std::filesystem::create_symlink("r1.dat", theirs);
+    } else {
+      ASSERT_EQ(::mkfifo(theirs.c_str(), 0664), 0);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(shared)) {
+      ASSERT_EQ(::lchown(e.path().c_str(), first.uid, first.gid), 0);
+      if (!e.is_symlink()) ::chmod(e.path().c_str(), 0664);
+    }
+    const auto before = test_support::directory_snapshot(shared);
+    const auto r = test_support::ChildProcess(second, probe, {"many", "3", "0", "end"}, shared).wait(60);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(r.status, 0) << sentence << r.err;
+      EXPECT_EQ(r.err, "") << sentence;
+      for (const char* name : {"r1.dat", "r2.dat", "r3.dat"}) {
+        EXPECT_EQ(test_support::read_file(shared + "/" + name), std::string("new ") + name + "\n") << sentence;
+        struct stat st {};
+        EXPECT_TRUE(::lstat((shared + "/" + name).c_str(), &st) == 0 && st.st_uid == second.uid) << sentence << name;
+      }
+    } else {
+      EXPECT_EQ(r.status, 2) << sentence << r.err;
+      const std::string refused = c.folder_mode == 03775 ? "r1.dat" : "r2.dat";
+      EXPECT_EQ(r.err, "Error: cannot write file '" + refused + "': " + c.refusal + "\n") << sentence;
+      EXPECT_EQ(test_support::directory_snapshot(shared), before) << sentence;
+      struct stat st {};
+      EXPECT_TRUE(::lstat(theirs.c_str(), &st) == 0 && st.st_uid == first.uid) << sentence;
+    }
+    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << sentence;
+  }
 }
 
 TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
@@ -1607,6 +1686,87 @@ TEST(CommitLock, ARunWhoseStarterHoldsTheLockThroughAnOpenFileFinishes) {
     EXPECT_EQ(r.status, 0) << script << "\n" << r.err;
     EXPECT_EQ(r.err, "") << script;
     EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n") << script;
+  }
+}
+
+// Root's script that locks the folder and starts the run as another user
+// with the locked descriptor closed ("exec 9<.; flock 9; setpriv
+// --reuid=... program 9<&-"): the run cannot read its root ancestor's
+// descriptors, and the flock(1) that took the lock has ended; the process
+// tree tells that the taker was started by the run's ancestor just before
+// the run, so the lock is the script's, and the run puts its results in
+// place at once with status 0 (bounded here at a minute, which status 124
+// or a kill would mean), saying nothing. The same where this test is the
+// script: a child of it takes the lock through its open file and ends,
+// then the run starts as another user without the descriptor. A lock that
+// a process outside the run's ancestry took and that is held through an
+// open file of another process is still waited for, by a run of root's
+// that can read every ancestor.
+TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root starts a run as another user";
+  const auto shared_folder = [](ScratchDir& top) {
+    ::chmod(top.path().c_str(), 0755);
+    std::filesystem::copy_file(RT_PROBE, top.file("rt_probe"));
+    std::filesystem::create_directory(top.file("shared"));
+    ::chmod(top.file("shared").c_str(), 0777);
+    return top.file("shared");
+  };
+  if (std::filesystem::exists("/usr/bin/setpriv")) {
+    ScratchDir top;
+    const std::string shared = shared_folder(top);
+    const std::string script = R"(exec 9<.; flock 9; setpriv --reuid=65534 --regid=65534 --clear-groups )"
+                               R"("$0" many 3 0 end 9<&-; exit $?)";
+    const auto began = std::chrono::steady_clock::now();
+    const auto r = test_support::run_process("/usr/bin/timeout",
+                                             {"60", "/bin/bash", "-c", script, top.file("rt_probe")}, shared);
+    EXPECT_EQ(r.status, 0) << "124: the run waited for its script's lock\n" << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_EQ(test_support::read_file(shared + "/r3.dat"), "new r3.dat\n");
+  }
+  {
+    ScratchDir top;
+    const std::string shared = shared_folder(top);
+    const int folder = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const pid_t taker = ::fork();
+    if (taker == 0) ::_exit(::flock(folder, LOCK_EX) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(taker, &status, 0), taker);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto began = std::chrono::steady_clock::now();
+    const auto r = test_support::ChildProcess(test_support::nobody, top.file("rt_probe"), {"many", "3", "0", "end"},
+                                              shared)
+                       .wait(60);
+    ::close(folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_EQ(test_support::read_file(shared + "/r3.dat"), "new r3.dat\n");
+  }
+  {
+    ScratchDir dir;
+    test_support::ChildProcess holder("/bin/bash", {"-c", "exec 9<.; flock 9; exec sleep 120"}, dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto locked = [&] {
+      const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+      return busy;
+    };
+    while (!locked() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(locked());
+    test_support::ChildProcess run(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
+    const std::string said = "this run puts its results in place once the lock is let go";
+    EXPECT_NE(error_once_it_holds(run, said).find(said), std::string::npos);
+    EXPECT_TRUE(run.running());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("r1.dat")));
+    holder.send(SIGKILL);
+    holder.wait();
+    const auto r = run.wait(60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
   }
 }
 
