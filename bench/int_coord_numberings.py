@@ -205,10 +205,9 @@ def read_total(path):
     return None
 
 
-def read_vibrations(path):
-    """State 1's and state 2's vibrational frequencies of a result file's
-    mode table (the rows with m > 0), each in ascending order."""
-    f1, f2 = [], []
+def vibration_rows(path):
+    """The words of each vibrational row (m > 0) of a result file's mode
+    table, in the file's order."""
     inside = False
     with open(path) as fh:
         for line in fh:
@@ -216,12 +215,17 @@ def read_vibrations(path):
                 inside = True
                 continue
             if inside and 'Total reorganization energy' in line:
-                break
+                return
             w = line.split()
             if inside and len(w) >= 14 and w[0].isdigit() and w[1].isdigit() and int(w[1]) > 0:
-                f1.append(float(w[3]))
-                f2.append(float(w[9]))
-    return sorted(f1), sorted(f2)
+                yield w
+
+
+def read_vibrations(path):
+    """State 1's and state 2's vibrational frequencies of a result file's
+    mode table (the rows with m > 0), each in ascending order."""
+    rows = list(vibration_rows(path))
+    return sorted(float(w[3]) for w in rows), sorted(float(w[9]) for w in rows)
 
 
 def sign_pattern(path, floor=0.01):
@@ -229,18 +233,9 @@ def sign_pattern(path, floor=0.01):
     one sign, '-' where they have opposite signs, '.' where either is below
     floor (atomic units) in magnitude."""
     out = []
-    inside = False
-    with open(path) as fh:
-        for line in fh:
-            if 'BEGIN_OUTPUT_1' in line:
-                inside = True
-                continue
-            if inside and 'Total reorganization energy' in line:
-                break
-            w = line.split()
-            if inside and len(w) >= 14 and w[0].isdigit() and w[1].isdigit() and int(w[1]) > 0:
-                d1, d2 = float(w[4]), float(w[10])
-                out.append('.' if min(abs(d1), abs(d2)) < floor else '+' if d1 * d2 > 0 else '-')
+    for w in vibration_rows(path):
+        d1, d2 = float(w[4]), float(w[10])
+        out.append('.' if min(abs(d1), abs(d2)) < floor else '+' if d1 * d2 > 0 else '-')
     return ''.join(out)
 
 
