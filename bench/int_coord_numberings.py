@@ -221,6 +221,22 @@ def vibration_rows(path):
                 yield w
 
 
+def full_rate(corvane, cdir, env, inp, warnings, what):
+    """corvane's emission rate of a whole run with input inp in cdir (None where
+    its log has none); a status other than 0 is noted in warnings. The spectra
+    are large and not read here: they are removed."""
+    with open(os.path.join(cdir, 'corvane.inp'), 'w') as fh:
+        fh.write(inp)
+    status = run_corvane(corvane, cdir, env)
+    rate = read_rate(os.path.join(cdir, 'log'))
+    if status != 0:
+        warnings.append('%s: exit %s' % (what, status))
+    for f in os.listdir(cdir):
+        if f.startswith('spec.sums'):
+            os.remove(os.path.join(cdir, f))
+    return rate
+
+
 def read_vibrations(path):
     """State 1's and state 2's vibrational frequencies of a result file's
     mode table (the rows with m > 0), each in ascending order."""
@@ -350,30 +366,15 @@ def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, 
                                        % (kind, states, max_states))
                 continue
             os.rename(os.path.join(cdir, 'log'), os.path.join(cdir, 'log.test'))
-            with open(os.path.join(cdir, 'corvane.inp'), 'w') as fh:
-                fh.write(inp)
-            status = run_corvane(corvane, cdir, env)
-            row['rate_' + kind] = read_rate(os.path.join(cdir, 'log'))
-            if status != 0:
-                row['warnings'].append('corvane on kvx.%s.dat: exit %s' % (kind, status))
-            # The spectra are large and not read here.
-            for f in os.listdir(cdir):
-                if f.startswith('spec.sums'):
-                    os.remove(os.path.join(cdir, f))
+            row['rate_' + kind] = full_rate(corvane, cdir, env, inp, row['warnings'],
+                                            'corvane on kvx.%s.dat' % kind)
             # Again with dsame = .true.: each mode takes the mean of its two
             # displacements, so that the rate follows the sign of D2 against D1.
             sdir = os.path.join(work, 'corvane_%s_dsame' % kind)
             os.mkdir(sdir)
             shutil.copy(dat, sdir)
-            with open(os.path.join(sdir, 'corvane.inp'), 'w') as fh:
-                fh.write(inp.replace('/\n', '  dsame = .true.\n/\n'))
-            status = run_corvane(corvane, sdir, env)
-            row['rate_same_' + kind] = read_rate(os.path.join(sdir, 'log'))
-            if status != 0:
-                row['warnings'].append('corvane (dsame) on kvx.%s.dat: exit %s' % (kind, status))
-            for f in os.listdir(sdir):
-                if f.startswith('spec.sums'):
-                    os.remove(os.path.join(sdir, f))
+            row['rate_same_' + kind] = full_rate(corvane, sdir, env, inp.replace('/\n', '  dsame = .true.\n/\n'),
+                                                 row['warnings'], 'corvane (dsame) on kvx.%s.dat' % kind)
     finally:
         if keep:
             dest = os.path.join(keep, pair, name.replace(' ', '_'))
