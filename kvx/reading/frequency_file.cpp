@@ -11,6 +11,7 @@
 
 #include "file/file.hpp"
 #include "kvx/fixed_text.hpp"
+#include "kvx/parameters.hpp"
 #include "file/line_search.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/list_input.hpp"
@@ -162,10 +163,9 @@ lib::qm::FileJobs state_jobs(const states& this_) {
 }  // namespace
 
 void require_whole_state_job(const states& this_) {
-  const lib::qm::FileJobs found = lib::qm_file_jobs(trimmed(this_.ffreq));
-  if (!found.cut.empty())
-    stop_on_frequency_file(lib::qm::refusal_message(found, described(this_), found.cut),
-                           std::string(lib::qm::state_job_remedy));
+  const std::string warning = lib::qm_file_state_told(trimmed(this_.ffreq), described(this_));
+  if (warning.empty()) return;
+  for (const int unit : {rt::stdout_unit, parameters::fout}) rt::write_line(unit, warning);
 }
 
 namespace {

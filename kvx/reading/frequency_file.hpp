@@ -48,11 +48,13 @@ void imaginary_freq_check(states& this_);
 //    coordinate table padded with rows, for instance).
 void get_na(states& this_);
 
-// Once the state has been read from ffreq: a job read that does not end as
-// its program ends a run (lib::qm::FileJobs::cut) is refused, naming the
-// file, the job and its last line (exit 1), as a cut job after it is: cut
-// after its Hessian, it may have gone on to a step that was to give the
-// state.
+// Once the state has been read from ffreq: a job read that lacks its
+// program's closing line and went on after its frequency step to a step that
+// may give another state (lib::qm::FileJobs::cut) is refused, naming the
+// file, the job, the step and its last line (exit 1). A file that only
+// lacks its closing line (it ends within or right after the frequency step,
+// or the steps after it give no frequencies) is read: one warning line,
+// naming the line it ends with, goes to standard output and kvx.out.
 void require_whole_state_job(const states& this_);
 
 // The checkpoint file a Gaussian log's Hessian is read from: the log's name

@@ -176,18 +176,33 @@ public:
         printed_(printed),
         found_(found),
         read_(found.jobs[static_cast<std::size_t>(found.read) - 1]),
-        read_closings_(printed.holding_any(layout.closing, read_.begin, read_.end)) {}
+        read_closings_(printed.holding_any(layout.closing, read_.begin, read_.end)) {
+    for (const StepHeading& step : layout.later_steps) step_markers_.push_back(step.marker);
+  }
 
   std::string refusal() const {
     if (std::string why = two_runs(); !why.empty()) return why;
     if (std::string why = nul_byte(); !why.empty()) return why;
     if (std::string why = frequency_begun(); !why.empty()) return why;
-    return cut_job(static_cast<std::size_t>(found_.read));
+    return later_job_cut();
   }
 
-  // The job read, cut: it may have gone on to a later step that was to give
-  // the state, as a cut later job may have been the frequency job.
-  std::string read_job_cut() const { return cut_job(static_cast<std::size_t>(found_.read) - 1); }
+  // The job read, cut after the frequency step: it may have gone on to a
+  // step that was to give another state.
+  std::string read_job_cut() const {
+    if (closed(static_cast<std::size_t>(found_.read) - 1)) return "";
+    const std::size_t step = first_step(found_.end, read_.end, StepKind::may_give_a_state);
+    if (step == none) return "";
+    return cut_message(static_cast<std::size_t>(found_.read) - 1, step);
+  }
+
+  // Whether a job of the file, from the job read on, lacks the line with
+  // which its program ends a run.
+  bool unclosed() const {
+    for (std::size_t k = static_cast<std::size_t>(found_.read) - 1; k < found_.jobs.size(); ++k)
+      if (!closed(k)) return true;
+    return false;
+  }
 
 private:
   bool several() const { return found_.jobs.size() > 1; }
@@ -260,27 +275,65 @@ private:
            " after it: the calculation is cut, its Hessian's heading is damaged, or it printed no Hessian";
   }
 
-  // A job from the first'th on (from 0) that does not end as its program
-  // ends a run: cut after its last line, it may have gone on to a step that
-  // was to give the state (a later frequency step of the job read, or a
-  // later job), whether it is the only job of the file or the last of
-  // several.
-  std::string cut_job(std::size_t first) const {
-    if (layout_.closing.empty()) return "";
-    for (std::size_t k = first; k < found_.jobs.size(); ++k) {
+  // Whether the k'th job (from 0) ends as its program ends a run. A format
+  // without a closing line has every job closed.
+  bool closed(std::size_t k) const {
+    if (layout_.closing.empty()) return true;
+    if (static_cast<int>(k) + 1 == found_.read) return !read_closings_.empty();
+    const Job& job = found_.jobs[k];
+    return printed_.first_holding(layout_.closing, job.begin, job.end) != none;
+  }
+
+  // What the first heading of layout.later_steps a line holds says of the
+  // step it begins.
+  StepKind kind_at(std::size_t line) const {
+    const std::string_view held = text_.substr(line, next_line_start(text_, line) - line);
+    for (const StepHeading& step : layout_.later_steps)
+      if (find_marker(held, 0, step.marker) != none) return step.kind;
+    return StepKind::not_a_step;
+  }
+
+  // The first printed line of text[from, to) that begins a step of kind
+  // (none: npos).
+  std::size_t first_step(std::size_t from, std::size_t to, StepKind kind) const {
+    for (const std::size_t line : printed_.holding_any(step_markers_, from, to))
+      if (kind_at(line) == kind) return line;
+    return none;
+  }
+
+  // A job after the one read that does not end as its program ends a run:
+  // cut after its last line, it may have been the frequency job, unless its
+  // headings show that it went on only to steps that give no frequencies.
+  std::string later_job_cut() const {
+    for (std::size_t k = static_cast<std::size_t>(found_.read); k < found_.jobs.size(); ++k) {
+      if (closed(k)) continue;
       const Job& job = found_.jobs[k];
-      const bool read = static_cast<int>(k) + 1 == found_.read;
-      if (read ? !read_closings_.empty() : printed_.first_holding(layout_.closing, job.begin, job.end) != none)
-        continue;
-      const std::size_t last = line_start(text_, job.end == 0 ? 0 : job.end - 1);
-      const std::string which =
-          read ? (several() ? ", the last that computed a Hessian," : "") : ", " + after_read() + ",";
-      return job_named(k) + which + " ends without a line " + quoted_markers(layout_.closing) +
-             ", with which its program ends a run: it is cut after line " + std::to_string(line_number(text_, last)) +
-             " (" + quoted_line(text_, last) + ") by a run or a copy that stopped, and whether " +
-             (read ? "a later step of it" : "it") + " was to give the state cannot be told";
+      const std::size_t step = first_step(job.begin, job.end, StepKind::may_give_a_state);
+      if (step != none) return cut_message(k, step);
+      if (first_step(job.begin, job.end, StepKind::no_frequencies) == none) return cut_message(k, none);
     }
     return "";
+  }
+
+  // The k'th job ends without its closing line and, at step (none: at no
+  // heading that shows its kind), went on to a step that may give another
+  // state.
+  std::string cut_message(std::size_t k, std::size_t step) const {
+    const Job& job = found_.jobs[k];
+    const bool read = static_cast<int>(k) + 1 == found_.read;
+    const std::size_t last = line_start(text_, job.end == 0 ? 0 : job.end - 1);
+    const std::string which =
+        read ? (several() ? ", the last that computed a Hessian," : "") : ", " + after_read() + ",";
+    std::string why = job_named(k) + which + " ends without a line " + quoted_markers(layout_.closing) +
+                      ", with which its program ends a run: it is cut after line " +
+                      std::to_string(line_number(text_, last)) + " (" + quoted_line(text_, last) +
+                      ") by a run or a copy that stopped";
+    if (step == none)
+      return why + ", and no heading of it shows what it was to compute: whether it was to give the state cannot "
+                   "be told";
+    return why + ", after line " + std::to_string(line_number(text_, step)) + " began " +
+           (read ? "a later step of it" : "a step") + " that may give another state (" + quoted_line(text_, step) +
+           "): whether that step was to give the state cannot be told";
   }
 
   std::string_view text_;
@@ -290,7 +343,19 @@ private:
   const Job& read_;
   // The lines of the job read that end a run.
   const std::vector<std::size_t> read_closings_;
+  std::vector<std::string_view> step_markers_;
 };
+
+}  // namespace
+
+namespace {
+
+// The words of a line, a tab taken for a blank.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  rt::split_words(line, words);
+  return words;
+}
 
 }  // namespace
 
@@ -301,10 +366,11 @@ std::vector<TextRange> lines_marked(std::string_view text, std::string_view mark
 }
 
 std::vector<TextRange> blocks_between(std::string_view text, std::string_view begin, std::string_view end,
-                                      int skipped) {
+                                      int skipped, Heading heading) {
   std::vector<TextRange> blocks;
   for (const std::size_t line : lines_holding(text, begin)) {
     if (!blocks.empty() && line < blocks.back().end) continue;
+    if (heading == Heading::alone && words_of(rt::line_in_text(text, line).chars) != words_of(begin)) continue;
     std::size_t from = next_line_start(text, line);
     for (int k = 0; k < skipped; ++k) from = next_line_start(text, from);
     const std::size_t hit = find_marker(text, from, end);
@@ -418,6 +484,16 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   const Doubts doubts(text, layout, printed, result);
   result.refusal = doubts.refusal();
   if (result.refusal.empty()) result.cut = doubts.read_job_cut();
+  if (result.refusal.empty() && result.cut.empty() && doubts.unclosed()) {
+    result.unclosed = true;
+    std::size_t last = text.size();
+    while (last > 0) {
+      last = line_start(text, last - 1);
+      if (!rt::trim(rt::line_in_text(text, last).chars).empty()) break;
+    }
+    result.last_line = line_number(text, last);
+    result.last_text = quoted_line(text, last);
+  }
   return result;
 }
 
@@ -456,6 +532,12 @@ std::string refusal_message(const FileJobs& found, std::string_view file, std::s
   if (found.jobs.size() > 1)
     message += " holds " + std::to_string(found.jobs.size()) + " jobs (" + listed_jobs(found) + ")";
   return message + ": " + std::string(why) + ".";
+}
+
+std::string unclosed_warning(const FileJobs& found, std::string_view file) {
+  return "Warning! The frequency file " + std::string(file) + " ends without its program's closing line, at line " +
+         std::to_string(found.last_line) + " (" + found.last_text +
+         "): the state is read from its frequency step, whose geometry, masses and Hessian the file holds whole.";
 }
 
 void read_state_job(int unit, const JobLayout& layout, std::string_view fname) {

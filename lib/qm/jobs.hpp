@@ -37,6 +37,18 @@ struct TextRange {
   std::size_t begin = 0, end = 0;
 };
 
+// What the heading of a step a job goes on to after the part read shows of
+// the step: no step at all (a heading a run prints between its steps and at
+// its end), a step that gives no frequencies (an energy or a property
+// calculation), or one that may give another state (an optimisation whose
+// geometry a later frequency step would take, a step of a kind not known).
+enum class StepKind { not_a_step, no_frequencies, may_give_a_state };
+
+struct StepHeading {
+  std::string_view marker;
+  StepKind kind;
+};
+
 struct JobLayout {
   // A line that holds one of these begins a job (a program's banner, the
   // line that starts the next step).
@@ -68,6 +80,13 @@ struct JobLayout {
   // any text), the stretches of text it echoes, in order: a marker above
   // counts only where the program itself prints it, outside them.
   std::vector<TextRange> (*input_echo)(std::string_view text) = nullptr;
+  // The headings of the steps a job may go on to after its frequency step,
+  // in order: the first a line holds says what kind of step it begins. A
+  // file that lacks its closing line is read (with a warning) when it ends
+  // within or right after the frequency step, or the steps begun after it
+  // give no frequencies; a step that may give another state, or a later job
+  // whose kind shows in no heading, leaves the state in doubt.
+  std::span<const StepHeading> later_steps = {};
   // A start marker this many lines or fewer below the start marker before it
   // belongs to the same beginning of a run (a banner that prints two of
   // them), not to a job of its own.
@@ -81,9 +100,11 @@ std::vector<TextRange> lines_marked(std::string_view text, std::string_view mark
 // The blocks that begin at a line holding begin and end after the first
 // line below it, skipped lines further down, that holds end (a heading and
 // the rule that closes the echo); a block whose end is not found is its
-// first line alone.
+// first line alone. Where begin must stand alone, a line that holds more
+// than it begins no block.
+enum class Heading { anywhere_in_line, alone };
 std::vector<TextRange> blocks_between(std::string_view text, std::string_view begin, std::string_view end,
-                                      int skipped = 0);
+                                      int skipped = 0, Heading heading = Heading::anywhere_in_line);
 
 // One job: the offsets of its first line and of the line after its last in
 // the file's text, the numbers of its first and last lines (from 1; a file
@@ -106,11 +127,18 @@ struct FileJobs {
   // ("job 2 (lines 836-1200) ends without ..."); empty when it can.
   std::string refusal;
   // Why the state cannot be told although nothing the readers read is in
-  // doubt: the job read does not end as its program ends a run (cut after
-  // its Hessian, it may have gone on to a later frequency step). Looked at
-  // once the state has been read, so that a cut inside what the readers
-  // read is refused by them, naming the row it cut; empty when it ends.
+  // doubt: the file lacks its program's closing line and, after the part
+  // read, the job read went on to a step that may give another state. Looked
+  // at once the state has been read, so that a cut inside what the readers
+  // read is refused by them, naming the row it cut; empty when it cannot.
   std::string cut;
+  // The file lacks its program's closing line, though the state can be told
+  // (it ends within or right after the frequency step, or the steps after it
+  // give no frequencies): the state is read with unclosed_warning. The
+  // number and the text of the file's last line that is not blank.
+  bool unclosed = false;
+  int last_line = 0;
+  std::string last_text;
 };
 
 // The starts of the lines of text[from, to) that hold marker, in order.
@@ -140,6 +168,11 @@ std::string refusal_message(const FileJobs& found, std::string_view file, std::s
 // be told.
 inline constexpr std::string_view state_job_remedy =
     "Keep the job of the state alone in a file (cut the others off), or run it again. Stop!";
+
+// The one line that says a state was read from a file that lacks its
+// program's closing line (FileJobs::unclosed), naming the line the file ends
+// with.
+std::string unclosed_warning(const FileJobs& found, std::string_view file);
 
 // Makes unit read only the part a state is read from (rt::read_part); the
 // unit stands at its first line. A file whose state cannot be told

@@ -122,6 +122,16 @@ void qm_file_read_state_job(int unit, std::string_view file_type, std::string_vi
   if (format != nullptr) qm::read_state_job(unit, format->jobs, fname);
 }
 
+std::string qm_file_state_told(std::string_view fname, std::string_view described) {
+  const qm::FileJobs found = qm_file_jobs(fname);
+  if (!found.cut.empty()) {
+    rt::write_line(rt::stdout_unit, qm::refusal_message(found, described, found.cut));
+    rt::write_line(rt::stdout_unit, qm::state_job_remedy);
+    rt::error_exit(rt::exit_data_error);
+  }
+  return found.unclosed ? qm::unclosed_warning(found, described) : std::string();
+}
+
 void qm_file_natom(std::string_view fname, int& natom, int& info) {
   natom = 0;
   run_reader(fname, "atom count", &FormatReaders::natom, info, natom);

@@ -58,6 +58,13 @@ qm::FileJobs qm_file_jobs(std::string_view fname);
 // job, for a caller that reads such a file on its own unit.
 void qm_file_read_state_job(int unit, std::string_view file_type, std::string_view fname);
 
+// Once the state of fname has been read: a file whose cut leaves the state
+// in doubt after its Hessian (qm::FileJobs::cut) ends the program (exit 1),
+// named as described; one that lacks its program's closing line returns the
+// warning to print where the program reports (qm::unclosed_warning), else
+// an empty text. Every program that reads a state asks this.
+std::string qm_file_state_told(std::string_view fname, std::string_view described);
+
 // Finds which program wrote fname by its markers, in a fixed order, and takes
 // the version text that program prints. file_type and version are changed
 // only by a test that matches; info is the detected group (0 to 4), or -1

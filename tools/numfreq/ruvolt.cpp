@@ -289,6 +289,11 @@ void ruvolt_main(const std::vector<std::string>& /*args*/) {
   require_read(ground_state_output, info, "geometry");
   lib::qm_file_mass(ground_state_output, natom, mass_amu, info);
   require_read(ground_state_output, info, "atomic masses");
+  // The ground state is told as kvx tells a state: refused where the file is
+  // cut after a step that may give another state, read with the same
+  // warning where it only lacks its program's closing line.
+  if (const std::string warning = lib::qm_file_state_told(ground_state_output, ground_state_output); !warning.empty())
+    rt::write_line(rt::stdout_unit, warning);
   require_usable_atoms(ground_state_output, x0, &mass_amu);
   lib::require_usable_force_constants(ground_state_output, natom, fc);
   const GroundModes modes = ground_modes(natom, fc, mass_amu);

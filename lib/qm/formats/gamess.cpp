@@ -49,13 +49,22 @@ constexpr std::string_view analysis_ends = "END OF NORMAL COORDINATE ANALYSIS";
 // own after "INPUT CARD>": RUNTYP=HESSIAN counts where the run prints its
 // options, not in a card (" $CONTRL RUNTYP=HESSIAN $END" is echoed by any
 // run whose input quotes it in a comment).
-std::vector<TextRange> input_cards(std::string_view text) { return lines_marked(text, "INPUT CARD>"); }
+constexpr std::string_view input_card = "INPUT CARD>";
+std::vector<TextRange> input_cards(std::string_view text) { return lines_marked(text, input_card); }
 
 // Two atoms (six columns) to a block.
 constexpr int columns_per_block = 6;
 
+// A line the run printed, not one of its echoed input cards (whose comments
+// may quote any heading): the next that holds marker.
+bool find_printed(OutputFile& file, std::string_view marker) {
+  while (file.find(marker))
+    if (!rt::contains(file.line(), input_card)) return true;
+  return false;
+}
+
 void natom(OutputFile& file, int& natom, int& info) {
-  if (!file.find(atom_count)) return;
+  if (!find_printed(file, atom_count)) return;
   file.read_from_text(after_equals(file.line()), 0, natom);
   info = 0;
 }
@@ -177,7 +186,7 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
 
 // Each row: the atom's number, its label and its mass.
 void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
-  if (!file.find(weights)) return;
+  if (!find_printed(file, weights)) return;
   find_weight_rows(file);
   rt::LabelledTable table = file.table("the table under \"" + std::string(weights) + "\"");
   for (int i = 1; i <= natom; ++i) {
@@ -242,7 +251,7 @@ void require_fields_of_layout(const rt::LabelledTable& rows, std::string_view ro
 }
 
 void fc(OutputFile& file, int n3, const rt::View<double, 1>& /*sqtmass*/, rt::View<double, 2> fc, int& info) {
-  if (!file.find(force_constants)) stop_without_hessian(file, force_constants);
+  if (!find_printed(file, force_constants)) stop_without_hessian(file, force_constants);
   const rt::ReadFormat six_columns("(20x, 6f9.6)");
   const rt::ReadFormat three_columns("(20x, 3f9.6)");
   rt::LabelledTable rows = file.table("the force constant matrix");

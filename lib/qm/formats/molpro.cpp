@@ -20,13 +20,16 @@ constexpr std::string_view force_constants = "Force Constants";
 constexpr std::string_view energy_difference = "Energy Difference at present geometry";
 constexpr std::string_view coupling_table = "Derivative Coupling before scaling";
 
-// Each run begins with the program's banner and ends with its closing line;
+// Each run begins with the program's banner and ends with its closing line
+// (that of its version);
 // runs appended one after another are jobs apart. The frequency program
 // prints its heading before the force constants.
 constexpr std::string_view run_begins = "PROGRAM SYSTEM MOLPRO";
 constexpr std::string_view job_starts[] = {run_begins};
 constexpr std::string_view hessians[] = {force_constants};
-constexpr std::string_view run_ends[] = {"Molpro calculation terminated"};
+// Molpro 2018 ends a run with "Molpro calculation terminated"; 2006, 2008
+// and 2012 with "Variable memory released".
+constexpr std::string_view run_ends[] = {"Molpro calculation terminated", "Variable memory released"};
 constexpr std::string_view frequency_program[] = {"PROGRAM * FREQUENCIES"};
 
 // A run echoes its input (comments and all) between the lines that say its

@@ -1,5 +1,6 @@
 // NWChem output.
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,26 @@ constexpr std::string_view run_ends[] = {"Total times  cpu:"};
 constexpr std::string_view frequency_task[] = {"NWChem Nuclear Hessian and Frequency Analysis"};
 constexpr std::string_view geometry_heading = "Geometry \"";
 constexpr std::string_view task_ends = "Task  times";
+// Each task a run goes on to after its frequency task begins with the
+// heading of its module, once the input module has read the task's
+// directives (as it does once more before the run ends): an energy or a
+// property task with its SCF, DFT, TDDFT or property module, a gradient with
+// its gradient module; an optimisation or another frequency task with its
+// own heading first. A module not named here is a task whose kind the
+// reader does not know.
+constexpr StepHeading later_tasks[] = {
+    {"NWChem Input Module", StepKind::not_a_step},
+    {"NWChem Geometry Optimization", StepKind::may_give_a_state},
+    {"NWChem Nuclear Hessian and Frequency Analysis", StepKind::may_give_a_state},
+    {"NWChem Finite-difference Hessian", StepKind::may_give_a_state},
+    {"NWChem SCF Module", StepKind::no_frequencies},
+    {"NWChem DFT Module", StepKind::no_frequencies},
+    {"NWChem TDDFT Module", StepKind::no_frequencies},
+    {"NWChem Property Module", StepKind::no_frequencies},
+    {"NWChem Gradients Module", StepKind::no_frequencies},
+    {"NWChem DFT Gradient Module", StepKind::no_frequencies},
+    {" Module", StepKind::may_give_a_state},
+};
 
 // A run whose input says "echo" echoes it (comments and all) above its
 // banner, between a heading and a rule of "=".
@@ -116,6 +137,22 @@ std::size_t line_after(std::string_view text, std::size_t at) {
   return end == std::string_view::npos ? text.size() : end + 1;
 }
 
+// A row of a geometry's table holds the atom's number, its tag, its charge
+// and x, y, z. NWChem prints the tag "H_b" of a zmatrix geometry as "H b":
+// the words between the number and the last four are the tag's, when none of
+// them is a number (a number split by a blank is no tag). The count of the
+// tag's words; 0 for a row of another layout.
+constexpr int geometry_row_words = 6;
+template <class Word>
+int words_of_tag(const std::vector<Word>& words) {
+  if (words.size() < geometry_row_words) return 0;
+  const int tag_words = static_cast<int>(words.size()) - geometry_row_words + 1;
+  double v = 0.0;
+  for (int k = 2; k <= tag_words; ++k)
+    if (rt::word_to_real(words[static_cast<std::size_t>(k)], v)) return 0;
+  return tag_words;
+}
+
 // Words first_word..first_word + 2 of a row as x, y, z in bohr.
 bool take_position(std::string_view row, std::size_t words, std::size_t first_word, const CoordinateUnit& unit,
                    Positions& xyz) {
@@ -162,7 +199,11 @@ std::optional<Positions> geometry_positions(std::string_view text, std::size_t h
   for (at = line_after(text, line_after(text, at)); at < text.size(); at = line_after(text, at)) {
     const std::string_view row = line_at(text, at);
     if (rt::trim(row).empty()) return xyz;
-    if (!take_position(row, 6, 3, *unit, xyz)) return std::nullopt;
+    std::vector<std::string_view> words;
+    rt::split_words(row, words);
+    const int tag_words = words_of_tag(words);
+    if (tag_words < 1 || !take_position(row, words.size(), 3 + static_cast<std::size_t>(tag_words - 1), *unit, xyz))
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -275,6 +316,16 @@ struct CoordinateTable {
   std::string heading;
 };
 
+// The words of a geometry's row that its tag takes (words_of_tag); a row of
+// more words that are not a tag's is refused as a row of the wrong count.
+int tag_words_of_row(rt::LabelledTable& row, const AtomRows& rows) {
+  std::vector<std::string_view> words;
+  for (int k = 1; k <= row.words(); ++k) words.push_back(row.word(k));
+  const int tag_words = words_of_tag(words);
+  if (tag_words < 1) row.require_words(rows.words, rows.described);
+  return tag_words;
+}
+
 // The first (last == false) or last coordinate table; the file stands
 // before its rows.
 CoordinateTable find_coordinate_rows(OutputFile& file, bool last) {
@@ -283,9 +334,10 @@ CoordinateTable find_coordinate_rows(OutputFile& file, bool last) {
   std::string_view heading = rt::trim(file.line());
   heading = rt::trim(heading.substr(0, heading.find(" (scale")));
   CoordinateTable table{.rows = {.table = "the table under \"" + std::string(heading) + "\"",
-                                 .words = 6,
+                                 .words = geometry_row_words,
                                  .described = "number, tag, charge, x, y, z",
-                                 .number = 1},
+                                 .number = 1,
+                                 .at_least = true},
                         .unit = unit_of_heading(file.line()),
                         .heading_line = file.line_number(),
                         .heading = std::string(heading)};
@@ -342,16 +394,42 @@ int element_of_label(const TagRow& row) {
   rt::error_exit(rt::exit_data_error);
 }
 
+// A symbol stands beside its element's nuclear charge, or a smaller one
+// where an effective core potential takes the charge of the core's
+// electrons. A charge above the element's (tag N, charge 20) is another
+// element's: the row is damaged, and which of the two is right cannot be
+// told.
+bool above_the_element(const TagRow& row, int z) {
+  double charge = 0.0;
+  return rt::word_to_real(row.charge, charge) && charge > z;
+}
+
+[[noreturn]] void stop_on_foreign_charge(const OutputFile& file, const TagRow& row, int atom, int z) {
+  double charge = 0.0;
+  rt::word_to_real(row.charge, charge);
+  const int held = static_cast<int>(charge);
+  const bool element = charge == std::floor(charge) && held >= 1 && held <= max_atomic_number;
+  rt::write_list(rt::stdout_unit,
+                 "Error! Atom " + std::to_string(atom) + " of " + file.name() + " (line " + std::to_string(row.line) +
+                     "), tagged " + rt::excerpt(row.tag, 20) + " (nuclear charge " + std::to_string(z) +
+                     "), stands beside nuclear charge " + rt::excerpt(row.charge, 20) +
+                     (element ? " (that of " + std::string(rt::trim(element_symbols[static_cast<std::size_t>(held)])) + ")" : "") +
+                     ": the row is damaged, and which element the atom is cannot be told.");
+  rt::write_list(rt::stdout_unit, "Mend the tag or the charge, or run the task again. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
 // The atomic numbers of the natom rows of a coordinate table (the file
 // stands before them).
 void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt::View<int, 1> nat) {
   rt::Array<std::string, 1> symbol("symbol", natom);
   std::vector<TagRow> tags(static_cast<std::size_t>(natom));
-  read_atom_rows(file, natom, rows, [&](const rt::LabelledTable& row, int a) {
-    symbol(a) = rt::fit(row.word(2), symbol_length);
+  read_atom_rows(file, natom, rows, [&](rt::LabelledTable& row, int a) {
+    const int tag_words = tag_words_of_row(row, rows);
     TagRow& tag = tags[static_cast<std::size_t>(a - 1)];
-    tag.tag = row.word(2);
-    tag.charge = row.word(3);
+    for (int k = 2; k <= 1 + tag_words; ++k) tag.tag += std::string(k == 2 ? "" : "_") + std::string(row.word(k));
+    symbol(a) = rt::fit(tag.tag, symbol_length);
+    tag.charge = row.word(2 + tag_words);
     tag.line = row.line_number();
   });
   // 0 is no element: the tags that are no symbol keep it.
@@ -361,6 +439,7 @@ void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt:
     const TagRow& tag = tags[static_cast<std::size_t>(a - 1)];
     const int z = of_symbol(a) > 0 ? of_symbol(a) : element_of_label(tag);
     if (z == 0) stop_on_tag(file, tag, a);
+    if (of_symbol(a) > 0 && above_the_element(tag, z)) stop_on_foreign_charge(file, tag, a, z);
     nat(a) = z;
   }
 }
@@ -383,6 +462,72 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   info = 0;
 }
 
+constexpr std::string_view axis_names[] = {"x", "y", "z"};
+
+std::string three_digits(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", v);
+  return text;
+}
+
+// The size of a set of positions: the root of the sum of their squared
+// distances from their centre.
+double spread(const Positions& xyz) {
+  const std::size_t n = xyz.size() / 3;
+  double centre[3] = {0.0, 0.0, 0.0};
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t k = 0; k < 3; ++k) centre[k] += xyz[3 * a + k] / static_cast<double>(n);
+  double sum = 0.0;
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t k = 0; k < 3; ++k) sum += (xyz[3 * a + k] - centre[k]) * (xyz[3 * a + k] - centre[k]);
+  return std::sqrt(sum);
+}
+
+// A geometry's table must be in the unit its heading names. The frequency
+// task's atom table prints the same atoms in bohr: where the part read holds
+// one, the table's size in bohr must be the atom table's, not that of
+// another unit's numbers. Their sizes differ by a few percent at most where
+// the table is another step's geometry (an optimisation's); the nearest
+// other unit (a.u. against angstroms) is a factor 1.89 away, so a table
+// whose size lies nearer another unit's factor than 1 was printed in that
+// unit, and the heading is damaged: the run stops (status 1), naming the
+// heading, its line and the unit the numbers fit.
+void require_unit_of_table(OutputFile& file, int natom, const CoordinateTable& table, const rt::View<double, 2>& x) {
+  file.rewind();
+  const std::string_view text = rt::text_ahead(file.unit());
+  const std::vector<std::size_t> atom_tables = lines_holding(text, atom_table);
+  if (atom_tables.empty()) return;
+  const std::optional<Positions> atoms = atom_table_positions(text, atom_tables.back());
+  if (!atoms || atoms->size() != 3 * static_cast<std::size_t>(natom)) return;
+  Positions printed;
+  for (int a = 1; a <= natom; ++a)
+    for (int k = 1; k <= 3; ++k) printed.push_back(x(k, a));
+  const double size = spread(*atoms);
+  if (!(size > 0.0)) return;
+  const double ratio = spread(printed) / size;
+  const CoordinateUnit* fits = table.unit;
+  double nearest = std::fabs(std::log(ratio));
+  for (const CoordinateUnit& unit : coordinate_units) {
+    // A table in unit, read in the heading's unit, is this many times too
+    // large.
+    const double factor = in_bohr(1.0, *table.unit) / in_bohr(1.0, unit);
+    if (std::fabs(std::log(ratio / factor)) < nearest) {
+      nearest = std::fabs(std::log(ratio / factor));
+      fits = &unit;
+    }
+  }
+  if (fits == table.unit) return;
+  rt::write_line(rt::stdout_unit,
+                 "Error! " + file.name() + ", line " + std::to_string(table.heading_line) + ": the heading \"" +
+                     rt::excerpt(table.heading, 72) + "\" stands over a table whose numbers are in " +
+                     std::string(fits->printed) + ": read in " + std::string(table.unit->printed) +
+                     ", its atoms lie " + three_digits(ratio) +
+                     " times as far apart as in the frequency task's atom table (\"" + std::string(atom_table) +
+                     "\", in bohr).");
+  rt::write_line(rt::stdout_unit, "The heading is damaged: mend its unit word, or run the task again. Stop!");
+  rt::error_exit(rt::exit_data_error);
+}
+
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   const Source source = geometry_source(file);
   if (source == Source::atom_table) {
@@ -393,9 +538,11 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
     if (table.unit == nullptr)
       file.fail("line " + std::to_string(table.heading_line) + " prints the coordinates in a unit the reader does "
                 "not know (angstroms, a.u., picometer, nanometer): \"" + rt::excerpt(table.heading, 72) + "\"");
-    read_xyz_rows(file, natom, table.rows, 4, x);
-    for (int a = 1; a <= natom; ++a)
-      for (int k = 1; k <= 3; ++k) x(k, a) = in_bohr(x(k, a), *table.unit);
+    read_atom_rows(file, natom, table.rows, [&](rt::LabelledTable& row, int a) {
+      const int tag_words = tag_words_of_row(row, table.rows);
+      for (int k = 1; k <= 3; ++k) x(k, a) = in_bohr(row.real(2 + tag_words + k, axis_names[k - 1]), *table.unit);
+    });
+    require_unit_of_table(file, natom, table, x);
   }
   info = 0;
 }
@@ -511,6 +658,7 @@ const FormatReaders readers{.type = "NWCHEM",
                                      .frequency_signs = frequency_task,
                                      .step_begins = step_begins,
                                      .part_end = task_ends,
-                                     .input_echo = input_deck}};
+                                     .input_echo = input_deck,
+                                     .later_steps = later_tasks}};
 
 }  // namespace lib::qm::nwchem

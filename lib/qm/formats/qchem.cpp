@@ -35,10 +35,11 @@ constexpr std::string_view job_ends[] = {"Total job time", "Q-Chem fatal error"}
 constexpr std::string_view job_begun[] = {"Q-Chem begins on"};
 constexpr std::string_view vibrational_analysis[] = {"VIBRATIONAL ANALYSIS"};
 
-// Each job echoes its input (comments and all) under "User input:", between
-// two rules of dashes.
+// Each job echoes its input (comments and all) under "User input:", alone on
+// its line, between two rules of dashes. "User input: 2 of 5" stands between
+// the jobs of one input, above the next job's welcome: no echo.
 std::vector<TextRange> user_input(std::string_view text) {
-  return blocks_between(text, "User input:", "--------------------", 1);
+  return blocks_between(text, "User input:", "--------------------", 1, Heading::alone);
 }
 
 // The Hessian is printed in full, six columns to a block.
