@@ -142,6 +142,14 @@ std::string quoted_line(std::string_view text, std::size_t line) {
   return quoted(rt::excerpt(rt::trim(held), 60));
 }
 
+// The same without the blanks that begin it (a heading centred on its
+// line).
+std::string quoted_words(std::string_view text, std::size_t line) {
+  std::size_t first = line;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  return quoted_line(text, first);
+}
+
 // The markers, quoted: "A" or "B".
 std::string quoted_markers(std::span<const std::string_view> markers) {
   std::string list;
@@ -332,7 +340,7 @@ private:
       return why + ", and no heading of it shows what it was to compute: whether it was to give the state cannot "
                    "be told";
     return why + ", after line " + std::to_string(line_number(text_, step)) + " began " +
-           (read ? "a later step of it" : "a step") + " that may give another state (" + quoted_line(text_, step) +
+           (read ? "a later step of it" : "a step") + " that may give another state (" + quoted_words(text_, step) +
            "): whether that step was to give the state cannot be told";
   }
 
@@ -492,7 +500,7 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
       if (!rt::trim(rt::line_in_text(text, last).chars).empty()) break;
     }
     result.last_line = line_number(text, last);
-    result.last_text = quoted_line(text, last);
+    result.last_text = quoted_words(text, last);
   }
   return result;
 }

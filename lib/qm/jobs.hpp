@@ -13,12 +13,15 @@
 // of which has a Hessian (its jobs cannot be told apart).
 //
 // What follows the part read must not leave the state in doubt: a later job
-// that was cut, a NUL byte from the part read on (a file written when a run
+// that was cut and may have been a frequency job, a NUL byte from the part read on (a file written when a run
 // or a copy stopped) or a later frequency calculation whose Hessian is not
 // there, and a job that holds two runs (the line that began the second is
 // lost), make the state one that cannot be told: the file is refused
-// (refusal). So is a job read that was cut (cut), once the state has been
-// read. A first run that lost its beginning line is a job of its own when the
+// (refusal). A file that lacks its program's closing line is read where
+// it ends within or right after the frequency step, or the steps begun after
+// it give no frequencies (unclosed, with a warning); a job read that went on
+// to a step that may give another state is refused once the state has been
+// read (cut). A first run that lost its beginning line is a job of its own when the
 // lines above the first banner show a run. Markers count only where the
 // program prints them, not in the echo of its input (input_echo).
 #pragma once

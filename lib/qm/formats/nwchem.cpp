@@ -466,7 +466,7 @@ constexpr std::string_view axis_names[] = {"x", "y", "z"};
 
 std::string three_digits(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3g", v);
+  std::snprintf(text, sizeof text, v >= 1000.0 ? "%.0f" : "%.3g", v);
   return text;
 }
 

@@ -300,39 +300,114 @@ TEST(KvxOnSeveralJobs, TwoQchemRunsWhoseFirstBannerIsLostGiveTheSecondRunsFreque
   for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(vibrations[modes[k]], printed_by_qchem[k], 0.015 + 0.01);
 }
 
+// The lines of text up to line n, each with its line end.
+std::string first_lines(const std::string& text, std::size_t n) {
+  const std::vector<std::string> lines = test_support::lines_of(text);
+  std::string head;
+  for (std::size_t k = 0; k < n; ++k) head += lines[k] + "\n";
+  return head;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // One NWChem run of two frequency tasks (tests/data/qm/jobs/nwchem/
-// two_freq_321g.nw), cut inside the first task's normal modes or just before
-// the second task, is refused as cut, naming its last line, as the same
-// cut run after another run is; the whole run gives the frequencies NWChem
-// printed for its second task.
-TEST(KvxOnSeveralJobs, ACutRunOfTwoFrequencyTasksIsRefusedWhetherItIsTheOnlyRunOrTheLast) {
+// two_freq_321g.nw), trimmed inside the first task's normal modes or right
+// after it, alone or after another run, gives the frequencies NWChem printed
+// for that task; trimmed after the second, those of the second. Each says
+// once, on standard output and in kvx.out, that the file lacks its closing
+// line and which line it ends with. Cut after the second task began, it is
+// refused, naming the line that began it: the second task was to give the
+// state.
+TEST(KvxOnSeveralJobs, ATrimmedNwchemRunIsReadWithAWarningUnlessCutAfterItsNextFrequencyTaskBegan) {
   const std::string run = kvx_test::read_file(job_file("nwchem/two_freq_321g.out"));
-  const std::vector<std::string> lines = test_support::lines_of(run);
-  const auto first_lines = [&](std::size_t n) {
-    std::string text;
-    for (std::size_t k = 0; k < n; ++k) text += lines[k] + "\n";
-    return text;
-  };
   const std::string water = kvx_test::read_file(job_file("nwchem/water.out"));
+  const std::size_t water_lines = static_cast<std::size_t>(std::count(water.begin(), water.end(), '\n'));
+  const std::vector<double> first_task = {1814.60, 3949.45, 4056.43};
+  const std::vector<double> second_task = {1591.68, 2906.87, 4003.49};
+  struct Case {
+    std::size_t cut, last;
+    const std::vector<double>& printed_by_nwchem;
+  };
   test_support::ScratchDir files;
-  for (const std::size_t cut : {785u, 830u})
+  for (const Case& c : {Case{785, 785, first_task}, Case{830, 829, first_task}, Case{1490, 1490, second_task}})
     for (const bool later : {false, true}) {
-      const KvxRun r = run_kvx(files.write("cut.out", (later ? water : "") + first_lines(cut)), "a.out");
-      EXPECT_EQ(r.status, 1) << cut << (later ? " after another run" : "") << "\n" << r.out;
-      const std::size_t water_lines = static_cast<std::size_t>(std::count(water.begin(), water.end(), '\n'));
-      const std::string last = std::to_string((later ? water_lines : 0) + cut);
-      EXPECT_NE(r.out.find("ends without a line \"Total times  cpu:\", with which its program ends a run: it is cut "
-                           "after line " + last),
-                std::string::npos)
-          << r.out;
-      EXPECT_NE(r.out.find("Keep the job of the state alone in a file"), std::string::npos) << r.out;
+      SCOPED_TRACE(std::to_string(c.cut) + (later ? " after another run" : ""));
+      const KvxRun r = run_kvx(files.write("cut.out", (later ? water : "") + first_lines(run, c.cut)), "a.out");
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::string warning = "Warning! The frequency file a.out (NWCHEM) ends without its program's closing "
+                                  "line, at line " + std::to_string((later ? water_lines : 0) + c.last) + " (\"";
+      // Once for each of the two states the file is given for.
+      EXPECT_EQ(count_of(r.out, warning), 2u) << r.out;
+      EXPECT_EQ(count_of(r.report, warning), 2u) << r.report;
+      const std::vector<double> vibrations = projected_vibrations(r.report);
+      ASSERT_EQ(vibrations.size(), 3u);
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(vibrations[k], c.printed_by_nwchem[k], 0.01 + 0.005);
     }
+  const KvxRun begun = run_kvx(files.write("cut.out", first_lines(run, 1000)), "a.out");
+  EXPECT_EQ(begun.status, 1) << begun.out;
+  EXPECT_NE(begun.out.find("line 904, in the rest of the file"), std::string::npos) << begun.out;
+  EXPECT_NE(begun.out.find("begins a frequency calculation (\"NWChem Nuclear Hessian and Frequency Analysis\")"),
+            std::string::npos)
+      << begun.out;
   const KvxRun whole = run_kvx(files.write("whole.out", run), "a.out");
   ASSERT_EQ(whole.status, 0) << whole.out;
+  EXPECT_EQ(whole.out.find("Warning!"), std::string::npos) << whole.out;
   const std::vector<double> vibrations = projected_vibrations(whole.report);
   ASSERT_EQ(vibrations.size(), 3u);
-  const double printed_by_nwchem[] = {1591.68, 2906.87, 4003.49};
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(vibrations[k], second_task[k], 0.01 + 0.005);
+}
+
+// A real NWChem frequency task followed by a TDDFT energy task that stopped
+// on an error (NWChem's error lines, as tests/data/qc/failed_opt_nwchem
+// shows them, after the TDDFT module's heading): the energy task gives no
+// frequencies, and the state is the frequency task's, with the frequencies
+// NWChem printed for it (1795.68 4350.65 4636.85) and the warning.
+TEST(KvxOnSeveralJobs, AnNwchemRunWhoseLaterEnergyTaskFailedGivesTheFrequencyTasksState) {
+  const std::string run = kvx_test::read_file(job_file("nwchem/freq_then_tddft.out"));
+  const std::string failed = first_lines(run, 1098) +
+                             " ------------------------------------------------------------------------\n"
+                             " tddft_energy: failed to converge                                        0\n"
+                             " ------------------------------------------------------------------------\n"
+                             " ------------------------------------------------------------------------\n"
+                             "  current input line : \n"
+                             "    27: task tddft energy\n"
+                             " ------------------------------------------------------------------------\n"
+                             " For further details see manual section:\n\n";
+  test_support::ScratchDir files;
+  const KvxRun r = run_kvx(files.write("failed.out", failed), "a.out");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string warning = "Warning! The frequency file a.out (NWCHEM) ends without its program's closing line, "
+                              "at line 1106 (\"For further details see manual section:\")";
+  EXPECT_EQ(count_of(r.out, warning), 2u) << r.out;
+  EXPECT_EQ(count_of(r.report, warning), 2u) << r.report;
+  const std::vector<double> vibrations = projected_vibrations(r.report);
+  ASSERT_EQ(vibrations.size(), 3u);
+  const double printed_by_nwchem[] = {1795.68, 4350.65, 4636.85};
   for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(vibrations[k], printed_by_nwchem[k], 0.01 + 0.005);
+}
+
+// Q-Chem prints "User input: 2 of 2" between the jobs of one input: a
+// single-point job, that line, then the real water frequency job give the
+// frequency job's state, 1860.10 3939.12 4272.64 cm-1 (the water job read
+// alone by the previous release; Q-Chem printed 1860.10 3939.13 4272.66 with
+// its own constants).
+TEST(KvxOnSeveralJobs, AQchemFrequencyJobAfterASinglePointJobOfTheSameInputGivesItsFrequencies) {
+  const std::string water = kvx_test::read_file(real("qchem/water_ir.out"));
+  std::string single_point = water.substr(0, water.find(" Calculating analytic Hessian"));
+  single_point.replace(single_point.find("jobtype = freq"), 14, "jobtype = sp  ");
+  single_point += water.substr(water.find(" Total job time"));
+  test_support::ScratchDir files;
+  const KvxRun r = run_kvx(files.write("two.out", single_point + "\n\nUser input: 2 of 2\n\n" + water), "a.out");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("the state is read from job 2"), std::string::npos) << r.out;
+  const std::vector<double> vibrations = projected_vibrations(r.report);
+  ASSERT_EQ(vibrations.size(), 3u);
+  const double expected[] = {1860.10, 3939.12, 4272.64};
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(vibrations[k], expected[k], 0.005 + 0.005);
 }
 
 // A NUL byte at the very end of a Gaussian log (read before, as the

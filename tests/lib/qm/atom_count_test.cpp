@@ -118,4 +118,22 @@ TEST(QmFileNatom, ACountThatRunsIntoTheEndOfTheFileIsARunTimeError) {
   }
 }
 
+// A GAMESS run echoes its input cards, comments among them: a comment that
+// quotes "TOTAL NUMBER OF ATOMS" is no count the run printed. The real
+// divinylbenzene run (20 atoms, line 391) with such a comment among its
+// cards gives the run's count, and its state is still read.
+TEST(QmFileNatom, AGamessCommentCardQuotingTheCountIsNotTheCount) {
+  std::string text = qm_test::read_file(std::string(QM_REAL_DATA_DIR) + "/gamess/dvb_ir.out");
+  const std::string card = " INPUT CARD> $GUESS  GUESS=HUCKEL $END";
+  ASSERT_NE(text.find(card), std::string::npos);
+  text.insert(text.find(card), " INPUT CARD>! TOTAL NUMBER OF ATOMS                        =   99\n");
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("dvb.out", text);
+  int natom = 0, info = 99;
+  lib::qm_file_natom(file, natom, info);
+  EXPECT_EQ(natom, 20);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(lib::qm_file_jobs(file).refusal, "");
+}
+
 }  // namespace

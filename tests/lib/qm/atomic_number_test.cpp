@@ -2,6 +2,7 @@
 // regard to case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -224,6 +225,84 @@ TEST(QmFileNat, RealNwchemRunsWithTaggedAtomsAndAGhostAtom) {
   EXPECT_EQ(r.out, " Error! Atom 4 of " + water("w_ghost.out") +
                        " (line 110), tagged Bq with nuclear charge 0.0000, is a ghost atom (Bq) or a dummy centre (X), "
                        "no element.\n Its masses, isotopes and bonds cannot be known. Stop!\n");
+}
+
+// A symbol stands beside its element's nuclear charge (or a smaller one,
+// where a core potential takes the core's): a row whose charge is another,
+// larger element's (tag N beside calcium's 20) is damaged, and the run stops
+// naming both, not reading the atom as nitrogen.
+TEST(QmFileNat, AnNwchemSymbolBesideALargerElementsChargeStopsTheRunNamingBoth) {
+  const std::string water = qm_test::read_file(std::string(QC_DATA_DIR) + "/water_units_nwchem/w_angstrom.out");
+  const std::string row1 = "    1 O                    8.0000";
+  ASSERT_NE(water.find(row1), std::string::npos);
+  const auto line_of = [](const std::string& text, const std::string& row) {
+    return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find(row)), '\n');
+  };
+  struct Case {
+    const char* tag;
+    const char* charge;
+    const char* stops;  // empty: read, oxygen
+  };
+  const std::vector<Case> cases = {
+      {"N", "20.0000", " (that of Ca)"},
+      {"O", "9.0000", " (that of F)"},
+      {"O", "8.5000", ""},  // no element's charge at all
+      {"O", "6.0000", nullptr},  // a core potential's two core electrons
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.charge);
+    std::string text = water;
+    text.replace(text.find(row1), row1.size(), std::string("    1 ") + c.tag + std::string(20, ' ') + c.charge);
+    const std::string file = dir.write("charged.out", text);
+    const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
+    if (c.stops == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out, "info = 0\nnat = 8 1 1\n");
+      continue;
+    }
+    const int z = std::string(c.tag) == "N" ? 7 : 8;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, " Error! Atom 1 of " + file + " (line " + std::to_string(line_of(water, row1)) + "), tagged " +
+                         c.tag + " (nuclear charge " + std::to_string(z) + "), stands beside nuclear charge " +
+                         c.charge + c.stops +
+                         ": the row is damaged, and which element the atom is cannot be told.\n Mend the tag or the "
+                         "charge, or run the task again. Stop!\n");
+  }
+}
+
+// NWChem prints the tag H_b of a zmatrix geometry as "H b", in two words:
+// the row is read with its tag's words joined, the element that of the
+// charge beside it, and the positions those of the row's last three words.
+// A row whose extra word is a number (a number split by a blank) is no tag
+// of two words and stays refused.
+TEST(QmFileNat, AnNwchemTagPrintedInTwoWordsIsOneTag) {
+  const std::string tags = std::string(QC_DATA_DIR) + "/water_units_nwchem/w_tags.out";
+  std::string text = qm_test::read_file(tags);
+  for (const char* tag : {"H_a", "H_b"}) {
+    const std::string row = std::string("    ") + (tag[2] == 'a' ? "2 " : "3 ") + tag + " ";
+    ASSERT_NE(text.find(row), std::string::npos) << tag;
+    text.replace(text.find(row), row.size(), std::string("    ") + (tag[2] == 'a' ? "2 " : "3 ") + "H " + tag[2]);
+  }
+  test_support::ScratchDir dir;
+  const std::string file = dir.write("zmatrix.out", text);
+  EXPECT_EQ(read_nat(file, 3).nat, (std::vector<int>{8, 1, 1}));
+  // The input's positions, 0.7572 and -0.4692 angstrom, as the table prints
+  // them.
+  rt::Array<double, 2> x("x", 3, 3);
+  int info = 99;
+  lib::qm_file_coord(file, 3, x, info);
+  EXPECT_EQ(info, 0);
+  EXPECT_NEAR(x(2, 3), -0.7572 / 0.529177249, 1e-8);
+  EXPECT_NEAR(x(3, 3), -0.4692 / 0.529177249, 1e-8);
+
+  std::string split = qm_test::read_file(tags);
+  const std::string row = "    3 H_b                  1.0000     0.00000000    -0.75720000";
+  ASSERT_NE(split.find(row), std::string::npos);
+  split.replace(split.find(row), row.size(), "    3 H_b                  1.0000     0.00000000    -0 .75720000");
+  const test_support::ProcessResult r = qm_test::probe({"nat", dir.write("split.out", split), "3"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("line 108"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

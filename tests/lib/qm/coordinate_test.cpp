@@ -315,6 +315,47 @@ TEST(QmFileCoord, AnNwchemTableInAnotherUnitIsARunTimeErrorNamingTheHeading) {
   EXPECT_NE(end.message.find("\"Output coordinates in furlongs\""), std::string::npos) << end.message;
 }
 
+// A heading whose unit word disagrees with the numbers under it (a
+// picometer table headed "angstroms", "a.u." or "nanometer"; an angstrom
+// table headed "a.u.") would give positions 0.53 to 1000 times those the run
+// computed with; the frequency task's atom table, in bohr, shows the unit
+// the numbers are in, and the run stops (status 1) naming the heading, its
+// line and that unit. The factors: 100 pm to the angstrom, 52.9 pm to the
+// bohr, 1000 pm to the nanometer, 0.529 angstrom to the bohr.
+TEST(QmFileCoord, AnNwchemHeadingWhoseUnitDisagreesWithItsNumbersStopsTheRunNamingTheHeading) {
+  struct Case {
+    const char* file;
+    const char* unit;
+    const char* heading;
+    const char* fits;
+    const char* ratio;
+  };
+  const std::vector<Case> cases = {
+      {"w_pm.out", "picometer", "angstroms", "picometer", "100"},
+      {"w_pm.out", "picometer", "a.u.", "picometer", "52.9"},
+      {"w_pm.out", "picometer", "nanometer", "picometer", "1000"},
+      {"w_angstrom.out", "angstroms", "a.u.", "angstroms", "0.529"},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " headed " + c.heading);
+    std::string text = qm_test::read_file(std::string(QC_DATA_DIR) + "/water_units_nwchem/" + c.file);
+    const std::string was = std::string("Output coordinates in ") + c.unit;
+    ASSERT_NE(text.find(was), std::string::npos);
+    text.replace(text.find(was), was.size(), std::string("Output coordinates in ") + c.heading);
+    const std::string file = dir.write("w.out", text);
+    const test_support::ProcessResult r = qm_test::probe({"coord", file, "3"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Error! " + file + ", line 102: the heading \"Output coordinates in " + c.heading),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(std::string("stands over a table whose numbers are in ") + c.fits + ": read in " +
+                         c.heading + ", its atoms lie " + c.ratio + " times as far apart"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
 TEST(QmFileCoord, AnNwchemLogWithoutItsTableIsARunTimeErrorNamingTheFile) {
   test_support::ScratchDir dir;
   const std::string file = dir.write("nw.out", " Northwest Computational Chemistry Package (NWChem) 7.0.2\n");

@@ -532,48 +532,128 @@ TEST(FileOfSeveralJobs, ARunWhoseFirstBannerIsLostIsAJobOfItsOwnAndTheLastRunIsR
   }
 }
 
-// A run that does not end as its program ends a run is cut, and what it was
-// to compute after the cut cannot be told (a later frequency task, whose
-// Hessian would be the state): the job read is judged as a later job is,
-// whether it is the only run of the file or the last of several. Its
-// refusal waits until the state has been read (FileJobs::cut), so that a cut
-// inside a table read is refused by the reader, naming the row.
-TEST(FileOfSeveralJobs, ARunCutAfterItsHessianIsCutWhetherItIsTheOnlyRunOrTheLastOfSeveral) {
-  const std::string run = read_file(job_file("nwchem/two_freq_321g.out"));
-  const std::vector<std::string> lines = test_support::lines_of(run);
-  const auto first_lines = [&](int n) {
-    std::string text;
-    for (int k = 0; k < n; ++k) text += lines[static_cast<std::size_t>(k)] + "\n";
-    return text;
+// A run that lacks its program's closing line (trimmed after its frequency
+// analysis, killed, stopped by an error in a later task, or written in the
+// program's layout by another tool) gives its state where nothing after the
+// frequency step could give another one: the file ends within or right
+// after that step, or the steps begun after it give no frequencies (an
+// energy or a property task, finished or failed). The file is then
+// unclosed, naming its last line that is not blank. A later frequency task
+// begun, or a later task that may give another state (an optimisation),
+// leaves the state in doubt: refused, naming the line that began it.
+TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGiveAnotherState) {
+  const std::string two_freq = read_file(job_file("nwchem/two_freq_321g.out"));
+  const std::string tddft = read_file(job_file("nwchem/freq_then_tddft.out"));
+  const auto first_lines = [](const std::string& text, int n) {
+    const std::vector<std::string> lines = test_support::lines_of(text);
+    std::string head;
+    for (int k = 0; k < n; ++k) head += lines[static_cast<std::size_t>(k)] + "\n";
+    return head;
   };
-  const std::string water = read_file(job_file("nwchem/water.out"));
+  // How NWChem stops a task on an error (tests/data/qc/failed_opt_nwchem).
+  const std::string error_exit =
+      " ------------------------------------------------------------------------\n"
+      " tddft_energy: failed to converge                                        0\n"
+      " ------------------------------------------------------------------------\n"
+      " ------------------------------------------------------------------------\n"
+      "  current input line : \n"
+      "    27: task tddft energy\n"
+      " ------------------------------------------------------------------------\n"
+      " For further details see manual section:\n\n";
+  const std::string property_module = "                                NWChem Property Module\n";
+  const std::string optimisation = "                           NWChem Geometry Optimization\n\n";
   struct Case {
     const char* what;
-    int cut_after;  // 0: the whole run
+    std::string text;
+    int read;        // the job read
+    int last_line;   // the unclosed file's last line; 0: the file is whole
+    const char* refused = "";  // in FileJobs::refusal (r) or FileJobs::cut (c)
+    char where = ' ';
   };
   const std::vector<Case> cases = {
-      {"inside the first task's projected normal modes", 785},
-      {"just before the second task", 830},
-      {"after the second task, before the run's end", 1490},
-      {"the whole run", 0},
+      {"cut inside the first task's projected normal modes", first_lines(two_freq, 785), 1, 785},
+      {"trimmed right after the first task", first_lines(two_freq, 830), 1, 829},
+      {"cut after the second task, before the run's end", first_lines(two_freq, 1490), 1, 1490},
+      {"the whole run of two frequency tasks", two_freq, 1, 0},
+      {"cut after the second frequency task began", first_lines(two_freq, 1000), 1, 0,
+       "line 904, in the rest of the file, after the frequency step the state is read from (lines ",
+       'r'},
+      {"cut inside a later TDDFT energy task", first_lines(tddft, 1200), 1, 1200},
+      {"a later TDDFT energy task stopped by an error", first_lines(tddft, 1098) + error_exit, 1, 1106},
+      {"a later property task stopped by an error", first_lines(tddft, 1094) + property_module + error_exit, 1, 1103},
+      {"a later optimisation, cut", first_lines(tddft, 800) + optimisation, 1, 0,
+       "after line 801 began a later step of it that may give another state (\"NWChem Geometry Optimization\")", 'c'},
+      {"the last run cut inside its later TDDFT task, after another run", read_file(job_file("nwchem/water.out")) + first_lines(tddft, 1200), 2,
+       830 + 1200},
+      {"a later run cut before any task", read_file(job_file("nwchem/water.out")) + first_lines(tddft, 60), 1, 0,
+       "no heading of it shows what it was to compute", 'r'},
   };
   ScratchDir dir;
-  for (const Case& c : cases)
-    for (const bool later : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (later ? ", after another run" : ", the only run"));
-      const std::string cut = c.cut_after == 0 ? run : first_lines(c.cut_after);
-      const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("cut.out", (later ? water : "") + cut));
-      EXPECT_EQ(found.refusal, "");
-      EXPECT_EQ(found.read, later ? 2 : 1);
-      if (c.cut_after == 0) {
-        EXPECT_EQ(found.cut, "");
-        continue;
-      }
-      const int last = (later ? lines_of(water) : 0) + c.cut_after;
-      EXPECT_NE(found.cut.find("ends without a line \"Total times  cpu:\""), std::string::npos) << found.cut;
-      EXPECT_NE(found.cut.find("it is cut after line " + std::to_string(last) + " ("), std::string::npos)
-          << found.cut;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("cut.out", c.text));
+    EXPECT_EQ(found.read, c.read);
+    const std::string& refusal = c.where == 'c' ? found.cut : found.refusal;
+    if (c.where != 'r') EXPECT_EQ(found.refusal, "");
+    if (*c.refused != '\0') {
+      EXPECT_NE(refusal.find(c.refused), std::string::npos) << refusal;
+      if (c.where == 'c')
+        EXPECT_NE(refusal.find("ends without a line \"Total times  cpu:\""), std::string::npos) << refusal;
+      EXPECT_FALSE(found.unclosed);
+      continue;
     }
+    EXPECT_EQ(found.cut, "");
+    EXPECT_EQ(found.unclosed, c.last_line != 0);
+    if (c.last_line == 0) continue;
+    EXPECT_EQ(found.last_line, c.last_line);
+    const std::string warning = lib::qm::unclosed_warning(found, "cut.out (NWCHEM)");
+    EXPECT_EQ(warning.rfind("Warning! The frequency file cut.out (NWCHEM) ends without its program's closing line, "
+                            "at line " + std::to_string(c.last_line) + " (\"",
+                            0),
+              0u)
+        << warning;
+  }
+}
+
+// Every complete run ends with its program's closing line: that of its
+// version. Molpro 2006, 2008 and 2012 end with "Variable memory released"
+// (the real 2012 run, tests/data/real/molpro/dvb_ir_2012.out, line 2651),
+// 2018 with "Molpro calculation terminated" (dvb_ir.out, line 2654): each is
+// whole, and each without its last line lacks its closing line.
+TEST(FileOfSeveralJobs, AMolproRunOfEachVersionEndsWithItsVersionsClosingLine) {
+  ScratchDir dir;
+  for (const char* name : {"molpro/dvb_ir_2012.out", "molpro/dvb_ir.out"}) {
+    SCOPED_TRACE(name);
+    const std::string run = read_file(real(name));
+    const lib::qm::FileJobs whole = lib::qm_file_jobs(dir.write("whole.out", run));
+    EXPECT_EQ(whole.refusal, "");
+    EXPECT_EQ(whole.cut, "");
+    EXPECT_FALSE(whole.unclosed);
+    const std::string cut = run.substr(0, run.rfind('\n', run.size() - 2) + 1);
+    const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("cut.out", cut));
+    EXPECT_EQ(found.refusal, "");
+    EXPECT_TRUE(found.unclosed);
+  }
+}
+
+// Q-Chem prints "User input: 2 of 2" between the jobs of one input, above the
+// next job's welcome: no echo of an input, which stands under "User input:"
+// alone. A single-point job (the real water run up to its Hessian, as an
+// energy job) and the real frequency job after that line are two jobs, the
+// second read.
+TEST(FileOfSeveralJobs, AQchemLineBetweenTheJobsOfOneInputIsNoEchoOfItsInput) {
+  const std::string water = read_file(real("qchem/water_ir.out"));
+  std::string single_point = water.substr(0, water.find(" Calculating analytic Hessian"));
+  single_point.replace(single_point.find("jobtype = freq"), 14, "jobtype = sp  ");
+  single_point += water.substr(water.find(" Total job time"));
+  const std::string text = single_point + "\n\nUser input: 2 of 2\n\n" + water;
+  ScratchDir dir;
+  const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", text));
+  EXPECT_EQ(found.refusal, "");
+  ASSERT_EQ(found.jobs.size(), 2u);
+  EXPECT_EQ(found.read, 2);
+  EXPECT_EQ(found.jobs[1].first_line, lines_of(single_point) + 4);
+  EXPECT_FALSE(found.unclosed);
 }
 
 // A NUL byte at the very end of a file (a run or a copy that stopped, or a

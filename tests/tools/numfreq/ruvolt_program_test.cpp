@@ -247,6 +247,56 @@ TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
   expect_results("mixed_steps");
 }
 
+// ruvolt reads its ground-state output as kvx reads a frequency file: the
+// output without its closing line (" force : all done", trimmed or killed
+// after its Hessian) gives the results of the whole output, with the one
+// warning kvx prints, naming the line it ends with; kvx reads it the same
+// way. With a later aoforce begun after it and cut before its Hessian, both
+// refuse it (status 1): that later run was to give the state.
+TEST(Ruvolt, AGroundStateOutputIsToldAsKvxTellsAFrequencyFileWhenItLacksItsClosingLine) {
+  RuvoltRun plain;
+  run_ruvolt(plain, "six_atoms");
+  ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  const std::string whole = read_file(std::string(NUMFREQ_SCAN_DATA) + "/six_atoms/gs-for.out");
+  const std::string closing = " force : all done\n";
+  ASSERT_TRUE(whole.ends_with(closing));
+  const std::string trimmed = whole.substr(0, whole.size() - closing.size());
+  const std::string later_begun = trimmed + " aoforce (node01) : TURBOMOLE V7.2 21 Jan 2017 at 10:05:00\n\n" +
+                                  "                         a o f o r c e - program\n";
+  const std::string warning = "ends without its program's closing line, at line 70 (\"dz -0.1718750-0.0781250 "
+                              "0.0156250 0.1093750 0.2031250 2.2968750\"): the state is read from its frequency "
+                              "step, whose geometry, masses and Hessian the file holds whole.";
+
+  RuvoltRun cut;
+  run_ruvolt(cut, "six_atoms", [&](const std::string& dir) { write_text(dir + "/gs-for.out", trimmed); });
+  ASSERT_EQ(cut.result.status, 0) << cut.result.out << cut.result.err;
+  EXPECT_EQ(cut.result.out, "Warning! The frequency file ../gs-for.out " + warning + "\n");
+  for (const char* name : result_names)
+    EXPECT_EQ(read_file(cut.scan() + "/" + name), read_file(plain.scan() + "/" + name)) << name;
+
+  RuvoltRun begun;
+  run_ruvolt(begun, "six_atoms", [&](const std::string& dir) { write_text(dir + "/gs-for.out", later_begun); });
+  EXPECT_EQ(begun.result.status, 1) << begun.result.out << begun.result.err;
+  EXPECT_NE(begun.result.out.find("begins a frequency calculation (\"a o f o r c e\")"), std::string::npos)
+      << begun.result.out;
+  for (const char* name : result_names) EXPECT_FALSE(std::filesystem::exists(begun.scan() + "/" + name));
+
+  for (const bool later : {false, true}) {
+    ScratchDir dir;
+    dir.write("gs.out", later ? later_begun : trimmed);
+    dir.write("kvx.inp", "&kvx\n  ffreq = 'gs.out', 'gs.out'\n/\n");
+    const ProcessResult kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    if (later) {
+      EXPECT_EQ(kvx.status, 1) << kvx.out;
+      EXPECT_NE(kvx.out.find("begins a frequency calculation (\"a o f o r c e\")"), std::string::npos) << kvx.out;
+      continue;
+    }
+    EXPECT_EQ(kvx.status, 0) << kvx.out << kvx.err;
+    EXPECT_NE(kvx.out.find("Warning! The frequency file gs.out (TURBOMOLE) " + warning), std::string::npos)
+        << kvx.out;
+  }
+}
+
 void replace_in(const std::string& path, const std::string& from, const std::string& to) {
   std::string text = read_file(path);
   const std::size_t at = text.find(from);
