@@ -594,11 +594,14 @@ TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGive
     const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("cut.out", c.text));
     EXPECT_EQ(found.read, c.read);
     const std::string& refusal = c.where == 'c' ? found.cut : found.refusal;
-    if (c.where != 'r') EXPECT_EQ(found.refusal, "");
+    if (c.where != 'r') {
+      EXPECT_EQ(found.refusal, "");
+    }
     if (*c.refused != '\0') {
       EXPECT_NE(refusal.find(c.refused), std::string::npos) << refusal;
-      if (c.where == 'c')
+      if (c.where == 'c') {
         EXPECT_NE(refusal.find("ends without a line \"Total times  cpu:\""), std::string::npos) << refusal;
+      }
       EXPECT_FALSE(found.unclosed);
       continue;
     }
@@ -652,7 +655,9 @@ TEST(FileOfSeveralJobs, AQchemLineBetweenTheJobsOfOneInputIsNoEchoOfItsInput) {
   EXPECT_EQ(found.refusal, "");
   ASSERT_EQ(found.jobs.size(), 2u);
   EXPECT_EQ(found.read, 2);
-  EXPECT_EQ(found.jobs[1].first_line, lines_of(single_point) + 4);
+  // Two blank lines, the separator, a blank line, the version line above
+  // the welcome.
+  EXPECT_EQ(found.jobs[1].first_line, lines_of(single_point) + 6);
   EXPECT_FALSE(found.unclosed);
 }
 

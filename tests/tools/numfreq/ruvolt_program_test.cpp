@@ -4,6 +4,7 @@
 // with LAPACK's eigenvectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -250,10 +251,15 @@ TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
 // ruvolt reads its ground-state output as kvx reads a frequency file: the
 // output without its closing line (" force : all done", trimmed or killed
 // after its Hessian) gives the results of the whole output, with the one
-// warning kvx prints, naming the line it ends with; kvx reads it the same
-// way. With a later aoforce begun after it and cut before its Hessian, both
-// refuse it (status 1): that later run was to give the state.
+// warning kvx prints, naming the line it ends with; kvx reads the real
+// Turbomole aoforce output without its closing line the same way. With a
+// later aoforce begun after either and cut before its Hessian, both refuse
+// it (status 1): that later run was to give the state.
 TEST(Ruvolt, AGroundStateOutputIsToldAsKvxTellsAFrequencyFileWhenItLacksItsClosingLine) {
+  const std::string later_aoforce = " aoforce (node01) : TURBOMOLE V7.2 21 Jan 2017 at 10:05:00\n\n"
+                                    "                         a o f o r c e - program\n";
+  const std::string told = ": the state is read from its frequency step, whose geometry, masses and Hessian the "
+                           "file holds whole.";
   RuvoltRun plain;
   run_ruvolt(plain, "six_atoms");
   ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
@@ -261,29 +267,31 @@ TEST(Ruvolt, AGroundStateOutputIsToldAsKvxTellsAFrequencyFileWhenItLacksItsClosi
   const std::string closing = " force : all done\n";
   ASSERT_TRUE(whole.ends_with(closing));
   const std::string trimmed = whole.substr(0, whole.size() - closing.size());
-  const std::string later_begun = trimmed + " aoforce (node01) : TURBOMOLE V7.2 21 Jan 2017 at 10:05:00\n\n" +
-                                  "                         a o f o r c e - program\n";
-  const std::string warning = "ends without its program's closing line, at line 70 (\"dz -0.1718750-0.0781250 "
-                              "0.0156250 0.1093750 0.2031250 2.2968750\"): the state is read from its frequency "
-                              "step, whose geometry, masses and Hessian the file holds whole.";
 
   RuvoltRun cut;
   run_ruvolt(cut, "six_atoms", [&](const std::string& dir) { write_text(dir + "/gs-for.out", trimmed); });
   ASSERT_EQ(cut.result.status, 0) << cut.result.out << cut.result.err;
-  EXPECT_EQ(cut.result.out, "Warning! The frequency file ../gs-for.out " + warning + "\n");
+  // Line 70, the last row of the Hessian, quoted to 60 characters.
+  EXPECT_EQ(cut.result.out, "Warning! The frequency file ../gs-for.out ends without its program's closing line, at "
+                            "line 70 (\"dz -0.1718750-0.0781250 0.0156250 0.1093750 0.2031250 2.2968 ...\")" +
+                                told + "\n");
   for (const char* name : result_names)
     EXPECT_EQ(read_file(cut.scan() + "/" + name), read_file(plain.scan() + "/" + name)) << name;
 
   RuvoltRun begun;
-  run_ruvolt(begun, "six_atoms", [&](const std::string& dir) { write_text(dir + "/gs-for.out", later_begun); });
+  run_ruvolt(begun, "six_atoms",
+             [&](const std::string& dir) { write_text(dir + "/gs-for.out", trimmed + later_aoforce); });
   EXPECT_EQ(begun.result.status, 1) << begun.result.out << begun.result.err;
   EXPECT_NE(begun.result.out.find("begins a frequency calculation (\"a o f o r c e\")"), std::string::npos)
       << begun.result.out;
   for (const char* name : result_names) EXPECT_FALSE(std::filesystem::exists(begun.scan() + "/" + name));
 
+  const std::string aoforce = read_file(std::string(REAL_OUTPUTS) + "/turbomole/aoforce.out");
+  const std::string aoforce_trimmed = aoforce.substr(0, aoforce.rfind('\n', aoforce.find("force : all done")) + 1);
+  const int last_line = static_cast<int>(std::count(aoforce_trimmed.begin(), aoforce_trimmed.end(), '\n'));
   for (const bool later : {false, true}) {
     ScratchDir dir;
-    dir.write("gs.out", later ? later_begun : trimmed);
+    dir.write("gs.out", aoforce_trimmed + (later ? later_aoforce : ""));
     dir.write("kvx.inp", "&kvx\n  ffreq = 'gs.out', 'gs.out'\n/\n");
     const ProcessResult kvx = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
     if (later) {
@@ -292,8 +300,12 @@ TEST(Ruvolt, AGroundStateOutputIsToldAsKvxTellsAFrequencyFileWhenItLacksItsClosi
       continue;
     }
     EXPECT_EQ(kvx.status, 0) << kvx.out << kvx.err;
-    EXPECT_NE(kvx.out.find("Warning! The frequency file gs.out (TURBOMOLE) " + warning), std::string::npos)
-        << kvx.out;
+    const std::string warning =
+        "Warning! The frequency file gs.out (TURBOMOLE) ends without its program's closing line, at line ";
+    const std::size_t at = kvx.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << kvx.out;
+    EXPECT_NE(kvx.out.find(told, at), std::string::npos) << kvx.out;
+    EXPECT_LE(std::stoi(kvx.out.substr(at + warning.size())), last_line);
   }
 }
 
