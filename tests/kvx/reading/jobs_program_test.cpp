@@ -362,21 +362,12 @@ TEST(KvxOnSeveralJobs, ATrimmedNwchemRunIsReadWithAWarningUnlessCutAfterItsNextF
 }
 
 // A real NWChem frequency task followed by a TDDFT energy task that stopped
-// on an error (NWChem's error lines, as tests/data/qc/failed_opt_nwchem
-// shows them, after the TDDFT module's heading): the energy task gives no
+// on an error (freq_then_tddft_failed.out: NWChem's error lines after the
+// TDDFT module's heading): the energy task gives no
 // frequencies, and the state is the frequency task's, with the frequencies
 // NWChem printed for it (1795.68 4350.65 4636.85) and the warning.
 TEST(KvxOnSeveralJobs, AnNwchemRunWhoseLaterEnergyTaskFailedGivesTheFrequencyTasksState) {
-  const std::string run = kvx_test::read_file(job_file("nwchem/freq_then_tddft.out"));
-  const std::string failed = first_lines(run, 1098) +
-                             " ------------------------------------------------------------------------\n"
-                             " tddft_energy: failed to converge                                        0\n"
-                             " ------------------------------------------------------------------------\n"
-                             " ------------------------------------------------------------------------\n"
-                             "  current input line : \n"
-                             "    27: task tddft energy\n"
-                             " ------------------------------------------------------------------------\n"
-                             " For further details see manual section:\n\n";
+  const std::string failed = kvx_test::read_file(job_file("nwchem/freq_then_tddft_failed.out"));
   test_support::ScratchDir files;
   const KvxRun r = run_kvx(files.write("failed.out", failed), "a.out");
   ASSERT_EQ(r.status, 0) << r.out;

@@ -550,16 +550,11 @@ TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGive
     for (int k = 0; k < n; ++k) head += lines[static_cast<std::size_t>(k)] + "\n";
     return head;
   };
-  // How NWChem stops a task on an error (tests/data/qc/failed_opt_nwchem).
-  const std::string error_exit =
-      " ------------------------------------------------------------------------\n"
-      " tddft_energy: failed to converge                                        0\n"
-      " ------------------------------------------------------------------------\n"
-      " ------------------------------------------------------------------------\n"
-      "  current input line : \n"
-      "    27: task tddft energy\n"
-      " ------------------------------------------------------------------------\n"
-      " For further details see manual section:\n\n";
+  // freq_then_tddft's frequency task and its TDDFT energy task stopped by an
+  // error after line 1098; its error lines, after a property module's
+  // heading.
+  const std::string failed = read_file(job_file("nwchem/freq_then_tddft_failed.out"));
+  const std::string error_exit = failed.substr(first_lines(tddft, 1098).size());
   const std::string property_module = "                                NWChem Property Module\n";
   const std::string optimisation = "                           NWChem Geometry Optimization\n\n";
   struct Case {
@@ -579,7 +574,7 @@ TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGive
        "line 904, in the rest of the file, after the frequency step the state is read from (lines ",
        'r'},
       {"cut inside a later TDDFT energy task", first_lines(tddft, 1200), 1, 1200},
-      {"a later TDDFT energy task stopped by an error", first_lines(tddft, 1098) + error_exit, 1, 1106},
+      {"a later TDDFT energy task stopped by an error", failed, 1, 1106},
       {"a later property task stopped by an error", first_lines(tddft, 1094) + property_module + error_exit, 1, 1103},
       {"a later optimisation, cut", first_lines(tddft, 800) + optimisation, 1, 0,
        "after line 801 began a later step of it that may give another state (\"NWChem Geometry Optimization\")", 'c'},
