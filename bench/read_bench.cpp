@@ -10,7 +10,9 @@
 //   read_bench --jobs file ...      prints the jobs the readers find in each
 //                                   file, the one a state is read from and
 //                                   why a state cannot be told, if it cannot
-//                                   (a cut job read: once it has been read)
+//                                   (a cut job read: once it has been read),
+//                                   and the warning of a file read that
+//                                   lacks its program's closing line
 //   read_bench --make DIR natom     writes one frequency file per format
 //                                   (Gaussian log and checkpoint, NWChem,
 //                                   Turbomole, ORCA, GAMESS, Q-Chem) of a
@@ -146,6 +148,8 @@ void print_jobs(const std::string& file) {
       // Why the state cannot be told, where it cannot.
       if (!found.refusal.empty()) std::printf(" refused: %s", found.refusal.c_str());
       if (!found.cut.empty()) std::printf(" cut (refused once read): %s", found.cut.c_str());
+      // Read with a warning: the file lacks its program's closing line.
+      if (found.unclosed) std::printf(" unclosed: %s", lib::qm::unclosed_warning(found, file).c_str());
       std::printf("\n");
     });
     std::fflush(stdout);

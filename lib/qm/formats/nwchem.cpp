@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file/line_search.hpp"
 #include "geometry/constants.hpp"
 #include "geometry/elements.hpp"
 #include "qm/coupling.hpp"
@@ -143,21 +144,24 @@ std::size_t line_after(std::string_view text, std::size_t at) {
 // them is a number (a number split by a blank is no tag). The count of the
 // tag's words; 0 for a row of another layout.
 constexpr int geometry_row_words = 6;
+// word(k) is the row's k'th word, from 1.
 template <class Word>
-int words_of_tag(const std::vector<Word>& words) {
-  if (words.size() < geometry_row_words) return 0;
-  const int tag_words = static_cast<int>(words.size()) - geometry_row_words + 1;
+int words_of_tag(int count, Word word) {
+  if (count < geometry_row_words) return 0;
+  const int tag_words = count - geometry_row_words + 1;
   double v = 0.0;
-  for (int k = 2; k <= tag_words; ++k)
-    if (rt::word_to_real(words[static_cast<std::size_t>(k)], v)) return 0;
+  for (int k = 3; k <= tag_words + 1; ++k)
+    if (rt::word_to_real(word(k), v)) return 0;
   return tag_words;
+}
+int words_of_tag(const std::vector<std::string_view>& words) {
+  return words_of_tag(static_cast<int>(words.size()),
+                      [&](int k) { return words[static_cast<std::size_t>(k - 1)]; });
 }
 
 // Words first_word..first_word + 2 of a row as x, y, z in bohr.
-bool take_position(std::string_view row, std::size_t words, std::size_t first_word, const CoordinateUnit& unit,
-                   Positions& xyz) {
-  std::vector<std::string_view> word;
-  rt::split_words(row, word);
+bool take_position(const std::vector<std::string_view>& word, std::size_t words, std::size_t first_word,
+                   const CoordinateUnit& unit, Positions& xyz) {
   if (word.size() != words) return false;
   for (std::size_t k = first_word; k < first_word + 3; ++k) {
     double v = 0.0;
@@ -171,10 +175,12 @@ std::optional<Positions> atom_table_positions(std::string_view text, std::size_t
   constexpr CoordinateUnit bohr = {"a.u.", 0.0};
   std::size_t at = line_after(text, line_after(text, line_after(text, heading)));
   Positions xyz;
+  std::vector<std::string_view> words;
   for (; at < text.size(); at = line_after(text, at)) {
     const std::string_view row = line_at(text, at);
     if (rt::adjustl(row).starts_with(atom_table_rule)) return xyz;
-    if (!take_position(row, 6, 2, bohr, xyz)) return std::nullopt;
+    rt::split_words(row, words);
+    if (!take_position(words, 6, 2, bohr, xyz)) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -196,13 +202,13 @@ std::optional<Positions> geometry_positions(std::string_view text, std::size_t h
     if (line_at(text, at).find(table_heading) != std::string_view::npos) break;
   }
   Positions xyz;
+  std::vector<std::string_view> words;
   for (at = line_after(text, line_after(text, at)); at < text.size(); at = line_after(text, at)) {
     const std::string_view row = line_at(text, at);
     if (rt::trim(row).empty()) return xyz;
-    std::vector<std::string_view> words;
     rt::split_words(row, words);
     const int tag_words = words_of_tag(words);
-    if (tag_words < 1 || !take_position(row, words.size(), 3 + static_cast<std::size_t>(tag_words - 1), *unit, xyz))
+    if (tag_words < 1 || !take_position(words, words.size(), 3 + static_cast<std::size_t>(tag_words - 1), *unit, xyz))
       return std::nullopt;
   }
   return std::nullopt;
@@ -319,9 +325,7 @@ struct CoordinateTable {
 // The words of a geometry's row that its tag takes (words_of_tag); a row of
 // more words that are not a tag's is refused as a row of the wrong count.
 int tag_words_of_row(rt::LabelledTable& row, const AtomRows& rows) {
-  std::vector<std::string_view> words;
-  for (int k = 1; k <= row.words(); ++k) words.push_back(row.word(k));
-  const int tag_words = words_of_tag(words);
+  const int tag_words = words_of_tag(row.words(), [&](int k) { return row.word(k); });
   if (tag_words < 1) row.require_words(rows.words, rows.described);
   return tag_words;
 }
@@ -495,9 +499,13 @@ double spread(const Positions& xyz) {
 void require_unit_of_table(OutputFile& file, int natom, const CoordinateTable& table, const rt::View<double, 2>& x) {
   file.rewind();
   const std::string_view text = rt::text_ahead(file.unit());
-  const std::vector<std::size_t> atom_tables = lines_holding(text, atom_table);
-  if (atom_tables.empty()) return;
-  const std::optional<Positions> atoms = atom_table_positions(text, atom_tables.back());
+  // The task prints its atom table before its Hessian: the search stops
+  // there, not passing over the Hessian's megabytes.
+  const std::size_t found = find_marker(text, 0, atom_table);
+  if (found == std::string_view::npos) return;
+  const std::size_t before = text.rfind('\n', found);
+  const std::optional<Positions> atoms =
+      atom_table_positions(text, before == std::string_view::npos ? 0 : before + 1);
   if (!atoms || atoms->size() != 3 * static_cast<std::size_t>(natom)) return;
   Positions printed;
   for (int a = 1; a <= natom; ++a)
