@@ -254,7 +254,8 @@ TEST(Ruvolt, EachCoordinateTakesItsOwnTwoStepsWhateverTheirSizesSidesAndOrder) {
 // warning kvx prints, naming the line it ends with; kvx reads the real
 // Turbomole aoforce output without its closing line the same way. With a
 // later aoforce begun after either and cut before its Hessian, both refuse
-// it (status 1): that later run was to give the state.
+// it (status 1): that later run was to give the state. An output cut inside
+// the Hessian's last row is refused by the reader (status 2).
 TEST(Ruvolt, AGroundStateOutputIsToldAsKvxTellsAFrequencyFileWhenItLacksItsClosingLine) {
   const std::string later_aoforce = " aoforce (node01) : TURBOMOLE V7.2 21 Jan 2017 at 10:05:00\n\n"
                                     "                         a o f o r c e - program\n";
@@ -285,6 +286,18 @@ TEST(Ruvolt, AGroundStateOutputIsToldAsKvxTellsAFrequencyFileWhenItLacksItsClosi
   EXPECT_NE(begun.result.out.find("begins a frequency calculation (\"a o f o r c e\")"), std::string::npos)
       << begun.result.out;
   for (const char* name : result_names) EXPECT_FALSE(std::filesystem::exists(begun.scan() + "/" + name));
+
+  // Cut inside the Hessian's last row, after a blank and without a line
+  // end: the reader refuses the row (status 2) before the file's end is
+  // looked at, and nothing is read with the warning.
+  RuvoltRun inside;
+  const std::string row_cut = trimmed.substr(0, trimmed.find(" 0.2031250 2.2968750") + 1);
+  run_ruvolt(inside, "six_atoms", [&](const std::string& dir) { write_text(dir + "/gs-for.out", row_cut); });
+  EXPECT_EQ(inside.result.status, 2) << inside.result.out << inside.result.err;
+  EXPECT_NE(inside.result.err.find("'../gs-for.out', line 70: the file ends inside this line"), std::string::npos)
+      << inside.result.err;
+  EXPECT_EQ(inside.result.out.find("Warning!"), std::string::npos) << inside.result.out;
+  for (const char* name : result_names) EXPECT_FALSE(std::filesystem::exists(inside.scan() + "/" + name));
 
   const std::string aoforce = read_file(std::string(REAL_OUTPUTS) + "/turbomole/aoforce.out");
   const std::string aoforce_trimmed = aoforce.substr(0, aoforce.rfind('\n', aoforce.find("force : all done")) + 1);
