@@ -530,14 +530,15 @@ TEST(CorvaneModes, FrequencyScaleAndTheMeansOfBothStates) {
   same.read_text(corvane_test::result_file(4, modes));
   EXPECT_DOUBLE_EQ(same.run.vib.freq(1, 1), 1100.0 / cm);
   EXPECT_EQ(same.run.vib.freq(1, 2), same.run.vib.freq(1, 1));
-  EXPECT_EQ(same.run.vib.d(1, 1), 0.5);
-  EXPECT_EQ(same.run.vib.d(1, 2), 0.5);
+  // D 2 and -1: one displacement of size 1.5 with state 1's sign.
+  EXPECT_EQ(same.run.vib.d(1, 1), 1.5);
+  EXPECT_EQ(same.run.vib.d(1, 2), 1.5);
   EXPECT_EQ(same.run.vib.frho(1), 1.0);
   EXPECT_EQ(same.run.vib.feps(1), 0.0);
-  EXPECT_EQ(same.run.vib.avd(1), 0.5);
+  EXPECT_EQ(same.run.vib.avd(1), 1.5);
   // Huang-Rhys factor and reorganization energy from the mean values.
-  EXPECT_DOUBLE_EQ(same.run.vib.s(1, 1), 0.25 * (1100.0 / cm) / 2);
-  EXPECT_DOUBLE_EQ(same.run.vib.lam(1, 2), 0.25 * (1100.0 / cm) / 2 * (1100.0 / cm));
+  EXPECT_DOUBLE_EQ(same.run.vib.s(1, 1), 2.25 * (1100.0 / cm) / 2);
+  EXPECT_DOUBLE_EQ(same.run.vib.lam(1, 2), 2.25 * (1100.0 / cm) / 2 * (1100.0 / cm));
 }
 
 // With dsame a mode's two displacements enter as two sizes of one

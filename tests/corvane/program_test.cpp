@@ -293,10 +293,11 @@ TEST(CorvaneProgram, AGridStepOrWidthThatLeavesTheSpectrumNoResolvedPointIsRefus
                               "  Give degauss below 2.0551E+04 cm-1 (0 takes fwhm / 2.35482)"}, 0},
       {{"dw = 1334 cm-1"}, 1, {"  ERROR : dw = 1.3340E+03 cm-1 leaves the emission spectrum 1 grid point: "}, 0},
       {{"fwhm = 48400 cm-1"}, 1, {"  ERROR : fwhm = 4.8400E+04 cm-1 leaves the emission spectrum no resolved point"}, 0},
-      // The wide grid of a wide band, 34058 cm-1, in steps of 25000 cm-1: 1 point.
+      // The wide grid of a wide band in steps of 25000 cm-1: 1 point. Below
+      // the line it stops half a step above zero energy, 24196.62 - 12500.
       {{"fwhm = 4010 cm-1", "dw = 25000 cm-1"}, 1,
-       {"  ERROR : dw = 2.5000E+04 cm-1 leaves the emission spectrum 1 grid point: its grid spans 3.4058E+04 cm-1 "
-        "(the lines from 2.4197E+04 to 2.4197E+04 cm-1 and 1.7029E+04 cm-1 below and 1.7029E+04 cm-1 above)"}, 0},
+       {"  ERROR : dw = 2.5000E+04 cm-1 leaves the emission spectrum 1 grid point: its grid spans 2.8726E+04 cm-1 "
+        "(the lines from 2.4197E+04 to 2.4197E+04 cm-1 and 1.1697E+04 cm-1 below and 1.7029E+04 cm-1 above)"}, 0},
       {{"dw = 1333 cm-1"}, 0, {}, 2},
       {{"fwhm = 3990 cm-1"}, 0, {}, 3389},
       {{"fwhm = 4010 cm-1"}, 0, {}, 3406},
