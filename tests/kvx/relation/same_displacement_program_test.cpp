@@ -124,10 +124,12 @@ double shift_rate(double s, double omega, double ead, int maxvib) {
 }
 
 // A pure shift of q = 15 along formaldehyde's CO stretch (1849.95 cm-1,
-// Huang-Rhys factor 0.949): kvx.cart.dat writes D2 = -D1 and kvx.dint.dat
-// D2 = D1 on its row. From either file the rate with dsame is the rate of
-// the shift: equal to the plain rate and to the Poisson sum by hand. A
-// signed mean of D1 and -D1 made it the rate of no displacement.
+// Huang-Rhys factor 0.949): kvx.cart.dat writes D2 = -D1 on its row,
+// kvx.dint.dat D2 with D1's sign (each state's own internal coordinates
+// give sizes 0.5 % apart). From either file the rate with dsame is the rate
+// of the shift: the Poisson sum by hand over the mean size of the row's two
+// displacements, and from kvx.cart.dat the plain rate. A signed mean of D1
+// and -D1 made it the rate of no displacement, a quarter off.
 TEST(SameDisplacementProgram, APureShiftKeepsItsRateWithDsameFromEitherResultFile) {
   const std::string s0 = test_support::read_file(std::string(KVX_NWCHEM_DATA) + "/h2co_s0.out");
   constexpr int stretch = 9;  // the fourth of the six vibrations
@@ -135,7 +137,6 @@ TEST(SameDisplacementProgram, APureShiftKeepsItsRateWithDsameFromEitherResultFil
   double omega = 0.0;
   const std::string moved = shifted_along_mode(s0, stretch, q, omega);
   ASSERT_NEAR(omega * hartree_in_cm, 1849.95, 0.1);  // NWChem's printed frequency
-  const double s = omega * q * q / 2.0;
 
   test_support::ScratchDir dir;
   run_kvx(dir, s0, moved);
@@ -146,24 +147,32 @@ TEST(SameDisplacementProgram, APureShiftKeepsItsRateWithDsameFromEitherResultFil
   } files[] = {{"kvx.cart.dat", -1.0}, {"kvx.dint.dat", 1.0}};
   // The shifted mode alone (seps), nine levels.
   const std::string keys = "  ead = 0.1\n  maxvib = 8\n  seps = 0.01\n  freqeps = 1.0\n";
-  const double by_hand = shift_rate(s, omega, 0.1, 8);
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.file);
-    int displaced = 0;
-    for (const TableRow& r : test_support::mode_table(dir.read(f.file))) {
-      if (r.m == 0 || std::fabs(r.hr[0]) < 0.01) continue;
-      ++displaced;
-      EXPECT_NEAR(r.freq[0], 1849.95, 0.1);
-      EXPECT_NEAR(std::fabs(r.d[0]), q, 0.02 * q);
-      EXPECT_NEAR(r.d[1], f.sign * r.d[0], 1e-4 * q);
+  double rates[2] = {0.0, 0.0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(files[k].file);
+    std::vector<TableRow> displaced;
+    for (const TableRow& r : test_support::mode_table(dir.read(files[k].file)))
+      if (r.m > 0 && std::fabs(r.hr[0]) >= 0.01) displaced.push_back(r);
+    ASSERT_EQ(displaced.size(), 1u);
+    const TableRow& r = displaced[0];
+    EXPECT_NEAR(r.freq[0], 1849.95, 0.1);
+    EXPECT_NEAR(r.freq[1], r.freq[0], 0.011);
+    EXPECT_NEAR(std::fabs(r.d[0]), q, 0.01 * q);
+    EXPECT_GT(files[k].sign * r.d[0] * r.d[1], 0.0) << r.d[0] << " " << r.d[1];
+    EXPECT_NEAR(std::fabs(r.d[1]), std::fabs(r.d[0]), 0.01 * q);
+    const double size = (std::fabs(r.d[0]) + std::fabs(r.d[1])) / 2.0;
+    const double by_hand = shift_rate(omega * size * size / 2.0, omega, 0.1, 8);
+    const Rates rate = rates_of(dir, files[k].file, keys);
+    EXPECT_NEAR(rate.same, by_hand, 2e-4 * by_hand);
+    if (k == 0) {
+      EXPECT_NEAR(rate.same, rate.plain, 1e-6 * rate.plain);
     }
-    EXPECT_EQ(displaced, 1);
-    const Rates rate = rates_of(dir, f.file, keys);
-    EXPECT_NEAR(rate.same, rate.plain, 1e-6 * rate.plain);
-    EXPECT_NEAR(rate.same, by_hand, 2e-3 * by_hand);
+    // Without any displacement: the single 0-0 line.
+    EXPECT_GT(std::fabs(shift_rate(0.0, omega, 0.1, 8) / rate.same - 1.0), 0.2);
+    rates[k] = rate.same;
   }
-  // Without any displacement the rate would be that of the single 0-0 line.
-  EXPECT_GT(std::fabs(shift_rate(0.0, omega, 0.1, 8) / by_hand - 1.0), 0.5);
+  // The two files' rates as close as their displacements.
+  EXPECT_NEAR(rates[1] / rates[0], 1.0, 0.01);
 }
 
 // Methyl fluoride (C3v, its E pairs a degenerate set whose basis the
@@ -208,7 +217,11 @@ TEST(SameDisplacementProgram, OneDsameRateOverTurnsNumberingsAndSignFixUps) {
       }
     }
   }
-  EXPECT_NEAR(reference[1] / reference[0], 1.0, 0.5);
+  // The two files' displacements differ by the internal coordinates'
+  // curvature; with dsame their rates lie within 2 % (1.4465e6 and 1.4703e6
+  // s-1), while the plain rates, which take each state's own displacement,
+  // lie 18 % apart.
+  EXPECT_NEAR(reference[1] / reference[0], 1.0, 0.05);
 }
 
 }  // namespace
