@@ -71,7 +71,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix='spectrum_grid_') as tmp:
         for fwhm in args.widths.split(','):
             results = {}
-            for name, build in (('before', args.before), ('after', args.after)):
+            for name, build in (('before', os.path.abspath(args.before)), ('after', os.path.abspath(args.after))):
                 results[name] = run(build, args.dsfile, args.ead, args.maxvib, fwhm,
                                     os.path.join(tmp, '%s_%s' % (name, fwhm)))
             same = results['before'][0] is not None and results['before'][0] == results['after'][0]
