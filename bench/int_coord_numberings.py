@@ -465,6 +465,7 @@ def main():
     ap.add_argument('--turns', action='store_true',
                     help='run each numbering on two rigidly turned copies of both outputs as well')
     ap.add_argument('--kvx-keys', default='', help="keys added to kvx's input, separated by ';'")
+    ap.add_argument('--maxvib', help="corvane's maxvib for every pair, in place of pairs.txt's")
     ap.add_argument('--tmp', help='folder of the temporary run folders (default /dev/shm where it is writable, '
                     'else the system\'s): corvane wants 100 MB free beside its spectra')
     args = ap.parse_args()
@@ -486,6 +487,9 @@ def main():
                 if key not in settings[w[0]]:
                     sys.exit('pairs.txt: %s: unknown setting %s' % (w[0], item))
                 settings[w[0]][key] = value
+    if args.maxvib:
+        for pair in settings:
+            settings[pair]['maxvib'] = args.maxvib
     if args.pairs:
         wanted = args.pairs.split(',')
         unknown = set(wanted) - {p[0] for p in pairs}
