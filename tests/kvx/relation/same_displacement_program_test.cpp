@@ -186,23 +186,16 @@ TEST(SameDisplacementProgram, OneDsameRateOverTurnsNumberingsAndSignFixUps) {
   const std::string s1 = test_support::read_file(dir_qc + "ch3f_s0.out");
   const std::string s2 = test_support::read_file(dir_qc + "ch3f_cation.out");
   const std::vector<int> numbering = {3, 1, 4, 0, 2};
-  const struct {
-    const char* name;
-    std::string state1, state2;
-  } copies[] = {
-      {"as written", s1, s2},
-      {"turned", kvx_test::nwchem_turned(s1, kvx_test::turning(0.7, 1.9, -2.3)),
-       kvx_test::nwchem_turned(s2, kvx_test::turning(-1.1, 0.4, 2.2))},
-      {"renumbered", kvx_test::nwchem_renumbered(s1, numbering), kvx_test::nwchem_renumbered(s2, numbering)},
-      {"turned and renumbered", kvx_test::nwchem_turned(kvx_test::nwchem_renumbered(s1, numbering), kvx_test::turning(2.9, -0.6, 1.3)),
-       kvx_test::nwchem_turned(kvx_test::nwchem_renumbered(s2, numbering), kvx_test::turning(0.3, 2.6, -0.8))},
-  };
+  std::vector<kvx_test::PairCopy> copies = kvx_test::pair_copies(s1, s2, numbering);
+  copies.push_back({"turned and renumbered",
+                    kvx_test::nwchem_turned(kvx_test::nwchem_renumbered(s1, numbering), kvx_test::turning(2.9, -0.6, 1.3)),
+                    kvx_test::nwchem_turned(kvx_test::nwchem_renumbered(s2, numbering), kvx_test::turning(0.3, 2.6, -0.8))});
   // The displaced modes (Huang-Rhys factor 0.5 or more), up to three quanta.
   const std::string keys = "  ead = 0.1\n  maxvib = 3\n  seps = 0.5\n  freqeps = 1.0\n";
   double reference[2] = {0.0, 0.0};
   for (const char* fix : {"", "  positive_diag = t\n", "  proper_rotation = t\n"}) {
     for (const auto& copy : copies) {
-      const std::string what = std::string(copy.name) + ", " + (*fix ? fix : "no sign fix-up\n");
+      const std::string what = copy.name + ", " + (*fix ? fix : "no sign fix-up\n");
       SCOPED_TRACE(what);
       test_support::ScratchDir dir;
       run_kvx(dir, copy.state1, copy.state2, fix);
