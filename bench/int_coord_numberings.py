@@ -5,6 +5,8 @@ pairs, each pair in five numberings of its atoms.
     bench/int_coord_numberings.sh BUILD [--pairs P1,P2,...] [--jobs N]
                                         [--keep DIR] [--data DIR] [--tmp DIR]
 
+    bench/int_coord_numberings.sh BUILD --turns [--kvx-keys 'positive_diag = t']
+
 BUILD is a build folder holding kvx/kvx and corvane/corvane. The pairs are
 those of bench/data/int_coord_pairs/pairs.txt: a name, state 1's output and
 state 2's output (paths under bench/data/int_coord_pairs), and optionally
@@ -28,6 +30,14 @@ kvx's exit status and the count of its warning lines; then the warning
 lines themselves (for each pair, each distinct line with the numberings
 that printed it); then a summary per pair: the spread over the numberings
 of each total (max - min, cm-1) and of each rate (max / min).
+
+With --turns each numbering runs again on two rigidly turned copies of
+both outputs (the last geometry table turned and written to eight
+decimals, the atom blocks of the mass-weighted Hessian turned with it,
+R H R^T, as tests/kvx/nwchem_copies.hpp's nwchem_turned does; each state
+its own turn), and the rows are named "numbering / turn". --kvx-keys adds
+keys to kvx's input (for example 'positive_diag = t' or
+'proper_rotation = t'; several separated by ';').
 
 Standard library only.
 """
@@ -159,6 +169,48 @@ def renumbered(text, order):
     n = h[3]
     p = [[m[3 * order[r // 3] + r % 3][3 * order[s // 3] + s % 3] for s in range(n)] for r in range(n)]
     write_hessian(lines, h, p)
+    return '\n'.join(lines)
+
+
+def turning(a, b, c):
+    """A proper rotation from three angles (z, y, z, radians), as
+    tests/kvx/turned_copy.hpp's turning builds it."""
+    import math
+
+    def product(p, q):
+        return [[sum(p[i][k] * q[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+    z1 = [[math.cos(a), -math.sin(a), 0], [math.sin(a), math.cos(a), 0], [0, 0, 1]]
+    y = [[math.cos(b), 0, math.sin(b)], [0, 1, 0], [-math.sin(b), 0, math.cos(b)]]
+    z2 = [[math.cos(c), -math.sin(c), 0], [math.sin(c), math.cos(c), 0], [0, 0, 1]]
+    return product(z2, product(y, z1))
+
+
+# The two turns of each state (identity first): state 1's and state 2's.
+TURNS = [('unturned', None, None),
+         ('turn a', (0.7, 1.9, -2.3), (-1.1, 0.4, 2.2)),
+         ('turn b', (2.9, -0.6, 1.3), (0.3, 2.6, -0.8))]
+
+
+def turned(text, r):
+    """The output with its last geometry table turned by r (eight decimals)
+    and the atom blocks of its mass-weighted Hessian turned with it."""
+    lines = text.split('\n')
+    for i in table_rows(lines, 'Output coordinates in angstroms', 4, 0)[-1]:
+        w = words(lines[i])
+        x = [float(w[3]), float(w[4]), float(w[5])]
+        lines[i] = lines[i][:33] + '     ' + ''.join(
+            '%15.8f' % sum(r[c][k] * x[k] for k in range(3)) for c in range(3))
+    h = hessian_rows(lines)
+    m = read_hessian(lines, h)
+    n = h[3]
+    t = [row[:] for row in m]
+    for a in range(n // 3):
+        for b in range(n // 3):
+            for i in range(3):
+                for j in range(3):
+                    t[3 * a + i][3 * b + j] = sum(r[i][p] * m[3 * a + p][3 * b + q] * r[j][q]
+                                                  for p in range(3) for q in range(3))
+    write_hessian(lines, h, t)
     return '\n'.join(lines)
 
 
@@ -310,17 +362,21 @@ def count_states(log):
     return total if found == 2 else None
 
 
-def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, max_states):
+def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, max_states, turn=None,
+            kvx_keys=''):
     work = tempfile.mkdtemp(prefix='int_coord_%s_' % pair, dir=tmp)
     row = {'pair': pair, 'numbering': name, 'warnings': []}
     try:
-        for src, dst in ((state1, 'a.out'), (state2, 'b.out')):
+        for k, (src, dst) in enumerate(((state1, 'a.out'), (state2, 'b.out'))):
             with open(src) as fh:
-                text = fh.read()
+                text = renumbered(fh.read(), order)
+            if turn is not None:
+                text = turned(text, turning(*turn[k]))
             with open(os.path.join(work, dst), 'w') as fh:
-                fh.write(renumbered(text, order))
+                fh.write(text)
         with open(os.path.join(work, 'kvx.inp'), 'w') as fh:
-            fh.write("&kvx\n  ffreq = 'a.out', 'b.out'\n/\n")
+            fh.write("&kvx\n  ffreq = 'a.out', 'b.out'\n%s/\n" % ''.join('  %s\n' % k.strip()
+                                                                        for k in kvx_keys.split(';') if k.strip()))
         kvx = os.path.join(build, 'kvx', 'kvx')
         try:
             p = subprocess.run([kvx, 'kvx.inp'], cwd=work, capture_output=True, text=True, timeout=KVX_TIMEOUT)
@@ -368,8 +424,8 @@ def run_one(build, pair, state1, state2, name, order, ead, keep, tmp, settings, 
             os.rename(os.path.join(cdir, 'log'), os.path.join(cdir, 'log.test'))
             row['rate_' + kind] = full_rate(corvane, cdir, env, inp, row['warnings'],
                                             'corvane on kvx.%s.dat' % kind)
-            # Again with dsame = .true.: each mode takes the mean of its two
-            # displacements, so that the rate follows the sign of D2 against D1.
+            # Again with dsame = .true.: each mode takes one displacement for
+            # both states, formed from its two.
             sdir = os.path.join(work, 'corvane_%s_dsame' % kind)
             os.mkdir(sdir)
             shutil.copy(dat, sdir)
@@ -406,6 +462,10 @@ def main():
     ap.add_argument('--max-states', type=int, default=5000000,
                     help='corvane runs only where its dry run counts at most this many product states '
                     '(emission and absorption; default 5e6, about 2 GB of spectra)')
+    ap.add_argument('--turns', action='store_true',
+                    help='run each numbering on two rigidly turned copies of both outputs as well')
+    ap.add_argument('--kvx-keys', default='', help="keys added to kvx's input, separated by ';'")
+    ap.add_argument('--maxvib', help="corvane's maxvib for every pair, in place of pairs.txt's")
     ap.add_argument('--tmp', help='folder of the temporary run folders (default /dev/shm where it is writable, '
                     'else the system\'s): corvane wants 100 MB free beside its spectra')
     args = ap.parse_args()
@@ -427,6 +487,9 @@ def main():
                 if key not in settings[w[0]]:
                     sys.exit('pairs.txt: %s: unknown setting %s' % (w[0], item))
                 settings[w[0]][key] = value
+    if args.maxvib:
+        for pair in settings:
+            settings[pair]['maxvib'] = args.maxvib
     if args.pairs:
         wanted = args.pairs.split(',')
         unknown = set(wanted) - {p[0] for p in pairs}
@@ -438,7 +501,9 @@ def main():
     if tmp is None and os.path.isdir('/dev/shm') and os.access('/dev/shm', os.W_OK):
         tmp = '/dev/shm'
 
-    print('# kvx and corvane over atom numberings; build %s' % build)
+    print('# kvx and corvane over atom numberings%s; build %s' % (' and rigid turns' if args.turns else '', build))
+    if args.kvx_keys:
+        print('# kvx keys: %s' % args.kvx_keys)
     print('# corvane: one rank, fwhm = 100 cm-1, ead from the outputs\' last total energies, maxvib and the')
     print('# Franck-Condon thresholds as pairs.txt gives them (default maxvib = %d, %s)' % (MAXVIB, FC_EPS))
     jobs = []
@@ -471,27 +536,30 @@ def main():
             orders.append(('extra', extra))
         for name, order in orders:
             print('#     %-13s %s' % (name, ' '.join(str(k + 1) for k in order)))
-            jobs.append((build, pair, p1, p2, name, order, ead, keep, tmp, settings[pair], args.max_states))
+            for turn_name, turn1, turn2 in (TURNS if args.turns else TURNS[:1]):
+                label = name if turn1 is None else '%s / %s' % (name, turn_name)
+                jobs.append((build, pair, p1, p2, label, order, ead, keep, tmp, settings[pair], args.max_states,
+                             None if turn1 is None else (turn1, turn2), args.kvx_keys))
     pairs = [p for p in pairs if p[0] not in skipped]
     sys.stdout.flush()
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as ex:
         rows = list(ex.map(lambda j: run_one(*j), jobs))
 
     print()
-    print('%-16s %-13s %12s %12s %12s %12s %13s %13s %13s %13s %4s %4s' % (
+    print('%-16s %-22s %12s %12s %12s %12s %13s %13s %13s %13s %4s %4s' % (
         'pair', 'numbering', 'cart lam1', 'cart lam2', 'dint lam1', 'dint lam2',
         'rate cart', 'rate dint', 'cart dsame', 'dint dsame', 'kvx', 'warn'))
     for r in rows:
         c = r['cart'] or (None, None)
         d = r['dint'] or (None, None)
-        print('%-16s %-13s %s %s %s %s %s %s %s %s %4s %4d' % (
+        print('%-16s %-22s %s %s %s %s %s %s %s %s %4s %4d' % (
             r['pair'], r['numbering'], fmt_total(c[0]), fmt_total(c[1]), fmt_total(d[0]), fmt_total(d[1]),
             fmt_rate(r['rate_cart']), fmt_rate(r['rate_dint']),
             fmt_rate(r.get('rate_same_cart')), fmt_rate(r.get('rate_same_dint')),
             r['kvx_status'], len(r['warnings'])))
     print('(totals: the total reorganization energy of state 1 / state 2 in cm-1, as the result file prints it;')
     print(' rates: corvane\'s emission rate in s-1 from kvx.cart.dat and kvx.dint.dat, then the same with')
-    print(' dsame = .true. (each mode takes the mean of D1 and D2); warn: the count of warning lines below)')
+    print(' dsame = .true. (each mode takes one displacement for both states); warn: the count of warning lines below)')
 
     print()
     print('Warnings (each distinct line, with the numberings that printed it):')

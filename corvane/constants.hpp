@@ -22,8 +22,9 @@ inline constexpr double fwhm_per_sigma = 2.3548200450309493;
 inline constexpr double emission_prefactor = 5.181245921993817e-07;
 inline constexpr double absorption_prefactor = 0.09602927244329258;
 
-// The margin of 1000 cm-1 that the broadened spectra reach beyond their
-// outermost lines, in hartree.
+// The margin of 1000 cm-1 that the broadened spectra reach at least beyond
+// their outermost lines, in hartree (a wide Gaussian's grid reaches further:
+// grid_reach).
 inline constexpr double spectrum_margin = 0.0045563352666800954;
 
 inline constexpr double pi = 3.141592653589793;

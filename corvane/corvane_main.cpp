@@ -160,9 +160,7 @@ public:
     s.dw = run.keys.dw;
     double lowest = 0.0, highest = 0.0;
     if (evaluator.energy_range(lowest, highest)) {
-      s.wmax = highest + spectrum_margin;
-      s.wmin = lowest - spectrum_margin;
-      set_grid(s);
+      lay_grid(s, lowest, highest, run.keys.degauss, run.keys.dw);
       broadening_.emplace(run.keys.degauss, s);
     } else {
       s.n = 0;

@@ -435,6 +435,14 @@ void allocate_before_dush(Run& run) {
   v.idx_e.allocate(nmode);
 }
 
+double same_displacement(double d1, double d2) {
+  // The overlaps depend on a displacement's size alone; its sign is the
+  // convention of the file (kvx.cart.dat gives state 2 the opposite one) or
+  // an eigensolver's phase, and a signed mean would cancel the two.
+  if (d1 == 0.0 || d2 == 0.0 || std::signbit(d1) == std::signbit(d2)) return (d1 + d2) / 2.0;
+  return std::copysign((std::fabs(d1) + std::fabs(d2)) / 2.0, d1);
+}
+
 void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
   const int nmode = vib.nmode;
   // The external rows stand before the nmode vibrations: six, or five for a
@@ -478,9 +486,9 @@ void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal) {
       vib.freq(i, 2) = mean;
     }
     if (keys.dsame) {
-      const double mean = (vib.d(i, 1) + vib.d(i, 2)) / 2.0;
-      vib.d(i, 1) = mean;
-      vib.d(i, 2) = mean;
+      const double same = same_displacement(vib.d(i, 1), vib.d(i, 2));
+      vib.d(i, 1) = same;
+      vib.d(i, 2) = same;
     }
     for (int k = 1; k <= 2; ++k) {
       vib.g(i, k) = vib.d(i, k) * std::sqrt(vib.freq(i, k));

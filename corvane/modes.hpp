@@ -59,6 +59,11 @@ void allocate_before_dush(Run& run);
 // run-time error (exit 2).
 void read_dush(int iunit, InputFile& keys, VibData& vib, CalVibData& cal);
 
+// The one displacement that both states of a mode take with dsame: the mean
+// of the sizes of d1 and d2, with d1's sign (d2's where d1 is 0). Where the
+// two signs agree, or one is 0, it is (d1 + d2) / 2 to the bit.
+double same_displacement(double d1, double d2);
+
 // Allocates the selected-mode arrays of cal and the tables of fc
 // (cal_nmode modes, levels 0:maxvib).
 void allocate_before_cal_dush(Run& run);

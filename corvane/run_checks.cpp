@@ -1,5 +1,6 @@
 #include "corvane/run_checks.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "corvane/constants.hpp"
 #include "corvane/input.hpp"
+#include "corvane/spectrum.hpp"
 #include "corvane/transitions.hpp"
 #include "rt/format.hpp"
 #include "rt/stop.hpp"
@@ -95,11 +97,15 @@ void check_spectrum_grid(const Run& run) {
     const TransitionEvaluator evaluator(keys, run.vib, run.cal.cal_nmode, run.fc, type);
     double lowest = 0.0, highest = 0.0;
     if (!evaluator.energy_range(lowest, highest)) continue;
-    // The grid as the spectrum lays it: the lines' range and the margin on
-    // each side, nint(span / dw) points.
-    const double span = (highest + spectrum_margin) - (lowest - spectrum_margin);
+    // The grid as the spectrum lays it: the lines' range and the reach of
+    // the broadening on each side, nint(span / dw) points.
+    const GridReach reach = grid_reach(keys.degauss, lowest, keys.dw);
+    const double span = (highest + reach.above) - (lowest - reach.below);
+    const std::string sides = reach.below == spectrum_margin && reach.above == spectrum_margin
+                                  ? "1000 cm-1 on each side"
+                                  : cm(reach.below) + " cm-1 below and " + cm(reach.above) + " cm-1 above";
     const std::string grid = "its grid spans " + cm(span) + " cm-1 (the lines from " + cm(lowest) + " to " +
-                             cm(highest) + " cm-1 and 1000 cm-1 on each side)";
+                             cm(highest) + " cm-1 and " + sides + ")";
     const double steps = span / keys.dw;
     if (steps < 1.5)
       stop_on_data({"  ERROR : dw = " + cm(keys.dw) + " cm-1 leaves the " + name + " spectrum " +
@@ -108,20 +114,26 @@ void check_spectrum_grid(const Run& run) {
                     "  Give dw at most " + cm(span / 1.5) +
                         " cm-1 (the default is 10 cm-1). A value without a unit is taken in hartree: write dw = 10 "
                         "cm-1 for 10 cm-1."});
-    // Every line lies within the grid, at most span from any of its points:
-    // with half the full width at half maximum at least that, every line
-    // adds at least half its peak to every point, and no point of the
-    // normalised spectrum falls below 0.5.
+    // The grid widens with the width, so a wide band stays whole on it; a
+    // width whose half reaches from every line past zero energy, and over
+    // the lines' range and 1000 cm-1 on each side, is no band of these lines:
+    // every line stands above half its height at zero energy and at every
+    // point of that range, so nothing is resolved.
     const double fwhm = keys.degauss * fwhm_per_sigma;
-    if (fwhm / 2.0 >= span) {
+    const double fixed_span = (highest + spectrum_margin) - (lowest - spectrum_margin);
+    const double farthest = std::max(std::fabs(lowest), std::fabs(highest));
+    if (fwhm / 2.0 >= fixed_span && fwhm / 2.0 >= farthest) {
       const char* key = keys.width_from_fwhm ? "fwhm" : "degauss";
       const std::string example = keys.width_from_fwhm ? "50" : "20";
       const double value = keys.width_from_fwhm ? keys.fwhm : keys.degauss;
-      const double bound = keys.width_from_fwhm ? 2.0 * span : 2.0 * span / fwhm_per_sigma;
+      const double largest = 2.0 * std::max(fixed_span, farthest);
+      const double bound = keys.width_from_fwhm ? largest : largest / fwhm_per_sigma;
       stop_on_data({std::string("  ERROR : ") + key + " = " + cm(value) + " cm-1 leaves the " + name +
                         " spectrum no resolved point: half the full width at half maximum, " + cm(fwhm / 2.0) +
-                        " cm-1, reaches over the whole grid;",
-                    "  " + grid + ",", "  so every line stands above half its height at every point.",
+                        " cm-1, reaches from every line past zero energy;",
+                    "  the lines lie from " + cm(lowest) + " to " + cm(highest) + " cm-1,",
+                    "  so every line stands above half its height at zero energy and over the lines and 1000 cm-1 "
+                    "on each side.",
                     std::string("  Give ") + key + " below " + cm(bound) + " cm-1 (" +
                         (keys.width_from_fwhm ? "the default is 50 cm-1" : "0 takes fwhm / 2.35482") +
                         "). A value without a unit is taken in hartree: write " + key + " = " + example + " cm-1 for " +

@@ -35,11 +35,12 @@ void check_finite_results(const Run& run);
 
 // Stops the run (exit 1) before the enumeration when a broadened spectrum
 // would resolve nothing: a grid step dw that leaves a type's grid (its
-// lines' range and 1000 cm-1 on each side) fewer than two points, or a
-// Gaussian whose half width at half maximum reaches over the whole grid, so
-// that every line stands above half its height at every point. The message
-// names the key (dw, fwhm or degauss) and its value in cm-1. Rank 0, after
-// check_finite_results.
+// lines' range and the reach of the broadening on each side, lay_grid) fewer
+// than two points, or a Gaussian whose half width at half maximum reaches
+// from every line past zero energy and over the lines' range and 1000 cm-1
+// on each side, so that every line stands above half its height at every
+// point of that range. The message names the key (dw, fwhm or degauss) and
+// its value in cm-1. Rank 0, after check_finite_results.
 void check_spectrum_grid(const Run& run);
 
 // Stops the run (exit 1) when the emission rate emirate (atomic units) or

@@ -139,6 +139,21 @@ void set_grid(ClassSpec& s) {
   s.n = static_cast<int>(std::round(steps));
 }
 
+GridReach grid_reach(double sigma, double lowest, double dw) {
+  constexpr double standard_deviations = 10.0;
+  const double wide = standard_deviations * sigma;
+  if (!(wide > spectrum_margin)) return {spectrum_margin, spectrum_margin};
+  return {std::max(spectrum_margin, std::min(wide, lowest - dw / 2.0)), wide};
+}
+
+void lay_grid(ClassSpec& s, double lowest, double highest, double sigma, double dw) {
+  const GridReach reach = grid_reach(sigma, lowest, dw);
+  s.dw = dw;
+  s.wmax = highest + reach.above;
+  s.wmin = lowest - reach.below;
+  set_grid(s);
+}
+
 Broadening::Broadening(double degauss, ClassSpec& s) : s_(s) {
   broadening_ = gaussian_kernel(degauss, s.dw, km_);
   mod_class::allocate_spec(s);

@@ -26,6 +26,23 @@ void allocate_spec(ClassSpec& s);
 void deallocate_spec(ClassSpec& s);
 }  // namespace mod_class
 
+// How far a spectrum's grid reaches beyond its outermost lines (hartree):
+// the fixed margin of 1000 cm-1 (spectrum_margin), or, for a Gaussian of
+// standard deviation sigma above 100 cm-1, ten standard deviations, where a
+// line has fallen to 2e-22 of its peak and counts for nothing beside it.
+// Below the lowest line the wider reach stops half a step dw above zero
+// energy, where a spectrum ends; it never falls short of the fixed margin.
+struct GridReach {
+  double below = 0;
+  double above = 0;
+};
+GridReach grid_reach(double sigma, double lowest, double dw);
+
+// The grid of the lines from lowest to highest broadened by a Gaussian of
+// standard deviation sigma: wmin = lowest - below, wmax = highest + above,
+// dw, and n (set_grid).
+void lay_grid(ClassSpec& s, double lowest, double highest, double sigma, double dw);
+
 // The grid of a spectrum whose wmin, wmax and dw are set: n = the nearest
 // whole number to (wmax - wmin) / dw (halves away from 0). A count that is
 // not a number of grid points a run can hold ends the run (exit 1) with a

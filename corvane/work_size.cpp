@@ -166,16 +166,12 @@ void add_memory(WorkSize& work, const Run& run, const int points[2], std::int64_
   for (const MemoryPart& m : work.memory) add(work.memory_total, m.size);
 }
 
-// The grid points of a type's broadened spectrum, as its output sets them:
-// from the lowest transition energy less the margin to the highest plus it.
-int grid_points(const TransitionEvaluator& evaluator, double dw) {
+// The grid points of a type's broadened spectrum, as its output lays them.
+int grid_points(const TransitionEvaluator& evaluator, double sigma, double dw) {
   double lowest = 0.0, highest = 0.0;
   if (!evaluator.energy_range(lowest, highest)) return 0;
   ClassSpec s;
-  s.dw = dw;
-  s.wmax = highest + spectrum_margin;
-  s.wmin = lowest - spectrum_margin;
-  set_grid(s);
+  lay_grid(s, lowest, highest, sigma, dw);
   return s.n;
 }
 
@@ -277,7 +273,7 @@ WorkSize work_size(const Run& run, const NodeMemory& node) {
     const TransitionEvaluator evaluator(run.keys, run.vib, run.cal.cal_nmode, run.fc, type);
     const std::int64_t npt = evaluator.npoints();
     work.npoints[type - 1] = npt;
-    points[type - 1] = grid_points(evaluator, run.keys.dw);
+    points[type - 1] = grid_points(evaluator, run.keys.degauss, run.keys.dw);
     const StickFileNames names = stick_file_names(run.vib.prefix(type));
     work.files.push_back(
         {names.stick, stick_file_bytes(npt, evaluator.largest_excited(), evaluator.largest_quantum(), largest_mode)});

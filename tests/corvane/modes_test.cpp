@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "corvane/constants.hpp"
 #include "corvane/input.hpp"
@@ -529,14 +530,65 @@ TEST(CorvaneModes, FrequencyScaleAndTheMeansOfBothStates) {
   same.read_text(corvane_test::result_file(4, modes));
   EXPECT_DOUBLE_EQ(same.run.vib.freq(1, 1), 1100.0 / cm);
   EXPECT_EQ(same.run.vib.freq(1, 2), same.run.vib.freq(1, 1));
-  EXPECT_EQ(same.run.vib.d(1, 1), 0.5);
-  EXPECT_EQ(same.run.vib.d(1, 2), 0.5);
+  // D 2 and -1: one displacement of size 1.5 with state 1's sign.
+  EXPECT_EQ(same.run.vib.d(1, 1), 1.5);
+  EXPECT_EQ(same.run.vib.d(1, 2), 1.5);
   EXPECT_EQ(same.run.vib.frho(1), 1.0);
   EXPECT_EQ(same.run.vib.feps(1), 0.0);
-  EXPECT_EQ(same.run.vib.avd(1), 0.5);
+  EXPECT_EQ(same.run.vib.avd(1), 1.5);
   // Huang-Rhys factor and reorganization energy from the mean values.
-  EXPECT_DOUBLE_EQ(same.run.vib.s(1, 1), 0.25 * (1100.0 / cm) / 2);
-  EXPECT_DOUBLE_EQ(same.run.vib.lam(1, 2), 0.25 * (1100.0 / cm) / 2 * (1100.0 / cm));
+  EXPECT_DOUBLE_EQ(same.run.vib.s(1, 1), 2.25 * (1100.0 / cm) / 2);
+  EXPECT_DOUBLE_EQ(same.run.vib.lam(1, 2), 2.25 * (1100.0 / cm) / 2 * (1100.0 / cm));
+}
+
+// With dsame a mode's two displacements enter as two sizes of one
+// displacement: kvx.cart.dat gives state 2's the other sign, and two
+// eigensolvers' phases may give either. Where the signs agree, or one is 0,
+// the result is the plain mean to the bit, so no earlier result moves.
+TEST(CorvaneModes, DsameTakesTheMeanSizeOfBothDisplacementsWithStateOnesSign) {
+  const struct {
+    double d1, d2, same;
+  } cases[] = {
+      {25.61718, -25.61718, 25.61718},  // a pure shift as kvx.cart.dat writes it
+      {-25.61718, 25.61718, -25.61718},
+      {25.61718, 25.61718, 25.61718},   // the same shift as kvx.dint.dat writes it
+      {2.0, -1.0, 1.5},
+      {-1.0, 3.0, -2.0},
+      {1.0, 3.0, 2.0},
+      {-1.0, -3.0, -2.0},
+      {0.0, -4.0, -2.0},                // state 1 gives no sign: state 2's
+      {3.0, 0.0, 1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.d1) + ", " + std::to_string(c.d2));
+    EXPECT_EQ(corvane::same_displacement(c.d1, c.d2), c.same);
+    // The size alone counts: either sign of either state gives one size.
+    EXPECT_EQ(std::fabs(corvane::same_displacement(-c.d1, c.d2)), std::fabs(c.same));
+    EXPECT_EQ(std::fabs(corvane::same_displacement(c.d1, -c.d2)), std::fabs(c.same));
+  }
+  // Signs that agree: the plain mean to the last bit, signed zeros too.
+  for (const auto& [a, b] : {std::pair{0.1, 0.7}, std::pair{-0.1, -0.7}, std::pair{1e-300, 3e-300},
+                             std::pair{-0.0, 0.0}, std::pair{0.0, -0.0}, std::pair{-0.0, -0.0}}) {
+    const double plain = (a + b) / 2.0, same = corvane::same_displacement(a, b);
+    EXPECT_EQ(std::signbit(same), std::signbit(plain)) << a << " " << b;
+    EXPECT_EQ(same, plain) << a << " " << b;
+  }
+
+  // A mode shifted by D = 25.61718 (1000 cm-1 in both states) as
+  // kvx.cart.dat gives it, D2 = -D1: with dsame both states keep the shift,
+  // S = D^2 omega / 2 in atomic units, as without it.
+  const double d = 25.61718, w = 1000.0 / cm;
+  std::vector<ModeRow> modes(6, ModeRow{800, 1, 900, 1});
+  modes[0] = {1000.0, d, 1000.0, -d};
+  Reading plain, same;
+  same.run.keys.dsame = true;
+  plain.read_text(corvane_test::result_file(4, modes));
+  same.read_text(corvane_test::result_file(4, modes));
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(same.run.vib.d(1, k), d);
+    EXPECT_NEAR(same.run.vib.s(1, k), d * d * w / 2.0, 1e-12);
+    EXPECT_EQ(same.run.vib.s(1, k), plain.run.vib.s(1, k));
+  }
 }
 
 TEST(CorvaneModes, TheSelectedModesAreCopiedInTheirOriginalOrderWithTheirSums) {

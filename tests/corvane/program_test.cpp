@@ -263,34 +263,50 @@ TEST(CorvaneProgram, TheRateAndLifetimeOfASingleLine) {
 
 // A grid step or width that leaves the spectrum no resolved point is
 // refused after the Franck-Condon tables, before any product state, naming
-// the key and its value in cm-1. The single 0-0 line at 3 eV has a grid of
-// twice the 1000 cm-1 margin, 2000 cm-1, and nint(2000 / dw) points: dw
-// above 1333.3 cm-1 leaves fewer than 2. A Gaussian whose half width at half
-// maximum reaches 2000 cm-1 (fwhm 4000 cm-1, degauss 1698.6 cm-1) keeps the
-// whole grid above half the line's height. Values without a unit are in
-// hartree: fwhm = 50 is 1.0974e7 cm-1, dw = 10 is 2.1947e6 cm-1 and
-// degauss = 0.01 is 2194.7 cm-1; they are warned of as well.
+// the key and its value in cm-1. The single 0-0 line at 3 eV (24196.62 cm-1)
+// has a grid of twice the 1000 cm-1 margin, 2000 cm-1, and nint(2000 / dw)
+// points, while the Gaussian's standard deviation sigma is at most 100 cm-1:
+// dw above 1333.3 cm-1 leaves fewer than 2. A wider Gaussian widens the grid
+// to ten sigma on each side (below the line no further than half a step
+// above zero energy), so the band stays whole: fwhm 4010 cm-1 (sigma
+// 1702.89 cm-1) gives 2 x 17028.90 cm-1, 3406 points. Only a width whose
+// half reaches from the line past zero energy (fwhm 48393.25 cm-1, degauss
+// 20550.72 cm-1) is refused. Values without a unit are in hartree: fwhm =
+// 50 is 1.0974e7 cm-1, dw = 10 is 2.1947e6 cm-1 and degauss = 0.1 is
+// 21947 cm-1; they are warned of as well.
 TEST(CorvaneProgram, AGridStepOrWidthThatLeavesTheSpectrumNoResolvedPointIsRefusedBeforeTheWork) {
   const struct Case {
     std::vector<std::string> keys;
     int status;
     std::vector<std::string> printed;
+    long rows;  // the grid points of an accepted run
   } cases[] = {
       {{"fwhm = 50"}, 1, {"  WARNING : fwhm = 50 has no unit, so it is taken in hartree",
                           "  ERROR : fwhm = 1.0974E+07 cm-1 leaves the emission spectrum no resolved point",
-                          "  its grid spans 2.0000E+03 cm-1 (the lines from 2.4197E+04 to 2.4197E+04 cm-1",
-                          "  Give fwhm below 4.0000E+03 cm-1"}},
+                          "  the lines lie from 2.4197E+04 to 2.4197E+04 cm-1,",
+                          "  Give fwhm below 4.8393E+04 cm-1"}, 0},
       {{"dw = 10"}, 1, {"  WARNING : dw = 10 has no unit, so it is taken in hartree",
                         "  ERROR : dw = 2.1947E+06 cm-1 leaves the emission spectrum 0 grid points: its grid spans "
-                        "2.0000E+03 cm-1", "  Give dw at most 1.3333E+03 cm-1"}},
-      {{"degauss = 0.01"}, 1, {"  ERROR : degauss = 2.1947E+03 cm-1 leaves the emission spectrum no resolved point",
-                               "  Give degauss below 1.6986E+03 cm-1 (0 takes fwhm / 2.35482)"}},
-      {{"dw = 1334 cm-1"}, 1, {"  ERROR : dw = 1.3340E+03 cm-1 leaves the emission spectrum 1 grid point: "}},
-      {{"fwhm = 4010 cm-1"}, 1, {"  ERROR : fwhm = 4.0100E+03 cm-1 leaves the emission spectrum no resolved point"}},
-      {{"dw = 1333 cm-1"}, 0, {}},
-      {{"fwhm = 3990 cm-1"}, 0, {}},
+                        "2.0000E+03 cm-1 (the lines from 2.4197E+04 to 2.4197E+04 cm-1 and 1000 cm-1 on each side)",
+                        "  Give dw at most 1.3333E+03 cm-1"}, 0},
+      {{"degauss = 0.1"}, 1, {"  ERROR : degauss = 2.1947E+04 cm-1 leaves the emission spectrum no resolved point",
+                              "  Give degauss below 2.0551E+04 cm-1 (0 takes fwhm / 2.35482)"}, 0},
+      {{"dw = 1334 cm-1"}, 1, {"  ERROR : dw = 1.3340E+03 cm-1 leaves the emission spectrum 1 grid point: "}, 0},
+      {{"fwhm = 48400 cm-1"}, 1, {"  ERROR : fwhm = 4.8400E+04 cm-1 leaves the emission spectrum no resolved point"}, 0},
+      // The wide grid of a wide band in steps of 25000 cm-1: 1 point. Below
+      // the line it stops half a step above zero energy, 24196.62 - 12500.
+      {{"fwhm = 4010 cm-1", "dw = 25000 cm-1"}, 1,
+       {"  ERROR : dw = 2.5000E+04 cm-1 leaves the emission spectrum 1 grid point: its grid spans 2.8726E+04 cm-1 "
+        "(the lines from 2.4197E+04 to 2.4197E+04 cm-1 and 1.1697E+04 cm-1 below and 1.7029E+04 cm-1 above)"}, 0},
+      {{"dw = 1333 cm-1"}, 0, {}, 2},
+      {{"fwhm = 3990 cm-1"}, 0, {}, 3389},
+      {{"fwhm = 4010 cm-1"}, 0, {}, 3406},
+      {{"degauss = 0.01"}, 0, {}, 4389},
+      // Ten sigma, 203837 cm-1, above the line; below it the grid stops at
+      // 5 cm-1: 24191.62 + 203837.23 cm-1.
+      {{"fwhm = 48000 cm-1"}, 0, {}, 22803},
       // A test run is refused as well: it stops before the same work.
-      {{"dw = 10", "test = .true."}, 1, {"  ERROR : dw = 2.1947E+06 cm-1"}},
+      {{"dw = 10", "test = .true."}, 1, {"  ERROR : dw = 2.1947E+06 cm-1"}, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> keys = {"ead = 3 eV"};
@@ -308,10 +324,9 @@ TEST(CorvaneProgram, AGridStepOrWidthThatLeavesTheSpectrumNoResolvedPointIsRefus
       for (const char* name : spectrum_files) EXPECT_FALSE(corvane_test::exists(job.dir, name)) << name;
       continue;
     }
-    // Accepted: a spectrum of nint(2000 / dw) points, 200 at the default step.
     const std::string spectrum = job.dir.read("spec.sums.spec.dat");
     const auto rows = std::count(spectrum.begin(), spectrum.end(), '\n') - 1;
-    EXPECT_EQ(rows, c.keys.front().rfind("dw", 0) == 0 ? 2 : 200);
+    EXPECT_EQ(rows, c.rows);
   }
 }
 

@@ -91,6 +91,83 @@ TEST(CorvaneSpectrum, ALineAddsTheAreaOfTheTruncatedKernel) {
   EXPECT_NEAR(total, area, 1e-12);
 }
 
+// The grid reaches 1000 cm-1 beyond the outermost lines while that holds
+// ten standard deviations of the Gaussian (fwhm up to 235.48 cm-1), and ten
+// standard deviations beyond that; below the lowest line a wide reach stops
+// half a step above zero energy, never inside the fixed 1000 cm-1.
+TEST(CorvaneSpectrum, TheGridReachesTenStandardDeviationsBeyondTheOutermostLines) {
+  const double margin = 1000.0 / cm, dw = default_dw;
+  const struct {
+    const char* what;
+    double fwhm_cm, lowest_cm;
+    double below_cm, above_cm;
+  } cases[] = {
+      {"the default width keeps the fixed margin", 50.0, 25000.0, 1000.0, 1000.0},
+      {"ten sigma of 235 cm-1 fit in the fixed margin", 235.0, 25000.0, 1000.0, 1000.0},
+      {"2500 cm-1: ten sigma, 10616.52 cm-1, each side", 2500.0, 25000.0, 10616.5225, 10616.5225},
+      {"a low line: the reach below stops 5 cm-1 above zero", 2500.0, 8000.0, 7995.0, 10616.5225},
+      {"a line below 1000 cm-1 keeps the fixed margin below", 2500.0, 600.0, 1000.0, 10616.5225},
+      {"a line below zero keeps the fixed margin below", 2500.0, -300.0, 1000.0, 10616.5225},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double sigma = (c.fwhm_cm / cm) / 2.3548200450309493;
+    const corvane::GridReach r = corvane::grid_reach(sigma, c.lowest_cm / cm, dw);
+    if (c.below_cm == 1000.0) {
+      EXPECT_EQ(r.below, margin);  // the very margin of every earlier run
+    } else {
+      EXPECT_NEAR(r.below * cm, c.below_cm, 1e-4);
+    }
+    if (c.above_cm == 1000.0) {
+      EXPECT_EQ(r.above, margin);
+    } else {
+      EXPECT_NEAR(r.above * cm, c.above_cm, 1e-4);
+    }
+  }
+}
+
+// A band of full width 2500 cm-1, common in solution, stands whole on its
+// grid: it falls to nothing at both ends, and its area is that of every
+// line's whole kernel. Expected values from the Gaussian itself: each line
+// between grid points adds 2 dw sum_k g(k dw) over the kernel's 10 full
+// widths, 1 + g(0) dw for sigma = 1061.65 cm-1 (0.003758 more than the
+// Gaussian's own area).
+TEST(CorvaneSpectrum, ABandOf2500WavenumbersStandsWholeOnItsGrid) {
+  const double sigma = (2500.0 / cm) / 2.3548200450309493, dw = default_dw;
+  // A progression of four lines 1200 cm-1 apart, falling in intensity.
+  const double energies[] = {20000.37 / cm, 21200.37 / cm, 22400.37 / cm, 23600.37 / cm};
+  const double intensities[] = {1.0, 0.6, 0.2, 0.05};
+  corvane::ClassSpec s;
+  corvane::lay_grid(s, energies[0], energies[3], sigma, dw);
+  EXPECT_NEAR(s.wmin * cm, 20000.37 - 10616.5225, 1e-3);
+  EXPECT_NEAR(s.wmax * cm, 23600.37 + 10616.5225, 1e-3);
+  EXPECT_EQ(s.n, static_cast<int>(std::lround((3600.0 + 2 * 10616.5225) / 10.0)));
+  corvane::get_spec(4, s, energies, intensities, sigma);
+
+  long double sum = 0;
+  const int km = static_cast<int>(std::floor(10 * 2500.0 / 10.0));
+  for (int k = 0; k <= km; ++k) sum += gaussian(k * static_cast<long double>(dw), sigma);
+  const double area = static_cast<double>(2 * dw * sum);
+  EXPECT_NEAR(area, 1.0 + dw / (sigma * std::sqrt(pi + pi)), 1e-12);
+  EXPECT_NEAR(area, 1.003758, 1e-6);
+  double total = 0;
+  for (int i = 1; i <= s.n; ++i) total += s.fw(i);
+  EXPECT_NEAR(total, area * (1.0 + 0.6 + 0.2 + 0.05), 1e-12);
+  // The ends, against a plain sum of the truncated kernel over the lines
+  // (Python, math.exp): 1.4412e-22 and 7.9173e-24 of the maximum.
+  EXPECT_NEAR(s.fwn(1), 1.4412276e-22, 1e-28);
+  EXPECT_NEAR(s.fwn(s.n), 7.917269e-24, 1e-29);
+
+  // The grid of the fixed margin, 1000 cm-1 beyond the outermost lines, cut
+  // the same band at 0.5047 of its maximum below and 0.0420 above (the same
+  // plain sum).
+  corvane::ClassSpec cut = grid(energies[0] - 1000.0 / cm, energies[3] + 1000.0 / cm, dw);
+  corvane::get_spec(4, cut, energies, intensities, sigma);
+  ASSERT_EQ(cut.n, 560);
+  EXPECT_NEAR(cut.fwn(1), 0.50472240, 1e-7);
+  EXPECT_NEAR(cut.fwn(cut.n), 0.04201695, 1e-7);
+}
+
 TEST(CorvaneSpectrum, TheGridSize) {
   EXPECT_EQ(grid(0.0, 12.5, 1.0).n, 13);  // a half goes away from 0
   EXPECT_EQ(grid(0.0, 12.4, 1.0).n, 12);

@@ -277,7 +277,11 @@ TEST(CorvaneWorkSize, AKernelBeyondTheMemoryAvailableStopsTheRunNamingTheKeysTha
             std::string::npos)
       << out;
   EXPECT_NE(out.find("  Bytes of memory available         :          8000000000\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("  ERROR : this run needs 1.6"), std::string::npos) << out;
+  // The grids of so wide a Gaussian reach ten standard deviations, 4.2466e7
+  // cm-1, beyond the highest line: 8.49e8 points of three reals for each
+  // spectrum, 4.08e10 bytes, beside the kernel's 1.6e10.
+  EXPECT_NEAR(static_cast<double>(part(w, "spectrum grids")), 4.08e10, 0.01e10);
+  EXPECT_NE(out.find("  ERROR : this run needs 5.6"), std::string::npos) << out;
   EXPECT_NE(out.find(" of memory on this node, but 8.0000E+09 bytes are available.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("(the full width now 1.0000E+07 cm-1) in steps of dw (now 5.0000E-02 cm-1)"), std::string::npos)
       << out;

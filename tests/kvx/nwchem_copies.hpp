@@ -215,4 +215,19 @@ inline std::string nwchem_renumbered(const std::string& text, const std::vector<
   return joined(lines);
 }
 
+// A pair of outputs as one copy describes it.
+struct PairCopy {
+  std::string name;
+  std::string state1, state2;
+};
+
+// The pair as written, each state turned rigidly by a turn of its own, and
+// numbered anew by numbering (as nwchem_renumbered takes it).
+inline std::vector<PairCopy> pair_copies(const std::string& s1, const std::string& s2,
+                                         const std::vector<int>& numbering) {
+  return {{"as written", s1, s2},
+          {"turned", nwchem_turned(s1, turning(0.7, 1.9, -2.3)), nwchem_turned(s2, turning(-1.1, 0.4, 2.2))},
+          {"renumbered", nwchem_renumbered(s1, numbering), nwchem_renumbered(s2, numbering)}};
+}
+
 }  // namespace kvx_test

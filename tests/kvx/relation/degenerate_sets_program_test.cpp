@@ -151,15 +151,7 @@ TEST_P(DegenerateSetPair, EveryCopyGivesTheSameRowsSticksAndRate) {
   const PairCase& c = GetParam();
   const std::string s1 = test_support::read_file(std::string(KVX_QC_DATA) + "/" + c.state1);
   const std::string s2 = test_support::read_file(std::string(KVX_QC_DATA) + "/" + c.state2);
-  const struct {
-    const char* name;
-    std::string state1, state2;
-  } copies[] = {
-      {"as written", s1, s2},
-      {"turned", kvx_test::nwchem_turned(s1, kvx_test::turning(0.7, 1.9, -2.3)),
-       kvx_test::nwchem_turned(s2, kvx_test::turning(-1.1, 0.4, 2.2))},
-      {"renumbered", kvx_test::nwchem_renumbered(s1, c.numbering), kvx_test::nwchem_renumbered(s2, c.numbering)},
-  };
+  const std::vector<kvx_test::PairCopy> copies = kvx_test::pair_copies(s1, s2, c.numbering);
   // The modes paired by overlap in the Cartesian treatment alone: the
   // internal coordinates take the same modes.
   for (const char* keys : {"", "  point_group = t\n", "  sort_mode = 1\n  set_cart = t\n",
