@@ -109,7 +109,9 @@ TEST(KvxCouplingRun, RejectsAStartModeBelowOneBeforeAnyReportSection) {
   copy_into(dir, coupling_file("h2co_s0_nacme.out"), "nacme.out");
   const auto result = kvx_test::run_kvx(dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "STOP Error, start_mode is 0, but the modes are numbered from 1. Stop!\n");
+  EXPECT_EQ(result.err,
+            "STOP Error, start_mode = 0 is none of the values it takes: 1 or 7 (1: kvx.cart.nac lists all 3N "
+            "modes; 7: the vibrations). Stop!\n");
   EXPECT_EQ(dir.read("kvx.out"), "");
 }
 
