@@ -129,8 +129,14 @@ constexpr PlainLimit plain_limits[] = {
     {"dw", 1000.0 / hartree_to_wavenumber, "grid step", false},
 };
 const rt::Format plain_shown("(F0.2)");
-// A value as the warnings and notes show it, with two decimals.
-std::string shown_text(double v) { return std::string(rt::trim(rt::adjustl(rt::format_to_string(plain_shown, v)))); }
+// A value as the warnings and notes show it, with two decimals and the zero
+// before the point that F0.2 leaves out (0.06, not .06).
+std::string shown_text(double v) {
+  std::string text(rt::trim(rt::adjustl(rt::format_to_string(plain_shown, v))));
+  const std::size_t point = text.find('.');
+  if (point == 0 || (point == 1 && text[0] == '-')) text.insert(point, "0");
+  return text;
+}
 
 // An adiabatic energy without a unit above this many hartree (2721 eV) is
 // one no transition of a vibronic spectrum has: beyond the core excitations

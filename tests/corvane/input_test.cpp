@@ -645,10 +645,10 @@ TEST(CorvaneInput, AResultFileThatCannotBeOpenedIsNamedByItsKey) {
 
 TEST(CorvaneInput, ARefusalOnRankZeroEndsEveryRankOfTheJob) {
   test_support::ScratchDir dir;
-  dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-1"}));
+  dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-2"}));
   const auto r = corvane_test::run_corvane(dir, "case.inp", 3, 120);
   EXPECT_TRUE(test_support::exited_with(r, 1));
-  EXPECT_NE(r.out.find("unit cm^-1 of the key fwhm is unknown"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unit cm^-2 of the key fwhm is unknown"), std::string::npos) << r.out;
 }
 
 }  // namespace

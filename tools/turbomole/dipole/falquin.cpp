@@ -112,6 +112,13 @@ SignChoice choose_signs(const math::Vec3& r, const math::Vec3& plus, const math:
   SignChoice choice;
   const double same = mean_distance(plus, minus, 1.0, r);
   const double opposite = mean_distance(plus, minus, -1.0, r);
+  // A dipole that is no number (refused before any result is written)
+  // keeps the sign of the reference's largest component.
+  if (!std::isfinite(same) || !std::isfinite(opposite)) {
+    choice.plus = im_sign(plus);
+    choice.minus = im_sign(minus);
+    return choice;
+  }
   double pairing = same <= opposite ? 1.0 : -1.0;
   double largest_change = 0;  // between the two candidates' derivatives
   for (std::size_t c = 0; c < 3; ++c) largest_change = std::max(largest_change, std::abs(minus[c] / delta));
