@@ -10,6 +10,7 @@
 #include "corvane/constants.hpp"
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -129,14 +130,8 @@ constexpr PlainLimit plain_limits[] = {
     {"dw", 1000.0 / hartree_to_wavenumber, "grid step", false},
 };
 const rt::Format plain_shown("(F0.2)");
-// A value as the warnings and notes show it, with two decimals and the zero
-// before the point that F0.2 leaves out (0.06, not .06).
-std::string shown_text(double v) {
-  std::string text(rt::trim(rt::adjustl(rt::format_to_string(plain_shown, v))));
-  const std::size_t point = text.find('.');
-  if (point == 0 || (point == 1 && text[0] == '-')) text.insert(point, "0");
-  return text;
-}
+// A value as the refusals and notes show it, with two decimals.
+std::string shown_text(double v) { return rt::decimal_text(v, 2); }
 
 // An adiabatic energy without a unit above this many hartree (2721 eV) is
 // one no transition of a vibronic spectrum has: beyond the core excitations
@@ -154,7 +149,7 @@ constexpr double least_electronic_ev = 0.5;
 // or more, eV for a smaller one.
 void warn_of_plain_value(const PlainLimit& limit, const std::string& value, double hartree) {
   const double shown = hartree * (limit.in_ev ? hartree_to_ev : hartree_to_wavenumber);
-  const std::string text = shown_text(shown);
+  const std::string text(rt::trim(rt::adjustl(rt::format_to_string(plain_shown, shown))));
   const std::string key(limit.key);
   const std::string meant = limit.in_ev || std::fabs(hartree) < 1.0 ? "eV" : "cm-1";
   rt::write_line(rt::stdout_unit, "  WARNING : " + key + " = " + value + " has no unit, so it is taken in hartree: " +

@@ -9,6 +9,7 @@
 #include "geometry/mass_weighting.hpp"
 #include "kvx/reading/read_state.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
 
@@ -86,7 +87,7 @@ bool near_an_isotope(int z, double m) {
 std::string range_text(int z) {
   int lo = 0, hi = 0;
   isotope_mass_range(z, lo, hi);
-  return mass_text(lo - 0.5) + " to " + mass_text(hi + 0.5) + " amu (mass numbers " + std::to_string(lo) + " to " +
+  return rt::decimal_text(lo - 0.5, 6) + " to " + rt::decimal_text(hi + 0.5, 6) + " amu (mass numbers " + std::to_string(lo) + " to " +
          std::to_string(hi) + ", within half a unit)";
 }
 
