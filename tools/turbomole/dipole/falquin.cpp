@@ -75,15 +75,20 @@ void align_sign(math::Vec3& v, int im) {
 
 double norm(const math::Vec3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 
-// The distance of (a + s b) / 2 from r or from -r, whichever is nearer.
-double mean_distance(const math::Vec3& a, const math::Vec3& b, double s, const math::Vec3& r) {
+// The distances of the mean (a + s b) / 2 from r and from -r.
+struct MeanDistances {
+  double to_r, to_minus_r;
+  double nearer() const { return std::min(to_r, to_minus_r); }
+  double farther() const { return std::max(to_r, to_minus_r); }
+};
+MeanDistances mean_distances(const math::Vec3& a, const math::Vec3& b, double s, const math::Vec3& r) {
   math::Vec3 to_r{}, to_minus_r{};
   for (std::size_t c = 0; c < 3; ++c) {
     const double mean = (a[c] + s * b[c]) / 2;
     to_r[c] = mean - r[c];
     to_minus_r[c] = mean + r[c];
   }
-  return std::min(norm(to_r), norm(to_minus_r));
+  return {norm(to_r), norm(to_minus_r)};
 }
 
 // The signs given to a mode's plus and minus dipole of one form, and
@@ -110,8 +115,8 @@ struct SignChoice {
 SignChoice choose_signs(const math::Vec3& r, const math::Vec3& plus, const math::Vec3& minus, int im, double delta) {
   const auto im_sign = [im](const math::Vec3& v) { return v[static_cast<std::size_t>(im - 1)] < 0 ? -1.0 : 1.0; };
   SignChoice choice;
-  const double same = mean_distance(plus, minus, 1.0, r);
-  const double opposite = mean_distance(plus, minus, -1.0, r);
+  const double same = mean_distances(plus, minus, 1.0, r).nearer();
+  const double opposite = mean_distances(plus, minus, -1.0, r).nearer();
   // A dipole that is no number (refused before any result is written)
   // keeps the sign of the reference's largest component.
   if (!std::isfinite(same) || !std::isfinite(opposite)) {
@@ -126,17 +131,9 @@ SignChoice choose_signs(const math::Vec3& r, const math::Vec3& plus, const math:
     choice.pairing_told = false;
     pairing = im_sign(plus) * im_sign(minus);
   }
-  math::Vec3 mean{};
-  for (std::size_t c = 0; c < 3; ++c) mean[c] = (plus[c] + pairing * minus[c]) / 2;
-  math::Vec3 to_r{}, to_minus_r{};
-  for (std::size_t c = 0; c < 3; ++c) {
-    to_r[c] = mean[c] - r[c];
-    to_minus_r[c] = mean[c] + r[c];
-  }
-  const double near = std::min(norm(to_r), norm(to_minus_r));
-  const double far = std::max(norm(to_r), norm(to_minus_r));
-  choice.plus = norm(to_r) <= norm(to_minus_r) ? 1.0 : -1.0;
-  if (!(far >= 2 * near && norm(r) >= written_resolution)) {
+  const MeanDistances mean = mean_distances(plus, minus, pairing, r);
+  choice.plus = mean.to_r <= mean.to_minus_r ? 1.0 : -1.0;
+  if (!(mean.farther() >= 2 * mean.nearer() && norm(r) >= written_resolution)) {
     choice.sign_told = false;
     choice.plus = im_sign(plus);
   }
