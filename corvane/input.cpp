@@ -10,6 +10,7 @@
 #include "corvane/constants.hpp"
 #include "rt/format.hpp"
 #include "rt/list_input.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/text.hpp"
 #include "rt/units.hpp"
@@ -27,7 +28,8 @@ constexpr std::size_t echo_key_len = 30;
 
 // The unit table: the unit's name in small letters, how many of it make
 // one atomic unit (1 for the names that leave a value unchanged) and the
-// quantity it measures. "k" (kelvin) converts nothing: a temperature is no
+// quantity it measures. Each unit is taken in its usual spellings: hartree
+// and Eh are the atomic unit of energy, cm^-1 is cm-1, D is debye. "k" (kelvin) converts nothing: a temperature is no
 // quantity of any key, and an energy given in it would stay a number of
 // hartree.
 struct UnitFactor {
@@ -39,10 +41,14 @@ constexpr UnitFactor unit_table[] = {
     {"a.u.", 1.0, Quantity::any},
     {"au", 1.0, Quantity::any},
     {"cm-1", hartree_to_wavenumber, Quantity::energy},
+    {"cm^-1", hartree_to_wavenumber, Quantity::energy},
+    {"d", debye_per_au, Quantity::dipole},
     {"db", debye_per_au, Quantity::dipole},
     {"debye", debye_per_au, Quantity::dipole},
+    {"eh", 1.0, Quantity::energy},
     {"ev", hartree_to_ev, Quantity::energy},
     {"fs", au_time_fs, Quantity::time},
+    {"hartree", 1.0, Quantity::energy},
     {"k", 1.0, Quantity::temperature},
     {"ps", au_time_ps, Quantity::time},
 };
@@ -80,8 +86,8 @@ const char* name_of(Quantity q) {
 // The units a key of quantity q (an energy or a dipole) takes, as the
 // messages name them.
 const char* units_taken(Quantity q) {
-  return q == Quantity::energy ? "eV, cm-1 or au (a.u.), or without a unit in hartree"
-                               : "debye (db) or au (a.u.), or without a unit in atomic units";
+  return q == Quantity::energy ? "eV, cm-1 (cm^-1) or hartree (Eh, au, a.u.), or without a unit in hartree"
+                               : "debye (D, db) or au (a.u.), or without a unit in atomic units";
 }
 
 // The entry of a value with a unit as the group reads it, and the echo lines
@@ -97,6 +103,9 @@ const rt::Format real_entry("(2X,A,' = ',ES14.6,' hartree = ',F0.4,' cm-1')");
 const rt::Format any_real_entry("(2X,A,' = ',ES14.6)");
 const rt::Format tiny_entry("(2X,A,' = ',ES14.6E3,' hartree')");
 const rt::Format least_width("(ES10.2E3)");
+
+// The largest scale of the frequencies (freqscale).
+constexpr double largest_freqscale = 2.0;
 
 // The longest rule line of the log.
 constexpr int max_nchar = 10000;
@@ -121,6 +130,18 @@ constexpr PlainLimit plain_limits[] = {
     {"dw", 1000.0 / hartree_to_wavenumber, "grid step", false},
 };
 const rt::Format plain_shown("(F0.2)");
+// A value as the refusals and notes show it, with two decimals.
+std::string shown_text(double v) { return rt::decimal_text(v, 2); }
+
+// An adiabatic energy without a unit above this many hartree (2721 eV) is
+// one no transition of a vibronic spectrum has: beyond the core excitations
+// of the light atoms (the K edge of neon lies at 32 hartree), while an
+// energy written in cm-1 (5000 to 100000 for electronic transitions) or as
+// a wavelength in nm lies above it. Such a value is refused, not warned of.
+constexpr double largest_plain_ead = 100.0;
+// Below this energy (eV, 4033 cm-1) a number read in cm-1 is no electronic
+// transition either; a wavelength in nm (200 to 1000) read so gives less.
+constexpr double least_electronic_ev = 0.5;
 
 // The warning on an energy given without a unit that is implausible in
 // hartree: its value in eV (ead) or cm-1 (the widths and the step), and the
@@ -149,6 +170,24 @@ std::string trimmed(std::string_view s) { return std::string(rt::trim(rt::adjust
   rt::write_line(rt::stdout_unit, "");
   for (const std::string& l : lines) rt::write_line(rt::stdout_unit, rt::shown(rt::trim(l)));
   rt::error_exit(rt::exit_data_error);
+}
+
+// The refusal of such an ead: what it would be in hartree and eV, and the
+// unit it is surely in, cm-1, with the energy it then is.
+[[noreturn]] void refuse_plain_ead(const std::string& value, double hartree) {
+  const double as_cm_ev = hartree / hartree_to_wavenumber * hartree_to_ev;
+  std::vector<std::string> lines{
+      "  ead = " + value,
+      "  ead = " + value + " has no unit, so it would be taken in hartree: " + shown_text(hartree * hartree_to_ev) +
+          " eV, an energy no transition has."};
+  if (as_cm_ev >= least_electronic_ev)
+    lines.push_back("  " + value + " is surely in cm-1 (" + shown_text(as_cm_ev) + " eV): write ead = " + value + " cm-1.");
+  else
+    lines.push_back("  In cm-1 " + value + " would be " + shown_text(as_cm_ev) +
+                    " eV, below any electronic transition (a wavelength in nm?): give the adiabatic energy in eV or "
+                    "cm-1, for example ead = 3.1 eV.");
+  lines.push_back("  Energy units: " + std::string(units_taken(Quantity::energy)) + ".");
+  input_error(lines);
 }
 
 bool is_text_key(std::string_view key) {
@@ -455,6 +494,13 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
   // The text of the last line of each key of plain_limits, when it gave no
   // unit.
   std::string plain_text[std::size(plain_limits)];
+  // Each dipole key whose last line gave no unit: its name, as written, its
+  // value as written and in atomic units.
+  struct PlainDipole {
+    std::string name, key, value;
+    double au;
+  };
+  std::vector<PlainDipole> plain_dipoles;
   for (const std::string& record : block) {
     const std::string line = rt::fit(record, std::max(block_line_len, record.size()));
     std::string key, value, unit;
@@ -475,6 +521,8 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
 
     std::string entry;
     if (k->type != rt::InputItem::Type::text) require_one_value(record, *k, value);
+    // The last line of a key decides its value, and so whether it is noted.
+    std::erase_if(plain_dipoles, [&](const PlainDipole& d) { return d.name == k->name; });
     if (!unit.empty()) {
       if (k->type == rt::InputItem::Type::text)
         input_error({record, "  the key " + k->name + " is a file name, a single word, and " + unit + " follows it"});
@@ -490,6 +538,16 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
       get_au_inverse(y, unit);
       entry = rt::format_to_string(entry_with_unit, key, x);
       echo.push_back(rt::format_to_string(echo_with_unit, rt::fit(key, echo_key_len), x, y, unit));
+    } else if (key_quantity(k->name) == Quantity::dipole) {
+      // A dipole without a unit is in atomic units, which the echo says, in
+      // debye too (2.1 au is 5.34 debye: the rate goes with its square).
+      double x = 0.0;
+      if (!rt::read_real_word(without_end_separator(value), x))
+        input_error({record, "  the value " + value + " of the key " + key + " is not a number"});
+      echo.push_back(rt::format_to_string(echo_with_unit, rt::fit(key + " (no unit)", echo_key_len), x,
+                                          x * debye_per_au, "debye"));
+      entry = "  " + key + " = " + group_value(key, value);
+      plain_dipoles.push_back({k->name, key, value, x});
     } else {
       echo.push_back(rt::format_to_string(echo_plain, rt::fit(key, echo_key_len), value));
       entry = "  " + key + " = " + group_value(key, value);
@@ -504,9 +562,17 @@ std::vector<std::string> read_input(const std::vector<std::string>& block, Input
   echo.push_back(std::string(echo_rule_len, '-'));
   const double plain_value[] = {keys.ead, keys.fwhm, keys.degauss, keys.dw};
   static_assert(std::size(plain_value) == std::size(plain_limits));
+  static_assert(plain_limits[0].key == "ead");
+  if (!plain_text[0].empty() && std::isfinite(keys.ead) && keys.ead > largest_plain_ead)
+    refuse_plain_ead(plain_text[0], keys.ead);
   for (std::size_t p = 0; p < std::size(plain_limits); ++p)
     if (!plain_text[p].empty() && std::isfinite(plain_value[p]) && plain_value[p] > plain_limits[p].largest)
       warn_of_plain_value(plain_limits[p], plain_text[p], plain_value[p]);
+  for (const PlainDipole& d : plain_dipoles)
+    rt::write_line(rt::stdout_unit, "  NOTE : " + d.key + " = " + d.value +
+                                        " has no unit, so it is taken in atomic units: " + d.value + " au = " +
+                                        shown_text(d.au * debye_per_au) + " debye. If debye is meant, write " +
+                                        d.key + " = " + d.value + " debye.");
   return echo;
 }
 
@@ -551,6 +617,16 @@ void check_input(const InputFile& keys) {
     if (!std::isfinite(key.value))
       input_error({rt::format_to_string(any_real_entry, key.name, key.value),
                    "  " + std::string(key.name) + " must be a finite number"});
+
+  // The factor that scales both states' frequencies: the usual methods
+  // need 0.8 to 1.1, and no computed frequency is half or double the true
+  // one. Zero or a negative factor leaves no vibration; a huge one puts
+  // every line out of reach of the thresholds, whose stops would blame
+  // other keys.
+  if (!(keys.freqscale > 0.0 && keys.freqscale <= largest_freqscale))
+    input_error({rt::format_to_string(any_real_entry, "freqscale", keys.freqscale),
+                 "  freqscale must lie above 0 and at most 2: it scales the computed frequencies of both states "
+                 "(0.8 to 1.1 for the usual methods; 1, the default, leaves them as computed)"});
 
   // The Gaussian of the broadening is formed from its variance, which must
   // be a normal double: a narrower width gives 0/0 at the line's centre.

@@ -387,9 +387,10 @@ void read_atom(int iunit, const std::string& dsfile, int& natom, int& nmode) {
   open_result_file(iunit, name);
   std::string line(search_line_len, ' ');
   // Every result file begins its data with this line; a file without it is
-  // another file (kvx's report kvx.out, an input), named as such.
+  // another file (kvx's report kvx.out, an input), named as such: unusable
+  // data (exit 1), as a damaged result file is.
   if (!search_columns(iunit, 1, 16, "BEGIN_BASIC_INFO", line))
-    rt::runtime_error("dsfile names '" + rt::unit_path(iunit) +
+    rt::data_error("dsfile names '" + rt::unit_path(iunit) +
                       "', which is no result file of kvx or kvx_cart: it holds no line BEGIN_BASIC_INFO, which begins "
                       "the data of each. corvane reads kvx.cart.dat or kvx.dint.dat of kvx (kvx.diso.dat and "
                       "kvx.disc.dat too, with dushin_int), or kvx.dus of kvx_cart");

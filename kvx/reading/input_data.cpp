@@ -16,6 +16,7 @@ rt::Namelist key_table(InputData& k) {
       .add("proj_reorg", k.proj_reorg)
       .add("n3all", k.n3all)
       .add("sort_mode", k.sort_mode)
+      .takes({0, 1, 2, 3}, "0: row i pairs mode i of both states; 1, 2, 3: pair the modes by their overlaps")
       .add("eckart_rot", k.eckart_rot)
       .add("if_symm", k.if_symm)
       .add("enforce_symm", k.enforce_symm)
@@ -26,6 +27,7 @@ rt::Namelist key_table(InputData& k) {
       .add("ffreq", k.ffreq, file_name_len)
       .add("proj_f0", k.proj_f0)
       .add("proj_hessian", k.proj_hessian)
+      .takes({0, 1, 2, 3}, "1, 2, 3: the methods that project translations and rotations out; 0: none")
       .add("n_add_int_coord", k.n_add_int_coord)
       .add("n_del_int_coord", k.n_del_int_coord)
       .add("modify_mode", k.modify_mode, modify_len)
@@ -37,12 +39,14 @@ rt::Namelist key_table(InputData& k) {
       .add("proper_rotation", k.proper_rotation)
       .add("d_sign_same_to_cart", k.d_sign_same_to_cart)
       .add("start_mode", k.start_mode)
+      .takes({1, 7}, "1: kvx.cart.nac lists all 3N modes; 7: the vibrations")
       .add("map_atoms", k.map_atoms)
       .add("def_add_int_coord_c", k.def_add_int_coord_c, int_coord_text_len)
       .add("def_add_int_coord", k.def_add_int_coord)
       .add("def_del_int_coord", k.def_del_int_coord)
       .add("fnacme", k.fnacme, file_name_len)
       .add("proj_nacme", k.proj_nacme)
+      .takes({0, 1, 2}, "the state whose geometry fnacme belongs to; 0: the one that matches")
       .add("mass_atom", k.mass_atom)
       .add("mass_type", k.mass_type)
       .add("mode_block", k.mode_block)
@@ -55,18 +59,23 @@ rt::Namelist key_table(InputData& k) {
       .add("set_cart", k.set_cart)
       .add("symm_tol", k.symm_tol)
       .add("same_hessian", k.same_hessian)
+      .takes({0, 1, 2}, "1: state 2 takes state 1's Hessian and modes; 2: the reverse; 0: each its own")
       .add("select_state", k.select_state)
+      .takes({0, 1, 2}, "1: state 2 takes state 1's force constants as read; 2: the reverse; 0: none")
       .add("proj_tdipd", k.proj_tdipd)
+      .takes({0, 1, 2}, "the state whose geometry ftdipd belongs to; 0: the one that matches")
       .add("ftdipd", k.ftdipd, file_name_len)
       .add("eckart_mirror", k.eckart_mirror)
       .add("dushin_int", k.dushin_int)
       .add("dint_type", k.dint_type)
       .add("order_int_for", k.order_int_for)
+      .takes({0, 2}, "0: the rows of proj_reorg.dat by falling total; 2: in the coordinates' own order")
       .add("check_gmatrix_stop", k.check_gmatrix_stop)
       .add("finit_final", k.finit_final, file_name_len)
       .add("if_output_bin", k.if_output_bin)
       .add("print_level", k.print_level)
-      .add("set_eckart_order", k.set_eckart_order);
+      .add("set_eckart_order", k.set_eckart_order)
+      .takes({0, 1, 2, 3, 4}, "1 to 4: that candidate Eckart rotation; 0: the best");
   return nl;
 }
 
@@ -172,9 +181,14 @@ void read_input(InputData& k) {
   const int unit = rt::get_free_fid();
   rt::open_read(unit, std::string(rt::trim(k.finp)));
   rt::rewind(unit);
-  key_table(k).read(unit);
+  rt::Namelist table = key_table(k);
+  table.read(unit);
   recount_list_keys(k);
   rt::close(unit);
+  // A value the key does not take is no choice the run can carry out: the
+  // run stops here, before its report, rather than take it for another.
+  const std::string outside = table.value_outside_table();
+  if (!outside.empty()) rt::stop("Error, " + outside + ". Stop!", rt::exit_data_error);
 }
 
 }  // namespace input_data

@@ -118,7 +118,9 @@ void init(InputData& keys);
 // four list keys and converts the text form of the added internal
 // coordinates. A blank finp, a missing file or group, an unknown key, a bad
 // index or value, and a text atom number that is not an integer are run-time
-// errors (exit 2) whose messages name the file or the key.
+// errors (exit 2) whose messages name the file or the key. An integer key
+// given a value outside its table (sort_mode 4, start_mode 3) stops the run
+// with exit 1, naming the key and the values it takes.
 void read_input(InputData& keys);
 
 // The recount and conversion that read_input does after the read; entries

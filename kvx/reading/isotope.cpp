@@ -9,6 +9,7 @@
 #include "geometry/mass_weighting.hpp"
 #include "kvx/reading/read_state.hpp"
 #include "rt/format.hpp"
+#include "rt/number_field.hpp"
 #include "rt/stop.hpp"
 #include "rt/units.hpp"
 
@@ -79,10 +80,15 @@ bool near_an_isotope(int z, double m) {
   return m >= lo - 0.5 && m <= hi + 0.5;
 }
 
+// The rule of near_an_isotope in words: the masses taken, then the mass
+// numbers they come from. Real isotope masses stray from their mass number
+// by up to a tenth of a unit (tritium 3.016, lead-208 207.977), hence the
+// half unit.
 std::string range_text(int z) {
   int lo = 0, hi = 0;
   isotope_mass_range(z, lo, hi);
-  return std::to_string(lo) + " to " + std::to_string(hi) + " amu";
+  return rt::decimal_text(lo - 0.5, 6) + " to " + rt::decimal_text(hi + 0.5, 6) + " amu (mass numbers " + std::to_string(lo) + " to " +
+         std::to_string(hi) + ", within half a unit)";
 }
 
 }  // namespace
@@ -108,7 +114,7 @@ void report_isotope_masses(const states& s, bool if_isotope, int nm3, lib::Const
     if (mass_type(k) > 0.0 && !near_an_isotope(k, mass_type(k)))
       refuse_mass(" Error! mass_type(" + std::to_string(k) + ") = " + mass_text(mass_type(k)) + " amu for element " +
                   symbol_of(k) + " (Z = " + std::to_string(k) + "): no isotope of " + symbol_of(k) +
-                      " comes near it; its isotopes weigh " + range_text(k) + ".",
+                      " comes near it; it takes " + range_text(k) + ".",
                   "mass_type", k, k > 1 ? mass_type(k - 1) : 0.0);
   std::vector<std::string> lines;
   for (int j = 1; j <= s.natom; ++j) {
@@ -124,7 +130,7 @@ void report_isotope_masses(const states& s, bool if_isotope, int nm3, lib::Const
       if (!near_an_isotope(z, m))
         refuse_mass(" Error! " + key + " = " + mass_text(m) + " amu for atom " + std::to_string(j) + " (" +
                     symbol_of(z) + std::to_string(j) + "): no isotope of " + symbol_of(z) +
-                        " comes near it; its isotopes weigh " + range_text(z) + ".",
+                        " comes near it; it takes " + range_text(z) + ".",
                     "mass_atom", j, j > 1 ? mass_atom(j - 1) : 0.0);
     } else {
       continue;

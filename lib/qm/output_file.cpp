@@ -53,7 +53,7 @@ void OutputFile::require(bool found, std::string_view marker) {
 
 void OutputFile::require_hessian(bool found, std::string_view marker) {
   if (!found)
-    fail("no line with \"" + std::string(marker) +
+    refuse("no line with \"" + std::string(marker) +
          "\": the file holds no frequency calculation (a run without its frequency task, or one cut before its "
          "Hessian); each state needs the output of a frequency calculation");
 }
@@ -135,6 +135,8 @@ std::string OutputFile::message(std::string_view what) const {
 }
 
 void OutputFile::fail(std::string_view what) const { rt::runtime_error(message(what)); }
+
+void OutputFile::refuse(std::string_view what) const { rt::data_error(message(what)); }
 
 std::string first_word(std::string_view text) {
   std::string word(line_length, ' ');

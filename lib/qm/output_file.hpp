@@ -73,7 +73,8 @@ public:
   void require(bool found, std::string_view marker);
   // The same for the heading of the Hessian: a file without it holds no
   // frequency calculation (a run without its frequency task, or one cut
-  // before it), and the message says so.
+  // before it), and the message says so (exit 1, as every
+  // format's file without a Hessian).
   void require_hessian(bool found, std::string_view marker);
 
   void rewind();
@@ -181,6 +182,10 @@ public:
 
   // Ends the program with a run-time error about this file.
   [[noreturn]] void fail(std::string_view what) const;
+  // Ends the program refusing this file as unusable data (exit 1): it was
+  // read, but holds nothing the run can use (no Hessian). "Error: " and the
+  // message on standard error, as fail() writes it.
+  [[noreturn]] void refuse(std::string_view what) const;
   // A message about this file: what is read and the file, then what; a
   // what that begins with the file's place ("'x.out', line 7: ...") gets
   // what is read put before it, so that the file is named once.

@@ -576,6 +576,33 @@ Namelist& Namelist::add_array(std::string name, InputItem::Type type, int rank, 
   return *this;
 }
 
+Namelist& Namelist::takes(std::vector<long> values, std::string meaning) {
+  if (keys_.empty() || keys_.back().rank != 0 ||
+      (keys_.back().type != InputItem::Type::int32 && keys_.back().type != InputItem::Type::int64) || values.empty())
+    runtime_error("namelist &" + group_ + ": a table of values belongs to an integer key");
+  keys_.back().values = std::move(values);
+  keys_.back().meaning = std::move(meaning);
+  return *this;
+}
+
+std::string Namelist::value_outside_table() const {
+  for (const Key& k : keys_) {
+    if (k.values.empty()) continue;
+    const void* first = k.shape().first;
+    const long value = k.type == InputItem::Type::int32 ? *static_cast<const int*>(first)
+                                                        : *static_cast<const long*>(first);
+    if (std::find(k.values.begin(), k.values.end(), value) != k.values.end()) continue;
+    std::string list;
+    for (std::size_t i = 0; i < k.values.size(); ++i) {
+      if (i > 0) list += i + 1 == k.values.size() ? " or " : ", ";
+      list += std::to_string(k.values[i]);
+    }
+    return k.name + " = " + std::to_string(value) + " is none of the values it takes: " + list + " (" + k.meaning +
+           ")";
+  }
+  return "";
+}
+
 int Namelist::run(detail::RecordSource& source, bool stop_on_error) {
   NamelistRead statement(group_, keys_, source, stop_on_error);
   const int status = statement.run();

@@ -27,6 +27,15 @@
 // and the unit or file; read_status() returns iostat_end or iostat_error
 // instead and keeps the message. Arrays are looked up when the read happens,
 // so an rt::Array may be allocated after it was added.
+//
+// An integer key whose values form a table states them with takes():
+//
+//   nl.add("sort_mode", sort_mode).takes({0, 1, 2, 3}, "0: ...; 1 to 3: ...");
+//
+// The read itself takes any integer; value_outside_table() afterwards names
+// the first such key whose value is not in its table, with the values it
+// takes and what they mean, so that the program can refuse the input as
+// unusable data before its work.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +83,15 @@ public:
     return add_array(std::move(name), InputItem::Type::text, R, len, [v] { return shape_of(v); });
   }
 
+  // The values the key added last takes (an int or long scalar) and what
+  // they mean, for value_outside_table().
+  Namelist& takes(std::vector<long> values, std::string meaning);
+  // "" when every key with a table holds one of its values; otherwise a
+  // message naming the first key that does not, its value and the values it
+  // takes: "sort_mode = 4 is none of the values it takes: 0, 1, 2 or 3
+  // (meaning)".
+  std::string value_outside_table() const;
+
   const std::string& group() const { return group_; }
 
   // Reads the group from a unit (5 is standard input), continuing where the
@@ -99,6 +117,8 @@ public:
     int rank;
     std::size_t len;   // declared length of text
     std::function<Shape()> shape;
+    std::vector<long> values;  // empty: any value of the type
+    std::string meaning;       // of the values, for the message
   };
   // The keys in the order they were added.
   const std::vector<Key>& keys() const { return keys_; }

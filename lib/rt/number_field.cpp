@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "rt/stop.hpp"
@@ -85,6 +86,12 @@ std::string number_text(double v) {
   const double m = std::fabs(v);
   const bool wide = m >= two_digit_exponent_limit || (m > 0 && m < 1e-99);
   return std::string(trim(adjustl(format_to_string(wide ? message_real_wide : message_real, v))));
+}
+
+std::string decimal_text(double v, int decimals) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
 }
 
 void refuse_result(std::string_view file, std::string_view quantity, double value, const NumberField& field,

@@ -60,6 +60,9 @@ int integer_field_width(int standard, long long largest, bool first_on_line);
 // A value as a message shows it: "NaN", "Infinity", "-Infinity", or the
 // number in es16.8 without blanks ("1.00000000E+308").
 std::string number_text(double v);
+// A finite value as a message shows it in fixed form with the decimals
+// given and the zero before the point ("0.06", "13605.70", "-0.50").
+std::string decimal_text(double v, int decimals);
 
 // Ends the run (exit 1) before the result file is written. Standard output:
 //   Error! <file>: <quantity> is <value>, which cannot be written as a

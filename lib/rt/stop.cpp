@@ -27,4 +27,8 @@ void runtime_error(std::string_view message) {
   throw Termination(TerminationKind::runtime_error, exit_runtime_error, std::string(message));
 }
 
+void data_error(std::string_view message) {
+  throw Termination(TerminationKind::runtime_error, exit_data_error, std::string(message));
+}
+
 }  // namespace rt

@@ -14,7 +14,7 @@ enum class TerminationKind {
   plain_stop,     // STOP with no text: nothing is printed
   stop_with_text, // STOP 'text': "STOP text" on standard error
   error_exit,     // an error stop whose message has been printed already
-  runtime_error,  // a fault the run-time checks catch: message on standard error
+  runtime_error,  // a fault the run-time checks catch, or unusable data: message on standard error
 };
 
 // Exit statuses shared by every program.
@@ -48,5 +48,8 @@ private:
 [[noreturn]] void error_exit(int status = exit_data_error);
 // A run-time error (exit 2): "Error: " + message on standard error.
 [[noreturn]] void runtime_error(std::string_view message);
+// Unusable data (exit 1) said as a run-time error is: "Error: " + message on
+// standard error. For a file that was read but holds nothing the run can use.
+[[noreturn]] void data_error(std::string_view message);
 
 }  // namespace rt

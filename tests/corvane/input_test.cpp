@@ -93,6 +93,12 @@ TEST(CorvaneInput, ValuesWithUnitsAreConvertedAndRoundedToFifteenDigits) {
       {"ead = 0.25 au", &InputFile::ead, 0.25},          // atomic units
       {"ead = 0.25 a.u.", &InputFile::ead, 0.25},
       {"dipole_emi = 0.5 AU", &InputFile::dipole_emi, 0.5},
+      // The usual spellings of the units: hartree and Eh are au, cm^-1 is
+      // cm-1, D is debye.
+      {"ead = 0.25 hartree", &InputFile::ead, 0.25},
+      {"ead = 0.25 Eh", &InputFile::ead, 0.25},
+      {"fwhm = 50 cm^-1", &InputFile::fwhm, 2.27816763334005e-4},
+      {"dipole_emi = 2.0 D", &InputFile::dipole_emi, 0.786912000000021},
       {"ead = 0.11,", &InputFile::ead, 0.11},            // a separator after the whole value cuts nothing
       {"ead = 3.1, eV", &InputFile::ead, 0.113922857196783},
       {"seps = 1d-2", &InputFile::seps, 0.01},           // a D exponent
@@ -286,7 +292,7 @@ struct Refusal {
 
 TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNamingThem) {
   const Refusal cases[] = {
-      {{"fwhm = 50 cm^-1"}, {"Error for input parameter:", "fwhm = 50 cm^-1", "unit cm^-1 of the key fwhm is unknown"}},
+      {{"fwhm = 50 cm^-2"}, {"Error for input parameter:", "fwhm = 50 cm^-2", "unit cm^-2 of the key fwhm is unknown"}},
       {{"flog = my log"}, {"Error for input parameter:", "the key flog is a file name, a single word, and log follows it"}},
       {{" = 5"}, {"Error for input parameter:", "names no key"}},
       {{"fwhm ="}, {"Error for input parameter:", "the key fwhm is given no value"}},
@@ -328,6 +334,11 @@ TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNaming
       {{"ead = 1e400"}, {"ead =       Infinity", "ead must be a finite number"}},
       {{"ead = 3 eV", "dipole_emi = 1e400 debye"}, {"dipole_emi must be a finite number"}},
       {{"ead = 3 eV"}, {"  dsfile is not given\n  dsfile names the result file to read"}},
+      // The scale of the frequencies: none, negative or beyond any method's.
+      {{"ead = 3 eV", "freqscale = 0"}, {"  freqscale =   0.000000E+00\n  freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = -0.97"}, {"freqscale =  -9.700000E-01", "freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = 1e5"}, {"freqscale =   1.000000E+05", "freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = 2.01"}, {"freqscale must lie above 0 and at most 2"}},
   };
   for (const Refusal& c : cases) {
     testing::internal::CaptureStdout();
@@ -348,8 +359,9 @@ TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNaming
 // 34.8 eV, 100 fs as a width of 4134 hartree, 300 K as 300 hartree, 2,74 eV
 // as 2 eV).
 TEST(CorvaneInput, AUnitOfAnotherQuantityOrANumberCutBySeparatorIsRefusedNamingTheKey) {
-  const std::string energy_units = "give it in eV, cm-1 or au (a.u.), or without a unit in hartree";
-  const std::string dipole_units = "give it in debye (db) or au (a.u.), or without a unit in atomic units";
+  const std::string energy_units =
+      "give it in eV, cm-1 (cm^-1) or hartree (Eh, au, a.u.), or without a unit in hartree";
+  const std::string dipole_units = "give it in debye (D, db) or au (a.u.), or without a unit in atomic units";
   const Refusal cases[] = {
       {{"ead = 3.25 debye"}, {"ead = 3.25 debye: debye measures a dipole, and ead is an energy: " + energy_units}},
       {{"ead = 2.74 DB"}, {"ead = 2.74 DB: DB measures a dipole, and ead is an energy: " + energy_units}},
@@ -507,6 +519,69 @@ TEST(CorvaneInput, AnAdiabaticEnergyBeyondOneHartreeWithoutAUnitIsWarnedOfInElec
   }
 }
 
+// An adiabatic energy without a unit above 100 hartree (2721 eV) is no
+// transition's: refused, naming cm-1 where the number is an electronic
+// energy in it (25000 cm-1 = 3.0996 eV by hand: 25000 / 219474.6307 *
+// 27.21139617), and asking for eV or cm-1 where even cm-1 leaves it below
+// 0.5 eV (500 cm-1 = 0.06 eV). 25000 hartree = 680284.90 eV.
+TEST(CorvaneInput, AnAdiabaticEnergyNoTransitionHasWithoutAUnitIsRefusedNamingTheUnitItIsSurelyIn) {
+  const Refusal cases[] = {
+      {{"ead = 25000"},
+       {"  ead = 25000\n  ead = 25000 has no unit, so it would be taken in hartree: 680284.90 eV, an energy no "
+        "transition has.\n  25000 is surely in cm-1 (3.10 eV): write ead = 25000 cm-1.\n  Energy units: eV, cm-1 "
+        "(cm^-1) or hartree (Eh, au, a.u.), or without a unit in hartree.\n"}},
+      {{"ead = 0.1", "ead = 40000"}, {"40000 is surely in cm-1 (4.96 eV): write ead = 40000 cm-1."}},
+      {{"ead = 500"}, {"In cm-1 500 would be 0.06 eV, below any electronic transition (a wavelength in nm?): give the "
+                       "adiabatic energy in eV or cm-1, for example ead = 3.1 eV."}},
+  };
+  for (const Refusal& c : cases) {
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] { read_block(c.lines); });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1) << c.lines.back() << "\n" << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    for (const std::string& text : c.message) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  }
+  // The same numbers with their unit, a later line with a unit, and 100
+  // hartree itself (warned of only) are taken.
+  for (const std::vector<std::string>& lines : std::vector<std::vector<std::string>>{
+           {"ead = 25000 cm-1"}, {"ead = 25000", "ead = 25000 cm-1"}, {"ead = 100"}}) {
+    testing::internal::CaptureStdout();
+    const int status = test_support::termination_status([&] { read_block(lines); });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, -1) << lines.back() << "\n" << out;
+  }
+}
+
+// A dipole without a unit is taken in atomic units, and the run says so in
+// the echo (in atomic units and in debye, as a value with a unit) and on the
+// screen: 2.1 au is 5.33731853 debye (2.1 x 2.541580252938). A later line
+// with a unit takes its place, and the note goes.
+TEST(CorvaneInput, ADipoleWithoutAUnitIsSaidInAtomicUnitsAndInDebye) {
+  InputFile keys = defaults();
+  testing::internal::CaptureStdout();
+  const std::vector<std::string> echo = corvane::read_input({" dipole_emi = 2.1", " Dipole_Abs = 0.5"}, keys);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(keys.dipole_emi, 2.1);
+  EXPECT_EQ(keys.dipole_abs, 0.5);
+  ASSERT_EQ(echo.size(), 14u);
+  EXPECT_EQ(echo[11], "  dipole_emi (no unit)           =     0.210000000000000E+01 au =       5.33731853 debye");
+  EXPECT_EQ(echo[12], "  Dipole_Abs (no unit)           =     0.500000000000000E+00 au =       1.27079013 debye");
+  EXPECT_EQ(out,
+            "  NOTE : dipole_emi = 2.1 has no unit, so it is taken in atomic units: 2.1 au = 5.34 debye. If debye is "
+            "meant, write dipole_emi = 2.1 debye.\n"
+            "  NOTE : Dipole_Abs = 0.5 has no unit, so it is taken in atomic units: 0.5 au = 1.27 debye. If debye is "
+            "meant, write Dipole_Abs = 0.5 debye.\n");
+
+  testing::internal::CaptureStdout();
+  corvane::read_input({" dipole_emi = 2.1", " dipole_emi = 2.1 debye"}, keys);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 // The widths and the grid step without a unit are taken in hartree too, the
 // same way: a width above 10000 cm-1 or a step above 1000 cm-1 (the margin
 // of the spectrum's grid) is warned of, with its value in cm-1 and the unit
@@ -570,10 +645,10 @@ TEST(CorvaneInput, AResultFileThatCannotBeOpenedIsNamedByItsKey) {
 
 TEST(CorvaneInput, ARefusalOnRankZeroEndsEveryRankOfTheJob) {
   test_support::ScratchDir dir;
-  dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-1"}));
+  dir.write("case.inp", corvane_test::input_block({"dsfile = kvx.cart.dat", "fwhm = 50 cm^-2"}));
   const auto r = corvane_test::run_corvane(dir, "case.inp", 3, 120);
   EXPECT_TRUE(test_support::exited_with(r, 1));
-  EXPECT_NE(r.out.find("unit cm^-1 of the key fwhm is unknown"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unit cm^-2 of the key fwhm is unknown"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -843,7 +843,7 @@ TEST(CorvaneProgram, ADsfileThatIsNoResultFileIsRefusedNamingTheFilesThatAre) {
     dir.write("other.inp", corvane_test::input_block({"dsfile = other.inp", "ead = 3 eV"}));
     dir.write("c.inp", corvane_test::input_block({std::string("dsfile = ") + file, "ead = 3 eV"}));
     const auto run = corvane_test::run_corvane(dir, "c.inp", 1, 120);
-    EXPECT_TRUE(test_support::exited_with(run, 2));
+    EXPECT_TRUE(test_support::exited_with(run, 1));
     EXPECT_NE(run.err.find("dsfile names '" + std::string(file) + "', " + which), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("end of file on unit"), std::string::npos) << run.err;
   }

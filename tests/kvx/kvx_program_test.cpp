@@ -312,6 +312,37 @@ TEST(KvxProgram, UnreadableInputExits2NamingTheKeyWithoutAReport) {
   }
 }
 
+// A key whose values form a table is refused with any other value, before
+// the report, rather than taken for one of them (sort_mode 4 as 0,
+// proj_hessian 4 as no projection, start_mode 3 running on). The frequency
+// files need not exist: the value is refused first.
+TEST(KvxProgram, AValueOutsideAKeysTableExits1NamingTheKeyAndItsValuesWithoutAReport) {
+  struct Row {
+    const char* key;
+    const char* value;
+    const char* values;  // the table the message gives
+  };
+  const std::vector<Row> rows = {
+      {"sort_mode", "4", "0, 1, 2 or 3"},        {"sort_mode", "-1", "0, 1, 2 or 3"},
+      {"proj_hessian", "4", "0, 1, 2 or 3"},     {"proj_hessian", "7", "0, 1, 2 or 3"},
+      {"start_mode", "3", "1 or 7"},             {"start_mode", "0", "1 or 7"},
+      {"same_hessian", "3", "0, 1 or 2"},        {"select_state", "-2", "0, 1 or 2"},
+      {"order_int_for", "1", "0 or 2"},          {"set_eckart_order", "5", "0, 1, 2, 3 or 4"},
+      {"proj_nacme", "3", "0, 1 or 2"},          {"proj_tdipd", "-1", "0, 1 or 2"},
+  };
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.key) + " = " + row.value;
+    test_support::ScratchDir dir;
+    dir.write("kvx.inp", "&kvx ffreq = 'a.out', 'b.out', " + what + " /\n");
+    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+    EXPECT_NE(r.err.find("STOP Error, " + what + " is none of the values it takes: " + row.values + " ("),
+              std::string::npos)
+        << what << ": " << r.err;
+    EXPECT_FALSE(exists(dir, "kvx.out")) << what;
+  }
+}
+
 TEST(KvxProgram, AMissingFrequencyFileKeyExits1NamingIt) {
   test_support::ScratchDir dir;
   dir.write("kvx.inp", "&kvx ffreq = 's0.log' /\n");

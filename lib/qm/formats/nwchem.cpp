@@ -600,11 +600,11 @@ void hessian_masses(OutputFile& file, int natom, rt::View<double, 1> mass, int& 
   }
   if (said.empty()) file.require_hessian(false, projected_hessian);
   const bool converged = said.starts_with("it ended");
-  file.fail("no line with \"" + std::string(projected_hessian) +
-            "\": the file holds no frequency calculation, since the NWChem run stopped before its Hessian: " + said +
-            (converged ? ". Mend the error, then rerun"
-                       : ". Rerun the optimisation to convergence (more steps: maxiter in the driver block), then the "
-                         "frequency task"));
+  file.refuse("no line with \"" + std::string(projected_hessian) +
+              "\": the file holds no frequency calculation, since the NWChem run stopped before its Hessian: " + said +
+              (converged ? ". Mend the error, then rerun"
+                         : ". Rerun the optimisation to convergence (more steps: maxiter in the driver block), then "
+                           "the frequency task"));
 }
 
 // The frequency task prints only the mass-weighted, projected Hessian

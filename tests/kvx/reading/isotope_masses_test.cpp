@@ -75,18 +75,18 @@ TEST(IsotopeMasses, AMassNoIsotopeOfTheElementComesNearIsRefusedNamingTheKeyTheA
   } cases[] = {
       // The decimal comma of the issue: 2,014 is 2 for atom 3 and 14 for atom 4.
       {"  mass_atom(3) = 2,014\n",
-       {" Error! mass_atom(4) = 14.000000 amu for atom 4 (H4): no isotope of H comes near it; its isotopes weigh 1 "
-        "to 3 amu.\n",
+       {" Error! mass_atom(4) = 14.000000 amu for atom 4 (H4): no isotope of H comes near it; it takes 0.500000 "
+        "to 3.500000 amu (mass numbers 1 to 3, within half a unit).\n",
         "mass_atom(3) = 2.000000 and mass_atom(4) may be such a pair: write the mass with a decimal point.\n"}},
       {"  mass_atom(1) = 1.5\n",
-       {" Error! mass_atom(1) = 1.500000 amu for atom 1 (C1): no isotope of C comes near it; its isotopes weigh 6 to "
-        "24 amu.\n"}},
+       {" Error! mass_atom(1) = 1.500000 amu for atom 1 (C1): no isotope of C comes near it; it takes 5.500000 "
+        "to 24.500000 amu (mass numbers 6 to 24, within half a unit).\n"}},
       {"  mass_atom(3) = 3.6\n", {" Error! mass_atom(3) = 3.600000 amu for atom 3 (H3)"}},
       {"  mass_atom(1) = 24.6\n", {" Error! mass_atom(1) = 24.600000 amu for atom 1 (C1)"}},
       // Per element, whether or not the molecule holds it.
       {"  mass_type(1) = 2,014\n",
-       {" Error! mass_type(2) = 14.000000 amu for element He (Z = 2): no isotope of He comes near it; its isotopes "
-        "weigh 2 to 8 amu.\n"}},
+       {" Error! mass_type(2) = 14.000000 amu for element He (Z = 2): no isotope of He comes near it; it takes "
+        "1.500000 to 8.500000 amu (mass numbers 2 to 8, within half a unit).\n"}},
       // A mass for an atom the molecule does not have.
       {"  mass_atom(4) = 2,014\n",
        {" Error! mass_atom(5) = 14.000000 amu names no atom: the molecule has 4 atoms.\n"}},
@@ -99,9 +99,12 @@ TEST(IsotopeMasses, AMassNoIsotopeOfTheElementComesNearIsRefusedNamingTheKeyTheA
     EXPECT_FALSE(std::filesystem::exists(run.dir.file("kvx.cart.dat")));
     EXPECT_FALSE(std::filesystem::exists(run.dir.file("kvx.dint.dat")));
   }
-  // The edges of the ranges are taken: tritium, and carbon at 24.4.
-  const KvxRun edges("  if_isotope = .true.\n  mass_atom(3) = 3.016, 3.4\n  mass_atom(1) = 24.4\n");
-  EXPECT_EQ(edges.result.status, 0) << edges.result.out << edges.result.err;
+  // The edges of the ranges are taken, as the message says: tritium,
+  // hydrogen at 3.5 and 0.5 amu, and carbon at 24.4.
+  for (const char* keys : {"  mass_atom(3) = 3.016, 3.4\n  mass_atom(1) = 24.4\n", "  mass_atom(3) = 0.5, 3.5\n"}) {
+    const KvxRun edges(std::string("  if_isotope = .true.\n") + keys);
+    EXPECT_EQ(edges.result.status, 0) << keys << edges.result.out << edges.result.err;
+  }
 }
 
 }  // namespace

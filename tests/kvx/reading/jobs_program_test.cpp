@@ -179,7 +179,7 @@ TEST(KvxOnSeveralJobs, AnNwchemRunWhoseOptimisationFailedIsNamedAsSuch) {
   kvx_test::copy_into(dir, std::string(KVX_QC_DATA) + "/failed_opt_nwchem/h2o_failopt.out", "a.out");
   dir.write("kvx.inp", "&kvx\n  ffreq = 'a.out', 'a.out'\n/\n");
   const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
-  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("the file holds no frequency calculation, since the NWChem run stopped before its Hessian: its "
                        "optimisation did not converge (line 1618: \"Failed to converge in maximum number of steps or "
                        "available time\"), and it ended with an error: \"scf optimize failed\" (line 1723) at its "

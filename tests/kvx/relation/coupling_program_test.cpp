@@ -2,6 +2,7 @@
 // state whose geometry the coupling file belongs to, and its report section.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "formaldehyde_run.hpp"
@@ -103,14 +104,16 @@ TEST(KvxCouplingRun, AFileMatchingNeitherStateUsesProjNacmeOrStops) {
   }
 }
 
-TEST(KvxCouplingRun, RejectsAStartModeBelowOneBeforeAnyReportSection) {
+TEST(KvxCouplingRun, RejectsAStartModeBelowOneBeforeTheReport) {
   test_support::ScratchDir dir;
   kvx_test::prepare_formaldehyde_run(dir, "  fnacme = 'nacme.out'\n  start_mode = 0\n");
   copy_into(dir, coupling_file("h2co_s0_nacme.out"), "nacme.out");
   const auto result = kvx_test::run_kvx(dir);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "STOP Error, start_mode is 0, but the modes are numbered from 1. Stop!\n");
-  EXPECT_EQ(dir.read("kvx.out"), "");
+  EXPECT_EQ(result.err,
+            "STOP Error, start_mode = 0 is none of the values it takes: 1 or 7 (1: kvx.cart.nac lists all 3N "
+            "modes; 7: the vibrations). Stop!\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.out")));
 }
 
 }  // namespace

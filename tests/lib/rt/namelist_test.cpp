@@ -209,6 +209,49 @@ TEST(Namelist, TextSourceSplitsLines) {
   EXPECT_EQ(g.kvx.read_text_status("&kvx natom=2"), rt::iostat_end);
 }
 
+// An integer key with a table of values reads any integer; afterwards the
+// first key holding a value outside its table is named with the values it
+// takes, in the order the table gives them.
+TEST(Namelist, AValueOutsideAKeysTableIsNamedWithTheValuesItTakes) {
+  int mode = 0;
+  long level = 7;
+  int free_count = 0;
+  rt::Namelist nl("g");
+  nl.add("mode", mode).takes({0, 1, 2, 3}, "0: none; 1 to 3: by overlap");
+  nl.add("level", level).takes({1, 7}, "1: all; 7: vibrations");
+  nl.add("n", free_count);
+  struct Row {
+    const char* input;
+    const char* named;  // "" when every value is in its table
+  };
+  const std::vector<Row> rows = {
+      {"&g mode = 3, n = -40 /", ""},
+      {"&g level = 1 /", ""},
+      {"&g mode = 4 /", "mode = 4 is none of the values it takes: 0, 1, 2 or 3 (0: none; 1 to 3: by overlap)"},
+      {"&g mode = -1 /", "mode = -1 is none of the values it takes: 0, 1, 2 or 3 (0: none; 1 to 3: by overlap)"},
+      {"&g level = 3 /", "level = 3 is none of the values it takes: 1 or 7 (1: all; 7: vibrations)"},
+      {"&g mode = 9, level = 0 /", "mode = 9 is none of the values it takes"},
+  };
+  for (const Row& row : rows) {
+    mode = 0;
+    level = 7;
+    nl.read_text(row.input);
+    const std::string said = nl.value_outside_table();
+    if (std::string(row.named).empty())
+      EXPECT_EQ(said, "") << row.input;
+    else
+      EXPECT_EQ(said.substr(0, std::string(row.named).size()), row.named) << row.input;
+  }
+}
+
+TEST(Namelist, ATableOfValuesBelongsToAnIntegerScalar) {
+  double x = 0;
+  rt::Namelist nl("g");
+  nl.add("x", x);
+  const std::string text = test_support::runtime_error_text([&] { nl.takes({1, 2}, "one or two"); });
+  EXPECT_NE(text.find("integer key"), std::string::npos) << text;
+}
+
 TEST(Namelist, ArraysAreLookedUpWhenTheReadHappens) {
   rt::Array<double, 1> w("w");
   rt::Namelist nl("g");

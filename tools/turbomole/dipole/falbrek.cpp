@@ -98,6 +98,41 @@ void require_finite(double v, int unit, const std::string& file, const std::stri
                                " reads " + rt::number_text(v) + ", not a number. Stop!");
 }
 
+// Text that holds no row: blanks, tabs and line ends alone.
+bool holds_no_row(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The non-blank lines of text, and the number (from 1) of the first.
+struct Rows {
+  int count = 0;
+  int first = 0;
+};
+Rows rows_in(std::string_view text) {
+  Rows rows;
+  int line = 0;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    ++line;
+    if (!holds_no_row(text.substr(begin, end - begin)) && rows.count++ == 0) rows.first = line;
+    begin = end + 1;
+  }
+  return rows;
+}
+
+// The derivatives must be those of the Duschinsky output's modes, one row
+// each: a file of another molecule, or of part of the modes, would be read
+// row by row against the wrong modes. Refused at the line where the row of
+// a missing mode belongs, or where the first row beyond the modes stands.
+[[noreturn]] void refuse_mode_count(const std::string& fdpl, const std::string& fdush, int nmode, int rows,
+                                    int line) {
+  turbomole::stop_with_message("Error! " + rt::quoted(fdpl) + ", line " + std::to_string(line) + ": the file holds " +
+                               std::to_string(rows) + " mode row" + (rows == 1 ? "" : "s") +
+                               " after its reference row, but the Duschinsky output " + rt::quoted(fdush) + " has " +
+                               std::to_string(nmode) +
+                               " vibrations (3 x its atom count - 6): the derivatives must be those of its modes, one "
+                               "row each, as falquin writes them for all the molecule's modes. Stop!");
+}
+
 struct Duschinsky {
   int nmode = 0;
   rt::Array<double, 1> w{"w"};   // angular frequencies, atomic units
@@ -257,6 +292,8 @@ void run(const std::vector<std::string>& args) {
       require_finite(mug0[c], unit, fdpl, std::string("the ") + axis[c] + " component of the reference dipole");
     int first_index = 0;
     for (int i = 1; i <= nmode; ++i) {
+      if (holds_no_row(rt::text_ahead(unit)))
+        refuse_mode_count(fdpl, fdush, nmode, i - 1, rt::line_position(unit) + 1);
       rows.next("the row of mode ", i);
       if (i == 1) {
         first_index = rows.integer(1, "the index");
@@ -271,6 +308,9 @@ void run(const std::vector<std::string>& args) {
         require_finite(mug(c, i), unit, fdpl,
                        std::string("the ") + axis[c - 1] + " component of the derivative of mode " + std::to_string(i));
     }
+    const Rows beyond = rows_in(rt::text_ahead(unit));
+    if (beyond.count > 0)
+      refuse_mode_count(fdpl, fdush, nmode, nmode + beyond.count, rt::line_position(unit) + beyond.first);
     rt::close(unit);
   }
 

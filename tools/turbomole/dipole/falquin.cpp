@@ -4,9 +4,12 @@
 // The list (default pelvark.out) is falmont's displacement list; each
 // geometry's output is its name followed by ".log". From every output the
 // transition dipole of excited state ndipl is taken in the velocity and in
-// the length representation; all vectors get the sign that makes one
-// component, chosen once from the reference length form, non-negative; the
-// derivative along mode j is the central difference over the geometries
+// the length representation. The reference gets the sign that makes its
+// largest length-form component non-negative. Each excited-state output
+// carries its own arbitrary sign; the signs of the plus and minus dipoles of
+// a mode are those whose mean, the dipole at the reference geometry to
+// second order in the step, lies nearest the reference (see choose_signs).
+// The derivative along mode j is the central difference over the geometries
 // displaced by plus and minus one step. Written into the working directory:
 //   falquinr.dat    "(i6,3f15.6)": 0 and the reference length form, then
 //                   per mode its number and the length-form derivative;
@@ -14,7 +17,9 @@
 //   falquinabs.dat  "(a6,2a15)" nmode, r rep., v rep., then "(i6,2f15.6)"
 //                   per mode its number and the norms of both derivatives.
 // The three files appear together when the run completes; a run that fails
-// leaves earlier ones as they were.
+// leaves earlier ones as they were. Modes whose signs the reference cannot
+// tell (a weak or vanishing transition dipole) are named on standard output.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -40,6 +45,9 @@ namespace {
 constexpr const char* result_files[] = {"falquinr.dat", "falquinv.dat", "falquinabs.dat"};
 
 const rt::Format dipole_row("(i6,3f15.6)");
+// The last digit the result files write (f15.6): a dipole or a difference
+// of derivatives below it is none the files could show.
+constexpr double written_resolution = 1e-6;
 const rt::Format norm_header("(a6,2a15)");
 const rt::Format norm_row("(i6,2f15.6)");
 
@@ -66,6 +74,72 @@ void align_sign(math::Vec3& v, int im) {
 }
 
 double norm(const math::Vec3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
+
+// The distances of the mean (a + s b) / 2 from r and from -r.
+struct MeanDistances {
+  double to_r, to_minus_r;
+  double nearer() const { return std::min(to_r, to_minus_r); }
+  double farther() const { return std::max(to_r, to_minus_r); }
+};
+MeanDistances mean_distances(const math::Vec3& a, const math::Vec3& b, double s, const math::Vec3& r) {
+  math::Vec3 to_r{}, to_minus_r{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    const double mean = (a[c] + s * b[c]) / 2;
+    to_r[c] = mean - r[c];
+    to_minus_r[c] = mean + r[c];
+  }
+  return {norm(to_r), norm(to_minus_r)};
+}
+
+// The signs given to a mode's plus and minus dipole of one form, and
+// whether the reference could tell them.
+struct SignChoice {
+  double plus = 1, minus = 1;
+  bool pairing_told = true;  // whether the two point the same way
+  bool sign_told = true;     // the sign of the pair against the reference
+};
+
+// Each displaced dipole is known up to its sign. Their mean is the dipole at
+// the reference geometry to second order in the step, so the pair of signs
+// whose mean lies nearest the (aligned) reference r is taken: first whether
+// the two point the same way, then which way. This holds however weak the
+// reference is against the change over the step (a weakly allowed or
+// forbidden transition), where agreeing each dipole with the reference's
+// largest component alone turns one of them wrongly. A choice is told when
+// it fits the reference at least twice as well as the other one; where it is
+// not (the mean is as far from r as the other candidate, or r is too small
+// for either sign to fit better), each untold sign falls back to the
+// reference's largest component im, and the mode is named. A pairing whose
+// two candidates give the same derivative to its written digits needs no
+// telling.
+SignChoice choose_signs(const math::Vec3& r, const math::Vec3& plus, const math::Vec3& minus, int im, double delta) {
+  const auto im_sign = [im](const math::Vec3& v) { return v[static_cast<std::size_t>(im - 1)] < 0 ? -1.0 : 1.0; };
+  SignChoice choice;
+  const double same = mean_distances(plus, minus, 1.0, r).nearer();
+  const double opposite = mean_distances(plus, minus, -1.0, r).nearer();
+  // A dipole that is no number (refused before any result is written)
+  // keeps the sign of the reference's largest component.
+  if (!std::isfinite(same) || !std::isfinite(opposite)) {
+    choice.plus = im_sign(plus);
+    choice.minus = im_sign(minus);
+    return choice;
+  }
+  double pairing = same <= opposite ? 1.0 : -1.0;
+  double largest_change = 0;  // between the two candidates' derivatives
+  for (std::size_t c = 0; c < 3; ++c) largest_change = std::max(largest_change, std::abs(minus[c] / delta));
+  if (std::max(same, opposite) < 2 * std::min(same, opposite) && largest_change >= written_resolution) {
+    choice.pairing_told = false;
+    pairing = im_sign(plus) * im_sign(minus);
+  }
+  const MeanDistances mean = mean_distances(plus, minus, pairing, r);
+  choice.plus = mean.to_r <= mean.to_minus_r ? 1.0 : -1.0;
+  if (!(mean.farther() >= 2 * mean.nearer() && norm(r) >= written_resolution)) {
+    choice.sign_told = false;
+    choice.plus = im_sign(plus);
+  }
+  choice.minus = choice.plus * pairing;
+  return choice;
+}
 
 struct Dipoles {
   math::Vec3 length{}, velocity{};
@@ -145,6 +219,41 @@ void check_numbers(const std::string& list, const std::string& reference, const 
   }
 }
 
+// The modes of one form whose signs the reference could not tell.
+struct Untold {
+  std::vector<int> pairing, sign;
+};
+
+std::string mode_list(const std::vector<int>& length, const std::vector<int>& velocity) {
+  const auto numbers = [](const std::vector<int>& modes) {
+    std::string t;
+    for (std::size_t i = 0; i < modes.size(); ++i) t += (i == 0 ? "" : ", ") + std::to_string(modes[i]);
+    return t;
+  };
+  std::string t;
+  if (!length.empty()) t += numbers(length) + " (length form)";
+  if (!velocity.empty()) t += std::string(t.empty() ? "" : "; ") + numbers(velocity) + " (velocity form)";
+  return t;
+}
+
+void warn_of_untold_signs(const Untold& length, const Untold& velocity) {
+  if (!length.pairing.empty() || !velocity.pairing.empty())
+    rt::write_line(rt::stdout_unit,
+                   " Warning! The reference transition dipole cannot tell whether the dipoles displaced by plus and "
+                   "minus one step point the same way for modes " +
+                       mode_list(length.pairing, velocity.pairing) +
+                       ": the mean of neither pairing lies near it. Each of these dipoles takes the sign of the "
+                       "reference's largest component, and their derivatives may be wrong: check the outputs, or "
+                       "use a smaller step.");
+  if (!length.sign.empty() || !velocity.sign.empty())
+    rt::write_line(rt::stdout_unit,
+                   " Warning! The reference transition dipole is too weak to give the derivatives of modes " +
+                       mode_list(length.sign, velocity.sign) +
+                       " a sign against it: each is written with its dipole displaced by plus one step turned to "
+                       "the reference's largest component, so their signs against the reference and against one "
+                       "another are not known.");
+}
+
 void run(const std::vector<std::string>& args) {
   // The list's name is taken whole, however long its path.
   const std::string list = args.empty() ? "pelvark.out" : std::string(rt::trim(args[0]));
@@ -174,12 +283,24 @@ void run(const std::vector<std::string>& args) {
 
   const double divisor = 2 * h.delta;
   std::vector<Derivative> derivatives;
+  Untold untold_length, untold_velocity;
   for (int j = h.bmode; j <= h.emode; ++j) {
     Derivative d;
     d.mode = j;
     Dipoles plus = dipoles_of(uin, fp(1, j), h.ndipl);
     Dipoles minus = dipoles_of(uin, fm(1, j), h.ndipl);
-    for (math::Vec3* v : {&plus.length, &plus.velocity, &minus.length, &minus.velocity}) align_sign(*v, im);
+    for (const bool length : {true, false}) {
+      math::Vec3& p = length ? plus.length : plus.velocity;
+      math::Vec3& m = length ? minus.length : minus.velocity;
+      const SignChoice choice = choose_signs(length ? ref.length : ref.velocity, p, m, im, h.delta);
+      for (std::size_t c = 0; c < 3; ++c) {
+        p[c] *= choice.plus;
+        m[c] *= choice.minus;
+      }
+      Untold& untold = length ? untold_length : untold_velocity;
+      if (!choice.pairing_told) untold.pairing.push_back(j);
+      if (!choice.sign_told) untold.sign.push_back(j);
+    }
     for (std::size_t c = 0; c < 3; ++c) {
       d.length[c] = (plus.length[c] - minus.length[c]) / divisor;
       d.velocity[c] = (plus.velocity[c] - minus.velocity[c]) / divisor;
@@ -193,6 +314,7 @@ void run(const std::vector<std::string>& args) {
     derivatives.push_back(d);
   }
   check_numbers(list, std::string(rt::trim(f0)) + ".log", ref, derivatives, h.delta);
+  warn_of_untold_signs(untold_length, untold_velocity);
 
   const int ur = rt::get_free_fid();
   rt::open_write(ur, result_files[0], rt::WriteMode::atomic);

@@ -47,8 +47,8 @@ const std::array<double, 3> mug0 = {0.1, 0.2, 0.3};
 const std::vector<std::array<double, 3>> mug = {{1.0, 0.0, -0.5}, {0.25, 0.5, 0.0}, {0.0, -2.0, 1.0},
                                                 {0.125, 0.0, 0.0}, {-1.5, 0.75, 0.5}, {0.0, 0.0, 3.0}};
 
-// falquinr.dat: the index tokens are not looked at, and rows after the last
-// vibration are not read.
+// falquinr.dat: the reference row, then one row per vibration, numbered
+// from any first mode on.
 std::string dipole_file() {
   std::string t;
   char buf[96];
@@ -58,7 +58,7 @@ std::string dipole_file() {
     std::snprintf(buf, sizeof buf, "%6zu%15.6f%15.6f%15.6f\n", 40 + i, mug[i][0], mug[i][1], mug[i][2]);
     t += buf;
   }
-  return t + "    99   7.0 7.0 7.0\n";
+  return t;
 }
 
 std::string f15(double v) {
@@ -359,9 +359,6 @@ TEST(Falbrek, AFileCutInsideItsLastRowIsRefused) {
   };
   const auto set_up = [](ScratchDir& dir) {
     write_inputs(dir);
-    // The row after the last vibration, which is not read, left out.
-    const std::string dipoles = dir.read("falquinr.dat");
-    dir.write("falquinr.dat", dipoles.substr(0, dipoles.rfind("    99")));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -388,6 +385,58 @@ TEST(Falbrek, AFileCutInsideItsLastRowIsRefused) {
   const auto [mu, muabs] = expected_files({0, 1, 2, 3, 4, 5});
   EXPECT_EQ(dir.read("mu.out"), mu);
   EXPECT_EQ(dir.read("muabs.out"), muabs);
+}
+
+// A dipole-derivative file must hold one row for each vibration of the
+// Duschinsky output (six for its four atoms): more rows (a file of a larger
+// molecule, 30 rows) or fewer (part of the modes) are refused at the line
+// where the first row too many stands or the missing row belongs, before any
+// result is written. Blank lines after the last row are no rows.
+TEST(Falbrek, ADipoleFileOfAnotherModeCountIsRefusedNamingBothCounts) {
+  const std::string whole = dipole_file();
+  const auto first_lines = [&](int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) at = whole.find('\n', at) + 1;
+    return whole.substr(0, at);
+  };
+  std::string thirty = whole;
+  for (int i = 7; i <= 30; ++i) thirty += "    " + std::to_string(39 + i) + "       0.100000       0.200000       0.300000\n";
+  const auto said = [](int rows, int line) {
+    return " Error! 'falquinr.dat', line " + std::to_string(line) + ": the file holds " + std::to_string(rows) +
+           " mode row" + (rows == 1 ? "" : "s") +
+           " after its reference row, but the Duschinsky output 'dushin.out' has 6 vibrations (3 x its atom count - "
+           "6): the derivatives must be those of its modes, one row each, as falquin writes them for all the "
+           "molecule's modes. Stop!\n";
+  };
+  struct Case {
+    std::string what, dipoles, printed;
+  };
+  const std::vector<Case> cases = {
+      {"one row beyond the modes", whole + "    99   7.0 7.0 7.0\n", said(7, 8)},
+      {"thirty rows", thirty, said(30, 8)},
+      {"a row beyond the modes after blank lines", whole + "\n\n    99   7.0 7.0 7.0\n", said(7, 10)},
+      {"five rows", first_lines(6), said(5, 7)},
+      {"one row", first_lines(2), said(1, 3)},
+      {"the reference alone", first_lines(1), said(0, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
+    dir.write("falquinr.dat", c.dipoles);
+    const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, c.printed);
+    EXPECT_FALSE(fs::exists(dir.file("mu.out")));
+    EXPECT_FALSE(fs::exists(dir.file("muabs.out")));
+  }
+  // Blank lines after the last row: the whole file's results.
+  ScratchDir dir;
+  dir.write("dushin.out", duschinsky_text(4, 6, freq_fields, displacement, printed_matrix({0, 1, 2, 3, 4, 5})));
+  dir.write("falquinr.dat", whole + "\n  \n");
+  const auto r = run_process(FALBREK_PROGRAM, {"dushin.out", "falquinr.dat"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("mu.out"), expected_files({0, 1, 2, 3, 4, 5}).first);
 }
 
 // A Duschinsky output of the damaged-input collection, cut right after a

@@ -45,6 +45,21 @@ std::string norm_row(int index, double r, double v) {
 
 const std::string norm_header = " nmode         r rep.         v rep.\n";
 
+// The two warnings of modes whose signs the reference cannot tell, with
+// the modes as falquin lists them.
+std::string pairing_untold(const std::string& modes) {
+  return " Warning! The reference transition dipole cannot tell whether the dipoles displaced by plus and minus one "
+         "step point the same way for modes " +
+         modes +
+         ": the mean of neither pairing lies near it. Each of these dipoles takes the sign of the reference's largest "
+         "component, and their derivatives may be wrong: check the outputs, or use a smaller step.\n";
+}
+std::string sign_untold(const std::string& modes) {
+  return " Warning! The reference transition dipole is too weak to give the derivatives of modes " + modes +
+         " a sign against it: each is written with its dipole displaced by plus one step turned to the reference's "
+         "largest component, so their signs against the reference and against one another are not known.\n";
+}
+
 // One mode, step 1 only: the reference, the plus and the minus output.
 struct SignCase {
   std::string what;
@@ -52,8 +67,13 @@ struct SignCase {
   Vec3 reference_length, reference_velocity;  // after the sign rule
   Vec3 ddplr, ddplv;                          // the derivatives, by hand
   double norm_r, norm_v;
+  std::string said;                           // standard output
 };
 
+// Hand-made dipoles that follow no smooth curve: the signs whose mean lies
+// nearest the reference are taken where they fit it twice as well as the
+// others; where not, each dipole agrees with the reference's largest
+// component, and the mode is named.
 TEST(Falquin, MakesTheSignsAgreeWithOneComponentOfTheReference) {
   const std::vector<SignCase> cases = {
       {"x and z tie in size: x decides, and the reference stays",
@@ -65,7 +85,8 @@ TEST(Falquin, MakesTheSignsAgreeWithOneComponentOfTheReference) {
        {-2.0, -8.0, 0.0},
        {0.0, 4.0, 6.0},
        8.246211,
-       7.211103},
+       7.211103,
+       ""},
       {"y is the largest: a reference with negative y turns round, the velocity form at its own y",
        {{0.5, -0.1, 0.9}, {0.1, -0.4, 0.2}},
        {{1.0, 1.0, 1.0}, {0.1, 0.3, 0.0}},
@@ -75,7 +96,8 @@ TEST(Falquin, MakesTheSignsAgreeWithOneComponentOfTheReference) {
        {3.0, 2.0, 3.0},
        {0.0, 0.0, 0.0},
        4.690416,
-       0.0},
+       0.0,
+       pairing_untold("1 (velocity form)")},
       {"a zero reference: x decides, and zero is not negative",
        {{-0.3, 0.2, 0.1}, {0.0, 0.0, 0.0}},
        {{0.2, 0.1, 0.1}, {-0.1, 0.2, 0.3}},
@@ -85,7 +107,8 @@ TEST(Falquin, MakesTheSignsAgreeWithOneComponentOfTheReference) {
        {0.0, -4.0, -6.0},
        {0.0, 2.0, 2.0},
        7.211103,
-       2.828427},
+       2.828427,
+       pairing_untold("1 (velocity form)") + sign_untold("1 (length form)")},
   };
   for (const SignCase& c : cases) {
     ScratchDir dir;
@@ -95,10 +118,128 @@ TEST(Falquin, MakesTheSignsAgreeWithOneComponentOfTheReference) {
     dir.write("m1_s1.log", escf_text({c.minus}));
     const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
-    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.out, c.said) << c.what;
     EXPECT_EQ(dir.read("falquinr.dat"), row(0, c.reference_length) + row(1, c.ddplr)) << c.what;
     EXPECT_EQ(dir.read("falquinv.dat"), row(0, c.reference_velocity) + row(1, c.ddplv)) << c.what;
     EXPECT_EQ(dir.read("falquinabs.dat"), norm_header + norm_row(1, c.norm_r, c.norm_v)) << c.what;
+  }
+}
+
+// A transition dipole along four modes, mu(q) = r + q g + q^2 h, computed at
+// plus and minus one step q = 0.1: each output prints it with a sign of its
+// own (turned or not), as excited-state programs do. The derivatives, by
+// hand, are (mu(0.1) - mu(-0.1)) / 0.2 = g, whatever the signs.
+struct ModeLine {
+  Vec3 g_length, g_velocity;
+  bool turn_plus, turn_minus;
+};
+
+const std::string step_01 = "   0.10000   1.0000000000000001E-01";
+
+const std::vector<ModeLine> four_modes = {
+    {{0.5, 0.2, -0.3}, {-0.3, 0.4, 0.1}, false, false},
+    {{-0.4, 0.1, 0.2}, {0.2, -0.2, 0.5}, false, true},
+    {{0.05, -0.6, 0.1}, {0.1, 0.1, -0.1}, true, false},
+    {{0.3, 0.3, 0.3}, {-0.6, 0.05, 0.2}, true, true},
+};
+
+Vec3 dipole_at(const Vec3& r, const Vec3& g, const Vec3& h, double q, bool turned) {
+  Vec3 v{};
+  for (std::size_t c = 0; c < 3; ++c) v[c] = (turned ? -1.0 : 1.0) * (r[c] + q * g[c] + q * q * h[c]);
+  return v;
+}
+
+double length_of(const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+struct LineRun {
+  int status;
+  std::string out, r, v, abs;
+};
+
+// falquin on the four modes' outputs, the reference turned or not.
+LineRun run_on_line(const ExcitedState& reference, const Vec3& h, bool turn_reference) {
+  ScratchDir dir;
+  dir.write("pelvark.out", list_text(1, 4, 1, 1, step_01, 1, list_names(1, 4, 1, 1)));
+  const Vec3 none{0, 0, 0};
+  dir.write("orig.log", escf_text({{dipole_at(reference.velocity, none, none, 0, turn_reference),
+                                    dipole_at(reference.length, none, none, 0, turn_reference)}}));
+  for (std::size_t j = 0; j < four_modes.size(); ++j) {
+    const ModeLine& m = four_modes[j];
+    const std::string tail = std::to_string(j + 1) + "_s1.log";
+    dir.write("p" + tail, escf_text({{dipole_at(reference.velocity, m.g_velocity, h, 0.1, m.turn_plus),
+                                      dipole_at(reference.length, m.g_length, h, 0.1, m.turn_plus)}}));
+    dir.write("m" + tail, escf_text({{dipole_at(reference.velocity, m.g_velocity, h, -0.1, m.turn_minus),
+                                      dipole_at(reference.length, m.g_length, h, -0.1, m.turn_minus)}}));
+  }
+  const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+  return {r.status, r.out + r.err, dir.read("falquinr.dat"), dir.read("falquinv.dat"), dir.read("falquinabs.dat")};
+}
+
+// The result files for the derivatives sign x g of each mode (sign per mode
+// and form).
+LineRun expected_line(const ExcitedState& reference, const std::vector<double>& sign_length,
+                      const std::vector<double>& sign_velocity) {
+  LineRun e{0, "", row(0, reference.length), row(0, reference.velocity), norm_header};
+  for (std::size_t j = 0; j < four_modes.size(); ++j) {
+    Vec3 gl = four_modes[j].g_length, gv = four_modes[j].g_velocity;
+    for (std::size_t c = 0; c < 3; ++c) {
+      gl[c] *= sign_length[j];
+      gv[c] *= sign_velocity[j];
+    }
+    e.r += row(static_cast<int>(j) + 1, gl);
+    e.v += row(static_cast<int>(j) + 1, gv);
+    e.abs += norm_row(static_cast<int>(j) + 1, length_of(gl), length_of(gv));
+  }
+  return e;
+}
+
+// A weakly allowed transition, reference (0.03, -0.01, 0.005): one step
+// along mode 1 moves x by 0.05, more than the reference holds, so that the
+// minus dipole's x is negative; agreeing each dipole with the reference's x
+// alone turned it and gave (0.3, -0.1, 0.05) for (0.5, 0.2, -0.3). The
+// signs whose mean is the reference give every derivative, however the
+// outputs (the reference's included) are signed.
+TEST(Falquin, AWeakReferenceGivesTheDerivativesWhateverSignsTheOutputsPrint) {
+  const ExcitedState reference{{0.02, 0.01, -0.004}, {0.03, -0.01, 0.005}};
+  const LineRun expected = expected_line(reference, {1, 1, 1, 1}, {1, 1, 1, 1});
+  for (const bool turn_reference : {false, true}) {
+    SCOPED_TRACE(turn_reference ? "the reference turned" : "the reference as computed");
+    const LineRun r = run_on_line(reference, {0, 0, 0}, turn_reference);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.r, expected.r);
+    EXPECT_EQ(r.v, expected.v);
+    EXPECT_EQ(r.abs, expected.abs);
+  }
+}
+
+// A forbidden transition, reference (0.0004, -0.0002, 0.0001): the old
+// rule gave every derivative about 0. On a straight line the mean of the
+// plus and minus dipoles is the reference, and the derivatives come out
+// whole. With a curvature (h = (0.3, 0.1, 0.2): 0.01 h lies farther from the
+// reference than the reference from 0) the pairing still shows, but not the
+// sign against the reference: each mode is named, and its derivative is
+// written with the plus dipole's x non-negative: -g where r_x + 0.1 g_x +
+// 0.01 h_x is negative (mode 2 of the length form, modes 1 and 4 of the
+// velocity form).
+TEST(Falquin, AVanishingReferenceGivesTheDerivativesOrNamesTheModesWhoseSignItCannotTell) {
+  const ExcitedState reference{{0.0003, 0.0001, -0.0002}, {0.0004, -0.0002, 0.0001}};
+  for (const bool turn_reference : {false, true}) {
+    SCOPED_TRACE(turn_reference ? "the reference turned" : "the reference as computed");
+    const LineRun straight = run_on_line(reference, {0, 0, 0}, turn_reference);
+    const LineRun expected = expected_line(reference, {1, 1, 1, 1}, {1, 1, 1, 1});
+    ASSERT_EQ(straight.status, 0) << straight.out;
+    EXPECT_EQ(straight.out, "");
+    EXPECT_EQ(straight.r, expected.r);
+    EXPECT_EQ(straight.v, expected.v);
+
+    const LineRun curved = run_on_line(reference, {0.3, 0.1, 0.2}, turn_reference);
+    const LineRun named = expected_line(reference, {1, -1, 1, 1}, {-1, 1, 1, -1});
+    ASSERT_EQ(curved.status, 0) << curved.out;
+    EXPECT_EQ(curved.out, sign_untold("1, 2, 3, 4 (length form); 1, 2, 3, 4 (velocity form)"));
+    EXPECT_EQ(curved.r, named.r);
+    EXPECT_EQ(curved.v, named.v);
+    EXPECT_EQ(curved.abs, named.abs);
   }
 }
 
