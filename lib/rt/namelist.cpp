@@ -572,7 +572,7 @@ Namelist& Namelist::add_array(std::string name, InputItem::Type type, int rank, 
   if (!valid_name(name)) runtime_error("namelist &" + group_ + ": bad key name " + rt::quoted(name));
   for (const Key& k : keys_)
     if (k.name == name) runtime_error("namelist &" + group_ + ": key " + name + " added twice");
-  keys_.push_back(Key{std::move(name), type, rank, len, std::move(shape)});
+  keys_.push_back(Key{std::move(name), type, rank, len, std::move(shape), {}, {}});
   return *this;
 }
 
