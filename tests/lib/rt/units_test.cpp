@@ -897,7 +897,9 @@ TEST(ResultFile, AFileAnotherMemberPutsInPlaceDuringTheCommitIsPutBackAndRefused
       test_support::write_file(shared + "/" + name, std::string("old ") + name + "\n");
     const std::string coming = shared + "/coming.dat";
     test_support::write_file(coming, "their newer r1.dat\n");
-    if (std::string(c.came) == "a hard link") ASSERT_EQ(::link(coming.c_str(), (shared + "/private.txt").c_str()), 0);
+    if (std::string(c.came) == "a hard link") {
+      ASSERT_EQ(::link(coming.c_str(), (shared + "/private.txt").c_str()), 0);
+    }
     for (const auto& e : std::filesystem::directory_iterator(shared)) {
       ASSERT_EQ(::lchown(e.path().c_str(), first.uid, first.gid), 0);
       ::chmod(e.path().c_str(), 0664);
@@ -1234,8 +1236,10 @@ std::vector<int> numbers(int from, int to) {
 // earlier, and each hidden name given so far stands (a new file's until its
 // exchange, an earlier file's after it), and so does the run's record of
 // them, named before its first hidden name; a run killed before its record
-// had its name leaves nothing at all, never an empty record that would
-// prove nothing. The next run of the same results removes those names and
+// had its name leaves no hidden name of a result nor any record, never an
+// empty record that would prove nothing. Each leaves the folder's lock
+// file, which its commit held. The next run of the same results removes
+// those names, the lock file and
 // the record before its own commit, says so in one line, and puts its
 // family in place whole. The same where the members beyond 88 descriptors
 // waited in memory.
@@ -1270,7 +1274,9 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), row.hidden) << sentence;
       const std::vector<std::string> records = test_support::records_in(dir.path());
       ASSERT_EQ(records.size(), row.records) << sentence;
-      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden + row.records) << sentence;
+      // And the folder's lock file, which the commit held when it was killed.
+      EXPECT_TRUE(std::filesystem::exists(dir.file(".kvxtmp.lock"))) << sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden + row.records + 1) << sentence;
       const std::vector<std::string> left = test_support::temporaries_in(dir.path());
 
       const auto next = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
@@ -1876,8 +1882,8 @@ TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnc
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto locked = [&] {
       const int fd = ::open(dir.file(".kvxtmp.lock").c_str(), O_RDONLY | O_CLOEXEC);
-      const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-      ::close(fd);
+      const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      if (fd >= 0) ::close(fd);
       return busy;
     };
     while (!locked() && std::chrono::steady_clock::now() < deadline)
@@ -1997,7 +2003,8 @@ TEST(CommitLock, ACommitThatFindsItsFolderLockedPastItsWaitFailsLeavingEveryEarl
     EXPECT_LT(took, std::chrono::seconds(20)) << sentence;
     EXPECT_EQ(dir.read("r.dat"), "old r.dat\n") << sentence;
     EXPECT_EQ(dir.read("r.abs"), "old r.abs\n") << sentence;
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r.abs", "r.dat"})) << sentence;
+    // (The lock file is the holder's, which flock(1) made.)
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".kvxtmp.lock", "r.abs", "r.dat"})) << sentence;
   }
 }
 
