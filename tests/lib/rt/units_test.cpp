@@ -1695,13 +1695,15 @@ TEST(LeftoverTemporaries, ARunInAFolderItCannotListSaysThatWhatKilledRunsLeftThe
 }
 
 // Two runs whose commits overlap in a folder where no lock is taken: the
-// folder held locked by the script that started both ("flock . sh -c 'a &
-// b & wait'"), or a drop folder (1733) that their user may write into but
-// not read, and so cannot open to lock. Each looks again at a result's name
+// folder's lock file held by the script that started both ("flock
+// .kvxtmp.lock sh -c 'a & b & wait'"), which both know for their own. Each
+// looks again at a result's name
 // as its member moves there, so that what stands there then is in its
 // record and goes, whichever run put it there: both end with status 0, the
 // folder holds the family of 2,000 files and no hidden name (nor a record).
-// Three trials of each.
+// Three trials. Then two runs in a drop folder (1733) that their user may
+// write into but not list, which lock the lock file they make there and
+// commit one after the other: the same end, three trials.
 TEST(OverlappingCommits, WhereNoLockIsTakenLeaveNoHiddenName) {
   constexpr int count = 2000;
   const auto earlier_family = [](const std::string& folder) {
@@ -1715,11 +1717,13 @@ TEST(OverlappingCommits, WhereNoLockIsTakenLeaveNoHiddenName) {
     const std::string script = R"(("$0" many 2000 0 end > a.out 2>&1; echo $? > a.status) & )"
                                R"(("$0" many 2000 0 end > b.out 2>&1; echo $? > b.status) & wait)";
     const auto started =
-        test_support::run_process("/usr/bin/flock", {dir.path(), "/bin/sh", "-c", script, RT_PROBE}, dir.path());
+        test_support::run_process("/usr/bin/flock", {dir.file(".kvxtmp.lock"), "/bin/sh", "-c", script, RT_PROBE},
+                                  dir.path());
     EXPECT_EQ(started.status, 0) << sentence << started.err;
     EXPECT_EQ(dir.read("a.status") + dir.read("b.status"), "0\n0\n")
         << sentence << dir.read("a.out") << dir.read("b.out");
-    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
+    // (The lock file is the one flock(1) made: it stays.)
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{".kvxtmp.lock"}) << sentence;
     EXPECT_EQ(family_in(dir, count).new_ones, numbers(1, count)) << sentence;
   }
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the owner of a drop folder and as its user";
