@@ -23,17 +23,7 @@ trap 'rm -rf "$scratch"' EXIT
 owner=(setpriv --reuid=2000 --regid=3000 --clear-groups)
 member=(setpriv --reuid=2001 --regid=3000 --clear-groups)
 
-inputs() {
-  local folder=$1 which=$2
-  mkdir -p "$folder"
-  cp "$data"/modes "$data"/aoforce.out "$folder"/
-  sed "s/bdelta = -400, edelta = 400/bdelta = -166, edelta = 166/" "$data/input" > "$folder/input"
-  if [ "$which" = earlier ]; then
-    sed 's/-1.14022102340000/-1.14022102330000/' "$data/coord" > "$folder/coord"
-  else
-    cp "$data/coord" "$folder/coord"
-  fi
-}
+. "$(dirname "$0")/scan_family.sh"
 
 # Runs falmont in the folder as the user given, in the background; its pid
 # in $run.
@@ -47,35 +37,16 @@ start() {
   cd - > /dev/null
 }
 
-digests() { (cd "$1" && md5sum -- *.coord pelvark.out | sort -k2); }
-
 state() {
   local folder=$1 hidden theirs
   hidden=$(find "$folder" -maxdepth 1 -name '.*' ! -name . | wc -l)
   theirs=$(find "$folder" -maxdepth 1 -name '.*.kvxtmp.*' -uid 2000 | wc -l)
-  digests "$folder" | awk -v hidden="$hidden" -v theirs="$theirs" -v earlier="$scratch/earlier.md5" \
-    -v new="$scratch/new.md5" '
-    BEGIN {
-      while ((getline line < earlier) > 0) { split(line, f, " "); e[f[2]] = f[1] }
-      while ((getline line < new) > 0) { split(line, f, " "); n[f[2]] = f[1]; names++ }
-    }
-    { seen++
-      if ($1 == e[$2] && $1 == n[$2]) same++
-      else if ($1 == e[$2]) ne++
-      else if ($1 == n[$2]) nn++
-      else other++ }
-    END {
-      if (other || seen != names) family = sprintf("other (%d of %d files unknown)", other + names - seen, names)
-      else if (ne && nn) family = sprintf("mixed (%d earlier, %d new)", ne, nn)
-      else if (nn) family = "new"
-      else family = "earlier"
-      printf "%-28s hidden %5d, of the owner %5d", family, hidden, theirs
-    }'
+  family_of "$folder" "$(printf 'hidden %5d, of the owner %5d' "$hidden" "$theirs")"
 }
 
 echo "load: $(uptime)"
-inputs "$scratch/earlier" earlier
-inputs "$scratch/new" new
+inputs "$scratch/earlier" 166 earlier
+inputs "$scratch/new" 166 new
 (cd "$scratch/earlier" && "$falmont" < input > /dev/null)
 (cd "$scratch/new" && "$falmont" < input > /dev/null)
 digests "$scratch/earlier" > "$scratch/earlier.md5"
