@@ -9,14 +9,17 @@
 #
 # Each CASE (default all three) runs TRIALS trials (default 20) of each
 # program:
-#   locked   the runs started on their own: each commit takes the folder's
-#            lock, so that the second waits for the first;
-#   starter  both runs started by one script that holds the folder locked
-#            itself (flock FOLDER bash -c 'A & B & wait'): no run takes the
-#            lock, and the commits overlap;
+#   locked   the runs started on their own: each commit takes the lock of
+#            the folder's lock file (.kvxtmp.lock), so that the second
+#            waits for the first;
+#   starter  both runs started by one script that holds the lock file's
+#            lock itself (flock FOLDER/.kvxtmp.lock bash -c 'A & B &
+#            wait'): no run takes the lock, and the commits overlap;
 #   drop     a drop folder (1733, root's) that the runs' user (nobody) may
-#            write into but not read, and so cannot open to lock: the
-#            commits overlap. Needs root.
+#            write into but not read: the runs lock the lock file they
+#            make there. Needs root.
+# The lock file that the starter's flock(1) makes stays in the folder; it
+# is no run's, and is not counted among the hidden names.
 # The two runs of a trial read inputs that differ in one number (falmont a
 # coordinate, corvane the adiabatic energy), and so does the earlier
 # family, so that each result file tells which run wrote it. After both
@@ -100,7 +103,7 @@ run_pair() {
   local program=$1 folder=$2 offset=$3 how=$4 first second
   status_a=0 status_b=0
   if [ "$how" = starter ]; then
-    (cd "$folder" && flock . bash -c "($(command_of "$program" a); echo \$? > status.a) &
+    (cd "$folder" && flock .kvxtmp.lock bash -c "($(command_of "$program" a); echo \$? > status.a) &
       sleep $(printf '0.%03d' "$offset"); ($(command_of "$program" b); echo \$? > status.b) & wait")
     status_a=$(cat "$folder/status.a") status_b=$(cat "$folder/status.b")
     rm -f "$folder/status.a" "$folder/status.b"
@@ -126,7 +129,7 @@ digests() { (cd "$2" && results "$1" "$2" | xargs md5sum -- | sort -k2); }
 # how many hidden names stand there.
 state() {
   local program=$1 folder=$2 hidden
-  hidden=$(find "$folder" -maxdepth 1 -name '.*' ! -name . | wc -l)
+  hidden=$(find "$folder" -maxdepth 1 -name '.*' ! -name . ! -name .kvxtmp.lock | wc -l)
   digests "$program" "$folder" | awk -v hidden="$hidden" -v refs="$scratch/$program" '
     BEGIN {
       split("e a b", runs, " ")
@@ -182,7 +185,7 @@ for program in falmont corvane; do
       [[ "$outcome" == *"hidden    0" ]] || outcomes[with-hidden-names]=$(( ${outcomes[with-hidden-names]:-0} + 1 ))
       start "$program" "$folder" a "$how"
       wait "$run" || true
-      after_next=$(find "$folder" -maxdepth 1 -name '.*' ! -name . | wc -l)
+      after_next=$(find "$folder" -maxdepth 1 -name '.*' ! -name . ! -name .kvxtmp.lock | wc -l)
       [ "$after_next" = 0 ] && next_clean=$((next_clean + 1))
       printf '%s %s %2d: second %3d ms after the first, statuses %s and %s: %s | after the next run: hidden %d\n' \
         "$program" "$how" "$k" "$offset" "$status_a" "$status_b" "$outcome" "$after_next"

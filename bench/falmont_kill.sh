@@ -21,19 +21,7 @@ data=$(cd "$(dirname "$0")/data/falmont_scan" && pwd)
 scratch=$(mktemp -d "$2/falmont_kill.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The inputs of a scan from step -steps to steps, with the earlier or the
-# new geometry, in the folder.
-inputs() {
-  local folder=$1 steps=$2 which=$3
-  mkdir -p "$folder"
-  cp "$data"/modes "$data"/aoforce.out "$folder"/
-  sed "s/bdelta = -400, edelta = 400/bdelta = -$steps, edelta = $steps/" "$data/input" > "$folder/input"
-  if [ "$which" = earlier ]; then
-    sed 's/-1.14022102340000/-1.14022102330000/' "$data/coord" > "$folder/coord"
-  else
-    cp "$data/coord" "$folder/coord"
-  fi
-}
+. "$(dirname "$0")/scan_family.sh"
 
 # Runs falmont in the folder, under the hard limit given ("" for the
 # shell's own), in the background; its pid in $run.
@@ -49,32 +37,12 @@ start() {
   cd - > /dev/null
 }
 
-# The digests of a folder's result files, as "digest name" lines sorted by
-# name.
-digests() { (cd "$1" && md5sum -- *.coord pelvark.out | sort -k2); }
-
 # What the folder holds: the family's state against the two references and
 # the number of hidden names.
 state() {
   local folder=$1 hidden
   hidden=$(find "$folder" -maxdepth 1 -name '.*' ! -name . | wc -l)
-  digests "$folder" | awk -v hidden="$hidden" -v earlier="$scratch/earlier.md5" -v new="$scratch/new.md5" '
-    BEGIN {
-      while ((getline line < earlier) > 0) { split(line, f, " "); e[f[2]] = f[1] }
-      while ((getline line < new) > 0) { split(line, f, " "); n[f[2]] = f[1]; names++ }
-    }
-    { seen++
-      if ($1 == e[$2] && $1 == n[$2]) same++
-      else if ($1 == e[$2]) ne++
-      else if ($1 == n[$2]) nn++
-      else other++ }
-    END {
-      if (other || seen != names) family = sprintf("other (%d of %d files unknown)", other + names - seen, names)
-      else if (ne && nn) family = sprintf("mixed (%d earlier, %d new)", ne, nn)
-      else if (nn) family = "new"
-      else family = "earlier"
-      printf "%-28s hidden %5d", family, hidden
-    }'
+  family_of "$folder" "$(printf 'hidden %5d' "$hidden")"
 }
 
 echo "load: $(uptime)"

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <linux/magic.h>
@@ -69,10 +70,22 @@ bool is_ours(const std::string& name, const Temporary& t) {
   return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && same_file(st, t.device, t.inode);
 }
 
+// Looks at what stands under the name, as look_at_file does; a regular
+// file of no link at all, caught in the instant of a rename or removal by
+// another process, is looked at again (a few times), so that what the name
+// holds once that is done is what counts.
+bool look_at_name(const std::string& name, struct statx& found) {
+  for (int attempt = 0;; ++attempt) {
+    if (!look_at_file(AT_FDCWD, name.c_str(), found)) return false;
+    if (!S_ISREG(found.stx_mode) || found.stx_nlink != 0 || attempt == 100) return true;
+    ::sched_yield();
+  }
+}
+
 // Notes what stands under the name now: an earlier file, or nothing.
 void look_under(const std::string& name, Step& s) {
   struct statx found {};
-  if (look_at_file(AT_FDCWD, name.c_str(), found))
+  if (look_at_name(name, found))
     note_earlier(found, s);
   else
     s = Step{};
@@ -137,6 +150,13 @@ std::size_t look_at_names(const std::vector<Member>& family, const std::vector<F
     if (fd >= 0) {
       struct statx found {};
       look_at_file(fd, nullptr, found);
+      if (S_ISREG(found.stx_mode) && found.stx_nlink == 0) {
+        // Renamed or removed as it was opened: what stands there now.
+        ::close(fd);
+        look_under(name, s);
+        if (!refusal_of_earlier(s, folders[k]).empty()) return k;
+        continue;
+      }
       note_earlier(found, s);
       if (S_ISREG(s.mode) && open_for_reading)
         if (const int opened = ::open(own_proc_path(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -294,6 +314,33 @@ bool taken_on_by_another_commit(int held, const Temporary& t, const std::string&
                            now.substr(1 + result.size()).starts_with(".kvxtmp."));
 }
 
+// Whether what an exchange put under the member's hidden name is the
+// earlier file that the commit looked at, or a file of the run's own user
+// that came meanwhile (another run's result, which goes as the earlier
+// file would: clear_after_placing). Anything else came under the result's
+// name between the look and the exchange (another user's file, or what the
+// member may not take the place of: a hard link, a symbolic link, a FIFO, a
+// directory), or under the hidden name just after it: it gets its line in
+// the record and becomes the step's earlier file, so that the take-back of
+// the failed commit puts it back under the result's name, where it stood,
+// and why says what it was. Never does it stay under a hidden name of the
+// run's.
+bool took_what_it_looked_at(const Temporary& t, Step& s, const FolderAccess& folder, std::string& why) {
+  struct statx found {};
+  if (!look_at_name(t.path, found)) return true;  // (a hidden name emptied: the take-back says so)
+  if (::makedev(found.stx_dev_major, found.stx_dev_minor) == s.device && found.stx_ino == s.mark.inode) return true;
+  Step came;
+  note_earlier(found, came);
+  why = refusal_of_earlier(came, folder);
+  if (why.empty() && came.owner == ::geteuid()) return true;
+  note_file(t.entry, came.mark);
+  came.placement = s.placement;
+  s = came;
+  if (why.empty()) why = "another user put a file under its name while this run put its results in place";
+  why += "; it stands under its name again";
+  return false;
+}
+
 // Puts one member in place, with the termination signals held, checking its
 // hidden name just before it moves and the result just after. Where commits
 // may overlap (a folder this run could not lock), a result that another
@@ -336,6 +383,7 @@ bool place(const Member& m, Step& s, RenameFlags& flags, bool may_overlap, const
       return false;
     }
     if (!move_into_place(t, name, s, flags, may_overlap, folder, why)) return false;
+    if (s.placement == Placement::exchanged && !took_what_it_looked_at(t, s, folder, why)) return false;
   }
   if (!is_ours(name, t)) {
     if (may_overlap && (s.placement == Placement::linked || taken_on_by_another_commit(held.fd, t, name)))
@@ -574,25 +622,24 @@ long parent_of(long pid) {
   return parent;
 }
 
-// Whether the process pid holds a flock of the folder (device, inode)
-// through one of its open files: /proc/<pid>/fdinfo lists, for each
-// descriptor, the locks held through its open file, whichever process
-// took them (a flock(1) that took the lock through a descriptor it shared
-// with its shell, and has ended since). A process of another user's
-// (root's script that started the run as another user) does not let the
-// run read its descriptors: unknown.
-enum class Holding { no, yes, unknown };
-Holding holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode) {
+// Whether the process pid holds a flock of the file (device, inode)
+// through one of its open files, as /proc/<pid>/fdinfo lists the locks
+// held through each descriptor's open file, whichever process took them (a
+// flock(1) that took the lock through a descriptor it shared with its
+// shell, and has ended since). False where the descriptors cannot be read
+// (a process of another user's): the run cannot know that the lock is
+// held there.
+bool holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode) {
   const std::string process = "/proc/" + std::to_string(pid);
   DIR* descriptors = ::opendir((process + "/fd").c_str());
-  if (descriptors == nullptr) return errno == EACCES || errno == EPERM ? Holding::unknown : Holding::no;
+  if (descriptors == nullptr) return false;
   bool held = false;
   for (const dirent* e; !held && (e = ::readdir(descriptors)) != nullptr;) {
     char* end = nullptr;
     std::strtol(e->d_name, &end, 10);
     struct stat st {};
     if (end == e->d_name || *end != '\0' || ::stat((process + "/fd/" + e->d_name).c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode) || !same_file(st, device, inode))
+        !same_file(st, device, inode))
       continue;
     std::FILE* info = std::fopen((process + "/fdinfo/" + e->d_name).c_str(), "re");
     if (info == nullptr) continue;
@@ -602,75 +649,26 @@ Holding holds_through_open_file(long pid, std::uint64_t device, std::uint64_t in
     std::fclose(info);
   }
   ::closedir(descriptors);
-  return held ? Holding::yes : Holding::no;
+  return held;
 }
 
-// Whether the process pid has ended (its number is free, or a zombie's).
-bool has_ended(long pid) {
-  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
-  if (stat == nullptr) return true;
-  char text[1024] = {};
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
-  std::fclose(stat);
-  const char* close = std::strrchr(text, ')');
-  char state = 0;
-  return n == 0 || close == nullptr || std::sscanf(close + 1, " %c", &state) != 1 || state == 'Z' || state == 'X';
-}
-
-// The numbers the system gives processes, one after the other up to the
-// highest and then again from the lowest free one.
-long highest_process_number() {
-  long highest = 4194304;
-  if (std::FILE* max = std::fopen("/proc/sys/kernel/pid_max", "re")) {
-    if (std::fscanf(max, "%ld", &highest) != 1 || highest < 2) highest = 4194304;
-    std::fclose(max);
-  }
-  return highest;
-}
-
-// Whether a process that took a lock and has ended since (taker) was
-// started by the process parent after parent itself and before parent's
-// child on the way to the run (child): its number was given out between
-// theirs, the numbers going round at the highest. That is how a script's
-// flock(1) stands to the script and the run ("exec 9<.; flock 9; kvx
-// kvx.inp 9<&-": the script, its flock, then the run), where the script's
-// descriptors cannot be read.
-bool started_between(long parent, long taker, long child, long highest) {
-  const auto after_parent = [&](long pid) { return ((pid - parent) % highest + highest) % highest; };
-  return taker != parent && after_parent(taker) < after_parent(child);
-}
-
-// Whether the flock that holds the folder (device, inode) against this
-// run's commit is the run's own: held through an open file of this
-// process (a descriptor it was started with, whose flock(1) has ended:
-// "flock . sh -c '(kvx kvx.inp &)'") or of a process it descends from (a
-// script's "exec 9<.; flock 9; kvx kvx.inp 9<&-", or "(flock 9; mpirun
-// ... corvane ...) 9<.", where the launcher passes no descriptor on to its
-// ranks), or taken by a process it descends from (holders, from
-// /proc/locks: "flock . kvx kvx.inp"). Where an ancestor's descriptors
-// cannot be read (root's script that starts the run as another user,
-// "setpriv --reuid=... kvx kvx.inp 9<&-"), the process tree tells: a
-// taker that has ended, started by that ancestor after it and before the
-// ancestor's child on the way to the run (started_between), was the
-// script's flock(1), and its lock is held through the script's open file.
-// The run's own lock waits for the run: waiting for it would be for ever.
+// Whether the flock that holds a folder's lock file (device, inode)
+// against this run's commit is known to be the run's own: held through an
+// open file of this process (a descriptor it was started with) or of a
+// process it descends from whose descriptors it may read, or taken by a
+// process it descends from (holders, from /proc/locks: a user's "flock
+// .kvxtmp.lock kvx kvx.inp"). Waiting for it would be for ever. Anything
+// else, and a lock held where the run cannot look (a process of another
+// user's), is a stranger's, waited for.
 bool lock_is_the_runs_own(std::uint64_t device, std::uint64_t inode, const std::vector<long>& holders) {
   const long self = ::getpid();
-  std::vector<long> ended;
-  for (long taker : holders)
-    if (taker != self && has_ended(taker)) ended.push_back(taker);
-  const long highest = ended.empty() ? 0 : highest_process_number();
   // (A chain of processes longer than this is a loop of a /proc that
   // changed meanwhile.)
   constexpr int longest_chain = 4096;
   int steps = 0;
-  for (long pid = self, child = 0; pid > 0 && steps < longest_chain; child = pid, pid = parent_of(pid), ++steps) {
+  for (long pid = self; pid > 0 && steps < longest_chain; pid = parent_of(pid), ++steps) {
     if (pid != self && std::find(holders.begin(), holders.end(), pid) != holders.end()) return true;
-    const Holding holding = holds_through_open_file(pid, device, inode);
-    if (holding == Holding::yes) return true;
-    const auto started_there = [&](long taker) { return started_between(pid, taker, child, highest); };
-    if (holding == Holding::unknown && pid != self && std::any_of(ended.begin(), ended.end(), started_there))
-      return true;
+    if (holds_through_open_file(pid, device, inode)) return true;
   }
   return false;
 }
@@ -708,77 +706,136 @@ std::string seconds_named(std::chrono::milliseconds wait) {
   return text + " s";
 }
 
-// The folders of a family, each locked for the commit (an exclusive flock
-// of a descriptor of the folder, which the system drops with the process,
-// however it ends), so that commits in one folder come one after the other:
-// another run's commit there waits until this one has ended. The folders
-// are locked in the order of their identities, so that two families that
-// share folders cannot wait for each other. A folder whose file system
-// keeps no such locks (NFS, some FUSE file systems), or that this user may
-// write but not open (a drop folder, 1733), is not locked; nor is one that
-// the run holds locked already, through an open file of its own or of a
-// process it descends from, or by a lock that such a process took (a
-// script's flock(1) of the folder, which waits for the run and would wait
-// for ever: lock_is_the_runs_own). A folder that another process
-// holds locked is waited for, with a line on standard error that names the
+// The lock file of a folder: a file of the suite's own name there that the
+// runs of the suite lock (an exclusive flock, which the system drops with
+// the process, however it ends) for their commits, and no other program
+// locks by chance. A user's or a script's flock of the folder itself is
+// their own business: no run waits for it, and none is held up by it.
+constexpr std::string_view lock_file_name = ".kvxtmp.lock";
+
+std::string lock_file_in(const std::string& folder) {
+  if (folder == ".") return std::string(lock_file_name);
+  return folder + (folder.back() == '/' ? "" : "/") + std::string(lock_file_name);
+}
+
+// The one line of a lock file that a run of this suite made: it names the
+// file's own device and inode, so that no other file (a user's own of that
+// name, one that flock(1) made, a copy) passes for it.
+std::string lock_file_text(const struct stat& st) {
+  char text[96];
+  std::snprintf(text, sizeof text, "kvx suite commit lock, device %016llx inode %016llx\n",
+                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+  return text;
+}
+
+// Whether the file open on fd, which fstat found as st, is a lock file that
+// a run of this suite made (by its line): the only one a run removes.
+bool made_by_the_suite(int fd, const struct stat& st) {
+  const std::string expected = lock_file_text(st);
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != static_cast<off_t>(expected.size())) return false;
+  std::string text(expected.size(), '\0');
+  return ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) && text == expected;
+}
+
+// Opens the lock file at path, making it where none stands: a new file,
+// readable by everyone who may read the folder (a flock needs no more),
+// with its line. -1 where it can be neither opened nor made (a folder
+// this user may not write into; another user's file that this user may not
+// read; a symbolic link, a FIFO or a directory under the name): the folder
+// is then not locked.
+int open_lock_file(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0444);
+      if (fd < 0 && errno == EEXIST) continue;
+      struct stat made {};
+      if (fd >= 0 && ::fchmod(fd, 0444) == 0 && ::fstat(fd, &made) == 0) {
+        const std::string text = lock_file_text(made);
+        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+          // (A full disk: a lock file without its line, which locks all the
+          // same and which no run removes.)
+        }
+      }
+    }
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// The folders of a family, each locked for the commit through its lock
+// file (lock_file_in), so that commits in one folder come one after the
+// other: another run's commit there waits until this one has ended. The
+// folders are locked in the order of their identities, so that two
+// families that share folders cannot wait for each other. The lock holds
+// only while the lock file still stands under its name: a run that gets
+// the lock of a file that another run removed meanwhile opens the one that
+// stands there now. A folder whose lock file cannot be opened or made (a
+// folder this user may not write into, a file system without such locks,
+// such as NFS) is not locked; nor is one whose lock the run is known to
+// hold already (lock_is_the_runs_own). A folder whose lock another process
+// holds is waited for, with a line on standard error that names the
 // folder and the holder, at most for the wait given: after it the commit
 // fails (failure() names the folder and the holder), and no result moves.
+// Once the commit is done, a lock file that a run of the suite made goes
+// (its name with the termination signals too): a folder keeps no file of
+// the lock between commits.
 class CommitLocks {
 public:
   CommitLocks(const std::vector<Member>& family, std::chrono::milliseconds wait) {
-    struct Folder {
-      int fd;
-      std::uint64_t device, inode;
-      std::string name;
-      const std::string* member;  // the family's first member there
-    };
     std::vector<Folder> folders;
     std::vector<std::string> looked_at;
     for (const Member& m : family) {
       std::string folder = folder_of(*m.path);
       if (std::find(looked_at.begin(), looked_at.end(), folder) != looked_at.end()) continue;
       looked_at.push_back(folder);
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       struct stat st {};
-      if (fd < 0) {
+      if (::stat(folder.c_str(), &st) != 0) {
         every_folder_locked_ = false;
         continue;
       }
-      ::fstat(fd, &st);
       const auto device = static_cast<std::uint64_t>(st.st_dev), inode = static_cast<std::uint64_t>(st.st_ino);
       if (std::any_of(folders.begin(), folders.end(),
-                      [&](const Folder& f) { return f.device == device && f.inode == inode; })) {
-        ::close(fd);
+                      [&](const Folder& f) { return f.device == device && f.inode == inode; }))
         continue;
-      }
-      folders.push_back({fd, device, inode, std::move(folder), m.path});
+      std::string lock_path = lock_file_in(folder);
+      folders.push_back({device, inode, std::move(folder), m.path, std::move(lock_path), {}});
     }
     std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
       return a.device != b.device ? a.device < b.device : a.inode < b.inode;
     });
-    for (const Folder& f : folders) fds_.push_back(f.fd);
-    for (const Folder& f : folders) {
-      if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) continue;
-      const bool held_elsewhere = errno == EWOULDBLOCK;
-      const std::vector<long> holders = held_elsewhere ? flock_holders(f.device, f.inode) : std::vector<long>();
-      if (!held_elsewhere || lock_is_the_runs_own(f.device, f.inode, holders)) {
-        every_folder_locked_ = false;
-        continue;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (Folder& f : folders) {
+      switch (lock(f, wait, deadline)) {
+        case Outcome::locked:
+          continue;
+        case Outcome::not_locked:
+          every_folder_locked_ = false;
+          continue;
+        case Outcome::timed_out:
+          failed_member_ = f.member;
+          failure_ = "its folder '" + f.name + "' stayed locked by " + holders_named(f.holders) + " for " +
+                     seconds_named(wait) + ", so no result of this run was put in place";
+          return;
       }
-      write_line(stderr_unit, "The folder '" + f.name + "' is locked by " + holders_named(holders) +
-                                  ": this run puts its results in place once the lock is let go, or ends after " +
-                                  seconds_named(wait) + ".");
-      const Wait waited = wait_for_lock(f.fd, wait);
-      if (waited == Wait::lock_not_kept) every_folder_locked_ = false;
-      if (waited != Wait::timed_out) continue;
-      failed_member_ = f.member;
-      failure_ = "its folder '" + f.name + "' stayed locked by " + holders_named(flock_holders(f.device, f.inode)) +
-                 " for " + seconds_named(wait) + ", so no result of this run was put in place";
-      return;
     }
   }
   ~CommitLocks() {
-    for (int fd : fds_) ::close(fd);
+    for (Held& h : held_) {
+      const TerminationSignalsHeld signals_held;
+      struct stat opened {}, now {};
+      if (h.made_by_the_suite && ::fstat(h.fd, &opened) == 0 && ::lstat(h.path.c_str(), &now) == 0 &&
+          now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
+        ::unlink(h.path.c_str());
+      forget_temporary(h.entry);
+      ::close(h.fd);
+    }
   }
   CommitLocks(const CommitLocks&) = delete;
   CommitLocks& operator=(const CommitLocks&) = delete;
@@ -792,23 +849,77 @@ public:
   bool every_folder_locked() const { return every_folder_locked_; }
 
 private:
-  // Takes the lock as soon as it is let go, looking again at growing
-  // intervals (a commit takes milliseconds to seconds), with the
-  // termination signals free, at most for the wait.
-  enum class Wait { locked, lock_not_kept, timed_out };
-  static Wait wait_for_lock(int fd, std::chrono::milliseconds wait) {
+  struct Folder {
+    std::uint64_t device, inode;
+    std::string name;
+    const std::string* member;  // the family's first member there
+    std::string lock_path;
+    std::vector<long> holders;  // of its lock, when it was found held
+  };
+  struct Held {
+    int fd;
+    std::string path;
+    bool made_by_the_suite;
+    TemporaryEntry entry;  // its name, removed on the termination signals
+  };
+  enum class Outcome { locked, not_locked, timed_out };
+
+  // Locks the folder's lock file, waiting while another process holds it
+  // (saying so once), at most until the deadline, looking again at growing
+  // intervals (a commit takes milliseconds to seconds) with the
+  // termination signals free.
+  Outcome lock(Folder& f, std::chrono::milliseconds wait, std::chrono::steady_clock::time_point deadline) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (std::chrono::milliseconds pause = 1ms;; pause = std::min(2 * pause, std::chrono::milliseconds(50))) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Wait::locked;
-      if (errno != EWOULDBLOCK && errno != EINTR) return Wait::lock_not_kept;
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return Wait::timed_out;
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    bool said = false;
+    std::chrono::milliseconds pause = 1ms;
+    for (;;) {
+      const int fd = open_lock_file(f.lock_path);
+      if (fd < 0) return Outcome::not_locked;
+      struct stat opened {};
+      ::fstat(fd, &opened);
+      const auto device = static_cast<std::uint64_t>(opened.st_dev), inode = static_cast<std::uint64_t>(opened.st_ino);
+      for (;;) {
+        {
+          const TerminationSignalsHeld signals_held;
+          if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            if (::lstat(f.lock_path.c_str(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
+              break;  // removed by the run that held it: the one that stands now
+            const bool ours = made_by_the_suite(fd, opened);
+            held_.push_back({fd, f.lock_path, ours, ours ? remove_on_termination(f.lock_path) : TemporaryEntry()});
+            return Outcome::locked;
+          }
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          ::close(fd);
+          return Outcome::not_locked;
+        }
+        if (errno == EWOULDBLOCK) {
+          f.holders = flock_holders(device, inode);
+          if (!said && lock_is_the_runs_own(device, inode, f.holders)) {
+            ::close(fd);
+            return Outcome::not_locked;
+          }
+          if (!said)
+            write_line(stderr_unit, "The folder '" + f.name + "' is locked by " + holders_named(f.holders) +
+                                        ": this run puts its results in place once the lock is let go, or ends "
+                                        "after " +
+                                        seconds_named(wait) + ".");
+          said = true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+          ::close(fd);
+          return Outcome::timed_out;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(2 * pause, std::chrono::milliseconds(50));
+      }
+      ::close(fd);
     }
   }
 
-  std::vector<int> fds_;
+  std::vector<Held> held_;
   std::string failure_;
   const std::string* failed_member_ = nullptr;
   bool every_folder_locked_ = true;
@@ -844,14 +955,37 @@ bool remove_unused(int dir, const char* name, const struct statx& found) {
   return removed;
 }
 
-// Whether a name in a folder holds a regular file of this user, of no other
-// name, on the device given, that is one of the files listed; found is
-// what stands there.
-bool holds_one_of(int dir, const std::string& name, std::uint64_t device, const std::vector<FileMark>& files,
-                  struct statx& found) {
-  return look_at_file(dir, name.c_str(), found) && S_ISREG(found.stx_mode) && found.stx_uid == ::geteuid() &&
-         found.stx_nlink == 1 && ::makedev(found.stx_dev_major, found.stx_dev_minor) == device &&
+// Whether a name in a folder holds a regular file, of no other name, on
+// the device given, that is one of the files listed (of any user: its owner
+// is found.stx_uid); found is what stands there.
+bool holds_listed_file(int dir, const std::string& name, std::uint64_t device, const std::vector<FileMark>& files,
+                       struct statx& found) {
+  return look_at_file(dir, name.c_str(), found) && S_ISREG(found.stx_mode) && found.stx_nlink == 1 &&
+         ::makedev(found.stx_dev_major, found.stx_dev_minor) == device &&
          std::any_of(files.begin(), files.end(), [&](const FileMark& f) { return f.is(mark_of(found)); });
+}
+
+// Puts the file found under a hidden name of a killed run back under the
+// result's name that the hidden name is made of: by a rename where that
+// name holds nothing, by an exchange where it holds another of the files
+// that the record lists for the hidden name (the killed run's new file,
+// which had changed places with it; it then stands under the hidden name).
+// Anything else under the result's name (a file made since) stays, and so
+// does the file under the hidden name.
+enum class PutBack { renamed, exchanged, not_put_back };
+PutBack put_back(int dir, const std::string& hidden, const std::vector<FileMark>& files, const struct statx& found) {
+  const std::string result = result_name_of(hidden);
+  struct statx there {};
+  if (!look_at_file(dir, result.c_str(), there))
+    return errno == ENOENT && ::renameat2(dir, hidden.c_str(), dir, result.c_str(), RENAME_NOREPLACE) == 0
+               ? PutBack::renamed
+               : PutBack::not_put_back;
+  const FileMark mark = mark_of(there);
+  if (!S_ISREG(there.stx_mode) || there.stx_ino == found.stx_ino ||
+      std::none_of(files.begin(), files.end(), [&](const FileMark& f) { return f.is(mark); }))
+    return PutBack::not_put_back;
+  return ::renameat2(dir, hidden.c_str(), dir, result.c_str(), RENAME_EXCHANGE) == 0 ? PutBack::exchanged
+                                                                                     : PutBack::not_put_back;
 }
 
 // "N thing" or "N things".
@@ -915,6 +1049,9 @@ FolderAccess access_of(const std::string& folder) {
 std::string refusal_of(mode_t mode, uid_t owner, std::uint64_t links, const FolderAccess& folder) {
   if (S_ISDIR(mode)) return "it is a directory";
   if (!folder.shared || owner == ::geteuid()) return {};
+  if (S_ISREG(mode) && links == 0)
+    return "another process was renaming or removing the file under its name as this run looked at it, in a folder "
+           "that others may write";
   if (folder.members_replace && S_ISREG(mode) && links == 1) return {};
   if (folder.members_replace && S_ISREG(mode))
     return "it belongs to another user and has another name (a hard link), in a folder that others may write";
@@ -1002,18 +1139,24 @@ std::string remove_leftover_temporaries(const std::string& folder) {
   if (detail::on_this_machine(dir))
     while (const dirent* e = ::readdir(entries))
       if (has_record_form(e->d_name)) found_records.emplace_back(e->d_name);
-  std::vector<std::string> removed, removed_records;
+  std::vector<std::string> removed, removed_records, put_back;
+  std::vector<std::pair<std::string, std::string>> left_hidden;  // a result's name, the hidden name
+  const bool members_replace = !found_records.empty() && detail::access_of(folder).members_replace;
   for (const std::string& name : found_records) {
-    // A record of this user's, of no other name, that is what it was when
-    // it was listed, and that no process holds: its run has ended.
+    // A record of this user's, or, in a group's folder, another member's
+    // (whose killed run may have hidden this user's files), of no other
+    // name, that is what it was when it was listed, and that no process
+    // holds: its run has ended.
     struct stat listed {}, opened {};
     if (::fstatat(dir, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode) ||
-        listed.st_uid != ::geteuid() || listed.st_nlink != 1)
+        listed.st_nlink != 1)
       continue;
-    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool own = listed.st_uid == ::geteuid();
+    if (!own && !members_replace) continue;
+    const int fd = ::openat(dir, name.c_str(), (own ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = own ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     if (::fstat(fd, &opened) != 0 || opened.st_dev != listed.st_dev || opened.st_ino != listed.st_ino ||
         ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
@@ -1022,26 +1165,59 @@ std::string remove_leftover_temporaries(const std::string& folder) {
     }
     const RecordOfTemporaries record = read_record(fd, opened);
     bool every_one_gone = record.proven;
+    const auto device = static_cast<std::uint64_t>(opened.st_dev);
     for (const auto& [temporary, files] : record.names) {
       struct statx found {};
       if (!record.proven || files.empty() || !has_temporary_form(temporary) ||
-          !detail::holds_one_of(dir, temporary, static_cast<std::uint64_t>(opened.st_dev), files, found))
+          !detail::holds_listed_file(dir, temporary, device, files, found))
         continue;
-      if (detail::remove_unused(dir, temporary.c_str(), found))
-        removed.push_back(temporary);
-      else
+      const bool file_is_ours = found.stx_uid == ::geteuid();
+      if (own && file_is_ours) {
+        if (detail::remove_unused(dir, temporary.c_str(), found))
+          removed.push_back(temporary);
+        else
+          every_one_gone = false;
+        continue;
+      }
+      if (!own && !file_is_ours) continue;  // the other member's own leftover: theirs to remove
+      // Another user's file under a hidden name of this user's killed run,
+      // or this user's under another member's: it goes back under its name.
+      const detail::PutBack how = detail::put_back(dir, temporary, files, found);
+      if (how == detail::PutBack::not_put_back) {
+        left_hidden.emplace_back(result_name_of(temporary), temporary);
         every_one_gone = false;
+        continue;
+      }
+      put_back.push_back(result_name_of(temporary));
+      // The killed run's new file that it changed places with stands under
+      // the hidden name now: it goes as the run's other leftovers do, by a
+      // run of its user's.
+      if (how == detail::PutBack::exchanged && own) {
+        if (detail::holds_listed_file(dir, temporary, device, files, found) && found.stx_uid == ::geteuid() &&
+            detail::remove_unused(dir, temporary.c_str(), found))
+          removed.push_back(temporary);
+        else
+          every_one_gone = false;
+      }
     }
     // The record goes with the last of its temporaries.
     struct stat now {};
-    if (every_one_gone && ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (own && every_one_gone && ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_dev == opened.st_dev && now.st_ino == opened.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0)
       removed_records.push_back(name);
     ::close(fd);
   }
   ::closedir(entries);
-  if (removed.empty() && removed_records.empty()) return {};
-  std::string said = " Removed from '" + folder + "' what " +
+  std::string said;
+  if (!put_back.empty())
+    said += " Put back under their names in '" + folder + "' what a killed run of this suite had hidden: " +
+            detail::counted(put_back.size(), "file") + " (" + detail::listed(put_back) + ")";
+  for (const auto& [result, hidden] : left_hidden)
+    said += std::string(said.empty() ? "" : "\n") + " The file '" + result + "' that a killed run of this suite hid in '" +
+            folder + "' stays under '" + hidden + "': its name holds another file now; move it back by hand.";
+  if (removed.empty() && removed_records.empty()) return said;
+  if (!said.empty()) said += "\n";
+  said += " Removed from '" + folder + "' what " +
                      (removed_records.size() > 1 ? detail::counted(removed_records.size(), "killed run") : "a killed run") +
                      " of this suite left: ";
   const std::string records = "(" + detail::listed(removed_records) + ")";

@@ -124,9 +124,15 @@ namespace rt {
 // regular file of this user with no other name (never a hard link) whose
 // inode the record lists for that name, not marked to stay, and that no
 // process holds open (a write lease can be taken). The record goes with the
-// last of them. Returns the line that says what was removed and where,
-// or, where this user may not list the folder (a drop folder, 1733), that
-// nothing there can be found; empty when nothing was removed.
+// last of them. A file of another user's that such a name holds and the
+// record lists (another member's earlier result, hidden by a killed commit
+// in a group's shared folder) goes back under its result's name instead,
+// and so does, by another member's record there (records are readable by
+// the folder's readers), a file of this user's. Returns the lines that say
+// what was put back, what could not go back and where it stands, and what
+// was removed and where, or, where this user may not list the folder (a
+// drop folder, 1733), that nothing there can be found; empty when there is
+// nothing to say.
 std::string remove_leftover_temporaries(const std::string& folder);
 
 }  // namespace rt

@@ -1,6 +1,7 @@
 #include "rt/inputs_and_outputs.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,12 @@ struct Identity {
 Identity identity_of(const std::string& name) {
   Identity id;
   id.named = ::lstat(name.c_str(), &id.under) == 0;
+  // A file of no link, caught in the instant another process renamed or
+  // removed it, is looked at again: what the name holds then counts.
+  for (int attempt = 0; attempt < 100 && id.named && S_ISREG(id.under.st_mode) && id.under.st_nlink == 0; ++attempt) {
+    ::sched_yield();
+    id.named = ::lstat(name.c_str(), &id.under) == 0;
+  }
   // A name that is no symbolic link is its own file.
   struct stat st = id.under;
   const bool link = id.named && S_ISLNK(id.under.st_mode);

@@ -242,14 +242,17 @@ bool name_unnamed_record(FolderRecord& r) {
 // every process that uses it) is kept without its proof: a clean-up leaves
 // it and its names alone.
 bool make_record(FolderRecord& r, std::string_view first_lines, bool unnamed_first = true) {
-  r.fd = unnamed_first ? ::open(r.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+  // Readable by the other members of a group's folder, whose files the
+  // run's commit may hide there: a run of theirs puts them back by it.
+  r.fd = unnamed_first ? ::open(r.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644) : -1;
   const bool unnamed = r.fd >= 0;
   for (int attempt = 0; r.fd < 0; ++attempt) {
     if (attempt == 100) return false;
     r.path = in_folder(r.folder, std::string(name_mark) + random_name_part() + std::string(record_end));
-    r.fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    r.fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (r.fd < 0 && errno != EEXIST) return false;
   }
+  ::fchmod(r.fd, 0644);
   if (!unnamed) r.slot = record_paths.enter(r.path);
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -440,6 +443,12 @@ TemporaryEntry enter_temporary(const std::string& path, const FileMark& file, co
   return entry;
 }
 
+TemporaryEntry remove_on_termination(const std::string& path) {
+  TemporaryEntry entry;
+  entry.slot = temporary_names.enter(path);
+  return entry;
+}
+
 FileMark mark_of(const struct statx& found) {
   const auto ns = [](const struct statx_timestamp& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
   return {found.stx_ino, static_cast<std::int64_t>(found.stx_size), ns(found.stx_mtime),
@@ -483,6 +492,10 @@ void forget_temporary(TemporaryEntry& entry) {
 bool has_record_form(std::string_view name) {
   return name.size() == name_mark.size() + random_letters + record_end.size() && name.starts_with(name_mark) &&
          name.ends_with(record_end) && letters_or_digits(name.substr(name_mark.size(), random_letters));
+}
+
+std::string result_name_of(std::string_view hidden) {
+  return std::string(hidden.substr(1, hidden.size() - 1 - name_mark.size() - random_letters));
 }
 
 bool has_temporary_form(std::string_view name) {

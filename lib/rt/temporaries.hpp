@@ -132,6 +132,12 @@ struct TemporaryLine {
   TemporaryEntry* entry = nullptr;
 };
 
+// Enters a name that is no temporary but is to go with the temporaries on
+// a termination signal (a folder's lock file while the run holds it),
+// without a line in a record. Forget it with forget_temporary. Call with
+// the termination signals held.
+TemporaryEntry remove_on_termination(const std::string& path);
+
 // Writes the lines into the records of their folders (a record is made with
 // the first line in its folder), in one write per record, and enters each
 // name to be made in the table. Call before the names are made, with the
@@ -174,6 +180,9 @@ RecordOfTemporaries read_record(int fd, const struct stat& st);
 // (a plain name, of no folder part).
 bool has_record_form(std::string_view name);
 bool has_temporary_form(std::string_view name);
+// The result's name that a hidden name of that form is made of
+// (".kvx.cart.dat.kvxtmp.a1B2c3D4e5F6": "kvx.cart.dat").
+std::string result_name_of(std::string_view hidden);
 
 // Holds SIGTERM, SIGINT and SIGHUP back in the calling thread while it lives:
 // one that arrives meanwhile is handled when the guard ends. The table and

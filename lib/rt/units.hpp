@@ -139,7 +139,7 @@ struct EarlierFiles {
 // How long a commit waits at most for a folder that another process holds
 // locked: a run's commit takes milliseconds to seconds, so only a process
 // that holds the folder for ends of its own (a stopped run, a script's
-// flock of it) makes a run wait that long.
+// flock of its lock file) makes a run wait that long.
 inline constexpr std::chrono::milliseconds longest_folder_lock_wait = std::chrono::minutes(10);
 
 // Result files that belong together, such as a result file and its
@@ -174,13 +174,16 @@ inline constexpr std::chrono::milliseconds longest_folder_lock_wait = std::chron
 // that could not go back stays under its hidden name, which the error
 // names, and its folder's record says that it is to stay there. The folders
 // of the family are locked for the commit (an exclusive flock of the
-// folder), so that two runs that put results in one folder do so one after
+// folder's lock file, ".kvxtmp.lock", which the commit makes and removes;
+// never of the folder itself, which is the user's scripts' own), so that
+// two runs that put results in one folder do so one after
 // the other. A run that finds a folder locked by another process says so on
 // standard error, naming the folder and the process, and waits for it at
 // most longest_folder_lock_wait (or the wait given to commit): after that
 // the commit is a run-time error, and every earlier result stays as it was.
-// Where no lock can be taken (the run's starter holds it for several runs
-// it started, or a drop folder that may be written but not read), commits
+// Where no lock can be taken (the run's starter holds the lock file's lock
+// for several runs it started, or the lock file can be neither opened nor
+// made), commits
 // may overlap: each looks again at what stands under a result's name just
 // before its member changes places with it, and what an exchange put under
 // its hidden names goes too, so that no hidden name is left.

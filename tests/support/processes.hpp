@@ -168,7 +168,8 @@ public:
 // "symlink", "fifo" or "hardlink", the links to the foreign file) and when
 // ("between" two renames, or "at" a rename, after the program checked it;
 // "exchanged": over the earlier file that the first rename moved, and then
-// a file at the second rename).
+// a file at the second rename; "swapped", with what "rename": the foreign
+// file renamed onto the first rename's result name just before it).
 class StrangerAtCommit : PreloadedStandIn {
 public:
   StrangerAtCommit(const std::string& what, const std::string& when, const std::string& foreign)

@@ -13,7 +13,11 @@
 // call goes on, after the run has checked it). With <when> "exchanged" two
 // are: the hidden name to which the first renameat2 moved an earlier file,
 // just after it, and then, as with "at", the second renameat2's source,
-// by a new file. Every renameat2 is passed on to the C library; preloaded
+// by a new file. With <what> "rename" and <when> "swapped", the foreign file
+// (another user's, say) is renamed onto the first renameat2's destination,
+// a result's name, just before the call goes on: a file put in place by
+// someone else between the run's look at that name and its exchange.
+// Every renameat2 is passed on to the C library; preloaded
 // (LD_PRELOAD) into a program it stands between the program and the C
 // library.
 //
@@ -81,13 +85,14 @@ bool is_record(const std::string& name) {
 }
 
 // The first hidden name of a result file in the folder, in name order, but
-// the one given.
+// the one given (and the folder's lock file).
 std::string other_hidden_name(const std::string& folder, const std::string& but) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
-      if (name.size() > 2 && name[0] == '.' && name != ".." && name != but && !is_record(name))
+      if (name.size() > 2 && name[0] == '.' && name != ".." && name != but && !is_record(name) &&
+          name != ".kvxtmp.lock")
         names.push_back(name);
     }
     ::closedir(d);
@@ -107,6 +112,8 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   const bool acting = planned(plan);
   ++calls;
   if (acting && plan.when == "at" && calls == 2) put_stranger(plan, from);
+  if (acting && plan.when == "swapped" && calls == 1 && ::rename(plan.foreign.c_str(), to) != 0)
+    ::perror(plan.foreign.c_str());
   if (acting && plan.when == "exchanged" && calls == 2) put_stranger({"file", plan.when, plan.foreign}, from);
   const int result = next(from_dir, from, to_dir, to, flags);
   if (acting && plan.when == "between" && calls == 1 && result == 0) {

@@ -867,6 +867,62 @@ TEST(ResultFile, AGroupMemberReplacesAnotherMembersResultsWhereTheFolderAllowsIt
   }
 }
 
+// In a group's shared folder (2775), another member (user 2000) puts a
+// file of theirs under a result's name in the instant between the commit's
+// look at that name and its exchange: a newer result of their own, or a
+// second name of a file of theirs. The exchange takes it; the commit puts
+// it back under the result's name, where it stood, takes back what had
+// moved and ends with status 2, saying what the file was; every other
+// earlier result stands as it was, and no hidden name is left: nothing of
+// the other member's is hidden.
+TEST(ResultFile, AFileAnotherMemberPutsInPlaceDuringTheCommitIsPutBackAndRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as two members of a group";
+  const test_support::OtherUser first = {2000, 3000}, second = {2001, 3000};
+  struct Case {
+    const char* came;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a newer file", "another user put a file under its name while this run put its results in place"},
+      {"a hard link", "it belongs to another user and has another name (a hard link), in a folder that others may "
+                      "write"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir top;
+    ::chmod(top.path().c_str(), 0755);
+    const std::string probe = top.file("rt_probe"), shared = top.file("shared");
+    std::filesystem::copy_file(RT_PROBE, probe);
+    std::filesystem::create_directory(shared);
+    for (const char* name : {"r1.dat", "r2.dat", "r3.dat"})
+      test_support::write_file(shared + "/" + name, std::string("old ") + name + "\n");
+    const std::string coming = shared + "/coming.dat";
+    test_support::write_file(coming, "their newer r1.dat\n");
+    if (std::string(c.came) == "a hard link") {
+      ASSERT_EQ(::link(coming.c_str(), (shared + "/private.txt").c_str()), 0);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(shared)) {
+      ASSERT_EQ(::lchown(e.path().c_str(), first.uid, first.gid), 0);
+      ::chmod(e.path().c_str(), 0664);
+    }
+    ASSERT_EQ(::chown(shared.c_str(), first.uid, first.gid), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    test_support::ProcessResult r;
+    {
+      const test_support::StrangerAtCommit stranger("rename", "swapped", coming);
+      r = test_support::ChildProcess(second, probe, {"many", "3", "0", "end"}, shared).wait(60);
+    }
+    EXPECT_EQ(r.status, 2) << c.came << r.err;
+    EXPECT_EQ(r.err, std::string("Error: cannot write file 'r1.dat': ") + c.why + "; it stands under its name again\n")
+        << c.came;
+    EXPECT_EQ(test_support::read_file(shared + "/r1.dat"), "their newer r1.dat\n") << c.came;
+    struct stat st {};
+    EXPECT_TRUE(::lstat((shared + "/r1.dat").c_str(), &st) == 0 && st.st_uid == first.uid) << c.came;
+    EXPECT_EQ(test_support::read_file(shared + "/r2.dat"), "old r2.dat\n") << c.came;
+    EXPECT_EQ(test_support::read_file(shared + "/r3.dat"), "old r3.dat\n") << c.came;
+    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << c.came;
+  }
+}
+
 TEST(ResultFile, CloseAndDeleteRemovesTheFile) {
   ScratchDir dir;
   rt::open_write(100, dir.file("scratch"), rt::WriteMode::replace);
@@ -1180,8 +1236,10 @@ std::vector<int> numbers(int from, int to) {
 // earlier, and each hidden name given so far stands (a new file's until its
 // exchange, an earlier file's after it), and so does the run's record of
 // them, named before its first hidden name; a run killed before its record
-// had its name leaves nothing at all, never an empty record that would
-// prove nothing. The next run of the same results removes those names and
+// had its name leaves no hidden name of a result nor any record, never an
+// empty record that would prove nothing. Each leaves the folder's lock
+// file, which its commit held. The next run of the same results removes
+// those names, the lock file and
 // the record before its own commit, says so in one line, and puts its
 // family in place whole. The same where the members beyond 88 descriptors
 // waited in memory.
@@ -1216,7 +1274,9 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       EXPECT_EQ(test_support::temporaries_in(dir.path()).size(), row.hidden) << sentence;
       const std::vector<std::string> records = test_support::records_in(dir.path());
       ASSERT_EQ(records.size(), row.records) << sentence;
-      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden + row.records) << sentence;
+      // And the folder's lock file, which the commit held when it was killed.
+      EXPECT_TRUE(std::filesystem::exists(dir.file(".kvxtmp.lock"))) << sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()).size(), row.hidden + row.records + 1) << sentence;
       const std::vector<std::string> left = test_support::temporaries_in(dir.path());
 
       const auto next = test_support::run_process(RT_PROBE, {"many", "300", limit, "end"}, dir.path());
@@ -1238,6 +1298,70 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
       EXPECT_EQ(family_in(dir, 300).new_ones, numbers(1, 300)) << sentence;
       EXPECT_EQ(names_in(dir).size(), 300u) << sentence;
     }
+}
+
+// A member's run (user 2001) killed with SIGKILL midway through its commit
+// of 300 files over another member's earlier family (user 2000) in a
+// group's shared folder (2775): 150 of the other member's files stand
+// under hidden names of the killed run. The next run of either member
+// (here one that writes r1.dat alone) puts every one of them back under
+// its name, says so in a line, and leaves none of them hidden; a run of
+// the killed run's user removes its own leftovers too, and then no hidden
+// name is left.
+TEST(KilledCommit, InAGroupsFolderEveryFileItHidIsPutBackByTheNextRunOfEitherMember) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as two members of a group";
+  const test_support::OtherUser first = {2000, 3000}, second = {2001, 3000};
+  for (const bool by_the_owner : {false, true}) {
+    const std::string sentence = by_the_owner ? "the next run is the owner's" : "the next run is the killed run's user's";
+    ScratchDir top;
+    ::chmod(top.path().c_str(), 0755);
+    const std::string probe = top.file("rt_probe"), shared = top.file("shared");
+    std::filesystem::copy_file(RT_PROBE, probe);
+    std::filesystem::create_directory(shared);
+    if (!test_support::makes_unnamed_files(shared)) GTEST_SKIP() << shared << " makes no unnamed files";
+    const auto name = [&](int k) { return shared + "/r" + std::to_string(k) + ".dat"; };
+    for (int k = 1; k <= 300; ++k) {
+      test_support::write_file(name(k), "old r" + std::to_string(k) + ".dat\n");
+      ASSERT_EQ(::chown(name(k).c_str(), first.uid, first.gid), 0);
+      ::chmod(name(k).c_str(), 0664);
+    }
+    ASSERT_EQ(::chown(shared.c_str(), first.uid, first.gid), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const auto hidden_of = [&](uid_t owner) {
+      std::size_t n = 0;
+      for (const std::string& hidden : test_support::temporaries_in(shared)) {
+        struct stat st {};
+        n += ::lstat((shared + "/" + hidden).c_str(), &st) == 0 && st.st_uid == owner ? 1 : 0;
+      }
+      return n;
+    };
+    {
+      const test_support::KillAtCall kill("renameat2", 151);
+      const auto r = test_support::ChildProcess(second, probe, {"many", "300", "0", "end"}, shared).wait(120);
+      EXPECT_EQ(r.signal, SIGKILL) << sentence << r.err;
+    }
+    ASSERT_EQ(hidden_of(first.uid), 150u) << sentence;
+
+    const auto next = test_support::ChildProcess(by_the_owner ? first : second, probe, {"many", "1", "0", "end"}, shared)
+                          .wait(120);
+    EXPECT_EQ(next.status, 0) << sentence << next.err;
+    EXPECT_TRUE(next.out.starts_with(
+        " Put back under their names in '.' what a killed run of this suite had hidden: 150 files ("))
+        << sentence << "\n" << next.out;
+    EXPECT_EQ(hidden_of(first.uid), 0u) << sentence;
+    EXPECT_EQ(test_support::read_file(name(1)), "new r1.dat\n") << sentence;
+    for (int k = 2; k <= 300; ++k) {
+      EXPECT_EQ(test_support::read_file(name(k)), "old r" + std::to_string(k) + ".dat\n") << sentence << " r" << k;
+      struct stat st {};
+      EXPECT_TRUE(::lstat(name(k).c_str(), &st) == 0 && st.st_uid == first.uid) << sentence << " r" << k;
+    }
+    if (by_the_owner) {
+      // The killed run's own files are its user's to remove.
+      const auto again = test_support::ChildProcess(second, probe, {"many", "1", "0", "end"}, shared).wait(120);
+      EXPECT_EQ(again.status, 0) << sentence << again.err;
+    }
+    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << sentence;
+  }
 }
 
 // What a run removes before its commit is what runs of the suite that were
@@ -1370,13 +1494,15 @@ TEST(LeftoverTemporaries, TheTemporariesOfARunThatIsStillRunningStay) {
   EXPECT_EQ(test_support::records_in(dir.path()), std::vector<std::string>{});
 }
 
-// Another process that holds a folder locked, as a script's "flock -o
-// FOLDER sleep" does (flock(1) holds the lock and lets its command run
-// without it): held from construction until it goes, when the lock goes.
+// Another process that holds a folder locked against the commits of the
+// suite's runs, as a script's "flock -o FOLDER/.kvxtmp.lock sleep" does
+// (flock(1) makes the lock file where none stands, holds the lock and lets
+// its command run without it): held from construction until it goes, when
+// the lock goes. (The lock file that flock(1) made stays: it is no run's.)
 class FolderLockHolder {
 public:
   explicit FolderLockHolder(const ScratchDir& dir)
-      : dir_(dir), flock_("/usr/bin/flock", {"-o", dir.path(), "/bin/sleep", "120"}, dir.path()) {
+      : dir_(dir), flock_("/usr/bin/flock", {"-o", dir.file(".kvxtmp.lock"), "/bin/sleep", "120"}, dir.path()) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!held() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1385,9 +1511,10 @@ public:
   FolderLockHolder(const FolderLockHolder&) = delete;
   FolderLockHolder& operator=(const FolderLockHolder&) = delete;
 
-  // Whether some process holds the folder locked.
+  // Whether some process holds the folder's lock file locked.
   bool held() const {
-    const int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(dir_.file(".kvxtmp.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return busy;
@@ -1568,13 +1695,15 @@ TEST(LeftoverTemporaries, ARunInAFolderItCannotListSaysThatWhatKilledRunsLeftThe
 }
 
 // Two runs whose commits overlap in a folder where no lock is taken: the
-// folder held locked by the script that started both ("flock . sh -c 'a &
-// b & wait'"), or a drop folder (1733) that their user may write into but
-// not read, and so cannot open to lock. Each looks again at a result's name
+// folder's lock file held by the script that started both ("flock
+// .kvxtmp.lock sh -c 'a & b & wait'"), which both know for their own. Each
+// looks again at a result's name
 // as its member moves there, so that what stands there then is in its
 // record and goes, whichever run put it there: both end with status 0, the
 // folder holds the family of 2,000 files and no hidden name (nor a record).
-// Three trials of each.
+// Three trials. Then two runs in a drop folder (1733) that their user may
+// write into but not list, which lock the lock file they make there and
+// commit one after the other: the same end, three trials.
 TEST(OverlappingCommits, WhereNoLockIsTakenLeaveNoHiddenName) {
   constexpr int count = 2000;
   const auto earlier_family = [](const std::string& folder) {
@@ -1588,11 +1717,13 @@ TEST(OverlappingCommits, WhereNoLockIsTakenLeaveNoHiddenName) {
     const std::string script = R"(("$0" many 2000 0 end > a.out 2>&1; echo $? > a.status) & )"
                                R"(("$0" many 2000 0 end > b.out 2>&1; echo $? > b.status) & wait)";
     const auto started =
-        test_support::run_process("/usr/bin/flock", {dir.path(), "/bin/sh", "-c", script, RT_PROBE}, dir.path());
+        test_support::run_process("/usr/bin/flock", {dir.file(".kvxtmp.lock"), "/bin/sh", "-c", script, RT_PROBE},
+                                  dir.path());
     EXPECT_EQ(started.status, 0) << sentence << started.err;
     EXPECT_EQ(dir.read("a.status") + dir.read("b.status"), "0\n0\n")
         << sentence << dir.read("a.out") << dir.read("b.out");
-    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
+    // (The lock file is the one flock(1) made: it stays.)
+    EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{".kvxtmp.lock"}) << sentence;
     EXPECT_EQ(family_in(dir, count).new_ones, numbers(1, count)) << sentence;
   }
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the owner of a drop folder and as its user";
@@ -1622,8 +1753,10 @@ TEST(OverlappingCommits, WhereNoLockIsTakenLeaveNoHiddenName) {
 // while another process holds it, as another run does for its commit: it
 // says so on standard error, naming the folder and the process that holds
 // it, and its results take their places only once that process has let go.
-// A run started by a process that holds the folder locked itself (a
-// script's "flock . program") does not wait for it, which would be for ever.
+// A run started by a process that holds the folder's lock itself (a
+// script's "flock .kvxtmp.lock program") does not wait for it, which would
+// be for ever; nor is a run held up by a flock of the folder itself, the
+// lock a script takes for ends of its own ("flock . program").
 TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderSayingSoButNotForItsStarter) {
   ScratchDir dir;
   FolderLockHolder holder(dir);
@@ -1640,10 +1773,12 @@ TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderSayingSoButNotForI
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
 
-  const auto started = test_support::run_process(
-      "/usr/bin/timeout", {"20", "/usr/bin/flock", dir.path(), RT_PROBE, "many", "3", "0", "end"}, dir.path());
-  EXPECT_EQ(started.status, 0) << "124: the run waited for its starter's lock\n" << started.err;
-  EXPECT_EQ(started.err, "");
+  for (const std::string& locked : {dir.path(), dir.file(".kvxtmp.lock")}) {
+    const auto started = test_support::run_process(
+        "/usr/bin/timeout", {"20", "/usr/bin/flock", locked, RT_PROBE, "many", "3", "0", "end"}, dir.path());
+    EXPECT_EQ(started.status, 0) << locked << ": 124, the run waited for its starter's lock\n" << started.err;
+    EXPECT_EQ(started.err, "") << locked;
+  }
 }
 
 // A run started in the background by a script under the folder's lock
@@ -1692,16 +1827,16 @@ TEST(CommitLock, ARunWhoseStarterHoldsTheLockThroughAnOpenFileFinishes) {
 // Root's script that locks the folder and starts the run as another user
 // with the locked descriptor closed ("exec 9<.; flock 9; setpriv
 // --reuid=... program 9<&-"): the run cannot read its root ancestor's
-// descriptors, and the flock(1) that took the lock has ended; the process
-// tree tells that the taker was started by the run's ancestor just before
-// the run, so the lock is the script's, and the run puts its results in
-// place at once with status 0 (bounded here at a minute, which status 124
-// or a kill would mean), saying nothing. The same where this test is the
+// descriptors, and the flock(1) that took the lock has ended; the lock is
+// the script's own business, and the run puts its results in place at
+// once with status 0 (bounded here at a minute, which status 124 or a
+// kill would mean), saying nothing. The same where this test is the
 // script: a child of it takes the lock through its open file and ends,
-// then the run starts as another user without the descriptor. A lock that
-// a process outside the run's ancestry took and that is held through an
-// open file of another process is still waited for, by a run of root's
-// that can read every ancestor.
+// then the run starts as another user without the descriptor. (The
+// runs' own exclusion is the lock of the folder's lock file, which no such
+// script takes.) A lock of the lock file that a process outside the run's
+// ancestry took and that is held through an open file of another process
+// is still waited for.
 TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnce) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root starts a run as another user";
   const auto shared_folder = [](ScratchDir& top) {
@@ -1746,12 +1881,13 @@ TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnc
   }
   {
     ScratchDir dir;
-    test_support::ChildProcess holder("/bin/bash", {"-c", "exec 9<.; flock 9; exec sleep 120"}, dir.path());
+    test_support::ChildProcess holder("/bin/bash", {"-c", "exec 9<>.kvxtmp.lock; flock 9; exec sleep 120"},
+                                      dir.path());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto locked = [&] {
-      const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-      ::close(fd);
+      const int fd = ::open(dir.file(".kvxtmp.lock").c_str(), O_RDONLY | O_CLOEXEC);
+      const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      if (fd >= 0) ::close(fd);
       return busy;
     };
     while (!locked() && std::chrono::steady_clock::now() < deadline)
@@ -1767,6 +1903,70 @@ TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnc
     const auto r = run.wait(60);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("r3.dat"), "new r3.dat\n");
+  }
+}
+
+// This test is the long-lived root ancestor of the run (a root shell, a
+// batch system's daemon): after it started, another user takes the
+// folder's lock with flock(1) ("flock -o .kvxtmp.lock sleep"), and then a
+// member's run starts as a user of its own. The run cannot read the
+// holder's descriptors and cannot know the lock for its own: it waits,
+// naming the folder and the holder on standard error, and puts its results
+// in place only once the holder has let go, with status 0. The same
+// user's flock of the folder itself ("exec 8<.; flock 8") is a lock of
+// theirs that holds no run: the run commits at once, saying nothing.
+TEST(CommitLock, AStrangersLockTakenAfterALongLivedRootAncestorStartedIsWaitedForAndNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root acts as the ancestor of another user's run and as a stranger";
+  const test_support::OtherUser member = {2001, 3000};
+  ScratchDir top;
+  ::chmod(top.path().c_str(), 0755);
+  const std::string probe = top.file("rt_probe"), shared = top.file("shared");
+  std::filesystem::copy_file(RT_PROBE, probe);
+  std::filesystem::create_directory(shared);
+  ::chmod(shared.c_str(), 0777);
+  const auto holds = [&](const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const int fd = ::open(what.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      if (fd >= 0) ::close(fd);
+      if (busy || std::chrono::steady_clock::now() > deadline) return busy;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  {
+    test_support::ChildProcess stranger(test_support::nobody, "/usr/bin/flock",
+                                        {"-o", shared + "/.kvxtmp.lock", "/bin/sleep", "120"}, shared);
+    ASSERT_TRUE(holds(shared + "/.kvxtmp.lock"));
+    test_support::ChildProcess run(member, probe, {"many", "3", "0", "end"}, shared);
+    const std::string said = "The folder '.' is locked by process " + std::to_string(stranger.pid()) +
+                             " (flock): this run puts its results in place once the lock is let go, or ends after "
+                             "600 s.\n";
+    EXPECT_EQ(error_once_it_holds(run, said), said);
+    EXPECT_TRUE(run.running());
+    EXPECT_FALSE(std::filesystem::exists(shared + "/r1.dat"));
+    stranger.send(SIGKILL);
+    stranger.wait();
+    for (pid_t sleeping : test_support::processes_in(shared, "sleep")) ::kill(sleeping, SIGKILL);
+    const auto r = run.wait(60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test_support::read_file(shared + "/r3.dat"), "new r3.dat\n");
+    // The lock file is flock(1)'s, made by the stranger: it stays.
+    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{".kvxtmp.lock"});
+  }
+  {
+    test_support::ChildProcess stranger(test_support::nobody, "/bin/bash", {"-c", "exec 8<.; flock 8; exec sleep 120"},
+                                        shared);
+    ASSERT_TRUE(holds(shared));
+    const auto began = std::chrono::steady_clock::now();
+    const auto r = test_support::ChildProcess(member, probe, {"many", "4", "0", "end"}, shared).wait(60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_EQ(test_support::read_file(shared + "/r4.dat"), "new r4.dat\n");
+    stranger.send(SIGKILL);
+    stranger.wait();
+    for (pid_t sleeping : test_support::processes_in(shared, "sleep")) ::kill(sleeping, SIGKILL);
   }
 }
 
@@ -1807,7 +2007,8 @@ TEST(CommitLock, ACommitThatFindsItsFolderLockedPastItsWaitFailsLeavingEveryEarl
     EXPECT_LT(took, std::chrono::seconds(20)) << sentence;
     EXPECT_EQ(dir.read("r.dat"), "old r.dat\n") << sentence;
     EXPECT_EQ(dir.read("r.abs"), "old r.abs\n") << sentence;
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"r.abs", "r.dat"})) << sentence;
+    // (The lock file is the holder's, which flock(1) made.)
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".kvxtmp.lock", "r.abs", "r.dat"})) << sentence;
   }
 }
 
