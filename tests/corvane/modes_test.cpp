@@ -663,7 +663,6 @@ TEST(CorvaneModes, AFileThatCannotBeReadIsARunTimeError) {
   } cases[] = {
       {"no table", no_table, "no line BEGIN_OUTPUT_1"},
       {"five rows for six modes", short_table, "end of file"},
-      {"no basic information", no_basic, "no line BEGIN_BASIC_INFO"},
   };
   for (const Case& c : cases) {
     Reading r;
@@ -671,6 +670,12 @@ TEST(CorvaneModes, AFileThatCannotBeReadIsARunTimeError) {
     EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
     rt::close_all(false);
   }
+  // A file without the basic information is no result file at all: its
+  // data cannot serve, which is a refusal of the data (exit 1).
+  Reading other;
+  const std::string refusal = test_support::termination_text(rt::exit_data_error, [&] { other.read_text(no_basic); });
+  EXPECT_NE(refusal.find("no line BEGIN_BASIC_INFO"), std::string::npos) << refusal;
+  rt::close_all(false);
   Reading missing;
   EXPECT_NE(test_support::runtime_error_text([&] { missing.read(missing.dir.file("absent.dat")); }).find("absent.dat"),
             std::string::npos);

@@ -23,18 +23,25 @@ int termination_status(F&& f) {
   return -1;
 }
 
+// Runs f, expects it to end with a termination of the given exit status and
+// returns the termination's text.
+template <class F>
+std::string termination_text(int status, F&& f) {
+  try {
+    f();
+  } catch (const rt::Termination& t) {
+    EXPECT_EQ(t.status(), status);
+    return t.text();
+  }
+  ADD_FAILURE() << "no termination";
+  return {};
+}
+
 // Runs f, expects it to end with a run-time error (exit 2) and returns the
 // error's text.
 template <class F>
 std::string runtime_error_text(F&& f) {
-  try {
-    f();
-  } catch (const rt::Termination& t) {
-    EXPECT_EQ(t.status(), rt::exit_runtime_error);
-    return t.text();
-  }
-  ADD_FAILURE() << "no run-time error";
-  return {};
+  return termination_text(rt::exit_runtime_error, std::forward<F>(f));
 }
 
 // Runs f with standard output captured; returns what it printed and the exit

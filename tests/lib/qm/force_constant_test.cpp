@@ -280,13 +280,13 @@ TEST(QmFileFc, TurbomoleWithFewerBlockHeadingsThanBlocksStopsInsteadOfSearchingF
       << r.out;
 }
 
-TEST(QmFileFc, AnNwchemLogWithoutTheMassWeightedHessianIsARunTimeError) {
+TEST(QmFileFc, AnNwchemLogWithoutTheMassWeightedHessianIsRefusedAsUnusableData) {
   // The geometry log of an optimisation: coordinates but no frequency task.
   test_support::ScratchDir dir;
   std::string text = qm_test::read_file(nwchem_log("h2co_s0.out"));
   text = text.substr(0, text.find("MASS-WEIGHTED PROJECTED HESSIAN"));
   const qm_test::Ending end = ending_of([&] { read_fc(dir.write("opt.out", text), 4); });
-  EXPECT_EQ(end.status, 2);
+  EXPECT_EQ(end.status, 1);
   EXPECT_NE(end.message.find("MASS-WEIGHTED PROJECTED HESSIAN"), std::string::npos) << end.message;
   EXPECT_NE(end.message.find("opt.out"), std::string::npos) << end.message;
 }

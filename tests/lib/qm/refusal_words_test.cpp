@@ -112,7 +112,7 @@ TEST(RefusalWords, AnNwchemOutputWithoutItsHessianHoldsNoFrequencyCalculation) {
   test_support::ScratchDir dir;
   const std::string path = dir.write("cut.out", text.substr(0, text.rfind('\n', hessian) + 1));
   const qm_test::Ending end = qm_test::ending_of([&] { read_force_constants(path, 4); });
-  EXPECT_EQ(end.status, rt::exit_runtime_error);
+  EXPECT_EQ(end.status, rt::exit_data_error);
   EXPECT_EQ(end.message, "Error: the force constants of '" + path +
                              "': no line with \"MASS-WEIGHTED PROJECTED HESSIAN\": the file holds no frequency "
                              "calculation (a run without its frequency task, or one cut before its Hessian); each "
