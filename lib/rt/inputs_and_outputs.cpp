@@ -1,15 +1,14 @@
 #include "rt/inputs_and_outputs.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "rt/family_commit.hpp"
@@ -76,6 +75,28 @@ bool same(const Identity& a, const Identity& b) {
   return a.place == b.place;
 }
 
+// Two outputs that are one file, as same() finds them, the earlier of the
+// pair first: the outputs are taken in their order, each looked up among
+// those before it by where its name leads and, when it exists, by its
+// device and inode (thousands of names cost no more than their lookups).
+std::optional<std::pair<std::size_t, std::size_t>> outputs_together(const std::vector<NamedFile>& outputs,
+                                                                      const std::vector<Identity>& written) {
+  std::unordered_map<std::string, std::size_t> by_place;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode;
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (is_blank(outputs[k].path)) continue;
+    const Identity& id = written[k];
+    const auto [place, new_place] = by_place.try_emplace(id.place.string(), k);
+    if (!new_place) return std::pair{place->second, k};
+    if (!id.exists) continue;
+    const auto [inode, new_inode] = by_inode.try_emplace({id.device, id.inode}, k);
+    if (!new_inode) return std::pair{inode->second, k};
+  }
+  return std::nullopt;
+}
+
+std::string named_by(const NamedFile& file) { return file.what.empty() ? std::string() : " (" + file.what + ")"; }
+
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) { return same(identity_of(a), identity_of(b)); }
@@ -91,12 +112,19 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
     for (std::size_t k = 0; k < outputs.size(); ++k) {
       const NamedFile& out = outputs[k];
       if (is_blank(out.path) || !same(read, written[k])) continue;
-      const std::string named_by = out.what.empty() ? std::string() : " (" + out.what + ")";
-      write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by +
+      write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by(out) +
                                   " that this run writes, so it would be lost before it is read.");
       write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
       error_exit(exit_data_error);
     }
+  }
+  if (const auto pair = outputs_together(outputs, written)) {
+    const NamedFile& first = outputs[pair->first];
+    const NamedFile& second = outputs[pair->second];
+    write_line(stdout_unit, "Error! This run writes " + first.path + named_by(first) + " and " + second.path +
+                                named_by(second) + ", which are one file, so one of the two would be lost.");
+    write_line(stdout_unit, "Give them names of their own in the input. Stop!");
+    error_exit(exit_data_error);
   }
   // What stands under each result's name was looked at above; each
   // folder's access is looked at once.
@@ -115,18 +143,15 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
   }
 }
 
-void require_openable_inputs(const std::vector<NamedFile>& inputs) {
+void require_openable_inputs(const std::vector<NamedFile>& inputs, MissingInputs missing) {
   for (const NamedFile& in : inputs) {
     if (is_blank(in.path)) continue;
-    // Without blocking: a FIFO named as an input is refused by the read
-    // itself, as every input that is no regular file.
-    const int fd = ::open(in.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
+    std::string why;
+    if (can_open_read(in.path, why)) continue;
+    std::error_code ec;
+    if (missing == MissingInputs::left_to_reader && fs::status(in.path, ec).type() == fs::file_type::not_found)
       continue;
-    }
-    runtime_error(in.what + " names " + rt::quoted(in.path) + ", which cannot be opened for reading: " +
-                  std::strerror(errno));
+    runtime_error(in.what + " names " + rt::quoted(in.path) + ", which cannot be opened for reading: " + why);
   }
 }
 
