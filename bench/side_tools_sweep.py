@@ -117,6 +117,7 @@ def main():
     parser.add_argument("data", nargs="+")
     parser.add_argument("-j", type=int, default=4)
     args = parser.parse_args()
+    args.before, args.after = os.path.abspath(args.before), os.path.abspath(args.after)
     files = sorted(os.path.join(d, f) for top in args.data for d, _, fs in os.walk(top) for f in fs)
     jobs = [(case, f) for case in cases() for f in files]
 

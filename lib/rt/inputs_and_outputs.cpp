@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
+#include <compare>
+#include <cstdint>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <optional>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
 #include "rt/family_commit.hpp"
@@ -75,24 +75,49 @@ bool same(const Identity& a, const Identity& b) {
   return a.place == b.place;
 }
 
-// Two outputs that are one file, as same() finds them, the earlier of the
-// pair first: the outputs are taken in their order, each looked up among
-// those before it by where its name leads and, when it exists, by its
-// device and inode (thousands of names cost no more than their lookups).
+// Two outputs that are one file, as same() finds them: the pair whose later
+// member stands first in the list, with its earliest partner. Each named
+// output has two keys, the hash of where its name leads and, when it
+// exists, its device and inode; sorted, equal keys lie side by side, so
+// that thousands of names cost a sort of numbers and no allocation per
+// name.
 std::optional<std::pair<std::size_t, std::size_t>> outputs_together(const std::vector<NamedFile>& outputs,
                                                                       const std::vector<Identity>& written) {
-  std::unordered_map<std::string, std::size_t> by_place;
-  std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode;
+  struct Key {
+    std::uint64_t first, second;
+    std::size_t index;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::vector<Key> places, inodes;
+  places.reserve(outputs.size());
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     if (is_blank(outputs[k].path)) continue;
     const Identity& id = written[k];
-    const auto [place, new_place] = by_place.try_emplace(id.place.string(), k);
-    if (!new_place) return std::pair{place->second, k};
-    if (!id.exists) continue;
-    const auto [inode, new_inode] = by_inode.try_emplace({id.device, id.inode}, k);
-    if (!new_inode) return std::pair{inode->second, k};
+    places.push_back({std::hash<std::string>{}(id.place.native()), 0, k});
+    if (id.exists) inodes.push_back({static_cast<std::uint64_t>(id.device), static_cast<std::uint64_t>(id.inode), k});
   }
-  return std::nullopt;
+  std::optional<std::pair<std::size_t, std::size_t>> found;
+  const auto take = [&](std::size_t earlier, std::size_t later) {
+    if (!found || later < found->second || (later == found->second && earlier < found->first)) found = {earlier, later};
+  };
+  // Within a run of equal keys (in the order of the list) each name is
+  // paired with the first before it that is the same file.
+  const auto pair_up = [&](std::vector<Key>& keys, bool compare_places) {
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t b = 0, e; b < keys.size(); b = e) {
+      for (e = b + 1; e < keys.size() && keys[e].first == keys[b].first && keys[e].second == keys[b].second; ++e) {
+      }
+      for (std::size_t j = b + 1; j < e; ++j)
+        for (std::size_t i = b; i < j; ++i)
+          if (!compare_places || written[keys[i].index].place == written[keys[j].index].place) {
+            take(keys[i].index, keys[j].index);
+            break;
+          }
+    }
+  };
+  pair_up(places, true);
+  pair_up(inodes, false);
+  return found;
 }
 
 std::string named_by(const NamedFile& file) { return file.what.empty() ? std::string() : " (" + file.what + ")"; }
