@@ -648,14 +648,11 @@ int get_free_fid() {
 
 namespace {
 
-// Opens an input file read-only and takes its content into memory. Only a
-// regular file is an input: a device, a pipe or a directory could hand out
-// data without end or block the run, so it is refused before a byte is read
-// (O_NONBLOCK keeps the open of a pipe from waiting for a writer). why says
-// what went wrong when false comes back.
-// Opens path read-only, without blocking (a FIFO is refused, not waited
-// for), as a regular file: the descriptor and the file's status, or -1
-// with the cause in why. Every input is opened by this rule.
+// Opens an input file read-only, as every input is opened: the descriptor
+// and the file's status, or -1 with the cause in why. Only a regular file is
+// an input: a device, a pipe or a directory could hand out data without end
+// or block the run, so it is refused before a byte is read (O_NONBLOCK keeps
+// the open of a pipe from waiting for a writer).
 int open_regular_file(const std::string& path, struct stat& st, std::string& why) {
   if (path.empty()) {
     why = "no file name given";
@@ -674,6 +671,8 @@ int open_regular_file(const std::string& path, struct stat& st, std::string& why
   return fd;
 }
 
+// Opens an input file and takes its content into memory; why says what
+// went wrong when false comes back.
 bool open_input(const std::string& path, Content& content, std::shared_ptr<InputText>& loading, Loading how,
                 std::string& why) {
   struct stat st {};

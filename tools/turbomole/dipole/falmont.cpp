@@ -389,6 +389,7 @@ void write_list_header(const Keys& k, int natom, std::int64_t nfiles) {
   rt::write(list_unit, header_integer, "Excited   state:", k.ndipl);
 }
 
+// A file key's name without its blanks; a key not given names no file.
 std::string given(const std::string& name) { return name == unset_text ? std::string() : std::string(rt::trim(name)); }
 
 // The files of &inputfile that the chosen path reads.
