@@ -240,11 +240,22 @@ rt::Namelist control_group(Control& k) {
   return nl;
 }
 
-void require_inputs_apart_from_outputs(const Control& k) {
-  std::vector<rt::NamedFile> inputs = {{"The standard input", rt::standard_input_path}};
+namespace {
+
+// The Turbomole files of both states, named by their keys.
+std::vector<rt::NamedFile> input_files(const Control& k) {
+  std::vector<rt::NamedFile> inputs;
   for (const auto& [key, names] : {std::pair{"fcoord", &k.fcoord}, {"fmodes", &k.fmodes}, {"fforce", &k.fforce}})
     for (int i = 1; i <= 2; ++i)
       inputs.push_back({std::string(key) + "(" + std::to_string(i) + ")", std::string(rt::trim((*names)(i)))});
+  return inputs;
+}
+
+}  // namespace
+
+void require_inputs_apart_from_outputs(const Control& k) {
+  std::vector<rt::NamedFile> inputs = {{"The standard input", rt::standard_input_path}};
+  for (rt::NamedFile& in : input_files(k)) inputs.push_back(std::move(in));
   std::vector<rt::NamedFile> outputs;
   // The trace "log" is checked as it is opened, the results now.
   for (const char* name : output_files) outputs.push_back({"", name, std::string_view(name) != "log"});
@@ -254,6 +265,9 @@ void require_inputs_apart_from_outputs(const Control& k) {
 void kvx_cart_main(const std::vector<std::string>&) {
   const Control k = read_control(rt::stdin_unit);
   require_inputs_apart_from_outputs(k);
+  // A directory or an unreadable file is refused as what it is, before the
+  // log; a missing one by the reader's own stop.
+  rt::require_openable_inputs(input_files(k), rt::MissingInputs::left_to_reader);
   rt::open_write(log_unit, "log", rt::WriteMode::replace);
 
   Run run;

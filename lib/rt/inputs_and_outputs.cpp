@@ -1,15 +1,14 @@
 #include "rt/inputs_and_outputs.hpp"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -83,6 +82,53 @@ bool same(const Identity& a, const Identity& b) {
   return a.place == b.place;
 }
 
+// Two outputs that are one file, as same() finds them: the pair whose later
+// member stands first in the list, with its earliest partner. Each named
+// output has two keys, the hash of where its name leads and, when it
+// exists, its device and inode; sorted, equal keys lie side by side, so
+// that thousands of names cost a sort of numbers and no allocation per
+// name.
+std::optional<std::pair<std::size_t, std::size_t>> outputs_together(const std::vector<NamedFile>& outputs,
+                                                                      const std::vector<Identity>& written) {
+  struct Key {
+    std::uint64_t first, second;
+    std::size_t index;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::vector<Key> places, inodes;
+  places.reserve(outputs.size());
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (is_blank(outputs[k].path)) continue;
+    const Identity& id = written[k];
+    places.push_back({std::hash<std::string>{}(id.place.native()), 0, k});
+    if (id.exists) inodes.push_back({static_cast<std::uint64_t>(id.device), static_cast<std::uint64_t>(id.inode), k});
+  }
+  std::optional<std::pair<std::size_t, std::size_t>> found;
+  const auto take = [&](std::size_t earlier, std::size_t later) {
+    if (!found || later < found->second || (later == found->second && earlier < found->first)) found = {earlier, later};
+  };
+  // Within a run of equal keys (in the order of the list) each name is
+  // paired with the first before it that is the same file.
+  const auto pair_up = [&](std::vector<Key>& keys, bool compare_places) {
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t b = 0, e; b < keys.size(); b = e) {
+      for (e = b + 1; e < keys.size() && keys[e].first == keys[b].first && keys[e].second == keys[b].second; ++e) {
+      }
+      for (std::size_t j = b + 1; j < e; ++j)
+        for (std::size_t i = b; i < j; ++i)
+          if (!compare_places || written[keys[i].index].place == written[keys[j].index].place) {
+            take(keys[i].index, keys[j].index);
+            break;
+          }
+    }
+  };
+  pair_up(places, true);
+  pair_up(inodes, false);
+  return found;
+}
+
+std::string named_by(const NamedFile& file) { return file.what.empty() ? std::string() : " (" + file.what + ")"; }
+
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) { return same(identity_of(a), identity_of(b)); }
@@ -98,12 +144,19 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
     for (std::size_t k = 0; k < outputs.size(); ++k) {
       const NamedFile& out = outputs[k];
       if (is_blank(out.path) || !same(read, written[k])) continue;
-      const std::string named_by = out.what.empty() ? std::string() : " (" + out.what + ")";
-      write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by +
+      write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by(out) +
                                   " that this run writes, so it would be lost before it is read.");
       write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
       error_exit(exit_data_error);
     }
+  }
+  if (const auto pair = outputs_together(outputs, written)) {
+    const NamedFile& first = outputs[pair->first];
+    const NamedFile& second = outputs[pair->second];
+    write_line(stdout_unit, "Error! This run writes " + first.path + named_by(first) + " and " + second.path +
+                                named_by(second) + ", which are one file, so one of the two would be lost.");
+    write_line(stdout_unit, "Give them names of their own in the input. Stop!");
+    error_exit(exit_data_error);
   }
   // What stands under each result's name was looked at above; each
   // folder's access is looked at once.
@@ -122,18 +175,15 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
   }
 }
 
-void require_openable_inputs(const std::vector<NamedFile>& inputs) {
+void require_openable_inputs(const std::vector<NamedFile>& inputs, MissingInputs missing) {
   for (const NamedFile& in : inputs) {
     if (is_blank(in.path)) continue;
-    // Without blocking: a FIFO named as an input is refused by the read
-    // itself, as every input that is no regular file.
-    const int fd = ::open(in.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
+    std::string why;
+    if (can_open_read(in.path, why)) continue;
+    std::error_code ec;
+    if (missing == MissingInputs::left_to_reader && fs::status(in.path, ec).type() == fs::file_type::not_found)
       continue;
-    }
-    runtime_error(in.what + " names " + rt::quoted(in.path) + ", which cannot be opened for reading: " +
-                  std::strerror(errno));
+    runtime_error(in.what + " names " + rt::quoted(in.path) + ", which cannot be opened for reading: " + why);
   }
 }
 

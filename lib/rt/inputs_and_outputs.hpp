@@ -39,7 +39,10 @@ bool same_file(const std::string& a, const std::string& b);
 // Every input against every output (blank names are passed over). The first
 // input that is the same file as an output stops the run before anything is
 // written: a message on standard output names what named the input, the
-// input and the output, and the program ends with status 1. Then each
+// input and the output, and the program ends with status 1. Then every
+// output against the others: two that are one file (a result, or the
+// report, under the name of another) would leave one of them lost, and the
+// first such pair stops the run in the same way, naming both. Then each
 // result file (NamedFile::result) is looked at as its commit will look at
 // it (the commit's own rule, detail::refusal_of, on what stands under its
 // name now): one that could not take its place there ends the run with a
@@ -49,11 +52,18 @@ bool same_file(const std::string& a, const std::string& b);
 // (remove or rename it, or run in a folder of your own)").
 void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
-// Every input (blank names are passed over) can be opened for reading: the
-// first that cannot ends the run with a run-time error (exit 2) that names
-// what named it, the file and the cause ("ffreq(2), the frequency file of
-// state 2, names 'b.out', which cannot be opened for reading: No such file
-// or directory"), before anything is read or written.
-void require_openable_inputs(const std::vector<NamedFile>& inputs);
+// Whether a missing input is refused with the others, or left to the
+// program's reader, whose own stop names it ("Sorry, there is no file").
+enum class MissingInputs { refused, left_to_reader };
+
+// Every input (blank names are passed over) can be opened for reading, by
+// the rule of rt::open_read (a regular file): the first that cannot ends
+// the run with a run-time error (exit 2) that names what named it, the file
+// and what it is ("ffreq(2), the frequency file of state 2, names 'b.out',
+// which cannot be opened for reading: No such file or directory"; "...: it
+// is a directory"; "...: Permission denied"), before anything is read or
+// written. Programs call it before they open a report or a log.
+void require_openable_inputs(const std::vector<NamedFile>& inputs,
+                             MissingInputs missing = MissingInputs::refused);
 
 }  // namespace rt

@@ -648,28 +648,36 @@ int get_free_fid() {
 
 namespace {
 
-// Opens an input file read-only and takes its content into memory. Only a
-// regular file is an input: a device, a pipe or a directory could hand out
-// data without end or block the run, so it is refused before a byte is read
-// (O_NONBLOCK keeps the open of a pipe from waiting for a writer). why says
-// what went wrong when false comes back.
-bool open_input(const std::string& path, Content& content, std::shared_ptr<InputText>& loading, Loading how,
-                std::string& why) {
+// Opens an input file read-only, as every input is opened: the descriptor
+// and the file's status, or -1 with the cause in why. Only a regular file is
+// an input: a device, a pipe or a directory could hand out data without end
+// or block the run, so it is refused before a byte is read (O_NONBLOCK keeps
+// the open of a pipe from waiting for a writer).
+int open_regular_file(const std::string& path, struct stat& st, std::string& why) {
   if (path.empty()) {
     why = "no file name given";
-    return false;
+    return -1;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     why = std::strerror(errno);
-    return false;
+    return -1;
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+// Opens an input file and takes its content into memory; why says what
+// went wrong when false comes back.
+bool open_input(const std::string& path, Content& content, std::shared_ptr<InputText>& loading, Loading how,
+                std::string& why) {
+  struct stat st {};
+  const int fd = open_regular_file(path, st, why);
+  if (fd < 0) return false;
   content = content_cache().find(st);
   if (content) {
     ::close(fd);
@@ -724,6 +732,14 @@ std::optional<FileStamp> settled_file_stamp(const std::string& path) {
 bool try_open_read(int unit, const std::string& path) {
   std::string why;
   return attach_input(unit, path, why);
+}
+
+bool can_open_read(const std::string& path, std::string& why) {
+  struct stat st {};
+  const int fd = open_regular_file(path, st, why);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 bool try_open_read(int unit, const std::string& path, Tabs tabs) {

@@ -64,6 +64,11 @@ int get_free_fid();
 void open_read(int unit, const std::string& path);
 // The same, returning false instead of ending the program.
 bool try_open_read(int unit, const std::string& path);
+// Whether open_read would open path, looked at without reading it: false,
+// with the cause in why, for a missing or unreadable file ("No such file or
+// directory", "Permission denied") and for what is no regular file ("it is
+// a directory", "it is not a regular file").
+bool can_open_read(const std::string& path, std::string& why);
 // How the tabs of an input file read: as written, or each as one blank (a
 // reader that splits words on blanks and finds markers with their blanks
 // ignored then reads a table written with tabs as the same table written

@@ -952,6 +952,42 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
   EXPECT_TRUE(test_support::exited_with(r, 0));
 }
 
+// The log under the name of a result file would leave one of the two lost:
+// the run stops on rank 0 before it writes anything, with status 1 and a
+// message naming both. A result file to read that is a directory is named
+// as such (status 2), before the log is written.
+TEST(CorvaneProgram, TheLogUnderAResultsNameOrADirectoryToReadStopsTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    std::vector<std::string> keys;
+    int status;
+    const char* message;  // on standard output for status 1, on standard error for 2
+  };
+  const std::vector<Row> rows = {
+      {"the log named as the spectrum", {"dsfile = kvx.cart.dat", "flog = spec.sums.spec.dat"}, 1,
+       "Error! This run writes spec.sums.spec.dat (flog) and spec.sums.spec.dat, which are one file, so one of the "
+       "two would be lost.\n"},
+      {"the log named as a stick file, spelt with ./", {"dsfile = kvx.cart.dat", "flog = ./spec.sums.emi.dat"}, 1,
+       "Error! This run writes ./spec.sums.emi.dat (flog) and spec.sums.emi.dat, which are one file"},
+      {"a directory as the result file to read", {"dsfile = sub"}, 2,
+       "dsfile, the result file to read, names 'sub', which cannot be opened for reading: it is a directory"},
+  };
+  for (const Row& row : rows) {
+    test_support::ScratchDir dir;
+    dir.write("kvx.cart.dat", formaldehyde());
+    std::filesystem::create_directory(dir.file("sub"));
+    std::vector<std::string> lines = row.keys;
+    lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
+    dir.write("corvane.inp", corvane_test::input_block(lines));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
+    EXPECT_TRUE(test_support::exited_with(r, row.status)) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE((row.status == 1 ? r.out : r.err).find(row.message), std::string::npos)
+        << row.sentence << "\n" << r.out << r.err;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
 // A job in a folder that others may write (sticky and writable by all, as
 // /tmp, or writable by all without the sticky bit) where another user has
 // put something under the name of its log before the job: a symbolic link

@@ -228,12 +228,14 @@ TEST(KvxProgram, AGaussianLogWithoutItsCheckpointFileExits1) {
   EXPECT_EQ(dir.read("kvx.out"), "") << "stopped before any section";
 }
 
-// A file that a key names and that cannot be opened is named by its key
-// and what the file is for, before anything is read or written.
-TEST(KvxProgram, AMissingFrequencyFileExits2NamingItAndItsKey) {
+// A file that a key names and that cannot be opened (missing, a directory,
+// a file the user may not read) is named by its key, what the file is for
+// and what it is, before anything is read or written.
+TEST(KvxProgram, AnInputThatCannotBeOpenedExits2NamingItItsKeyAndWhatItIs) {
   struct Row {
     const char* keys;
     const char* said;
+    const char* unreadable = "";  // a file the run may not read
   };
   const Row rows[] = {
       {"ffreq = 'h2co_s0.out', 'missing.out'",
@@ -245,13 +247,25 @@ TEST(KvxProgram, AMissingFrequencyFileExits2NamingItAndItsKey) {
       {"ffreq = 'h2co_s0.out', 'h2co_s0.out', fnacme = 'nac.out'",
        "Error: fnacme, the file of the non-adiabatic couplings, names 'nac.out', which cannot be opened for "
        "reading: No such file or directory\n"},
+      {"ffreq = 'h2co_s0.out', 'sub'",
+       "Error: ffreq(2), the frequency file of state 2, names 'sub', which cannot be opened for reading: it is a "
+       "directory\n"},
+      {"ffreq = 'h2co_s0.out', 'h2co_s0.out', ftdipd = 'tdipd.out'",
+       "Error: ftdipd, the file of the transition-dipole derivatives, names 'tdipd.out', which cannot be opened for "
+       "reading: Permission denied\n",
+       "tdipd.out"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.keys);
     test_support::ScratchDir dir;
     kvx_test::copy_into(dir, kvx_test::nwchem_file("h2co_s0.out"), "h2co_s0.out");
+    std::filesystem::create_directory(dir.file("sub"));
+    dir.write("tdipd.out", "a file of transition-dipole derivatives\n");
     dir.write("kvx.inp", std::string("&kvx ") + row.keys + " /\n");
-    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    const auto r = *row.unreadable == '\0'
+                       ? test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path())
+                       : test_support::run_process_unable_to_read(dir.file(row.unreadable), KVX_PROGRAM, {"kvx.inp"},
+                                                                  dir.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, row.said);
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.out")));

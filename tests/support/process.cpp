@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,18 @@ ProcessResult run_process_with_closed(const std::vector<int>& closed, const std:
 ProcessResult run_process(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir, const std::string& stdin_text) {
   return ChildProcess(as, program, args, dir, stdin_text).wait();
+}
+
+ProcessResult run_process_unable_to_read(const std::string& unreadable, const std::string& program,
+                                         const std::vector<std::string>& args, const std::string& dir,
+                                         const std::string& stdin_text) {
+  if (::geteuid() != 0) {
+    if (::chmod(unreadable.c_str(), 0) != 0) throw std::runtime_error("cannot take the read right of " + unreadable);
+    return run_process(program, args, dir, stdin_text);
+  }
+  if (::chmod(unreadable.c_str(), 0600) != 0 || ::chmod(dir.c_str(), 0755) != 0)
+    throw std::runtime_error("cannot set the modes for a run as another user in " + dir);
+  return run_process(nobody, program, args, dir, stdin_text);
 }
 
 }  // namespace test_support

@@ -41,6 +41,14 @@ ProcessResult run_process_with_closed(const std::vector<int>& closed, const std:
 ProcessResult run_process(const OtherUser& as, const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir = "", const std::string& stdin_text = "");
 
+// Runs program in dir as a user who may not read the file unreadable, a
+// file of dir: when the tests run as root (who reads every file) as the
+// user nobody, with dir opened to others and the file kept to its owner
+// (mode 0600); else as the tests' own user, with the file's mode 0.
+ProcessResult run_process_unable_to_read(const std::string& unreadable, const std::string& program,
+                                         const std::vector<std::string>& args, const std::string& dir,
+                                         const std::string& stdin_text = "");
+
 // A program started in the background, for tests that act on it while it
 // runs (send it a signal) or start it with a limit. A process still running
 // when the object goes is killed.

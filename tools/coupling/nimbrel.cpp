@@ -218,12 +218,30 @@ Modes read_turbomole(const std::string& ffreq) {
   return m;
 }
 
+// The rows of a mode block between the reduced masses and the atoms: one
+// row per further property, its name and "--" before the block's values
+// (force constants and IR intensities; with freq=raman also the Raman
+// activities and the two depolarization ratios), then the column heading
+// "Atom AN X Y Z ...". The unit stands after the heading.
+void skip_property_rows(rt::LabelledTable& rows) {
+  for (;;) {
+    rows.next("the column heading \"Atom  AN\" or a property row \"<name> --\"");
+    if (rows.words() >= 2 && rows.word(1) == "Atom" && rows.word(2) == "AN") return;
+    bool property = false;
+    for (int w = 2; w <= rows.words() && !property; ++w) property = rows.word(w) == "--";
+    if (!property)
+      rows.refuse("this row stands where a property row (\"<name> --\" and the block's values) or the column heading "
+                  "\"Atom  AN\" of the atoms' rows belongs");
+  }
+}
+
 // Blocks of three modes, each record read as words: two records, the
 // frequencies ("Frequencies --" and three values), the reduced masses ("Red.
-// masses --" and three values), three records, then per atom its centre and
-// atomic number and the x, y, z coefficients of each mode. Every record
-// read must be the one its words say, with exactly its values, and the
-// atoms' rows must come in the order of their centres.
+// masses --" and three values), the property rows and the column heading,
+// then per atom its centre and atomic number and the x, y, z coefficients
+// of each mode. Every record read must be the one its words say, with
+// exactly its values, and the atoms' rows must come in the order of their
+// centres.
 void readnormmode_gaussian(Modes& m, int nfile) {
   std::string word(record_length, ' ');
   const auto skip_word_record = [&] { rt::ListReader(nfile).read(rt::chars(word, record_length)); };
@@ -240,7 +258,7 @@ void readnormmode_gaussian(Modes& m, int nfile) {
     rows.require_text_label(1, "Red.", "line");
     rows.require_words(6, "\"Red. masses --\" and the block's three reduced masses");
     for (int k = 0; k < gaussian_block; ++k) m.aredm(first + k) = rows.real(4 + k, "the reduced mass");
-    for (int i = 0; i < 3; ++i) skip_word_record();
+    skip_property_rows(rows);
     for (int i = 1; i <= m.natm; ++i) {
       rows.next("the row of atom ", i);
       rows.require_label(1, i, "atom");
@@ -252,6 +270,25 @@ void readnormmode_gaussian(Modes& m, int nfile) {
         for (int x = 1; x <= 3; ++x) require_usable_coefficient(m, nfile, 3 * (i - 1) + x, k);
     }
   }
+}
+
+// Whether the mode blocks that begin at the unit's position are those
+// that freq=hpmodes prints to five figures in blocks of five ("Frequencies
+// ---"), before the same modes follow in the usual blocks of three under a
+// heading of their own. The unit stays where it was.
+bool high_precision_blocks(int unit) {
+  constexpr int lines_to_the_frequencies = 3;
+  std::string line(record_length, ' ');
+  std::vector<std::string_view> words;
+  int read = 0;
+  bool high_precision = false;
+  while (read < lines_to_the_frequencies && !high_precision && rt::read_line(unit, line, record_length)) {
+    ++read;
+    rt::split_words(line, words);
+    high_precision = words.size() >= 2 && words[0] == "Frequencies" && words[1] == "---";
+  }
+  for (int i = 0; i < read; ++i) rt::backspace(unit);
+  return high_precision;
 }
 
 Modes read_gaussian(const std::string& ffreq) {
@@ -278,6 +315,11 @@ Modes read_gaussian(const std::string& ffreq) {
   }
   find_columns(unit, 2, 21, "Harmonic frequencies");
   skip_records(unit, 3);
+  // The three-figure modes are read, as in the same run without hpmodes.
+  if (high_precision_blocks(unit)) {
+    find_columns(unit, 2, 21, "Harmonic frequencies");
+    skip_records(unit, 3);
+  }
   readnormmode_gaussian(m, unit);
   rt::close(unit);
   return m;

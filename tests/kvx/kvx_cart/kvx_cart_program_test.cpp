@@ -578,6 +578,42 @@ std::string group_of(const PlacedFiles& f, const std::string& spelt_force2 = "")
          "', fforce = '" + f.force1 + "', '" + (spelt_force2.empty() ? f.force2 : spelt_force2) + "' /\n";
 }
 
+// A directory or a file the user may not read, named as an input, is
+// refused as what it is (status 2) before the trace "log" is opened, where
+// it was "there is no file" after it; a missing file keeps its own stop.
+TEST(KvxCartProgram, AnInputThatIsADirectoryOrUnreadableIsNamedForWhatItIsBeforeTheLog) {
+  struct Row {
+    const char* sentence;
+    PlacedFiles files;
+    const char* unreadable;  // a file the run may not read ("": none)
+    const char* message;
+  };
+  PlacedFiles directory_modes;
+  directory_modes.modes2 = "sub";
+  const std::vector<Row> rows = {
+      {"a directory as the mode file of state 2", directory_modes, "",
+       "fmodes(2) names 'sub', which cannot be opened for reading: it is a directory"},
+      {"an analysis of state 2 the user may not read", PlacedFiles{}, "force-es",
+       "fforce(2) names 'force-es', which cannot be opened for reading: Permission denied"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("sub"));
+    PlacedFiles files = row.files;
+    if (files.modes2 == "sub") files.modes2 = "modes-2";
+    place(dir, files);
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = *row.unreadable == '\0'
+                       ? test_support::run_process(KVX_CART_PROGRAM, {}, dir.path(), group_of(row.files))
+                       : test_support::run_process_unable_to_read(dir.file(row.unreadable), KVX_CART_PROGRAM, {},
+                                                                  dir.path(), group_of(row.files));
+    EXPECT_EQ(r.status, 2) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << row.sentence << "\n" << r.err;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+    EXPECT_FALSE(fs::exists(dir.file("log"))) << row.sentence;
+  }
+}
+
 // No file the run reads may be one it writes: the run stops with status 1
 // before the trace is opened, naming the key and both files, and every file
 // stays as it was.

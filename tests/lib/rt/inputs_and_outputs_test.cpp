@@ -120,4 +120,99 @@ TEST_F(Names, AResultThatItsCommitWouldRefuseStopsTheRunAtTheCheck) {
                 before_work);
 }
 
+// Two outputs of one run that are one file (named alike, spelled otherwise,
+// a link to the other, a second name of it, the report under a result's
+// name) stop the run before its work with status 1, naming both in the
+// order the run lists them; nothing is written.
+TEST_F(Names, TwoOutputsThatAreOneFileStopTheRunNamingBoth) {
+  struct Row {
+    const char* sentence;
+    rt::NamedFile first, second;
+  };
+  const std::vector<Row> rows = {
+      {"one name twice", {"dfile", "orig.coord"}, {"", "orig.coord"}},
+      {"one name spelled with ./ and through a directory", {"", "./new.dat"}, {"dfile", "sub/../new.dat"}},
+      {"a link that leads to the other", {"", "dangling"}, {"", "new.dat"}},
+      {"a second name of an existing file", {"", "hard.dat"}, {"", "in.dat"}},
+      {"the report under a result's name", {"flog", "out.dat", false}, {"", "./out.dat"}},
+  };
+  for (const Row& row : rows) {
+    rt::NamedFile first = row.first, second = row.second;
+    first.path = dir_.file(first.path);
+    second.path = dir_.file(second.path);
+    const auto [printed, status] = test_support::printed_and_status([&] {
+      rt::require_inputs_apart_from_outputs({{"fcoord", dir_.file("out.dat.in")}},
+                                            {{"", dir_.file("a.dat")}, first, {"", dir_.file("b.dat")}, second});
+    });
+    EXPECT_EQ(status, 1) << row.sentence;
+    const auto named = [](const rt::NamedFile& f) { return f.what.empty() ? f.path : f.path + " (" + f.what + ")"; };
+    EXPECT_EQ(printed, "Error! This run writes " + named(first) + " and " + named(second) +
+                           ", which are one file, so one of the two would be lost.\n"
+                           "Give them names of their own in the input. Stop!\n")
+        << row.sentence;
+  }
+  EXPECT_EQ(dir_.read("in.dat"), "input\n");
+  EXPECT_EQ(dir_.read("out.dat"), "output\n");
+  EXPECT_FALSE(fs::exists(dir_.file("new.dat")));
+}
+
+// An input that cannot be read is named for what it is before anything is
+// read: a directory, a file its user may not read, a FIFO, a name where
+// nothing stands. A program whose reader names a missing file in its own
+// words leaves only that case to it.
+TEST_F(Names, AnInputThatCannotBeReadIsNamedForWhatItIs) {
+  ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0644), 0);
+  struct Row {
+    const char* sentence;
+    const char* name;
+    rt::MissingInputs missing;
+    const char* cause;  // nullptr: passes
+  };
+  const std::vector<Row> rows = {
+      {"a directory", "sub", rt::MissingInputs::refused, "it is a directory"},
+      {"a link to a directory", "subl", rt::MissingInputs::left_to_reader, "it is a directory"},
+      {"a FIFO", "fifo", rt::MissingInputs::left_to_reader, "it is not a regular file"},
+      {"a missing file", "none.dat", rt::MissingInputs::refused, "No such file or directory"},
+      {"a missing file, left to the reader", "none.dat", rt::MissingInputs::left_to_reader, nullptr},
+      {"a link to nothing, left to the reader", "dangling", rt::MissingInputs::left_to_reader, nullptr},
+      {"a name below a file, left to the reader", "in.dat/x", rt::MissingInputs::left_to_reader, nullptr},
+      {"a name below a file", "in.dat/x", rt::MissingInputs::refused, "Not a directory"},
+      {"a readable file", "link.dat", rt::MissingInputs::refused, nullptr},
+  };
+  for (const Row& row : rows) {
+    const std::string path = dir_.file(row.name);
+    const auto check = [&] { rt::require_openable_inputs({{"fcoord", path}, {"fmodes", ""}}, row.missing); };
+    if (row.cause == nullptr) {
+      EXPECT_EQ(test_support::termination_status(check), -1) << row.sentence;
+      continue;
+    }
+    EXPECT_EQ(test_support::runtime_error_text(check),
+              "fcoord names '" + path + "', which cannot be opened for reading: " + row.cause)
+        << row.sentence;
+  }
+}
+
+TEST_F(Names, AFileItsUserMayNotReadIsRefusedAsSuch) {
+  const std::string path = dir_.file("in.dat");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // Root reads every file: the check runs as the user nobody, who may pass
+  // through the folder but not read the file.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+  } else {
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  }
+  const std::string text = test_support::runtime_error_text([&] {
+    rt::require_openable_inputs({{"ffreq(1), the frequency file of state 1,", path}},
+                                rt::MissingInputs::left_to_reader);
+  });
+  if (as_root) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  EXPECT_EQ(text, "ffreq(1), the frequency file of state 1, names '" + path +
+                      "', which cannot be opened for reading: Permission denied");
+}
+
 }  // namespace

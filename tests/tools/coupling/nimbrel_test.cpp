@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,11 +142,64 @@ TEST(Nimbrel, TurbomoleFiveAtomsReadsBlocksOfSixAndThree) {
   EXPECT_EQ(r.out, prompts + norm_line(std::sqrt(sum / amu)));
 }
 
+// What a Gaussian frequency run was asked to print besides the modes.
+struct GaussianOptions {
+  // freq=hpmodes: the modes to five figures in blocks of five first, under
+  // a heading of their own, each coefficient here off by 0.00123 from the
+  // three-figure one, so that a log made from them shows it.
+  bool hpmodes = false;
+  // freq=raman: the Raman activity and the two depolarization ratios of
+  // each mode, in rows between the IR intensities and the atoms.
+  bool raman = false;
+};
+
+constexpr double high_precision_offset = 0.00123;
+
+const char* const gaussian_heading =
+    " Harmonic frequencies (cm**-1), IR intensities (KM/Mole), Raman scattering\n"
+    " activities (A**4/AMU), depolarization ratios for plane and unpolarized\n"
+    " incident light, reduced masses (AMU), force constants (mDyne/A),\n"
+    " and normal coordinates:\n";
+
+// The five-figure blocks of freq=hpmodes, in the columns Gaussian 16 prints
+// them (as in tests/data/real/gaussian/dvb_ir.out): a row per Cartesian
+// coordinate, labelled by axis, atom and atomic number.
+std::string high_precision_blocks(const std::vector<int>& z, const std::vector<double>& freq,
+                                  const std::vector<double>& redmas, double (*coefficient)(int row, int k)) {
+  const int natm = static_cast<int>(z.size()), nmode = 3 * natm - 6;
+  char buf[64];
+  std::string t = gaussian_heading;
+  for (int first = 1; first <= nmode; first += 5) {
+    const int last = std::min(first + 4, nmode);
+    const auto row = [&](const char* label, const std::vector<double>& values) {
+      std::string r = label;
+      for (int k = first; k <= last; ++k) r += fmt(k == first ? "%11.4f" : "%10.4f", values[k - 1]);
+      return r + "\n";
+    };
+    t += "                  ";
+    for (int k = first; k <= last; ++k) t += fmt("%10.0f", k);
+    t += "\n                  ";
+    for (int k = first; k <= last; ++k) t += "         A";
+    t += "\n" + row("       Frequencies ---", freq) + row("    Reduced masses ---", redmas) +
+         row("   Force constants ---", std::vector<double>(freq.size(), 1.0)) +
+         row("    IR Intensities ---", std::vector<double>(freq.size(), 2.0)) + " Coord Atom Element:\n";
+    for (int i = 1; i <= natm; ++i)
+      for (int x = 1; x <= 3; ++x) {
+        std::snprintf(buf, sizeof buf, "%4d%6d%6d", x, i, z[i - 1]);
+        t += buf;
+        for (int k = first; k <= last; ++k)
+          t += fmt(k == first ? "%17.5f" : "%10.5f", coefficient(3 * (i - 1) + x, k) + high_precision_offset);
+        t += "\n";
+      }
+  }
+  return t;
+}
+
 // A Gaussian frequency output in the standard layout: the "Charge =" line,
 // the orientation table with the atomic numbers, "NAtoms=", and the blocks of
 // three modes.
 std::string gaussian_text(const std::vector<int>& z, const std::vector<double>& freq, const std::vector<double>& redmas,
-                          double (*coefficient)(int row, int k)) {
+                          double (*coefficient)(int row, int k), GaussianOptions options = {}) {
   const int natm = static_cast<int>(z.size()), nmode = 3 * natm - 6;
   char buf[200];
   std::string t = " Entering Gaussian System\n #p freq b3lyp/6-31g(d)\n Symbolic Z-matrix:\n"
@@ -164,10 +218,8 @@ std::string gaussian_text(const std::vector<int>& z, const std::vector<double>& 
                 " NAtoms=%7d NActive=%7d NUniq=%7d SFac= 1.00D+00\n",
                 natm, natm, natm);
   t += buf;
-  t += " Harmonic frequencies (cm**-1), IR intensities (KM/Mole), Raman scattering\n"
-       " activities (A**4/AMU), depolarization ratios for plane and unpolarized\n"
-       " incident light, reduced masses (AMU), force constants (mDyne/A),\n"
-       " and normal coordinates:\n";
+  if (options.hpmodes) t += high_precision_blocks(z, freq, redmas, coefficient);
+  t += gaussian_heading;
   for (int first = 1; first <= nmode; first += 3) {
     std::snprintf(buf, sizeof buf, "%22d%23d%23d\n", first, first + 1, first + 2);
     t += buf;
@@ -177,8 +229,12 @@ std::string gaussian_text(const std::vector<int>& z, const std::vector<double>& 
     t += " Red. masses -- " + fmt("%.5f", redmas[first - 1]) + "  " + fmt("%.5f", redmas[first]) + "  " +
          fmt("%.5f", redmas[first + 1]) + "\n";
     t += " Frc consts  --     1.0000                 1.0000                 1.0000\n"
-         " IR Inten    --     1.0000                 1.0000                 1.0000\n"
-         "  Atom  AN      X      Y      Z        X      Y      Z        X      Y      Z\n";
+         " IR Inten    --     1.0000                 1.0000                 1.0000\n";
+    if (options.raman)
+      t += " Raman Activ --     7.1234                12.0561                 0.0000\n"
+           " Depolar (P) --     0.7500                 0.3417                 0.7500\n"
+           " Depolar (U) --     0.8571                 0.5093                 0.8571\n";
+    t += "  Atom  AN      X      Y      Z        X      Y      Z        X      Y      Z\n";
     for (int i = 1; i <= natm; ++i) {
       std::snprintf(buf, sizeof buf, "%6d%4d  ", i, z[i - 1]);
       t += buf;
@@ -211,6 +267,128 @@ TEST(Nimbrel, GaussianFourAtomsPrintsTheAtomCountAndANormOfOne) {
   std::string log = log_row(1, std::sqrt(1822.88853), freq[0]);
   for (int k = 2; k <= 6; ++k) log += log_row(k, 0.0, freq[k - 1]);
   EXPECT_EQ(dir.read("nimbrel.log"), log);
+}
+
+// Every mode of a four-atom log couples: the coefficients run over
+// -0.25..0.25 in steps of 0.05 (exact in the log's two decimals).
+double spread_coefficient(int row, int k) { return ((row * 7 + k * 3) % 11 - 5) * 0.05; }
+
+// The rows of nimbrel.log as numbers: mode, coupling, frequency.
+std::vector<std::array<double, 3>> log_numbers(const std::string& log) {
+  std::vector<std::array<double, 3>> rows;
+  std::istringstream in(log);
+  for (std::array<double, 3> row; in >> row[0] >> row[1] >> row[2];) rows.push_back(row);
+  return rows;
+}
+
+// A log written with freq=hpmodes (the five-figure blocks first, under a
+// heading of their own), with freq=raman (three more rows above each
+// block's atoms) or with both gives the couplings of the three-figure modes,
+// those of the plain log: each worked out here from the coefficients,
+// reduced masses, atomic numbers and field the fixture prints, as
+// vif(k) = sum_i Z_i F_i . L_ik / sqrt(mu_k), to the log's eight decimals.
+TEST(Nimbrel, GaussianLogsWithHighPrecisionModesOrRamanRowsReadAsThePlainLog) {
+  const std::vector<int> z = {6, 8, 1, 1};
+  const std::vector<double> freq = {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66};
+  const std::vector<double> redmas = {1.1, 2.2, 3.3, 4.4, 5.5, 6.6};
+  const std::vector<std::array<double, 3>> field = {{0.25, -0.5, 0.125}, {1.5, 0.75, -2.0}, {0.0, 3.0, 1.0},
+                                                    {-1.25, 0.5, 0.25}};
+  double sum = 0;
+  std::vector<double> vif(6, 0.0);
+  for (int k = 1; k <= 6; ++k) {
+    for (int i = 1; i <= 4; ++i)
+      for (int x = 1; x <= 3; ++x)
+        vif[k - 1] += z[i - 1] * field[i - 1][x - 1] * spread_coefficient(3 * (i - 1) + x, k) / std::sqrt(redmas[k - 1]);
+    sum += vif[k - 1] * vif[k - 1];
+  }
+  struct Case {
+    const char* sentence;
+    GaussianOptions options;
+  };
+  const std::vector<Case> cases = {{"the plain log", {}},
+                                   {"a log written with freq=hpmodes", {.hpmodes = true}},
+                                   {"a log written with freq=raman", {.raman = true}},
+                                   {"a log written with freq=(hpmodes,raman)", {.hpmodes = true, .raman = true}}};
+  std::string plain_log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    ScratchDir dir;
+    dir.write("h2co.log", gaussian_text(z, freq, redmas, spread_coefficient, c.options));
+    dir.write("field.log", field_text(field));
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\nh2co.log\nfield.log\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string log = dir.read("nimbrel.log");
+    const auto rows = log_numbers(log);
+    ASSERT_EQ(rows.size(), 6u) << log;
+    for (int k = 1; k <= 6; ++k) {
+      EXPECT_EQ(rows[k - 1][0], k);
+      EXPECT_NEAR(rows[k - 1][1], vif[k - 1], 6e-9) << "mode " << k;
+      EXPECT_NEAR(rows[k - 1][2], freq[k - 1], 6e-5) << "mode " << k;
+    }
+    const std::size_t norm_at = r.out.find("norm = ");
+    ASSERT_NE(norm_at, std::string::npos) << r.out;
+    EXPECT_NEAR(std::stod(r.out.substr(norm_at + 7)), std::sqrt(sum / amu), 6e-15);
+    if (plain_log.empty()) plain_log = log;
+    EXPECT_EQ(log, plain_log);
+  }
+}
+
+// The real Gaussian 16 log written with freq=hpmodes (divinylbenzene, 20
+// atoms, 54 modes) gives the couplings of its three-figure blocks, worked out
+// here by hand for the modes its first atom moves in with a field there of
+// (0.25, 0.5, 1.0); the whole log is that of the same file without the
+// five-figure blocks.
+TEST(Nimbrel, ReadsTheThreeFigureModesOfARealHighPrecisionLog) {
+  const std::string output = test_support::read_file(REAL_DATA "/gaussian/dvb_ir.out");
+  const std::string heading = " Harmonic frequencies (cm**-1)";
+  const std::size_t high_precision = output.find(heading);
+  const std::size_t three_figures = output.find(heading, high_precision + 1);
+  ASSERT_NE(three_figures, std::string::npos);
+  ASSERT_NE(output.find("Frequencies ---", high_precision), std::string::npos);
+  std::vector<std::array<double, 3>> field(20, {0.0, 0.0, 0.0});
+  field[0] = {0.25, 0.5, 1.0};
+  const auto log_of = [&](const std::string& text) {
+    ScratchDir dir;
+    dir.write("dvb.log", text);
+    dir.write("field.log", field_text(field));
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\ndvb.log\nfield.log\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return dir.read("nimbrel.log");
+  };
+  const std::string log = log_of(output);
+  const auto rows = log_numbers(log);
+  ASSERT_EQ(rows.size(), 54u) << log;
+  // Atom 1 (carbon) in modes 1 to 6 and its reduced masses, as the
+  // three-figure blocks print them.
+  const std::vector<std::pair<int, double>> by_hand = {
+      {1, 6.0 * (0.00 * 0.25 + 0.00 * 0.5 - 0.08 * 1.0) / std::sqrt(3.2266)},
+      {2, 6.0 * (-0.00 * 0.25 + 0.00 * 0.5 + 0.09 * 1.0) / std::sqrt(2.4837)},
+      {3, 6.0 * (-0.00 * 0.25 - 0.00 * 0.5 - 0.03 * 1.0) / std::sqrt(2.0822)},
+      {4, 6.0 * (-0.10 * 0.25 - 0.02 * 0.5 + 0.00 * 1.0) / std::sqrt(3.3848)},
+      {5, 6.0 * (0.12 * 0.25 - 0.05 * 0.5 + 0.00 * 1.0) / std::sqrt(3.2244)},
+  };
+  for (const auto& [k, vif] : by_hand) EXPECT_NEAR(rows[k - 1][1], vif, 6e-9) << "mode " << k;
+  EXPECT_NEAR(rows[0][2], 53.1981, 6e-5);
+  EXPECT_NEAR(rows[53][2], 3548.3320, 6e-5);
+  EXPECT_EQ(log_of(output.substr(0, high_precision) + output.substr(three_figures)), log);
+}
+
+// A row between a block's reduced masses and its atoms that is neither a
+// property row ("<name> --" and values) nor the column heading is refused
+// where it stands, as a line from elsewhere.
+TEST(Nimbrel, RefusesAStrayLineAboveTheAtomsOfAGaussianBlock) {
+  ScratchDir dir;
+  const std::string text = gaussian_text({6, 8, 1, 1}, {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66},
+                                         {1.1, 2.2, 3.3, 4.4, 5.5, 6.6}, spread_coefficient, {.raman = true});
+  const std::string depolar = " Depolar (U) --";
+  const std::size_t at = text.find(depolar);
+  ASSERT_NE(at, std::string::npos);
+  dir.write("h2co.log", text.substr(0, at) + "     1   6     0.00   0.00   0.00\n" + text.substr(at));
+  dir.write("field.log", field_text({{0, 0, 0}, {0, 0, 0}, {1.0, 0, 0}, {0, 0, 0}}));
+  const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\nh2co.log\nfield.log\n");
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("'h2co.log', line 30: this row stands where a property row"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nimbrel.log")));
 }
 
 // Files in a project folder whose relative path runs to more than 100

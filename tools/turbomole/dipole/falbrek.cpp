@@ -261,9 +261,12 @@ void run(const std::vector<std::string>& args) {
   // any fixed buffer would be.
   const std::string fdush(rt::trim(args[0]));
   const std::string fdpl(rt::trim(args[1]));
-  rt::require_inputs_apart_from_outputs(
-      {{"The Duschinsky output (first argument)", fdush}, {"The dipole-derivative file (second argument)", fdpl}},
-      {{"", mu_file}, {"", muabs_file}});
+  const std::vector<rt::NamedFile> inputs = {{"The Duschinsky output (first argument)", fdush},
+                                             {"The dipole-derivative file (second argument)", fdpl}};
+  rt::require_inputs_apart_from_outputs(inputs, {{"", mu_file}, {"", muabs_file}});
+  // A directory or an unreadable file is refused as what it is; a missing
+  // one by the reader's own stop.
+  rt::require_openable_inputs(inputs, rt::MissingInputs::left_to_reader);
   const Duschinsky d = read_duschinsky(fdush);
   const int nmode = d.nmode, n = std::max(nmode, 0);
 

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/usable_values.hpp"
@@ -388,20 +389,23 @@ void write_list_header(const Keys& k, int natom, std::int64_t nfiles) {
   rt::write(list_unit, header_integer, "Excited   state:", k.ndipl);
 }
 
+// A file key's name without its blanks; a key not given names no file.
+std::string given(const std::string& name) { return name == unset_text ? std::string() : std::string(rt::trim(name)); }
+
+// The files of &inputfile that the chosen path reads.
+std::vector<rt::NamedFile> input_files(const Keys& k) {
+  if (k.dush_path()) return {{"fdush", given(k.fdush)}};
+  return {{"fcoord", given(k.fcoord)},
+          {"fmodes", given(k.fmodes)},
+          {"fforce", given(k.fforce)},
+          {"fredmas", given(k.fredmas)}};
+}
+
 // The files the run reads against those it writes: the displacement list,
 // the reference geometry and every displaced geometry, in workdir.
 void require_inputs_apart_from_outputs(const Keys& k, const std::string& workdir) {
-  const auto given = [](const std::string& name) {
-    return name == unset_text ? std::string() : std::string(rt::trim(name));
-  };
   std::vector<rt::NamedFile> inputs = {{"The standard input", rt::standard_input_path}};
-  if (k.dush_path())
-    inputs.push_back({"fdush", given(k.fdush)});
-  else
-    inputs.insert(inputs.end(), {{"fcoord", given(k.fcoord)},
-                                 {"fmodes", given(k.fmodes)},
-                                 {"fforce", given(k.fforce)},
-                                 {"fredmas", given(k.fredmas)}});
+  for (rt::NamedFile& in : input_files(k)) inputs.push_back(std::move(in));
   const auto in_workdir = [&](const std::string& name) { return workdir + "/" + name; };
   std::vector<rt::NamedFile> outputs = {{"dfile", in_workdir(given(k.dfile))},
                                         {"", in_workdir("orig.coord")}};
@@ -417,6 +421,9 @@ void run() {
   if (k.workdir == unset_text || rt::is_blank(k.workdir)) k.workdir = ".";
   const std::string workdir(rt::trim(rt::adjustl(k.workdir)));
   check_keys_given(k);
+  // A directory or an unreadable file is refused as what it is; a missing
+  // one by the reader's own stop.
+  rt::require_openable_inputs(input_files(k), rt::MissingInputs::left_to_reader);
 
   const Molecule m = k.dush_path() ? read_dush(k.fdush) : read_turbomole(k);
   const int natom = m.natom, n3 = 3 * natom;

@@ -163,6 +163,7 @@ TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
     std::string heading_line;
     int status;
     std::string printed;  // standard output for status 1, part of standard error for 2
+    std::string unreadable = "";  // a file the run may not read
   };
   std::vector<std::string> zero = freq_fields, negative = freq_fields;
   zero[2] = "    0.0";
@@ -182,16 +183,25 @@ TEST(Falbrek, RefusesUnusableInputAndWritesNothing) {
       {"no argument", {}, freq_fields, "Dushin Matrix S", 1,
        " Usage: falbrek <Duschinsky output> <dipole-derivative file>\n"},
       {"no heading after the mode lines", files, freq_fields, "Dushin matrix S", 2, "Dushin Matrix S"},
+      {"a directory as the Duschinsky output", {"sub", "falquinr.dat"}, freq_fields, "Dushin Matrix S", 2,
+       "The Duschinsky output (first argument) names 'sub', which cannot be opened for reading: it is a directory"},
+      {"a dipole file the user may not read", files, freq_fields, "Dushin Matrix S", 2,
+       "The dipole-derivative file (second argument) names 'falquinr.dat', which cannot be opened for reading: "
+       "Permission denied",
+       "falquinr.dat"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
     std::string text = duschinsky_text(4, 6, c.freq, displacement, printed_matrix({0, 1, 2, 3, 4, 5}));
     text.replace(text.find("Dushin Matrix S"), 15, c.heading_line);
     dir.write("dushin.out", text);
     dir.write("falquinr.dat", dipole_file());
     dir.write("mu.out", "earlier\n");
     dir.write("muabs.out", "earlier\n");
-    const auto r = run_process(FALBREK_PROGRAM, c.args, dir.path());
+    const auto r = c.unreadable.empty() ? run_process(FALBREK_PROGRAM, c.args, dir.path())
+                                        : test_support::run_process_unable_to_read(dir.file(c.unreadable),
+                                                                                   FALBREK_PROGRAM, c.args, dir.path());
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
     if (c.status == 1)
       EXPECT_EQ(r.out, c.printed) << c.what;

@@ -401,6 +401,84 @@ TEST(Falmont, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// Two results of one run under one name (the list named as a geometry, or
+// two steps too close to tell apart in the names' ten decimals): the run
+// stops with status 1 before it writes anything, naming both, where it
+// would have ended 0 with one of them lost.
+TEST(Falmont, TwoResultsUnderOneNameStopTheRunBeforeAnythingIsWritten) {
+  struct Row {
+    const char* sentence;
+    std::string stdin_text;
+    std::string message;
+  };
+  const std::string control = "workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05";
+  const std::vector<Row> rows = {
+      {"the list named as the reference geometry",
+       input(control, "allmodes = .true.", turbomole_files, "dfile = 'orig.coord'"),
+       "./orig.coord (dfile) and ./orig.coord, which are one file"},
+      {"the list named as a displaced geometry",
+       input(control, "allmodes = .true.", turbomole_files, "dfile = 'p03_0.05.coord'"),
+       "./p03_0.05.coord (dfile) and ./p03_0.05.coord, which are one file"},
+      {"the list named as the reference geometry, spelled otherwise",
+       input(control, "allmodes = .true.", turbomole_files, "dfile = 'sub/../orig.coord'"),
+       "./sub/../orig.coord (dfile) and ./orig.coord, which are one file"},
+      {"two steps whose names are alike",
+       input("workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 2, delta = 1.0e-11", "bmode = 7, emode = 7",
+             turbomole_files),
+       "./p1_0..coord and ./p1_0..coord, which are one file"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    fs::create_directory(dir.file("sub"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = run_process(FALMONT_PROGRAM, {}, dir.path(), row.stdin_text);
+    EXPECT_EQ(r.status, 1) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("Error! This run writes " + row.message + ", so one of the two would be lost.\n"
+                         "Give them names of their own in the input. Stop!\n"),
+              std::string::npos)
+        << row.sentence << "\n" << r.out;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
+// A directory or a file the user may not read, named as an input, is
+// refused as what it is, before anything is read or written; a missing file
+// keeps its own stop (above).
+TEST(Falmont, AnInputThatIsADirectoryOrUnreadableIsNamedForWhatItIs) {
+  struct Row {
+    const char* sentence;
+    std::string stdin_text;
+    const char* unreadable;  // a file the run may not read ("": none)
+    std::string message;
+  };
+  const std::string control = "workdir = ' ', fcal = 'tm', bdelta = 1, edelta = 1, delta = 0.05";
+  const std::vector<Row> rows = {
+      {"a directory as the coordinate file",
+       input(control, "allmodes = .true.", "fcoord = 'sub', fmodes = 'modes', fforce = 'aoforce.out'"), "",
+       "fcoord names 'sub', which cannot be opened for reading: it is a directory"},
+      {"a directory as the DUSH file",
+       input("fcal = 'DUSH', bdelta = 1, edelta = 1, delta = 0.05", "allmodes = .true.", "fdush = 'sub'"), "",
+       "fdush names 'sub', which cannot be opened for reading: it is a directory"},
+      {"a mode file the user may not read", input(control, "allmodes = .true.", turbomole_files), "modes",
+       "fmodes names 'modes', which cannot be opened for reading: Permission denied"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    write_h2co_turbomole_files(dir);
+    fs::create_directory(dir.file("sub"));
+    const auto before = test_support::directory_snapshot(dir.path());
+    const auto r = *row.unreadable == '\0'
+                       ? run_process(FALMONT_PROGRAM, {}, dir.path(), row.stdin_text)
+                       : test_support::run_process_unable_to_read(dir.file(row.unreadable), FALMONT_PROGRAM, {},
+                                                                  dir.path(), row.stdin_text);
+    EXPECT_EQ(r.status, 2) << row.sentence << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << row.sentence << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << row.sentence;
+    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+  }
+}
+
 // A list that cannot take its place (its name is the directory itself)
 // ends the run after every geometry is written: none of them replaces an
 // earlier one, and no temporary is left.
