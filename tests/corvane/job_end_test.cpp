@@ -2,9 +2,18 @@
 // megabytes: a signal to the MPI launcher with its own default timeouts (it
 // passes SIGCONT to the ranks at once, and a second later SIGTERM followed
 // within milliseconds by SIGKILL) at any moment of the run, the commit of
-// the result files included; kill -9 of a rank. However it ends, the job ends without
-// success, no hidden file is left in the folder, and the spectrum files are
-// the earlier family whole or the new family complete, never some of each.
+// the result files included; kill -9 of a rank. However it ends, the job ends
+// without success, no hidden file is left in the folder, and the spectrum
+// files are the family that stood there before the run, whole, or the new
+// family complete, never some of each.
+//
+// A commit that is under way when the launcher gets the signal holds the
+// termination signals and is done in milliseconds (44 ms at most, watched
+// from the folder, on 8 cores at load 34), well inside the launcher's second
+// before SIGTERM and SIGKILL. Only a commit held up longer than that second
+// (a disk that stalls) meets the SIGKILL, and then leaves what a SIGKILL in
+// the commit leaves (docs/files.md): the members moved so far new, the
+// others the earlier files, and hidden names, which this test would report.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
