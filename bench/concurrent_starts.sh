@@ -23,7 +23,8 @@
 #              with and without the launcher at the same time.
 # For each way, the count of runs that did not end with status 0, of those
 # whose output names the session directory, and the wall time; the output
-# of the first few failures is kept in DIR/concurrent_starts.failures.
+# of the first few failures of each way is kept in
+# DIR/concurrent_starts.WAY.failures.
 set -euo pipefail
 corvane=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,9 +32,7 @@ starts=${3:-150}
 ways=("${4:-}")
 [ -n "${ways[0]}" ] || ways=(shared own alone launcher mixed)
 scratch=$(mktemp -d "$2/concurrent_starts.XXXXXX")
-failures=$2/concurrent_starts.failures
 trap 'rm -rf "$scratch"' EXIT
-: > "$failures"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 
 # The runs of one folder, one after the other; a line per failed run in
@@ -42,6 +41,7 @@ runs_in() {
   local folder=$1 way=$2 n
   cd "$folder"
   : > failed
+  : > failures
   for ((n = 1; n <= starts; n++)); do
     local status=0
     case $way in
@@ -58,7 +58,7 @@ runs_in() {
     esac
     if [ "$status" -ne 0 ]; then
       echo "$status $(grep -c session_dir out || true)" >> failed
-      { echo "== $way, $folder, run $n: status $status"; head -20 out; } >> "$failures.$(basename "$folder")"
+      { echo "== $way, $folder, run $n: status $status"; head -20 out; } >> failures
     fi
   done
 }
@@ -82,7 +82,5 @@ for way in "${ways[@]}"; do
   named=$(cat "$scratch/$way".*/failed | awk '$2 > 0' | wc -l)
   printf '%-9s %5d runs: %4d failed, %4d naming the session directory; %.0f s\n' \
     "$way" $((8 * starts)) "$failed" "$named" "$(echo "$end - $start" | bc)"
-  for f in "$failures".*; do
-    [ -f "$f" ] && head -60 "$f" >> "$failures" && rm -f "$f"
-  done
+  for f in "$scratch/$way".*/failures; do head -60 "$f"; done > "$2/concurrent_starts.$way.failures"
 done
