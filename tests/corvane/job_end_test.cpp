@@ -8,8 +8,8 @@
 // family complete, never some of each.
 //
 // A commit that is under way when the launcher gets the signal holds the
-// termination signals and is done in milliseconds (44 ms at most, watched
-// from the folder, on 8 cores at load 34), well inside the launcher's second
+// termination signals and is done in milliseconds (44 ms at most in ten
+// runs watched from the folder, on 8 cores at load 34), well inside the launcher's second
 // before SIGTERM and SIGKILL. Only a commit held up longer than that second
 // (a disk that stalls) meets the SIGKILL, and then leaves what a SIGKILL in
 // the commit leaves (docs/files.md): the members moved so far new, the
