@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mpi_start.hpp"
 #include "process.hpp"
 #include "rt/array.hpp"
 #include "rt/format.hpp"
@@ -69,19 +70,7 @@ inline bool exists(const test_support::ScratchDir& dir, const std::string& name)
 }
 
 // The environment of a run of the program, alone or under the launcher.
-inline void set_mpi_environment() {
-  // A process started without the launcher need not look for one.
-  setenv("OMPI_MCA_ess_singleton_isolated", "1", 1);
-  // The MPI library keeps some of its memory to the end of the process; in
-  // a sanitizer build that is no leak of the program's.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options = asan == nullptr ? std::string() : std::string(asan);
-  if (asan_options.find("detect_leaks=0") == std::string::npos)
-    setenv("ASAN_OPTIONS", (asan_options + ":detect_leaks=0").c_str(), 1);
-  // A CI machine runs the tests as root and may have fewer cores than ranks.
-  setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-  setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-}
+using test_support::set_mpi_environment;
 
 // Runs corvane in dir with the input file input: directly when ranks is 0,
 // else under the MPI launcher with that many ranks. Every launch is bounded

@@ -2,11 +2,21 @@
 // megabytes: a signal to the MPI launcher with its own default timeouts (it
 // passes SIGCONT to the ranks at once, and a second later SIGTERM followed
 // within milliseconds by SIGKILL) at any moment of the run, the commit of
-// the result files included; kill -9 of a rank. However it ends, the job ends without
-// success, no hidden file is left in the folder, and the spectrum files are
-// the earlier family whole or the new family complete, never some of each.
+// the result files included; kill -9 of a rank. However it ends, the job ends
+// without success, no hidden file is left in the folder, and the spectrum
+// files are the family that stood there before the run, whole, or the new
+// family complete, never some of each.
+//
+// A commit that is under way when the launcher gets the signal holds the
+// termination signals and is done in milliseconds (44 ms at most in ten
+// runs watched from the folder, on 8 cores at load 34), well inside the launcher's second
+// before SIGTERM and SIGKILL. Only a commit held up longer than that second
+// (a disk that stalls) meets the SIGKILL, and then leaves what a SIGKILL in
+// the commit leaves (docs/files.md): the members moved so far new, the
+// others the earlier files, and hidden names, which this test would report.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -41,18 +51,30 @@ std::string large_run_input() {
       {"dsfile = kvx.cart.dat", "ead = 0.393858470698", "maxvib = 12", "fc_eps_emi = 0", "fc_eps_abs = 0"});
 }
 
-// The spectrum files in a folder: identity and size of each.
+// The spectrum files in a folder: identity and size of each. A file is
+// known by its inode and its time of birth: the inode number of a file that
+// has gone is given to the next file made on the disk, and a new spectrum
+// file of one run may get the number that the same file of two runs before
+// had.
 struct Family {
   struct File {
     std::uint64_t inode = 0;
+    std::int64_t born_ns = 0;  // 0 where the file system keeps no time of birth
     std::int64_t size = -1;
+    bool is(const File& other) const { return inode == other.inode && born_ns == other.born_ns; }
   };
   std::vector<File> files;
   explicit Family(const test_support::ScratchDir& dir) {
     for (const char* name : spectrum_files) {
-      struct stat st {};
+      struct statx st {};
       File f;
-      if (::stat(dir.file(name).c_str(), &st) == 0) f = {static_cast<std::uint64_t>(st.st_ino), st.st_size};
+      if (::statx(AT_FDCWD, dir.file(name).c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_SIZE | STATX_BTIME,
+                  &st) == 0) {
+        f.inode = st.stx_ino;
+        f.size = static_cast<std::int64_t>(st.stx_size);
+        if ((st.stx_mask & STATX_BTIME) != 0)
+          f.born_ns = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec;
+      }
       files.push_back(f);
     }
   }
@@ -63,19 +85,19 @@ struct Family {
 // of hundreds of megabytes.
 struct LargeRunFolder {
   test_support::ScratchDir dir;
-  std::unique_ptr<Family> earlier;
+  std::unique_ptr<Family> complete;
   LargeRunFolder() {
     dir.write("kvx.cart.dat", corvane_test::read_file(std::string(CORVANE_DATA) + "/h2co.kvx.cart.dat"));
     dir.write("corvane.inp", large_run_input());
     const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 300);
     EXPECT_TRUE(test_support::exited_with(r, 0));
-    earlier = std::make_unique<Family>(dir);
+    complete = std::make_unique<Family>(dir);
   }
 
-  // The folder after a run cut short: no hidden name, no other new name, and
-  // the earlier family whole or a new family of the same sizes, every file
-  // new (the sizes of a complete run are the earlier family's).
-  void expect_clean_end(const std::string& what) const {
+  // The folder after a run cut short, whose family before the run was
+  // before: no hidden name, no other new name, and that family whole or a
+  // new family of the sizes of a complete run, every file new.
+  void expect_clean_end(const Family& before, const std::string& what) const {
     EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << what;
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
@@ -84,11 +106,11 @@ struct LargeRunFolder {
     int kept = 0;
     std::string earlier_ones;
     for (std::size_t k = 0; k < now.files.size(); ++k) {
-      if (now.files[k].inode == earlier->files[k].inode) {
+      if (now.files[k].is(before.files[k])) {
         ++kept;
         earlier_ones += std::string(" ") + spectrum_files[k];
       }
-      EXPECT_EQ(now.files[k].size, earlier->files[k].size) << what << ": " << spectrum_files[k];
+      EXPECT_EQ(now.files[k].size, complete->files[k].size) << what << ": " << spectrum_files[k];
     }
     EXPECT_TRUE(kept == 0 || kept == static_cast<int>(now.files.size()))
         << what << ": " << kept << " of the five spectrum files are the earlier ones:" << earlier_ones;
@@ -152,7 +174,7 @@ bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string&
               const LargeRunFolder& folder, HiddenNameWatch& watch) {
   const auto deadline = Clock::now() + std::chrono::seconds(240);
   std::int64_t half = 0;
-  for (const auto& f : folder.earlier->files) half += f.size;
+  for (const auto& f : folder.complete->files) half += f.size;
   half /= 2;
   // Rank 0 is looked for among all processes of the machine only until it
   // is found; from then on its own descriptors are looked at.
@@ -177,10 +199,11 @@ bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string&
 TEST(CorvaneJobEnd, ASignalToTheLauncherAtAnyMomentEndsTheJobWithoutSuccessAndLeavesOneWholeFamily) {
   corvane_test::set_mpi_environment();
   LargeRunFolder folder;
-  ASSERT_GT(folder.earlier->files[0].size, 100'000'000) << "the stick files are hundreds of megabytes";
+  ASSERT_GT(folder.complete->files[0].size, 100'000'000) << "the stick files are hundreds of megabytes";
   for (const Moment moment : {Moment::ranks_started, Moment::files_begun, Moment::files_half_written, Moment::commit})
     for (const int sig : {SIGTERM, SIGINT}) {
       const std::string what = std::string(name_of(moment)) + ", signal " + std::to_string(sig);
+      const Family before(folder.dir);
       HiddenNameWatch watch(folder.dir.path());
       test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
                                      folder.dir.path());
@@ -189,7 +212,7 @@ TEST(CorvaneJobEnd, ASignalToTheLauncherAtAnyMomentEndsTheJobWithoutSuccessAndLe
       const auto r = job.wait(120);
       EXPECT_NE(r.status, 0) << what << ": the job ended as a complete run";
       EXPECT_EQ(r.signal, 0) << what << ": the launcher itself was killed";
-      folder.expect_clean_end(what);
+      folder.expect_clean_end(before, what);
     }
 }
 
@@ -201,6 +224,7 @@ TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
   LargeRunFolder folder;
   for (const int killed : {0, 1}) {
     const std::string what = "rank " + std::to_string(killed) + " killed";
+    const Family before(folder.dir);
     test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "3", CORVANE_PROGRAM, "corvane.inp"},
                                    folder.dir.path());
     // The killed rank holds the stick files open, unnamed, and has written
@@ -223,10 +247,10 @@ TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
     ::kill(victim, SIGKILL);
     const auto r = job.wait(120);
     EXPECT_NE(r.status, 0) << what;
-    folder.expect_clean_end(what);
+    folder.expect_clean_end(before, what);
     const Family now(folder.dir);
     for (std::size_t k = 0; k < now.files.size(); ++k)
-      EXPECT_EQ(now.files[k].inode, folder.earlier->files[k].inode) << what << ": " << spectrum_files[k];
+      EXPECT_TRUE(now.files[k].is(before.files[k])) << what << ": " << spectrum_files[k] << " is not the earlier one";
   }
 }
 

@@ -17,12 +17,23 @@
 #include <stdexcept>
 #include <thread>
 
+#include "mpi_start.hpp"
 #include "scratch_dir.hpp"
 #include "text_files.hpp"
 
-extern char** environ;
-
 namespace test_support {
+
+namespace {
+
+// The environment of a start as execve takes it.
+std::vector<char*> pointers_to(std::vector<std::string>& environment) {
+  std::vector<char*> pointers;
+  for (std::string& e : environment) pointers.push_back(e.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                            const std::string& stdin_text, std::int64_t file_size_limit, const std::vector<int>& closed)
@@ -67,7 +78,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   sigaddset(&default_signals, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+  std::vector<std::string> environment = environment_of_start(io_->path() + "/mpi");
+  const std::vector<char*> envp = pointers_to(environment);
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   if (file_size_limit >= 0) ::setrlimit(RLIMIT_FSIZE, &before);
   posix_spawn_file_actions_destroy(&actions);
@@ -87,6 +100,11 @@ ChildProcess::ChildProcess(const OtherUser& as, const std::string& program, cons
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The session tree is the user's, in a folder that the user may pass.
+  std::vector<std::string> environment = environment_of_start(io_->path() + "/mpi");
+  const std::vector<char*> envp = pointers_to(environment);
+  ::chmod(io_->path().c_str(), 0711);
+  ::chown((io_->path() + "/mpi").c_str(), as.uid, as.gid);
   sigset_t none;
   sigemptyset(&none);
   pid_ = in < 0 || out < 0 || err < 0 ? -1 : ::fork();
@@ -96,7 +114,7 @@ ChildProcess::ChildProcess(const OtherUser& as, const std::string& program, cons
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || (!dir.empty() && ::chdir(dir.c_str()) != 0) ||
         ::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
       ::_exit(127);
-    ::execve(program.c_str(), argv.data(), environ);
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   for (int fd : {in, out, err})

@@ -29,7 +29,9 @@ struct OtherUser {
 inline constexpr OtherUser nobody = {65534, 65534};
 
 // Runs program with args in working directory dir (empty: the current one),
-// feeding stdin_text on its standard input.
+// feeding stdin_text on its standard input. Every start has an MPI session
+// directory tree of its own (mpi_start.hpp), so that runs of MPI programs
+// that the tests start at the same time never meet there.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& dir = "", const std::string& stdin_text = "");
 // The same with the standard descriptors named in closed (0, 1, 2) closed,
