@@ -37,6 +37,11 @@ start() {
   cd - > /dev/null
 }
 
+# The earlier scan in the folder, with the new geometry to run on.
+lay_out() {
+  rm -rf "$folder" && cp -a "$scratch/earlier" "$folder" && cp "$scratch/new/coord" "$folder/coord"
+}
+
 # What the folder holds: the family's state against the two references and
 # the number of hidden names.
 state() {
@@ -59,26 +64,12 @@ for steps in 166 416; do
     folder=$scratch/run
     what="$files files, hard limit ${limit:-$(ulimit -Hn)}"
     # The run's length over the earlier scan: the longest of three.
-    length=0
-    for r in 1 2 3; do
-      rm -rf "$folder" && cp -a "$scratch/earlier" "$folder" && cp "$scratch/new/coord" "$folder/coord"
-      begin=$(date +%s%N)
-      start "$folder" "$limit"
-      wait "$run" 2> /dev/null
-      took=$(( ($(date +%s%N) - begin) / 1000000 ))
-      [ "$took" -gt "$length" ] && length=$took
-    done
+    measure_length lay_out "$folder" "$limit"
     echo "== $what: a run over the earlier scan takes up to $length ms"
     landed=0 left_hidden=0 left_mixed=0 next_clean=0
     for ((k = 1; k <= kills; k++)); do
-      rm -rf "$folder" && cp -a "$scratch/earlier" "$folder" && cp "$scratch/new/coord" "$folder/coord"
-      at=$(( length * (2 * k - 1) / (2 * kills) ))
-      start "$folder" "$limit"
-      sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
-      kill -KILL "$run" 2> /dev/null || true
-      status=0
-      wait "$run" 2> /dev/null || status=$?
-      if [ "$status" = 137 ]; then ended="killed"; landed=$((landed + 1)); else ended="ended $status"; fi
+      lay_out
+      kill_run "$k" "$kills" "$folder" "$limit"
       after_kill=$(state "$folder")
       [[ "$after_kill" == *"hidden     0" ]] || left_hidden=$((left_hidden + 1))
       [[ "$after_kill" == mixed* || "$after_kill" == other* ]] && left_mixed=$((left_mixed + 1))

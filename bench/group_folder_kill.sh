@@ -56,26 +56,12 @@ prepare() {
   rm -rf "$folder" && cp -a "$scratch/earlier" "$folder" && cp "$scratch/new/coord" "$folder/coord"
   chown -R 2000:3000 "$folder" && chmod 664 "$folder"/* && chmod 2775 "$folder"
 }
-length=0
-for r in 1 2 3; do
-  prepare
-  begin=$(date +%s%N)
-  start "$folder" member
-  wait "$run" 2> /dev/null
-  took=$(( ($(date +%s%N) - begin) / 1000000 ))
-  [ "$took" -gt "$length" ] && length=$took
-done
+measure_length prepare "$folder" member
 echo "== a member's run over the other member's earlier scan takes up to $length ms"
 landed=0 hid_theirs=0 next_clean=0 theirs_after=0
 for ((k = 1; k <= kills; k++)); do
   prepare
-  at=$(( length * (2 * k - 1) / (2 * kills) ))
-  start "$folder" member
-  sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
-  kill -KILL "$run" 2> /dev/null || true
-  status=0
-  wait "$run" 2> /dev/null || status=$?
-  if [ "$status" = 137 ]; then ended="killed"; landed=$((landed + 1)); else ended="ended $status"; fi
+  kill_run "$k" "$kills" "$folder" member
   after_kill=$(state "$folder")
   [[ "$after_kill" == *"of the owner     0" ]] || hid_theirs=$((hid_theirs + 1))
   next=$([ $((k % 2)) = 1 ] && echo member || echo owner)

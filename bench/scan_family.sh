@@ -44,3 +44,35 @@ family_of() {
       printf "%-28s %s", family, text
     }'
 }
+
+# The longest of three runs over the earlier scan, in ms, into $length:
+# each run is laid out by the command in $1 and started by start() with the
+# other arguments.
+measure_length() {
+  local lay_out=$1; shift
+  local r begin took
+  length=0
+  for r in 1 2 3; do
+    $lay_out
+    begin=$(date +%s%N)
+    start "$@"
+    wait "$run" 2> /dev/null
+    took=$(( ($(date +%s%N) - begin) / 1000000 ))
+    [ "$took" -gt "$length" ] && length=$took
+  done
+}
+
+# Kill k of kills, spread over $length: starts a run by start() with the
+# arguments after the first two, kills it at its moment ($at, in ms) and
+# tells how it ended in $ended, counting in $landed the kills that came
+# while it ran.
+kill_run() {
+  local k=$1 kills=$2; shift 2
+  at=$(( length * (2 * k - 1) / (2 * kills) ))
+  start "$@"
+  sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
+  kill -KILL "$run" 2> /dev/null || true
+  local status=0
+  wait "$run" 2> /dev/null || status=$?
+  if [ "$status" = 137 ]; then ended="killed"; landed=$((landed + 1)); else ended="ended $status"; fi
+}
