@@ -58,7 +58,7 @@ measure_length() {
     start "$@"
     wait "$run" 2> /dev/null
     took=$(( ($(date +%s%N) - begin) / 1000000 ))
-    [ "$took" -gt "$length" ] && length=$took
+    if [ "$took" -gt "$length" ]; then length=$took; fi
   done
 }
 
