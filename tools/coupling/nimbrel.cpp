@@ -218,20 +218,52 @@ Modes read_turbomole(const std::string& ffreq) {
   return m;
 }
 
-// The rows of a mode block between the reduced masses and the atoms: one
-// row per further property, its name and "--" before the block's values
-// (force constants and IR intensities; with freq=raman also the Raman
-// activities and the two depolarization ratios), then the column heading
-// "Atom AN X Y Z ...". The unit stands after the heading.
+// Whether a row between a block's reduced masses and its atoms is one more
+// property of the block's modes as Gaussian prints it: a name that begins
+// with a letter, closed by dashes ("Frc consts  --", "IR Inten    --",
+// "Raman Activ --", "Depolar (P) --", "IRC Coupling -", "Dep-P Fr= 1--"),
+// then one value per mode. The dashes that close the name are the first run
+// followed by a blank, the end of the line or a value: a dash inside the
+// name ("Dep-P", "E-M angle") is followed by a letter. A value too wide for
+// its field is printed as asterisks, and the first field begins right after
+// the dashes, so an overflowed first value ("Raman Activ --***********") or
+// one that fills its field stands against them.
+bool property_row(std::string_view line, int values, std::vector<std::string_view>& words) {
+  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  std::size_t dashes = 0;
+  for (;; ++dashes) {
+    dashes = line.find('-', dashes);
+    if (dashes == std::string_view::npos) return false;
+    std::size_t after = dashes;
+    while (after < line.size() && line[after] == '-') ++after;
+    if (after == line.size() || !is_letter(line[after])) break;
+    dashes = after;
+  }
+  const std::size_t name = line.find_first_not_of(" \t");
+  if (name >= dashes || !is_letter(line[name])) return false;
+  while (dashes < line.size() && line[dashes] == '-') ++dashes;
+  rt::split_words(line.substr(dashes), words);
+  if (static_cast<int>(words.size()) != values) return false;
+  for (const std::string_view value : words) {
+    double number = 0;
+    if (value.find_first_not_of('*') != std::string_view::npos && !rt::word_to_real(value, number)) return false;
+  }
+  return true;
+}
+
+// The rows of a mode block between the reduced masses and the atoms: any
+// number of property rows (force constants and IR intensities; with
+// freq=raman also the Raman activities and the two depolarization ratios;
+// at a point of a reaction path its coupling to the path), then the column
+// heading "Atom AN X Y Z ...". The unit stands after the heading.
 void skip_property_rows(rt::LabelledTable& rows) {
+  std::vector<std::string_view> values;
   for (;;) {
     rows.next("the column heading \"Atom  AN\" or a property row \"<name> --\"");
     if (rows.words() >= 2 && rows.word(1) == "Atom" && rows.word(2) == "AN") return;
-    bool property = false;
-    for (int w = 2; w <= rows.words() && !property; ++w) property = rows.word(w) == "--";
-    if (!property)
-      rows.refuse("this row stands where a property row (\"<name> --\" and the block's values) or the column heading "
-                  "\"Atom  AN\" of the atoms' rows belongs");
+    if (!property_row(rows.line(), gaussian_block, values))
+      rows.refuse("this row stands where a property row (its name, \"--\" or \"-\" and the block's three values) or "
+                  "the column heading \"Atom  AN\" of the atoms' rows belongs");
   }
 }
 
