@@ -218,37 +218,61 @@ Modes read_turbomole(const std::string& ffreq) {
   return m;
 }
 
-// Whether a row between a block's reduced masses and its atoms is one more
-// property of the block's modes as Gaussian prints it: a name that begins
-// with a letter, closed by dashes ("Frc consts  --", "IR Inten    --",
-// "Raman Activ --", "Depolar (P) --", "IRC Coupling -", "Dep-P Fr= 1--"),
-// then one value per mode. The dashes that close the name are the first run
-// followed by a blank, the end of the line or a value: a dash inside the
-// name ("Dep-P", "E-M angle") is followed by a letter. A value too wide for
-// its field is printed as asterisks, and the first field begins right after
-// the dashes, so an overflowed first value ("Raman Activ --***********") or
-// one that fills its field stands against them.
-bool property_row(std::string_view line, int values, std::vector<std::string_view>& words) {
+// Whether a word is a value of a property row: a number as Gaussian's F
+// fields print it (a sign, digits and a point, told by one pass over its
+// characters), any other number, or the asterisks of a field the value
+// overflowed.
+bool property_value(std::string_view word) {
+  std::size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c == '.' && !point)
+      point = true;
+    else
+      break;
+  }
+  if (digits && i == word.size()) return true;
+  if (word.find_first_not_of('*') == std::string_view::npos) return true;
+  double number = 0;
+  return rt::word_to_real(word, number);
+}
+
+// Whether the row just read, between a block's reduced masses and its
+// atoms, is one more property of the block's modes as Gaussian prints it:
+// a name that begins with a letter, closed by dashes ("Frc consts  --",
+// "IR Inten    --", "Raman Activ --", "Depolar (P) --", "IRC Coupling -",
+// "Dep-P Fr= 1--"), then one value per mode. The dashes that close the name
+// are the first run followed by a blank, the end of the line or a value: a
+// dash inside the name ("Dep-P", "E-M angle") is followed by a letter. A
+// value too wide for its field is printed as asterisks, and the first field
+// begins right after the dashes, so an overflowed first value ("Raman Activ
+// --***********") or one that fills its field stands against them.
+bool property_row(const rt::LabelledTable& rows, int values) {
   const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  std::size_t dashes = 0;
-  for (;; ++dashes) {
-    dashes = line.find('-', dashes);
-    if (dashes == std::string_view::npos) return false;
-    std::size_t after = dashes;
-    while (after < line.size() && line[after] == '-') ++after;
-    if (after == line.size() || !is_letter(line[after])) break;
-    dashes = after;
+  if (rows.words() < 1 || !is_letter(rows.word(1)[0])) return false;
+  for (int w = 1; w <= rows.words(); ++w) {
+    const std::string_view word = rows.word(w);
+    std::size_t c = 0;
+    while (c < word.size()) {
+      if (word[c] != '-') {
+        ++c;
+        continue;
+      }
+      while (c < word.size() && word[c] == '-') ++c;
+      if (c < word.size() && is_letter(word[c])) continue;
+      // The name ends here; what stands against the dashes is the first value.
+      const std::string_view first = word.substr(c);
+      if (rows.words() - w + (first.empty() ? 0 : 1) != values) return false;
+      if (!first.empty() && !property_value(first)) return false;
+      for (int v = w + 1; v <= rows.words(); ++v)
+        if (!property_value(rows.word(v))) return false;
+      return true;
+    }
   }
-  const std::size_t name = line.find_first_not_of(" \t");
-  if (name >= dashes || !is_letter(line[name])) return false;
-  while (dashes < line.size() && line[dashes] == '-') ++dashes;
-  rt::split_words(line.substr(dashes), words);
-  if (static_cast<int>(words.size()) != values) return false;
-  for (const std::string_view value : words) {
-    double number = 0;
-    if (value.find_first_not_of('*') != std::string_view::npos && !rt::word_to_real(value, number)) return false;
-  }
-  return true;
+  return false;
 }
 
 // The rows of a mode block between the reduced masses and the atoms: any
@@ -257,11 +281,10 @@ bool property_row(std::string_view line, int values, std::vector<std::string_vie
 // at a point of a reaction path its coupling to the path), then the column
 // heading "Atom AN X Y Z ...". The unit stands after the heading.
 void skip_property_rows(rt::LabelledTable& rows) {
-  std::vector<std::string_view> values;
   for (;;) {
     rows.next("the column heading \"Atom  AN\" or a property row \"<name> --\"");
     if (rows.words() >= 2 && rows.word(1) == "Atom" && rows.word(2) == "AN") return;
-    if (!property_row(rows.line(), gaussian_block, values))
+    if (!property_row(rows, gaussian_block))
       rows.refuse("this row stands where a property row (its name, \"--\" or \"-\" and the block's three values) or "
                   "the column heading \"Atom  AN\" of the atoms' rows belongs");
   }

@@ -423,9 +423,11 @@ TEST(Nimbrel, RefusesAStrayLineAboveTheAtomsOfAGaussianBlock) {
       {"an atom's row", "     1   6     0.00   0.00   0.00\n"},
       {"an atom's row whose dash is a minus sign", "     1   6    -0.10   0.00   0.00\n"},
       {"a rule of dashes", " ---------------------------------------------------------------------\n"},
-      {"a property row without its dashes", " Raman Activ       7.1234                12.0561                 0.0000\n"},
+      {"a property row without its dashes",
+       " Raman Activ       7.1234                12.0561                 0.0000\n"},
       {"a property row that lost a value", " Raman Activ --     7.1234                12.0561\n"},
-      {"a property row with a word among its values", " IRC Coupling -    0.0123                    n/a                 0.0000\n"},
+      {"a property row with a word among its values",
+       " IRC Coupling -    0.0123                    n/a                 0.0000\n"},
       {"a property row with a fourth value",
        " IRC Coupling -    0.0123                 0.4567                 0.0000                 1.0000\n"},
   };
