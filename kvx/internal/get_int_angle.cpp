@@ -524,6 +524,17 @@ private:
     return true;
   }
 
+  // Whether atom m can give the linear bend i-j-k its planes in the geometry
+  // xa: it stands off the line of the bond j-i, and, unless it is k itself,
+  // off the line of the bond j-k too. An atom on that line (a chain atom
+  // beyond k, or one straight across from it) stands off the bond j-i only
+  // as far as the bend takes k: its plane is the bend's own and turns with
+  // it, so that the second component would hold none of the unit's bending
+  // out of that plane.
+  static bool gives_planes(const std::vector<Vec3>& xa, const Triple& t, int m) {
+    return off_line(xa, t.i, t.j, m) && (m == t.k || off_line(xa, t.k, t.j, m));
+  }
+
   // The bending planes of the linear bend, chosen from both geometries so
   // that both states get the same reference atom. A triple straight to
   // rounding in both states may bend in any two perpendicular planes: it
@@ -531,8 +542,10 @@ private:
   // the other, its planes are those of the bent unit in both: the
   // reference is the first candidate in that plane in both states (the
   // unit's own atoms are), so that no group's turn about the line (a methyl
-  // group's hydrogens, whichever is numbered first) turns the planes.
-  // Otherwise the first candidate off the line of the bond j-i in both
+  // group's hydrogens, whichever is numbered first) turns the planes. A
+  // candidate gives planes where it stands off the lines of both bonds
+  // (gives_planes), never from the chain's line beyond k.
+  // Otherwise the first candidate that gives planes in both
   // states gives both states their planes, each from its own geometry, so
   // that every component is unchanged by a rigid rotation or translation of
   // either state. Failing that, the first candidate off the line in one
@@ -544,15 +557,15 @@ private:
     const std::vector<int> candidates = reference_candidates(t);
     const BentUnit unit = bent_unit(t, candidates);
     const auto allowed = [&](int m) { return !unit.found || in_unit_plane(t, unit, m); };
-    const auto off_line_here = [&](int m) { return off_line(xa_, t.i, t.j, m); };
-    const auto off_line_there = [&](int m) { return has_partner() && off_line(partner_xa_, t.i, t.j, m); };
+    const auto planes_here = [&](int m) { return gives_planes(xa_, t, m); };
+    const auto planes_there = [&](int m) { return has_partner() && gives_planes(partner_xa_, t, m); };
     for (int m : candidates)
-      if (allowed(m) && off_line_here(m) && (!has_partner() || off_line_there(m))) return {m, true, {}};
+      if (allowed(m) && planes_here(m) && (!has_partner() || planes_there(m))) return {m, true, {}};
     for (int m : candidates) {
       if (!allowed(m)) continue;
       if (m == t.k && unit.found) break;
-      if (off_line_here(m)) return {m, true, {}};
-      if (off_line_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
+      if (planes_here(m)) return {m, true, {}};
+      if (planes_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
     }
     // The unit bends out of every plane that holds another atom. Its own end
     // k would turn the planes with the bend itself, and in the bent state
@@ -563,13 +576,13 @@ private:
     if (unit.found) {
       const std::vector<int> across = across_bend_order(t, unit, candidates);
       for (int m : across)
-        if (off_line_here(m) && off_line_there(m)) return {m, true, {}};
+        if (planes_here(m) && planes_there(m)) return {m, true, {}};
       for (int m : across) {
-        if (off_line_here(m)) return {m, true, {}};
-        if (off_line_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
+        if (planes_here(m)) return {m, true, {}};
+        if (planes_there(m)) return {m, false, towards_atom(partner_xa_, t.i, t.j, m)};
       }
-      if (off_line_here(t.k)) return {t.k, true, {}};
-      if (off_line_there(t.k)) return {t.k, false, towards_atom(partner_xa_, t.i, t.j, t.k)};
+      if (planes_here(t.k)) return {t.k, true, {}};
+      if (planes_there(t.k)) return {t.k, false, towards_atom(partner_xa_, t.i, t.j, t.k)};
     }
     return {};
   }
@@ -597,7 +610,7 @@ private:
     };
     std::vector<Key> keys;
     for (int m : candidates) {
-      if (m == t.k || !off_line(g, t.i, t.j, m)) continue;
+      if (m == t.k || !gives_planes(g, t, m)) continue;
       const Vec3 pm = towards_atom(g, t.i, t.j, m);
       const double sine = v3::dot(rij, math::v3_cross(unit.towards, pm));
       const double mass = st_.mass(m) + (has_partner() ? partner_->mass(m) : 0.0);

@@ -218,20 +218,75 @@ Modes read_turbomole(const std::string& ffreq) {
   return m;
 }
 
-// The rows of a mode block between the reduced masses and the atoms: one
-// row per further property, its name and "--" before the block's values
-// (force constants and IR intensities; with freq=raman also the Raman
-// activities and the two depolarization ratios), then the column heading
-// "Atom AN X Y Z ...". The unit stands after the heading.
+// Whether a word is a value of a property row: a number as Gaussian's F
+// fields print it (a sign, digits and a point, told by one pass over its
+// characters), any other number, or the asterisks of a field the value
+// overflowed.
+bool property_value(std::string_view word) {
+  std::size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c == '.' && !point)
+      point = true;
+    else
+      break;
+  }
+  if (digits && i == word.size()) return true;
+  if (word.find_first_not_of('*') == std::string_view::npos) return true;
+  double number = 0;
+  return rt::word_to_real(word, number);
+}
+
+// Whether the row just read, between a block's reduced masses and its
+// atoms, is one more property of the block's modes as Gaussian prints it:
+// a name that begins with a letter, closed by dashes ("Frc consts  --",
+// "IR Inten    --", "Raman Activ --", "Depolar (P) --", "IRC Coupling -",
+// "Dep-P Fr= 1--"), then one value per mode. The dashes that close the name
+// are the first run followed by a blank, the end of the line or a value: a
+// dash inside the name ("Dep-P", "E-M angle") is followed by a letter. A
+// value too wide for its field is printed as asterisks, and the first field
+// begins right after the dashes, so an overflowed first value ("Raman Activ
+// --***********") or one that fills its field stands against them.
+bool property_row(const rt::LabelledTable& rows, int values) {
+  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (rows.words() < 1 || !is_letter(rows.word(1)[0])) return false;
+  for (int w = 1; w <= rows.words(); ++w) {
+    const std::string_view word = rows.word(w);
+    std::size_t c = 0;
+    while (c < word.size()) {
+      if (word[c] != '-') {
+        ++c;
+        continue;
+      }
+      while (c < word.size() && word[c] == '-') ++c;
+      if (c < word.size() && is_letter(word[c])) continue;
+      // The name ends here; what stands against the dashes is the first value.
+      const std::string_view first = word.substr(c);
+      if (rows.words() - w + (first.empty() ? 0 : 1) != values) return false;
+      if (!first.empty() && !property_value(first)) return false;
+      for (int v = w + 1; v <= rows.words(); ++v)
+        if (!property_value(rows.word(v))) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rows of a mode block between the reduced masses and the atoms: any
+// number of property rows (force constants and IR intensities; with
+// freq=raman also the Raman activities and the two depolarization ratios;
+// at a point of a reaction path its coupling to the path), then the column
+// heading "Atom AN X Y Z ...". The unit stands after the heading.
 void skip_property_rows(rt::LabelledTable& rows) {
   for (;;) {
     rows.next("the column heading \"Atom  AN\" or a property row \"<name> --\"");
     if (rows.words() >= 2 && rows.word(1) == "Atom" && rows.word(2) == "AN") return;
-    bool property = false;
-    for (int w = 2; w <= rows.words() && !property; ++w) property = rows.word(w) == "--";
-    if (!property)
-      rows.refuse("this row stands where a property row (\"<name> --\" and the block's values) or the column heading "
-                  "\"Atom  AN\" of the atoms' rows belongs");
+    if (!property_row(rows, gaussian_block))
+      rows.refuse("this row stands where a property row (its name, \"--\" or \"-\" and the block's three values) or "
+                  "the column heading \"Atom  AN\" of the atoms' rows belongs");
   }
 }
 

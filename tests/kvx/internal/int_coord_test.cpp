@@ -436,10 +436,12 @@ TEST(GetIntCoord, APairStraightInOneStateAndBentInTheOtherHasOneSetOfCoordinates
       {"acetylene straight and trans-bent: the other H", kvx_test::acetylene, trans_acetylene(), 6,
        {{3, 2, 1, 4}, {2, 3, 4, 1}}},
       // C-C-C at C3 stays straight in both: any planes serve, (1, 1, 0)'s.
-      // The chain bends at C2 in the y-z plane, where no methyl H stands:
-      // the chain's own C4 gives the plane, not a hydrogen.
-      {"2-butyne straight and bent at one C-C-C: the plane of the bent chain", kvx_test::dimethylacetylene(),
-       bent_butyne(), 0, {{1, 2, 3, 4}, {2, 3, 4, 0}}},
+      // The chain bends at C2 in the y-z plane, where no methyl H stands.
+      // C4 lies on the chain's line beyond C3, where its plane is the bend's
+      // own: the planes pass through C1's hydrogen nearest the plane the
+      // chain bends in, H7 at 255 degrees about the chain (15 degrees off).
+      {"2-butyne straight and bent at one C-C-C: the hydrogen nearest the plane of the bent chain",
+       kvx_test::dimethylacetylene(), bent_butyne(), 0, {{1, 2, 3, 7}, {2, 3, 4, 0}}},
       {"propynal and its cation: the O", propynal, propynal_cation, 0, {{3, 2, 1, 5}, {4, 3, 2, 5}}},
   };
   const double h = 1e-5;
@@ -516,12 +518,15 @@ Molecule bent_dimethyl_nitrilium() {
   return m;
 }
 
-TEST(GetIntCoord, AMethylGroupsNumberingLeavesTheLinearBendsPlanesWhereTheChainBends) {
+TEST(GetIntCoord, AMethylGroupsNumberingLeavesTheLinearBendsPlanesOnOneHydrogen) {
   // The chain C1-C2-N3 is straight in both states, C2-N3-C4 in the first
-  // only: the unit bends at N in the second, and both linear bends take
-  // that plane in both states, whichever hydrogen of each methyl group is
-  // numbered first (the three turns of each group's numbers, nine in all).
-  // The same atoms give every row, and every row the same value.
+  // only: the unit bends at N in the second. C1 lies on the chain's line
+  // beyond C2, where its plane is the bend's own: the bend at N takes its
+  // planes in both states from the hydrogen of C4 nearest the plane it
+  // bends in (H9, at 195 degrees about the chain before the turn, 15
+  // degrees off), whichever hydrogen of each methyl group is numbered first
+  // (the three turns of each group's numbers, nine in all). The same atoms
+  // give every row, and every row the same value.
   const Molecule straight = straight_dimethyl_nitrilium(), bent = bent_dimethyl_nitrilium();
   // A row by the atoms it joins (as in the first numbering) and its place
   // among the rows of those atoms, with its value in each state.
@@ -560,8 +565,8 @@ TEST(GetIntCoord, AMethylGroupsNumberingLeavesTheLinearBendsPlanesWhereTheChainB
         int place = 0;
         while (found.count({atoms, place}) != 0) ++place;
         found[{atoms, place}] = {sets[0].z(r), sets[1].z(r)};
-        if (atoms[0] == 2) {
-          EXPECT_LE(atoms[4], 4) << "a linear bend's plane from the chain, row " << r;
+        if (atoms[0] == 2 && atoms[4] != 0) {
+          EXPECT_EQ(atoms[4], 9) << "the bend at N through C4's hydrogen nearest its plane, row " << r;
         }
       }
       if (first.empty()) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -456,6 +457,113 @@ TEST(SetUpIntCoords, StopsAtState1sFailedCountWithoutExaminingState2) {
        at = r.report.find("! The information", at + 1))
     ++listings;
   EXPECT_EQ(listings, 2u) << "both states are listed before the G step";
+}
+
+// CH3-C#C-C#N (2-butynenitrile) along z: the methyl carbon C1 at 0, C2 at
+// 1.46, C3 at 2.67, C4 at 4.04 and N5 at 5.20 angstrom, the hydrogens H6, H7,
+// H8 1.03 angstrom off the axis at z = -0.38, at 15, 135 and 255 degrees
+// about it. The planes through the chain that hold a hydrogen lie at 15, 75
+// and 135 degrees (and 180 degrees on).
+kvx_test::Molecule straight_butynenitrile() {
+  const double deg = 3.141592653589793 / 180.0;
+  kvx_test::Molecule m = {{6, 0, 0, 0.0}, {6, 0, 0, 1.46}, {6, 0, 0, 2.67}, {6, 0, 0, 4.04}, {7, 0, 0, 5.20}};
+  for (const double azimuth : {15.0, 135.0, 255.0})
+    m.push_back({1, 1.03 * std::cos(azimuth * deg), 1.03 * std::sin(azimuth * deg), -0.38});
+  return m;
+}
+
+// The same with N5 turned about C4 by 20 degrees towards 45 degrees about the
+// axis, midway between two of those planes: N at (0.1, 0.1, 1.1) from C4
+// to 0.01 angstrom, out of every plane that holds a hydrogen.
+kvx_test::Molecule bent_butynenitrile() {
+  const double deg = 3.141592653589793 / 180.0;
+  kvx_test::Molecule m = straight_butynenitrile();
+  const double across = 1.16 * std::sin(20 * deg) * std::sqrt(0.5);
+  m[4] = {7, across, across, 4.04 + 1.16 * std::cos(20 * deg)};
+  return m;
+}
+
+TEST(SetUpIntCoords, AChainWhoseEndBendsOutOfEveryMethylPlaneKeepsAllItsCoordinatesInEveryNumberingAndTurn) {
+  // The pair straight / bent at C4: the linear bend C3-C4-N5 bends in planes
+  // through a hydrogen, not through C1 or C2, which lie on the chain's line
+  // with C3 (their plane is the bend's own, and in the bent state its second
+  // component would hold none of N's motion out of it). Each state keeps
+  // 3N-6 = 18 coordinates and the set-up completes, in either order, in
+  // every numbering and turned, with one reference atom for the bend and one
+  // value per row.
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  const Turn none = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Turn tilt = {{{c, -s * 0.6, s * 0.8}, {s, c * 0.6, -c * 0.8}, {0.0, 0.8, 0.6}}};
+  const std::vector<std::vector<int>> numberings = {
+      {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}, {6, 8, 2, 4, 1, 3, 7, 5}, {4, 5, 6, 7, 8, 1, 2, 3}};
+  const input_data::InputData keys = kvx_test::default_keys();
+  // The bend's atoms as the first numbering names them, and each row's
+  // values in both states, by its atoms in that numbering.
+  std::array<int, 4> first_bend{};
+  std::map<std::array<int, 5>, std::array<double, 2>> first_values;
+  for (const std::vector<int>& number_of : numberings)
+    for (const bool turning : {false, true})
+      for (const bool straight_first : {true, false}) {
+        SCOPED_TRACE("numbering " + ::testing::PrintToString(number_of) + (turning ? ", turned" : "") +
+                     (straight_first ? ", straight first" : ", bent first"));
+        const Turn& turn = turning ? tilt : none;
+        kvx_test::Molecule one(8), two(8);
+        for (std::size_t a = 0; a < 8; ++a) {
+          const std::size_t n = static_cast<std::size_t>(number_of[a] - 1);
+          one[n] = turned(straight_butynenitrile(), turn)[a];
+          two[n] = turned(bent_butynenitrile(), turn)[a];
+        }
+        if (!straight_first) std::swap(one, two);
+        parameters::Run run;
+        run.state(1) = kvx_test::molecule_state(one, keys);
+        run.state(2) = kvx_test::molecule_state(two, keys);
+        run.natom = 8;
+        run.n3 = 24;
+        const Reported r = reported([&](int) { kvx::set_up_int_coords(keys, run); }, parameters::fout);
+        ASSERT_EQ(r.status, -1) << r.printed << r.report;
+        std::size_t blocks = 0;
+        for (std::size_t at = r.report.find("  nber non-redundant internal coords =         18\n");
+             at != std::string::npos; at = r.report.find("  nber non-redundant internal coords =", at + 1))
+          ++blocks;
+        EXPECT_EQ(blocks, 2u) << r.report;
+        // Atom a of this numbering is atom old[a] of the first.
+        std::array<int, 9> old{};
+        for (int a = 1; a <= 8; ++a) old[static_cast<std::size_t>(number_of[static_cast<std::size_t>(a - 1)])] = a;
+        const file_class::states& straight = run.state(straight_first ? 1 : 2);
+        const file_class::states& bent = run.state(straight_first ? 2 : 1);
+        for (const file_class::states* st : {&straight, &bent}) EXPECT_EQ(st->nv, 18);
+        std::map<std::array<int, 5>, std::array<double, 2>> values;
+        for (int row = 1; row <= straight.nr; ++row) {
+          std::array<int, 5> key{straight.iztype(row), 0, 0, 0, 0};
+          const auto atoms = kvx_test::row_atoms(straight, row);
+          for (std::size_t p = 0; p < 4; ++p) key[p + 1] = atoms[p] == 0 ? 0 : old[static_cast<std::size_t>(atoms[p])];
+          if (key[0] == 2 && key[2] == 4) {
+            const std::array<int, 4> bend = {key[1], key[2], key[3], key[4]};
+            EXPECT_GE(bend[3], 6) << "the plane of the bend at C4 through a hydrogen";
+            if (first_bend[0] == 0) first_bend = bend;
+            EXPECT_EQ(bend, first_bend);
+          }
+          // A stretch, a bend or an unturned linear bend read from either end, a torsion
+          // from either end, is the same coordinate; the second of a linear
+          // bend's two rows is told apart by its sign.
+          if (key[0] == 1 && key[1] > key[2]) std::swap(key[1], key[2]);
+          if ((key[0] == 3 || (key[0] == 2 && key[4] == 0)) && key[1] > key[3]) std::swap(key[1], key[3]);
+          if (key[0] >= 4 && key[1] > key[4]) {
+            std::swap(key[1], key[4]);
+            std::swap(key[2], key[3]);
+          }
+          if (values.count(key) != 0) key[0] = -key[0];
+          values[key] = {straight.z(row), bent.z(row)};
+        }
+        if (first_values.empty()) first_values = values;
+        ASSERT_EQ(values.size(), first_values.size());
+        for (const auto& [key, v] : first_values) {
+          ASSERT_EQ(values.count(key), 1u) << ::testing::PrintToString(key);
+          for (std::size_t k = 0; k < 2; ++k)
+            EXPECT_NEAR(kvx_test::value_difference(std::abs(key[0]), values[key][k], v[k]), 0.0, 1e-9)
+                << ::testing::PrintToString(key) << " state " << k;
+        }
+      }
 }
 
 TEST(GetProjF0, ProjectsFcOntoTheNonRedundantSpaceAndChangesNothingElse) {

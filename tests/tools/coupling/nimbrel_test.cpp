@@ -151,7 +151,23 @@ struct GaussianOptions {
   // freq=raman: the Raman activity and the two depolarization ratios of
   // each mode, in rows between the IR intensities and the atoms.
   bool raman = false;
+  // Further property rows of each block, after the IR intensities.
+  std::string more_rows = {};
 };
+
+// A property row of a three-figure block in Gaussian's columns: the label
+// in 14 columns after a blank, then the block's values in F11.4 and two
+// F23.4 fields. A value too wide for its field is printed as asterisks
+// across the whole field, as a Fortran F edit descriptor prints it.
+std::string gaussian_property_row(const std::string& label, const std::array<double, 3>& values) {
+  std::string row = " " + label;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const std::size_t width = k == 0 ? 11 : 23;
+    const std::string field = fmt(k == 0 ? "%11.4f" : "%23.4f", values[k]);
+    row += field.size() > width ? std::string(width, '*') : field;
+  }
+  return row + "\n";
+}
 
 constexpr double high_precision_offset = 0.00123;
 
@@ -234,6 +250,7 @@ std::string gaussian_text(const std::vector<int>& z, const std::vector<double>& 
       t += " Raman Activ --     7.1234                12.0561                 0.0000\n"
            " Depolar (P) --     0.7500                 0.3417                 0.7500\n"
            " Depolar (U) --     0.8571                 0.5093                 0.8571\n";
+    t += options.more_rows;
     t += "  Atom  AN      X      Y      Z        X      Y      Z        X      Y      Z\n";
     for (int i = 1; i <= natm; ++i) {
       std::snprintf(buf, sizeof buf, "%6d%4d  ", i, z[i - 1]);
@@ -283,11 +300,13 @@ std::vector<std::array<double, 3>> log_numbers(const std::string& log) {
 
 // A log written with freq=hpmodes (the five-figure blocks first, under a
 // heading of their own), with freq=raman (three more rows above each
-// block's atoms) or with both gives the couplings of the three-figure modes,
-// those of the plain log: each worked out here from the coefficients,
+// block's atoms) or with both, and a log with other property rows there (a
+// first value overflowed to asterisks or filling its field, a name closed
+// by one dash, a dash inside a name) gives the couplings of the
+// three-figure modes, those of the plain log: each worked out here from the coefficients,
 // reduced masses, atomic numbers and field the fixture prints, as
 // vif(k) = sum_i Z_i F_i . L_ik / sqrt(mu_k), to the log's eight decimals.
-TEST(Nimbrel, GaussianLogsWithHighPrecisionModesOrRamanRowsReadAsThePlainLog) {
+TEST(Nimbrel, GaussianLogsWithHighPrecisionModesOrFurtherPropertyRowsReadAsThePlainLog) {
   const std::vector<int> z = {6, 8, 1, 1};
   const std::vector<double> freq = {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66};
   const std::vector<double> redmas = {1.1, 2.2, 3.3, 4.4, 5.5, 6.6};
@@ -305,10 +324,28 @@ TEST(Nimbrel, GaussianLogsWithHighPrecisionModesOrRamanRowsReadAsThePlainLog) {
     const char* sentence;
     GaussianOptions options;
   };
-  const std::vector<Case> cases = {{"the plain log", {}},
-                                   {"a log written with freq=hpmodes", {.hpmodes = true}},
-                                   {"a log written with freq=raman", {.raman = true}},
-                                   {"a log written with freq=(hpmodes,raman)", {.hpmodes = true, .raman = true}}};
+  // The rows of a Gaussian 03 Raman log whose activity overflowed its
+  // F11.4 field (asterisks against the dashes), and of one that fills it.
+  const std::string overflowed_raman = gaussian_property_row("Raman Activ --", {1234567.0, 12.0561, 0.0}) +
+                                       gaussian_property_row("Depolar (P) --", {0.75, 0.3417, 0.75}) +
+                                       gaussian_property_row("Depolar (U) --", {0.8571, 0.5093, 0.8571});
+  ASSERT_EQ(overflowed_raman.substr(0, 27), " Raman Activ --*********** ");
+  const std::string full_raman = gaussian_property_row("Raman Activ --", {123456.7891, 12.0561, 0.0});
+  ASSERT_EQ(full_raman.substr(0, 26), " Raman Activ --123456.7891");
+  const std::vector<Case> cases = {
+      {"the plain log", {}},
+      {"a log written with freq=hpmodes", {.hpmodes = true}},
+      {"a log written with freq=raman", {.raman = true}},
+      {"a log written with freq=(hpmodes,raman)", {.hpmodes = true, .raman = true}},
+      {"a Gaussian 03 Raman log whose first activity overflowed to asterisks", {.more_rows = overflowed_raman}},
+      {"a Raman log whose first activity fills its field against the dashes", {.more_rows = full_raman}},
+      {"a Gaussian 09 log at a point of a reaction path, with the coupling of each mode to the path",
+       {.more_rows = gaussian_property_row("IRC Coupling -", {-0.0123, 0.4567, 0.0})}},
+      {"a VCD log, whose angle row holds a dash in its name",
+       {.more_rows = gaussian_property_row("Dip. str.   --", {12.5, 0.25, 3.0}) +
+                     gaussian_property_row("Rot. str.   --", {-1.25, 0.5, 0.0}) +
+                     gaussian_property_row("E-M angle   --", {95.5, 12.0, 90.0})}},
+  };
   std::string plain_log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
@@ -374,21 +411,41 @@ TEST(Nimbrel, ReadsTheThreeFigureModesOfARealHighPrecisionLog) {
 }
 
 // A row between a block's reduced masses and its atoms that is neither a
-// property row ("<name> --" and values) nor the column heading is refused
-// where it stands, as a line from elsewhere.
+// property row (a name closed by dashes and the block's three values, each a
+// number or the asterisks of an overflowed field) nor the column heading is
+// refused where it stands, as a line from elsewhere.
 TEST(Nimbrel, RefusesAStrayLineAboveTheAtomsOfAGaussianBlock) {
-  ScratchDir dir;
+  struct Case {
+    const char* sentence;
+    std::string row;
+  };
+  const std::vector<Case> cases = {
+      {"an atom's row", "     1   6     0.00   0.00   0.00\n"},
+      {"an atom's row whose dash is a minus sign", "     1   6    -0.10   0.00   0.00\n"},
+      {"a rule of dashes", " ---------------------------------------------------------------------\n"},
+      {"a property row without its dashes",
+       " Raman Activ       7.1234                12.0561                 0.0000\n"},
+      {"a property row that lost a value", " Raman Activ --     7.1234                12.0561\n"},
+      {"a property row with a word among its values",
+       " IRC Coupling -    0.0123                    n/a                 0.0000\n"},
+      {"a property row with a fourth value",
+       " IRC Coupling -    0.0123                 0.4567                 0.0000                 1.0000\n"},
+  };
   const std::string text = gaussian_text({6, 8, 1, 1}, {1198.45, 1279.59, 1563.1, 1849.95, 2916.63, 2967.66},
                                          {1.1, 2.2, 3.3, 4.4, 5.5, 6.6}, spread_coefficient, {.raman = true});
   const std::string depolar = " Depolar (U) --";
   const std::size_t at = text.find(depolar);
   ASSERT_NE(at, std::string::npos);
-  dir.write("h2co.log", text.substr(0, at) + "     1   6     0.00   0.00   0.00\n" + text.substr(at));
-  dir.write("field.log", field_text({{0, 0, 0}, {0, 0, 0}, {1.0, 0, 0}, {0, 0, 0}}));
-  const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\nh2co.log\nfield.log\n");
-  EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_NE(r.err.find("'h2co.log', line 30: this row stands where a property row"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(dir.file("nimbrel.log")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    ScratchDir dir;
+    dir.write("h2co.log", text.substr(0, at) + c.row + text.substr(at));
+    dir.write("field.log", field_text({{0, 0, 0}, {0, 0, 0}, {1.0, 0, 0}, {0, 0, 0}}));
+    const auto r = run_process(NIMBREL_PROGRAM, {}, dir.path(), "g\nh2co.log\nfield.log\n");
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("'h2co.log', line 30: this row stands where a property row"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nimbrel.log")));
+  }
 }
 
 // Files in a project folder whose relative path runs to more than 100
