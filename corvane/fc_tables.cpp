@@ -259,7 +259,7 @@ namespace {
 // A share of the weight in per cent, as the warning shows it.
 std::string percent_text(double share) {
   const double p = 100.0 * share;
-  return p < 0.01 ? std::string("below 0.01 %") : rt::decimal_text(p, 2) + " %";
+  return (p < 0.01 ? number_text(p) : rt::decimal_text(p, 2)) + " %";
 }
 
 }  // namespace
