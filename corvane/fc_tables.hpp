@@ -39,10 +39,13 @@ void output_fc(const InputFile& keys, const CalVibData& cal, const FcData& fc);
 // kept, reads 1 at the last one. A selected mode whose levels 0 to maxvib
 // hold less than least_kept_weight of its emission or its absorption weight
 // is short of weight; enough_kept_weight is what the maxvib named to it
-// keeps. A share at 90 % is no rounding: it leaves out a tenth of the mode's
-// weight; the example's modes (Huang-Rhys factors up to 0.13) keep all but
-// 1e-6 at maxvib 3.
-inline constexpr double least_kept_weight = 0.9;
+// keeps. Below three quarters maxvib cuts the band itself, not its tail: the
+// cut falls near the progression's strongest level (for a Huang-Rhys factor
+// S within about two thirds of sqrt(S) past it), where the band lacks its far
+// side and the table's largest value stands at or next to the last level.
+// The example's modes (Huang-Rhys factors up to 0.13) keep more than 0.999
+// from maxvib 3 on.
+inline constexpr double least_kept_weight = 0.75;
 inline constexpr double enough_kept_weight = 0.99;
 
 // A selected mode short of weight: its number among the selected modes, the

@@ -413,7 +413,7 @@ int least_levels(double S, double p) {
   return n;
 }
 
-// The modes whose levels 0 to maxvib hold less than nine tenths of their
+// The modes whose levels 0 to maxvib hold less than three quarters of their
 // emission or absorption weight, with both shares and the maxvib that keeps
 // 99 % of both: the Poisson sums for equal frequencies (a torsion of
 // Huang-Rhys factor 12.7 keeps 0.46 % in levels 0 to 4), and for 596 and
@@ -428,8 +428,8 @@ TEST(CorvaneFcTables, AModeWhoseLevelsHoldLittleOfItsWeightIsShortAndNamesTheMax
       {1500, 5.0, 0.1},         // 3: emission short, absorption kept
       {596, 4.0, 4.0},          // 4: its state 2 frequency set to 461 below
       {500, S_large, S_large},  // 5: mode 1 displaced the other way
-      {700, 2.4, 2.4},          // 6: 0.904 of its weight: above nine tenths
-      {700, 2.5, 2.5},          // 7: 0.891: below
+      {700, 3.2, 3.2},          // 6: 0.781 of its weight: above three quarters
+      {700, 3.4, 3.4},          // 7: 0.744: below
   };
   Tables t(modes, 4, 30000);
   t.run.cal.cal_freq(4, 2) = 461 / cm;
@@ -448,7 +448,7 @@ TEST(CorvaneFcTables, AModeWhoseLevelsHoldLittleOfItsWeightIsShortAndNamesTheMax
       {3, poisson_share(5.0, 4), poisson_share(0.1, 4), least_levels(5.0, 0.99)},
       {4, 0.626057653100, 0.816908433260, 10},
       {5, poisson_share(S_large, 4), poisson_share(S_large, 4), least_levels(S_large, 0.99)},
-      {7, poisson_share(2.5, 4), poisson_share(2.5, 4), least_levels(2.5, 0.99)},
+      {7, poisson_share(3.4, 4), poisson_share(3.4, 4), least_levels(3.4, 0.99)},
   };
   ASSERT_EQ(short_modes.size(), std::size(expected));
   for (std::size_t j = 0; j < short_modes.size(); ++j) {
