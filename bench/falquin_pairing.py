@@ -84,20 +84,16 @@ def run_set(falquin, cases):
         # The reference's sign as falquin turns it.
         im = max(range(3), key=lambda c: (abs(ref[c]), -c))
         sigma = -1.0 if ref[im] < 0 else 1.0
+        # The modes either warning names in the length form: "... modes 1,
+        # 2 (length form); 3 (velocity form): ...".
         named = set()
         for line in run.stdout.split("\n"):
-            if "Warning!" in line and "for modes " in line:
-                part = line.split("for modes ")[1]
-                for chunk in part.split(";"):
+            for lead in ("for modes ", "derivatives of modes "):
+                if "Warning!" not in line or lead not in line:
+                    continue
+                for chunk in line.split(lead)[1].split(";"):
                     if "(length form)" in chunk:
-                        for n in chunk.split("(length form)")[0].split(","):
-                            named.add(int(n))
-            if "Warning!" in line and "derivatives of modes " in line:
-                part = line.split("derivatives of modes ")[1]
-                for chunk in part.split(";"):
-                    if "(length form)" in chunk:
-                        for n in chunk.split("(length form)")[0].split(","):
-                            named.add(int(n))
+                        named.update(int(n) for n in chunk.split("(length form)")[0].split(","))
         wrong = silent = 0
         for j, t in enumerate(truth, 1):
             got = [float(x) for x in rows[j].split()[1:4]]

@@ -973,18 +973,41 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
     EXPECT_EQ(e.path().filename().string().rfind("spec.sums", 0), std::string::npos) << e.path();
 }
 
+// A run whose keys name one file twice: the result file stands under
+// result_name, the keys (and more_keys, and maxvib 3 and ead 3 eV) make it
+// an output too, or make two outputs one file (a row whose sentence names a
+// link puts the log as a link to the result file). It stops before it
+// writes anything, with status 1 and the message after "Error! ", and every
+// file in the directory stands as it was.
+struct OneFileTwice {
+  const char* sentence;
+  const char* result_name;
+  std::vector<std::string> keys;
+  const char* message;
+};
+
+void expect_stopped_before_anything(const OneFileTwice& row, const std::vector<std::string>& more_keys, int ranks) {
+  test_support::ScratchDir dir;
+  dir.write(row.result_name, formaldehyde());
+  std::vector<std::string> lines = row.keys;
+  lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
+  lines.insert(lines.end(), more_keys.begin(), more_keys.end());
+  dir.write("corvane.inp", corvane_test::input_block(lines));
+  if (std::string(row.sentence).find("link") != std::string::npos)
+    std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
+  const auto before = test_support::directory_snapshot(dir.path());
+  const auto r = corvane_test::run_corvane(dir, "corvane.inp", ranks, 120);
+  EXPECT_TRUE(test_support::exited_with(r, 1)) << row.sentence;
+  EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
+  EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
+}
+
 // No file the run writes may be one it reads: the log, a spectrum file or a
 // link among them that is the input file or the result file stops the run
 // on rank 0 before it writes anything, with status 1, a message naming the
 // key and both files, and every file in the directory as it was.
 TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
-  struct Row {
-    const char* sentence;
-    const char* result_name;  // where the result file stands
-    std::vector<std::string> keys;
-    const char* message;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<OneFileTwice> rows = {
       {"the result file named log", "log", {"dsfile = log"}, "dsfile 'log' is the file log (flog) that this run"},
       {"the log named as the result file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = kvx.cart.dat"},
        "dsfile 'kvx.cart.dat' is the file kvx.cart.dat (flog) that this run"},
@@ -1001,20 +1024,7 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
        {"dsfile = spec.sums.isc.dat", "if_cal_isc = .true."},
        "dsfile 'spec.sums.isc.dat' is the file spec.sums.isc.dat that this run"},
   };
-  for (const Row& row : rows) {
-    test_support::ScratchDir dir;
-    dir.write(row.result_name, formaldehyde());
-    std::vector<std::string> lines = row.keys;
-    lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
-    dir.write("corvane.inp", corvane_test::input_block(lines));
-    if (std::string(row.sentence).find("link") != std::string::npos)
-      std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
-    const auto before = test_support::directory_snapshot(dir.path());
-    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-    EXPECT_TRUE(test_support::exited_with(r, 1)) << row.sentence;
-    EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
-    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
-  }
+  for (const OneFileTwice& row : rows) expect_stopped_before_anything(row, {}, 2);
 }
 
 // A dry run (test = .true.) writes its log alone, but it refuses what the run
@@ -1023,30 +1033,13 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
 // (status 1, nothing written). The run's size and memory checks stop it too
 // (TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult).
 TEST(CorvaneProgram, ADryRunRefusesWhatTheRunWouldRefuseBeforeItsWork) {
-  struct Row {
-    const char* sentence;
-    const char* result_name;  // where the result file stands
-    std::vector<std::string> keys;
-    const char* message;
-  };
-  const std::vector<Row> dry_rows = {
+  const std::vector<OneFileTwice> rows = {
       {"a dry run: the result file named as the spectrum", "spec.sums.spec.dat", {"dsfile = spec.sums.spec.dat"},
-       "Error! dsfile 'spec.sums.spec.dat' is the file spec.sums.spec.dat that this run"},
+       "dsfile 'spec.sums.spec.dat' is the file spec.sums.spec.dat that this run"},
       {"a dry run: the log named as a stick file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = spec.sums.emi.dat"},
-       "Error! This run writes spec.sums.emi.dat (flog) and spec.sums.emi.dat, which are one file"},
+       "This run writes spec.sums.emi.dat (flog) and spec.sums.emi.dat, which are one file"},
   };
-  for (const Row& row : dry_rows) {
-    test_support::ScratchDir dir;
-    dir.write(row.result_name, formaldehyde());
-    std::vector<std::string> lines = row.keys;
-    lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV", "test = .true."});
-    dir.write("corvane.inp", corvane_test::input_block(lines));
-    const auto before = test_support::directory_snapshot(dir.path());
-    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 0, 120);
-    EXPECT_TRUE(test_support::exited_with(r, 1)) << row.sentence;
-    EXPECT_NE(r.out.find(row.message), std::string::npos) << row.sentence << "\n" << r.out;
-    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
-  }
+  for (const OneFileTwice& row : rows) expect_stopped_before_anything(row, {"test = .true."}, 0);
 }
 
 // The log under the name of a result file would leave one of the two lost:
@@ -1146,6 +1139,17 @@ TEST(CorvaneProgram, ASpectrumFileThatItsCommitWouldRefuseStopsTheJobBeforeItsWo
             std::string::npos)
       << r.err;
   EXPECT_EQ(dir.read("spec.sums.spec.dat"), test_support::their_own_text);
+  EXPECT_EQ(test_support::sorted_names(dir.path()),
+            (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "spec.sums.spec.dat"}));
+  // A dry run of the same job stops as the job does: it writes no spectrum,
+  // but it stands for a run that would.
+  dir.write("corvane.inp",
+            corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV", "test = .true."}));
+  const auto dry = corvane_test::run_corvane(dir, "corvane.inp", 0, 120);
+  EXPECT_TRUE(test_support::exited_with(dry, 2)) << dry.err;
+  EXPECT_NE(dry.err.find("Error: cannot write file 'spec.sums.spec.dat': it belongs to another user"),
+            std::string::npos)
+      << dry.err;
   EXPECT_EQ(test_support::sorted_names(dir.path()),
             (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "spec.sums.spec.dat"}));
 }
