@@ -123,6 +123,7 @@ void franck_condon_phase(Run& run, const NodeMemory& node) {
   get_factorial(run.keys.maxvib, run.factorial);
   get_fc(run.keys, run.cal, run.factorial, run.vib, run.fc);
   output_fc(run.keys, run.cal, run.fc);
+  warn_of_short_modes(run.keys, run.cal, run.fc);
   check_testpoints(run.keys, run.fc);
 
   // numprocs times blocksize, but no longer than the longer type.
@@ -132,6 +133,7 @@ void franck_condon_phase(Run& run, const NodeMemory& node) {
 
   check_finite_results(run);
   check_spectrum_grid(run);
+  warn_of_unresolved_width(run.keys);
   // What each rank holds besides the data of the run's parts: the program,
   // its libraries and the MPI library as rank 0 has held them at most so far
   // (with the input, the head of the result file as it was read and the

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corvane/constants.hpp"
 #include "corvane/francon.hpp"
@@ -215,6 +216,81 @@ void get_fc(const InputFile& keys, const CalVibData& cal, const rt::Array<double
 void output_fc(const InputFile& keys, const CalVibData& cal, const FcData& fc) {
   fc_section(keys, cal, fc, 2);
   fc_section(keys, cal, fc, 1);
+}
+
+std::vector<ShortMode> modes_short_of_weight(const InputFile& keys, const CalVibData& cal, const FcData& fc) {
+  std::vector<ShortMode> short_modes;
+  // The factorial table of the levels beyond maxvib, made once when a mode
+  // needs it.
+  rt::Array<double, 1> factorial("factorial of the levels beyond maxvib");
+  for (int i = 1; i <= cal.cal_nmode; ++i) {
+    ShortMode m;
+    m.mode = i;
+    for (int k = 1; k <= 2; ++k) {
+      double kept = 0.0;
+      for (int v = 0; v <= keys.maxvib; ++v) kept += fc.fc2(v, i, k);
+      m.kept[k - 1] = kept;
+    }
+    if (!(m.kept[0] < least_kept_weight || m.kept[1] < least_kept_weight)) continue;
+    if (!factorial.allocated()) {
+      factorial.allocate(rt::Bounds{0, max_maxvib});
+      get_factorial(max_maxvib, factorial);
+    }
+    // The levels as get_fc forms them: emission ends in the levels of state
+    // 1 with state 1's displacement, absorption in those of state 2.
+    double sum[2] = {m.kept[0], m.kept[1]};
+    int v = keys.maxvib;
+    while ((sum[0] < enough_kept_weight || sum[1] < enough_kept_weight) && v < max_maxvib) {
+      ++v;
+      const double f[2] = {francon(v, 0, cal.cal_freq(i, 2), cal.cal_freq(i, 1), cal.cal_d(i, 1), factorial),
+                           francon(v, 0, cal.cal_freq(i, 1), cal.cal_freq(i, 2), cal.cal_d(i, 2), factorial)};
+      // A factor double precision no longer forms ends the search.
+      if (!std::isfinite(f[0] * f[0]) || !std::isfinite(f[1] * f[1])) break;
+      for (int k = 0; k < 2; ++k) sum[k] += f[k] * f[k];
+    }
+    m.enough_maxvib = sum[0] >= enough_kept_weight && sum[1] >= enough_kept_weight ? v : 0;
+    short_modes.push_back(m);
+  }
+  return short_modes;
+}
+
+namespace {
+
+// A share of the weight in per cent, as the warning shows it.
+std::string percent_text(double share) {
+  const double p = 100.0 * share;
+  return (p < 0.01 ? number_text(p) : rt::decimal_text(p, 2)) + " %";
+}
+
+}  // namespace
+
+void warn_of_short_modes(const InputFile& keys, const CalVibData& cal, const FcData& fc) {
+  const std::vector<ShortMode> short_modes = modes_short_of_weight(keys, cal, fc);
+  if (short_modes.empty()) return;
+  std::vector<std::string> lines;
+  const std::string levels = "levels 0 to maxvib = " + std::to_string(keys.maxvib);
+  for (const ShortMode& m : short_modes) {
+    const int i = m.mode;
+    const std::string enough =
+        m.enough_maxvib > 0
+            ? "; maxvib = " + std::to_string(m.enough_maxvib) + " would keep " + percent_text(enough_kept_weight) +
+                  " of both"
+            : "; no maxvib up to " + std::to_string(max_maxvib) + " keeps " + percent_text(enough_kept_weight) +
+                  " of both";
+    lines.push_back("  WARNING : " + levels + " of mode " + std::to_string(cal.sorder(i)) +
+                    " of the result file (selected mode " + std::to_string(i) + ", Huang-Rhys factors " +
+                    rt::decimal_text(cal.cal_s(i, 1), 2) + " and " + rt::decimal_text(cal.cal_s(i, 2), 2) +
+                    ") hold " + percent_text(m.kept[0]) + " of its emission and " + percent_text(m.kept[1]) +
+                    " of its absorption Franck-Condon weight" + enough + ".");
+  }
+  lines.push_back("  The spectra and the rate lack the rest of that weight: the band stops short and the rate comes out "
+                  "too small.");
+  lines.push_back("  The Franck-Condon-percent tables give each level against the strongest level kept, not against "
+                  "the whole weight. Raise maxvib; fc_eps_emi and fc_eps_abs keep the weak levels out of the work.");
+  for (const std::string& l : lines) {
+    rt::write_line(rt::stdout_unit, l);
+    rt::write_line(keys.ilog, l);
+  }
 }
 
 }  // namespace corvane

@@ -624,7 +624,7 @@ void check_input(const InputFile& keys) {
   // every line out of reach of the thresholds, whose stops would blame
   // other keys.
   if (!(keys.freqscale > 0.0 && keys.freqscale <= largest_freqscale))
-    input_error({rt::format_to_string(any_real_entry, "freqscale", keys.freqscale),
+    input_error({"  freqscale = " + rt::exact_text(keys.freqscale),
                  "  freqscale must lie above 0 and at most 2: it scales the computed frequencies of both states "
                  "(0.8 to 1.1 for the usual methods; 1, the default, leaves them as computed)"});
 

@@ -7,9 +7,10 @@
 namespace corvane {
 
 std::vector<rt::NamedFile> output_files(const InputFile& keys, const VibData& vib) {
-  // The log is checked as it is opened, the results at the start.
+  // The log is checked as it is opened, the results at the start. A test
+  // run writes its log alone, but it is checked against every file of the
+  // run it stands for: a dry run refuses what that run would refuse.
   std::vector<rt::NamedFile> files = {{"flog", std::string(rt::trim(rt::adjustl(keys.flog))), false}};
-  if (keys.test) return files;
   for (int type = 1; type <= 2; ++type) {
     StickFileNames names = stick_file_names(vib.prefix(type));
     files.push_back({"", std::move(names.stick)});

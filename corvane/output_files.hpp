@@ -10,9 +10,10 @@
 
 namespace corvane {
 
-// Every file the run writes: the log (flog) and, unless the run only tests,
-// the stick and product-state files of emission and absorption, the
-// broadened spectra and, with if_cal_isc, the intersystem-crossing table.
+// Every file the run writes: the log (flog), the stick and product-state
+// files of emission and absorption, the broadened spectra and, with
+// if_cal_isc, the intersystem-crossing table. A test run (test = .true.)
+// writes the log alone, but the list is that of the run it stands for.
 std::vector<rt::NamedFile> output_files(const InputFile& keys, const VibData& vib);
 
 // The input file and the result file (dsfile) against output_files: one of

@@ -142,6 +142,42 @@ void check_spectrum_grid(const Run& run) {
   }
 }
 
+namespace {
+
+// Lines for standard output and the log.
+void say(const InputFile& keys, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) {
+    rt::write_line(rt::stdout_unit, l);
+    rt::write_line(keys.ilog, l);
+  }
+}
+
+}  // namespace
+
+void warn_of_unresolved_width(const InputFile& keys) {
+  // The kernel takes a line's Gaussian at whole steps of its distance: the
+  // two grid points around a line both take its peak, the next two the
+  // Gaussian one step out, exp(-dw^2 / (2 sigma^2)) of the peak. That falls
+  // below one half exactly where dw exceeds half the full width at half
+  // maximum (sigma sqrt(2 ln 2)): the line is then its two points at full
+  // height and little of its shape, and where a line falls between the
+  // points decides the band (fwhm 1 cm-1 on a step of 10 cm-1 gives a line
+  // between two points 18.8 times its area, one on a point 9.4 times).
+  // A step of half the width exactly, to the rounding of degauss, is one.
+  const double fwhm = keys.degauss * fwhm_per_sigma;
+  if (!(keys.dw > fwhm / 2.0 * (1.0 + 1e-12))) return;
+  const auto cm = [](double hartree) { return number_text(hartree * hartree_to_wavenumber); };
+  const std::string width = keys.width_from_fwhm ? "fwhm = " + cm(fwhm) + " cm-1"
+                                                 : "degauss = " + cm(keys.degauss) + " cm-1 (a full width at half "
+                                                   "maximum of " + cm(fwhm) + " cm-1)";
+  say(keys, {"  WARNING : " + width + " is narrower than two grid steps of dw = " + cm(keys.dw) +
+           " cm-1: one step from a line its Gaussian has fallen below half its height, so each line shows as the",
+       "  two grid points around it at full height, and its shape and the band's area hang on where the lines fall "
+       "between the points.",
+       "  Give dw at most " + cm(fwhm / 2.0) + " cm-1, half the full width (a tenth of it, " + cm(fwhm / 10.0) +
+           " cm-1, draws a smooth band), or a wider " + (keys.width_from_fwhm ? "fwhm." : "degauss.")});
+}
+
 void check_rate(double emirate) {
   const double per_ns = emirate / au_time_s / 1e9;
   if (emirate > 0.0 && std::isfinite(emirate) && std::isfinite(per_ns) && std::isfinite(1.0 / per_ns)) return;

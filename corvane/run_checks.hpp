@@ -43,6 +43,14 @@ void check_finite_results(const Run& run);
 // its value in cm-1. Rank 0, after check_finite_results.
 void check_spectrum_grid(const Run& run);
 
+// Warns, on standard output and in the log, of a width the grid cannot
+// resolve: a step dw above half the full width at half maximum of the
+// Gaussian (fwhm, or degauss times 2.35482), where the broadening one step
+// from a line has fallen below half its peak, so that a line shows as its
+// two enclosing grid points at full height. Names the key, its value, dw
+// and the step that resolves the width. Rank 0, after check_spectrum_grid.
+void warn_of_unresolved_width(const InputFile& keys);
+
 // Stops the run (exit 1) when the emission rate emirate (atomic units) or
 // the lifetime it gives is not a finite number above 0. Rank 0, before the
 // closing lines.

@@ -304,14 +304,6 @@ void check_work_size(const Run& run, const WorkSize& work, std::optional<std::ui
     rt::write_line(rt::stdout_unit, l);
   }
   const bool large = work.total.exceeds || work.total.bytes > large_write_bytes;
-  if (keys.test) {
-    if (large)
-      for (const std::string& l : large_write_lines(work, true)) {
-        rt::write_line(keys.ilog, l);
-        rt::write_line(rt::stdout_unit, l);
-      }
-    return;
-  }
   const auto now = number_text;
   const auto bytes_text = [](std::uintmax_t b) {
     return size_text(ByteCount{static_cast<std::int64_t>(std::min<std::uintmax_t>(b, largest_count)), false});
@@ -353,7 +345,7 @@ void check_work_size(const Run& run, const WorkSize& work, std::optional<std::ui
     });
 
   if (large)
-    for (const std::string& l : large_write_lines(work, false)) {
+    for (const std::string& l : large_write_lines(work, keys.test)) {
       rt::write_line(keys.ilog, l);
       rt::write_line(rt::stdout_unit, l);
     }

@@ -85,8 +85,8 @@ WorkSize work_size(const Run& run, const NodeMemory& node = {});
 // When the files with the margin (free_space_margin) need more than the
 // free space, or the memory is more than the memory available, the run
 // stops (exit 1) with a message that gives the sizes and the keys that make
-// the work smaller; a test run, which writes no result and enumerates no
-// product state, goes on. Rank 0.
+// the work smaller. A test run takes the same checks, so that a dry run
+// refuses what the run would refuse before its work. Rank 0.
 // A run whose result files come to more than large_write_bytes is told so
 // in plain words, with the figure, after the checks (standard output and
 // the log): writing them takes the run most of its time.

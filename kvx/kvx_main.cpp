@@ -32,6 +32,7 @@
 #include "kvx/output/report_coupling.hpp"
 #include "kvx/output/report_geometry.hpp"
 #include "kvx/output/report_point_group.hpp"
+#include "kvx/output/result_choice.hpp"
 #include "kvx/reading/state_allocation.hpp"
 #include "kvx/relation/straight_bends.hpp"
 #include "kvx/state/symmetry_enforcement.hpp"
@@ -224,6 +225,8 @@ void kvx_main_with_phases(const std::vector<std::string>& args, const PhaseMark&
     phase("writing");
     int_coord_files(keys, run);
   }
+  // The closing lines: the result file for corvane, where the two differ.
+  say_which_result_file(run.state, keys);
 
   // End.
   file_class::dush_deallocate(run.state(1));

@@ -1,6 +1,7 @@
 #include "rt/number_field.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -86,6 +87,13 @@ std::string number_text(double v) {
   const double m = std::fabs(v);
   const bool wide = m >= two_digit_exponent_limit || (m > 0 && m < 1e-99);
   return std::string(trim(adjustl(format_to_string(wide ? message_real_wide : message_real, v))));
+}
+
+std::string exact_text(double v) {
+  if (std::isnan(v) || std::isinf(v)) return number_text(v);
+  char text[64];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, end.ptr);
 }
 
 std::string decimal_text(double v, int decimals) {

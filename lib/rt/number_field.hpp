@@ -63,6 +63,10 @@ std::string number_text(double v);
 // A finite value as a message shows it in fixed form with the decimals
 // given and the zero before the point ("0.06", "13605.70", "-0.50").
 std::string decimal_text(double v, int decimals);
+// A value as a message shows it where every digit counts (a refused value
+// next to its bound): the shortest text that reads back as the value
+// ("2.0000001", "-0.97", "1e+05", "0"), or "NaN", "Infinity", "-Infinity".
+std::string exact_text(double v);
 
 // Ends the run (exit 1) before the result file is written. Standard output:
 //   Error! <file>: <quantity> is <value>, which cannot be written as a

@@ -400,5 +400,72 @@ TEST(CorvaneFcTables, TheReportOfLargeCountsAndManyModesKeepsEveryNumberAWordOfI
   }
 }
 
+// The share of a mode's weight in levels 0..n, for equal frequencies: the
+// Poisson sum exp(-S) sum S^k / k!, and the least n whose share reaches p.
+double poisson_share(double S, int n) {
+  double share = 0;
+  for (int k = 0; k <= n; ++k) share += poisson(S, k);
+  return share;
+}
+int least_levels(double S, double p) {
+  int n = 0;
+  while (poisson_share(S, n) < p) ++n;
+  return n;
+}
+
+// The modes whose levels 0 to maxvib hold less than three quarters of their
+// emission or absorption weight, with both shares and the maxvib that keeps
+// 99 % of both: the Poisson sums for equal frequencies (a torsion of
+// Huang-Rhys factor 12.7 keeps 0.46 % in levels 0 to 4), and for 596 and
+// 461 cm-1 the overlaps of the two oscillators' Hermite functions summed by
+// quadrature outside this code (0.626057653100 and 0.816908433260 at maxvib 4,
+// 99 % of both from maxvib 10). A displacement's sign changes nothing.
+TEST(CorvaneFcTables, AModeWhoseLevelsHoldLittleOfItsWeightIsShortAndNamesTheMaxvibThatKeepsIt) {
+  const double S_large = 12.7;
+  const std::vector<Mode> modes = {
+      {500, S_large, S_large},  // 1: a torsion cut at level 4
+      {1000, 0.5, 0.5},         // 2: kept whole
+      {1500, 5.0, 0.1},         // 3: emission short, absorption kept
+      {596, 4.0, 4.0},          // 4: its state 2 frequency set to 461 below
+      {500, S_large, S_large},  // 5: mode 1 displaced the other way
+      {700, 3.2, 3.2},          // 6: 0.781 of its weight: above three quarters
+      {700, 3.4, 3.4},          // 7: 0.744: below
+  };
+  Tables t(modes, 4, 30000);
+  t.run.cal.cal_freq(4, 2) = 461 / cm;
+  t.run.cal.cal_d(5, 1) = -t.run.cal.cal_d(5, 1);
+  t.run.cal.cal_d(5, 2) = -t.run.cal.cal_d(5, 2);
+  t.build();
+  const std::vector<corvane::ShortMode> short_modes =
+      corvane::modes_short_of_weight(t.run.keys, t.run.cal, t.run.fc);
+  struct Expected {
+    int mode;
+    double emission, absorption;
+    int enough;
+  };
+  const Expected expected[] = {
+      {1, poisson_share(S_large, 4), poisson_share(S_large, 4), least_levels(S_large, 0.99)},
+      {3, poisson_share(5.0, 4), poisson_share(0.1, 4), least_levels(5.0, 0.99)},
+      {4, 0.626057653100, 0.816908433260, 10},
+      {5, poisson_share(S_large, 4), poisson_share(S_large, 4), least_levels(S_large, 0.99)},
+      {7, poisson_share(3.4, 4), poisson_share(3.4, 4), least_levels(3.4, 0.99)},
+  };
+  ASSERT_EQ(short_modes.size(), std::size(expected));
+  for (std::size_t j = 0; j < short_modes.size(); ++j) {
+    SCOPED_TRACE("selected mode " + std::to_string(expected[j].mode));
+    EXPECT_EQ(short_modes[j].mode, expected[j].mode);
+    EXPECT_NEAR(short_modes[j].kept[0], expected[j].emission, 1e-10);
+    EXPECT_NEAR(short_modes[j].kept[1], expected[j].absorption, 1e-10);
+    EXPECT_EQ(short_modes[j].enough_maxvib, expected[j].enough);
+  }
+  EXPECT_NEAR(short_modes[0].kept[0], 0.0046367289, 1e-10);
+  EXPECT_EQ(short_modes[0].enough_maxvib, 22);
+
+  // With maxvib 22 the torsion keeps 99 %: no mode of factor 12.7 is short.
+  Tables whole({{500, S_large, S_large}}, 22, 30000);
+  whole.build();
+  EXPECT_TRUE(corvane::modes_short_of_weight(whole.run.keys, whole.run.cal, whole.run.fc).empty());
+}
+
 }  // namespace
 }  // namespace fc_tables_test

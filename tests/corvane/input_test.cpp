@@ -334,11 +334,14 @@ TEST(CorvaneInput, UnusableLinesAndValuesEndTheRunWithStatusOneAndAMessageNaming
       {{"ead = 1e400"}, {"ead =       Infinity", "ead must be a finite number"}},
       {{"ead = 3 eV", "dipole_emi = 1e400 debye"}, {"dipole_emi must be a finite number"}},
       {{"ead = 3 eV"}, {"  dsfile is not given\n  dsfile names the result file to read"}},
-      // The scale of the frequencies: none, negative or beyond any method's.
-      {{"ead = 3 eV", "freqscale = 0"}, {"  freqscale =   0.000000E+00\n  freqscale must lie above 0 and at most 2"}},
-      {{"ead = 3 eV", "freqscale = -0.97"}, {"freqscale =  -9.700000E-01", "freqscale must lie above 0 and at most 2"}},
-      {{"ead = 3 eV", "freqscale = 1e5"}, {"freqscale =   1.000000E+05", "freqscale must lie above 0 and at most 2"}},
-      {{"ead = 3 eV", "freqscale = 2.01"}, {"freqscale must lie above 0 and at most 2"}},
+      // The scale of the frequencies: none, negative or beyond any method's,
+      // shown with every digit it was given (a value just above the bound
+      // does not read as the bound).
+      {{"ead = 3 eV", "freqscale = 0"}, {"  freqscale = 0\n  freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = -0.97"}, {"  freqscale = -0.97\n", "freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = 1e5"}, {"  freqscale = 1e+05\n", "freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = 2.01"}, {"  freqscale = 2.01\n", "freqscale must lie above 0 and at most 2"}},
+      {{"ead = 3 eV", "freqscale = 2.0000001"}, {"  freqscale = 2.0000001\n", "must lie above 0 and at most 2"}},
   };
   for (const Refusal& c : cases) {
     testing::internal::CaptureStdout();

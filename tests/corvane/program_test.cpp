@@ -330,6 +330,78 @@ TEST(CorvaneProgram, AGridStepOrWidthThatLeavesTheSpectrumNoResolvedPointIsRefus
   }
 }
 
+// A mode of 500 cm-1 in both states displaced by D = 105.59 (Huang-Rhys
+// factor 12.6999, the inter-ring torsion of biphenyl): with maxvib 4 its
+// levels hold the Poisson sum exp(-S) (1 + S + S^2/2 + S^3/6 + S^4/24) =
+// 0.46 % of its weight in emission and in absorption, and 99 % is reached
+// from level 22 on (0.9889 at 21, 0.9941 at 22). The run says so on the screen
+// and in the log, under the Franck-Condon tables, whichever sign the file
+// gives state 2's displacement, and goes on; with maxvib 22 it says nothing.
+TEST(CorvaneProgram, AModeCutShortByMaxvibIsNamedWithTheShareItKeepsAndTheMaxvibThatKeepsItsWeight) {
+  std::vector<ModeRow> modes(6);
+  modes[0] = {500.0, 105.59, 500.0, -105.59};
+  const std::string warning =
+      "  WARNING : levels 0 to maxvib = 4 of mode 1 of the result file (selected mode 1, Huang-Rhys factors 12.70 and "
+      "12.70) hold 0.46 % of its emission and 0.46 % of its absorption Franck-Condon weight; maxvib = 22 would keep "
+      "99.00 % of both.\n";
+  const Job cut(corvane_test::result_file(4, modes), {"ead = 3 eV", "maxvib = 4"}, 0);
+  ASSERT_TRUE(test_support::exited_with(cut.result, 0));
+  EXPECT_NE(cut.result.out.find(warning), std::string::npos) << cut.result.out;
+  EXPECT_NE(cut.result.out.find("The Franck-Condon-percent tables give each level against the strongest level kept"),
+            std::string::npos);
+  const std::size_t in_log = cut.log.find(warning);
+  ASSERT_NE(in_log, std::string::npos) << cut.log;
+  EXPECT_GT(in_log, cut.log.rfind("Franck-Condon-percent ( |FC")) << "under the tables";
+  EXPECT_NE(cut.log.find("Lifetime"), std::string::npos);
+
+  const Job whole(corvane_test::result_file(4, modes), {"ead = 3 eV", "maxvib = 22", "fc_eps_emi = 1e-4",
+                                                        "fc_eps_abs = 1e-4"}, 0);
+  ASSERT_TRUE(test_support::exited_with(whole.result, 0));
+  EXPECT_EQ(whole.result.out.find("WARNING"), std::string::npos) << whole.result.out;
+  EXPECT_EQ(whole.log.find("WARNING"), std::string::npos);
+}
+
+// The broadening takes a line's Gaussian at whole grid steps of its
+// distance, so a step above half the full width at half maximum leaves a
+// line its two enclosing points at full height: warned of, naming the width
+// and the step, on the screen and in the log; the run goes on. A step of
+// half the width (the Gaussian one step out at half its peak) or less draws
+// nothing.
+TEST(CorvaneProgram, AWidthTheGridCannotResolveIsWarnedOfNamingTheWidthAndTheStep) {
+  const struct Case {
+    std::vector<std::string> keys;
+    std::string said;  // empty: no warning
+  } cases[] = {
+      {{"fwhm = 1 cm-1"},
+       "  WARNING : fwhm = 1.0000E+00 cm-1 is narrower than two grid steps of dw = 1.0000E+01 cm-1: one step from a "
+       "line its Gaussian has fallen below half its height"},
+      {{"fwhm = 1 cm-1"}, "  Give dw at most 5.0000E-01 cm-1, half the full width (a tenth of it, 1.0000E-01 cm-1, "
+                          "draws a smooth band), or a wider fwhm."},
+      {{"degauss = 2 cm-1"},
+       "  WARNING : degauss = 2.0000E+00 cm-1 (a full width at half maximum of 4.7096E+00 cm-1) is narrower than two "
+       "grid steps of dw = 1.0000E+01 cm-1"},
+      {{"fwhm = 100 cm-1", "dw = 51 cm-1"}, "fwhm = 1.0000E+02 cm-1 is narrower than two grid steps of dw = 5.1000E+01"},
+      {{"fwhm = 19 cm-1"}, "fwhm = 1.9000E+01 cm-1 is narrower than two grid steps"},
+      {{"fwhm = 20 cm-1"}, ""},
+      {{"fwhm = 100 cm-1", "dw = 50 cm-1"}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> keys = {"ead = 3 eV"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    SCOPED_TRACE(c.keys.empty() ? "the defaults" : c.keys.front());
+    const Job job(corvane_test::result_file(4, std::vector<ModeRow>(6)), keys, 0);
+    ASSERT_TRUE(test_support::exited_with(job.result, 0));
+    if (c.said.empty()) {
+      EXPECT_EQ(job.result.out.find("WARNING"), std::string::npos) << job.result.out;
+      EXPECT_EQ(job.log.find("WARNING"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(job.result.out.find(c.said), std::string::npos) << job.result.out;
+    EXPECT_NE(job.log.find(c.said), std::string::npos);
+  }
+}
+
 // Thirty-three displaced modes with maxvib 3 and the emission and absorption
 // thresholds at 0.1, the internal-conversion one at its default 0: 31 modes
 // of Huang-Rhys factor 0.05 keep level 0 alone (scaled factors 1, 0.05,
@@ -889,15 +961,45 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().rfind("spec.sums", 0), std::string::npos) << e.path();
 
-  // A test run writes no result: it states the sizes and stops as usual.
+  // A test run writes no result, but it refuses what the run would refuse
+  // before its work: the same sizes, the same stop and status.
   dir.write("corvane.inp",
             corvane_test::input_block({"dsfile = kvx.dus", "ead = 3 eV", "maxvib = 1", "test = .true."}));
   const auto test_run = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-  EXPECT_TRUE(test_support::exited_with(test_run, 0));
-  // 48515951597531 bytes: 48.5 TB.
-  expect_only_the_work_report(test_run.out,
-                              "  NOTE : without test = .true. this run would write 48.5 TB of result files "
-                              "(4.8516E+13 bytes).");
+  EXPECT_TRUE(test_support::exited_with(test_run, 1));
+  for (const std::string& text : expected) EXPECT_NE(test_run.out.find(text), std::string::npos) << text;
+  EXPECT_EQ(test_run.out.find("NOTE : without test = .true."), std::string::npos) << test_run.out;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("spec.sums", 0), std::string::npos) << e.path();
+}
+
+// A run whose keys name one file twice: the result file stands under
+// result_name, the keys (and more_keys, and maxvib 3 and ead 3 eV) make it
+// an output too, or make two outputs one file (a row whose sentence names a
+// link puts the log as a link to the result file). It stops before it
+// writes anything, with status 1 and the message after "Error! ", and every
+// file in the directory stands as it was.
+struct OneFileTwice {
+  const char* sentence;
+  const char* result_name;
+  std::vector<std::string> keys;
+  const char* message;
+};
+
+void expect_stopped_before_anything(const OneFileTwice& row, const std::vector<std::string>& more_keys, int ranks) {
+  test_support::ScratchDir dir;
+  dir.write(row.result_name, formaldehyde());
+  std::vector<std::string> lines = row.keys;
+  lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
+  lines.insert(lines.end(), more_keys.begin(), more_keys.end());
+  dir.write("corvane.inp", corvane_test::input_block(lines));
+  if (std::string(row.sentence).find("link") != std::string::npos)
+    std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
+  const auto before = test_support::directory_snapshot(dir.path());
+  const auto r = corvane_test::run_corvane(dir, "corvane.inp", ranks, 120);
+  EXPECT_TRUE(test_support::exited_with(r, 1)) << row.sentence;
+  EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
+  EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
 }
 
 // No file the run writes may be one it reads: the log, a spectrum file or a
@@ -905,13 +1007,7 @@ TEST(CorvaneProgram, TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeA
 // on rank 0 before it writes anything, with status 1, a message naming the
 // key and both files, and every file in the directory as it was.
 TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten) {
-  struct Row {
-    const char* sentence;
-    const char* result_name;  // where the result file stands
-    std::vector<std::string> keys;
-    const char* message;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<OneFileTwice> rows = {
       {"the result file named log", "log", {"dsfile = log"}, "dsfile 'log' is the file log (flog) that this run"},
       {"the log named as the result file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = kvx.cart.dat"},
        "dsfile 'kvx.cart.dat' is the file kvx.cart.dat (flog) that this run"},
@@ -928,28 +1024,22 @@ TEST(CorvaneProgram, AnInputThatIsAlsoAnOutputStopsTheRunBeforeAnythingIsWritten
        {"dsfile = spec.sums.isc.dat", "if_cal_isc = .true."},
        "dsfile 'spec.sums.isc.dat' is the file spec.sums.isc.dat that this run"},
   };
-  for (const Row& row : rows) {
-    test_support::ScratchDir dir;
-    dir.write(row.result_name, formaldehyde());
-    std::vector<std::string> lines = row.keys;
-    lines.insert(lines.end(), {"maxvib = 3", "ead = 3 eV"});
-    dir.write("corvane.inp", corvane_test::input_block(lines));
-    if (std::string(row.sentence).find("link") != std::string::npos)
-      std::filesystem::create_symlink("kvx.cart.dat", dir.file("log"));
-    const auto before = test_support::directory_snapshot(dir.path());
-    const auto r = corvane_test::run_corvane(dir, "corvane.inp", 2, 120);
-    EXPECT_TRUE(test_support::exited_with(r, 1)) << row.sentence;
-    EXPECT_NE(r.out.find(std::string("Error! ") + row.message), std::string::npos) << row.sentence << "\n" << r.out;
-    EXPECT_EQ(test_support::directory_snapshot(dir.path()), before) << row.sentence;
-  }
-  // A test run writes its log alone: a result file named as a spectrum file
-  // is read as usual.
-  const Job test_run(formaldehyde(), {"maxvib = 3", "ead = 3 eV", "test = .true."}, 0);
-  std::filesystem::rename(test_run.dir.file("kvx.cart.dat"), test_run.dir.file("spec.sums.spec.dat"));
-  test_run.dir.write("corvane.inp", corvane_test::input_block({"dsfile = spec.sums.spec.dat", "maxvib = 3",
-                                                                "ead = 3 eV", "test = .true."}));
-  const auto r = corvane_test::run_corvane(test_run.dir, "corvane.inp", 0, 120);
-  EXPECT_TRUE(test_support::exited_with(r, 0));
+  for (const OneFileTwice& row : rows) expect_stopped_before_anything(row, {}, 2);
+}
+
+// A dry run (test = .true.) writes its log alone, but it refuses what the run
+// it stands for would refuse before its work: a result file named as a
+// spectrum file, and the log named as one, stop it as they stop the run
+// (status 1, nothing written). The run's size and memory checks stop it too
+// (TheSizeCheckRefusesTheDivinylbenzeneRunWithMaxvibOneBeforeAnyResult).
+TEST(CorvaneProgram, ADryRunRefusesWhatTheRunWouldRefuseBeforeItsWork) {
+  const std::vector<OneFileTwice> rows = {
+      {"a dry run: the result file named as the spectrum", "spec.sums.spec.dat", {"dsfile = spec.sums.spec.dat"},
+       "dsfile 'spec.sums.spec.dat' is the file spec.sums.spec.dat that this run"},
+      {"a dry run: the log named as a stick file", "kvx.cart.dat", {"dsfile = kvx.cart.dat", "flog = spec.sums.emi.dat"},
+       "This run writes spec.sums.emi.dat (flog) and spec.sums.emi.dat, which are one file"},
+  };
+  for (const OneFileTwice& row : rows) expect_stopped_before_anything(row, {"test = .true."}, 0);
 }
 
 // The log under the name of a result file would leave one of the two lost:
@@ -1049,6 +1139,17 @@ TEST(CorvaneProgram, ASpectrumFileThatItsCommitWouldRefuseStopsTheJobBeforeItsWo
             std::string::npos)
       << r.err;
   EXPECT_EQ(dir.read("spec.sums.spec.dat"), test_support::their_own_text);
+  EXPECT_EQ(test_support::sorted_names(dir.path()),
+            (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "spec.sums.spec.dat"}));
+  // A dry run of the same job stops as the job does: it writes no spectrum,
+  // but it stands for a run that would.
+  dir.write("corvane.inp",
+            corvane_test::input_block({"dsfile = kvx.cart.dat", "maxvib = 3", "ead = 3 eV", "test = .true."}));
+  const auto dry = corvane_test::run_corvane(dir, "corvane.inp", 0, 120);
+  EXPECT_TRUE(test_support::exited_with(dry, 2)) << dry.err;
+  EXPECT_NE(dry.err.find("Error: cannot write file 'spec.sums.spec.dat': it belongs to another user"),
+            std::string::npos)
+      << dry.err;
   EXPECT_EQ(test_support::sorted_names(dir.path()),
             (std::vector<std::string>{"corvane.inp", "kvx.cart.dat", "spec.sums.spec.dat"}));
 }

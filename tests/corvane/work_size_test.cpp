@@ -179,8 +179,8 @@ TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceWithItsMarginStopTheRunWithTheCount
     EXPECT_EQ(k.dir.read("log"), std::string(136, '=') + "\n" + out);
   }
   {
-    // Exactly the files and the margin, an unknown free space, a test run:
-    // no stop.
+    // Exactly the files and the margin, an unknown free space: no stop. A
+    // test run takes the run's checks: it stops where the run would.
     Keys k;
     EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 100001500); }).second, -1);
     const auto [out, status] =
@@ -189,7 +189,8 @@ TEST(CorvaneWorkSize, FilesBeyondTheFreeSpaceWithItsMarginStopTheRunWithTheCount
     EXPECT_EQ(out, report + "  Bytes free in the output folder   : unknown\n" + no_memory +
                        "  Bytes of memory available         : unknown\n");
     k.run.keys.test = true;
-    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 0, 0); }).second, -1);
+    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 0, 0); }).second, 1);
+    EXPECT_EQ(test_support::printed_and_status([&] { corvane::check_work_size(k.run, three_files(500), 100001500); }).second, -1);
   }
   {
     // A size beyond 64 bits is beyond any free space.

@@ -99,19 +99,30 @@ struct SignChoice {
   bool sign_told = true;     // the sign of the pair against the reference
 };
 
+// The other pairing's mean must lie at least this share of the reference's
+// length from it for the pairing to be told. One pairing's mean is the
+// dipole at the reference, off it by the curvature over the step; the other
+// pairing's mean is the change over the step. Where one step moves a weak
+// dipole by about its own size, the change lands near the reference too,
+// and a modest curvature puts it nearer than the true mean (d0 0.01, a step
+// of 0.0095, a curvature of 0.0015: the wrong mean lies 0.0005 from the
+// reference, the true one 0.0015); the other pairing is then no clear miss.
+constexpr double least_other_distance = 1.0 / 3.0;
+
 // Each displaced dipole is known up to its sign. Their mean is the dipole at
 // the reference geometry to second order in the step, so the pair of signs
 // whose mean lies nearest the (aligned) reference r is taken: first whether
 // the two point the same way, then which way. This holds however weak the
 // reference is against the change over the step (a weakly allowed or
 // forbidden transition), where agreeing each dipole with the reference's
-// largest component alone turns one of them wrongly. A choice is told when
-// it fits the reference at least twice as well as the other one; where it is
-// not (the mean is as far from r as the other candidate, or r is too small
-// for either sign to fit better), each untold sign falls back to the
-// reference's largest component im, and the mode is named. A pairing whose
-// two candidates give the same derivative to its written digits needs no
-// telling.
+// largest component alone turns one of them wrongly. A pairing is told when
+// its mean fits the reference at least twice as well as the other one's and
+// the other one's misses the reference by a third of the reference's length
+// or more (least_other_distance); where not (both means lie about as far
+// from r, both lie near it, or r is too small for either sign to fit
+// better), each untold sign falls back to the reference's largest component
+// im, and the mode is named. A pairing whose two candidates give the same
+// derivative to its written digits needs no telling.
 SignChoice choose_signs(const math::Vec3& r, const math::Vec3& plus, const math::Vec3& minus, int im, double delta) {
   const auto im_sign = [im](const math::Vec3& v) { return v[static_cast<std::size_t>(im - 1)] < 0 ? -1.0 : 1.0; };
   SignChoice choice;
@@ -127,7 +138,9 @@ SignChoice choose_signs(const math::Vec3& r, const math::Vec3& plus, const math:
   double pairing = same <= opposite ? 1.0 : -1.0;
   double largest_change = 0;  // between the two candidates' derivatives
   for (std::size_t c = 0; c < 3; ++c) largest_change = std::max(largest_change, std::abs(minus[c] / delta));
-  if (std::max(same, opposite) < 2 * std::min(same, opposite) && largest_change >= written_resolution) {
+  const double chosen = std::min(same, opposite), other = std::max(same, opposite);
+  const bool told = other >= 2 * chosen && other >= least_other_distance * norm(r);
+  if (!told && largest_change >= written_resolution) {
     choice.pairing_told = false;
     pairing = im_sign(plus) * im_sign(minus);
   }
@@ -242,9 +255,9 @@ void warn_of_untold_signs(const Untold& length, const Untold& velocity) {
                    " Warning! The reference transition dipole cannot tell whether the dipoles displaced by plus and "
                    "minus one step point the same way for modes " +
                        mode_list(length.pairing, velocity.pairing) +
-                       ": the mean of neither pairing lies near it. Each of these dipoles takes the sign of the "
-                       "reference's largest component, and their derivatives may be wrong: check the outputs, or "
-                       "use a smaller step.");
+                       ": the mean of neither pairing lies clearly nearer it than the other's, or both lie within a "
+                       "third of its length. Each of these dipoles takes the sign of the reference's largest "
+                       "component, and their derivatives may be wrong: check the outputs, or use a smaller step.");
   if (!length.sign.empty() || !velocity.sign.empty())
     rt::write_line(rt::stdout_unit,
                    " Warning! The reference transition dipole is too weak to give the derivatives of modes " +

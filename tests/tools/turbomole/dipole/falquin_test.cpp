@@ -51,8 +51,9 @@ std::string pairing_untold(const std::string& modes) {
   return " Warning! The reference transition dipole cannot tell whether the dipoles displaced by plus and minus one "
          "step point the same way for modes " +
          modes +
-         ": the mean of neither pairing lies near it. Each of these dipoles takes the sign of the reference's largest "
-         "component, and their derivatives may be wrong: check the outputs, or use a smaller step.\n";
+         ": the mean of neither pairing lies clearly nearer it than the other's, or both lie within a third of its "
+         "length. Each of these dipoles takes the sign of the reference's largest component, and their derivatives "
+         "may be wrong: check the outputs, or use a smaller step.\n";
 }
 std::string sign_untold(const std::string& modes) {
   return " Warning! The reference transition dipole is too weak to give the derivatives of modes " + modes +
@@ -241,6 +242,54 @@ TEST(Falquin, AVanishingReferenceGivesTheDerivativesOrNamesTheModesWhoseSignItCa
     EXPECT_EQ(curved.v, named.v);
     EXPECT_EQ(curved.abs, named.abs);
   }
+}
+
+// A weak transition whose dipole curves: mu(q) = d0 + a q + b q^2 along x,
+// d0 = 0.01, step 0.05. With a step = 0.0095 and b step^2 = 0.0015 the
+// plus dipole is 0.021 and the minus dipole 0.002, so the derivative is
+// (0.021 - 0.002) / 0.1 = 0.19. The wrong pairing (0.021 + 0.002) / 0.1 =
+// 0.23 has the mean 0.0095, nearer the reference than the true mean 0.0115
+// (0.0005 against 0.0015): both lie within a third of the reference's length,
+// so the pairing is not told, the mode is named and each dipole takes the
+// sign of the reference's x, which gives 0.19. A step that moves the dipole
+// by a third of its size (a step = 0.003: 0.0145 and 0.0085, derivative
+// 0.06) leaves the wrong pairing's mean 0.0070 from the reference: told, and
+// nothing said. Whatever signs the outputs print.
+TEST(Falquin, ACurvedWeakDipoleThatOneStepMovesByItsOwnSizeNamesTheModeInsteadOfTellingAWrongPairing) {
+  struct Case {
+    const char* what;
+    double a_step, b_step2;
+    double derivative;  // by hand
+    bool named;
+  };
+  const Case cases[] = {
+      {"one step moves the dipole by about its size", 0.0095, 0.0015, 0.19, true},
+      {"one step moves it by a third of its size", 0.003, 0.0015, 0.06, false},
+  };
+  // The velocity form: a strong dipole on a straight line, told whatever its
+  // signs (derivative (0.4 + 0.05 - 0.4 + 0.05) / 0.1 = 1).
+  const Vec3 velocity_plus{0.45, 0.0, 0.0}, velocity_minus{0.35, 0.0, 0.0}, velocity_reference{0.4, 0.0, 0.0};
+  for (const Case& c : cases)
+    for (int turned = 0; turned < 8; ++turned) {
+      const double s0 = turned & 1 ? -1.0 : 1.0, sp = turned & 2 ? -1.0 : 1.0, sm = turned & 4 ? -1.0 : 1.0;
+      const double d0 = 0.01, plus = d0 + c.a_step + c.b_step2, minus = d0 - c.a_step + c.b_step2;
+      SCOPED_TRACE(std::string(c.what) + ", printed signs " + std::to_string(turned));
+      ScratchDir dir;
+      dir.write("pelvark.out", list_text(1, 1, 1, 1, step_005, 1, list_names(1, 1, 1, 1)));
+      dir.write("orig.log", escf_text({{{s0 * velocity_reference[0], 0, 0}, {s0 * d0, 0.0, 0.0}}}));
+      dir.write("p1_s1.log", escf_text({{{sp * velocity_plus[0], 0, 0}, {sp * plus, 0.0, 0.0}}}));
+      dir.write("m1_s1.log", escf_text({{{sm * velocity_minus[0], 0, 0}, {sm * minus, 0.0, 0.0}}}));
+      const auto r = run_process(FALQUIN_PROGRAM, {}, dir.path());
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.out, c.named ? pairing_untold("1 (length form)") : "");
+      // A zero component turned prints as -0.000000.
+      const auto unsigned_zeros = [](std::string t) {
+        for (std::size_t at; (at = t.find(" -0.000000")) != std::string::npos;) t.replace(at, 10, "  0.000000");
+        return t;
+      };
+      EXPECT_EQ(unsigned_zeros(dir.read("falquinr.dat")), row(0, {d0, 0, 0}) + row(1, {c.derivative, 0, 0}));
+      EXPECT_EQ(unsigned_zeros(dir.read("falquinv.dat")), row(0, velocity_reference) + row(1, {1.0, 0, 0}));
+    }
 }
 
 TEST(Falquin, TakesTheChosenStatesVelocityBlockAndTheLengthBlockAfterIt) {
