@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "rt/commit_lock.hpp"
 #include "rt/stop.hpp"
 #include "rt/temporaries.hpp"
 
@@ -46,6 +47,10 @@ struct Step {
   uid_t owner = 0;
   std::uint64_t links = 0;
   Placement placement = Placement::waiting;
+  // The earlier file is not the one the commit looked at: another user's
+  // file that came under the result's name meanwhile, which the take-back
+  // puts back there.
+  bool came = false;
 };
 
 // Notes the earlier file that statx found.
@@ -335,9 +340,9 @@ bool took_what_it_looked_at(const Temporary& t, Step& s, const FolderAccess& fol
   if (why.empty() && came.owner == ::geteuid()) return true;
   note_file(t.entry, came.mark);
   came.placement = s.placement;
+  came.came = true;
   s = came;
   if (why.empty()) why = "another user put a file under its name while this run put its results in place";
-  why += "; it stands under its name again";
   return false;
 }
 
@@ -412,10 +417,16 @@ bool holds_earlier(const std::string& name, const Step& s) {
 // exchange); when another file took the member's name, the earlier file
 // stays where it is. Every step is checked: an exchange back that fails
 // leaves the new file in place and the earlier file under the hidden name.
-// Whatever stays under a hidden name is marked in the record as staying, so
-// that no clean-up ever removes it. Returns a line for each member whose
-// earlier file did not come back, or that did not go, empty when every one
-// did.
+// The member that failed is put back only where its name still holds it: a
+// later file put there meanwhile (another process that keeps replacing the
+// result) keeps the name, also where it comes in the instant of the
+// exchange back (the two change places again), and the earlier file stays
+// under the hidden name. Whatever stays under a hidden name is marked in
+// the record as staying, so that no clean-up ever removes it. Returns a
+// line for each member whose earlier file did not come back, or that did
+// not go, empty when every one did; for a failed member whose earlier file
+// came during the commit (one that another user put in place), first what
+// became of that file.
 std::string take_back(const std::vector<Member>& family, std::vector<Step>& steps, std::size_t last) {
   std::string kept;
   const auto error = [] { return std::string(std::strerror(errno)); };
@@ -429,14 +440,27 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
           kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
                   "' was replaced by another file, so the new file stays in its place";
           keep_under_its_name(t.entry);
-        } else if (!failed_here && !is_ours(name, t)) {
-          kept += "\ncannot put the earlier file '" + name + "' back: another file took its name, so the earlier "
-                  "file stays under its temporary '" + t.path + "'";
+        } else if (!is_ours(name, t)) {
+          kept += (failed_here && steps[k].came ? std::string("; a later file stands under its name now, so the one this run's "
+                                             "exchange took stays under its temporary '")
+                               : "\ncannot put the earlier file '" + name +
+                                     "' back: another file took its name, so the earlier file stays under its "
+                                     "temporary '") +
+                  t.path + "'";
           keep_under_its_name(t.entry);
         } else if (::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) != 0) {
           kept += "\ncannot put the earlier file '" + name + "' back: " + error() +
                   ", so the earlier file stays under its temporary '" + t.path + "' and the new file in its place";
           keep_under_its_name(t.entry);
+        } else if (steps[k].came && !is_ours(t.path, t)) {
+          // A later file came under the name in the instant before the
+          // exchange back: it takes the name again.
+          ::renameat2(AT_FDCWD, t.path.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE);
+          kept += "; a later file stands under its name now, so the one this run's exchange took stays under its "
+                  "temporary '" + t.path + "'";
+          keep_under_its_name(t.entry);
+        } else if (steps[k].came) {
+          kept += "; it stands under its name again";
         }
         break;
       case Placement::linked:
@@ -582,348 +606,6 @@ bool give_hidden_names(const std::vector<Member>& family, const std::vector<Step
   }
   return name_batch();
 }
-
-// The processes that hold a flock of the file (device, inode), as
-// /proc/locks names them: the process that took each lock (a lock that a
-// descriptor inherited from it holds still names it). Those that wait for
-// one ("->") hold none.
-std::vector<long> flock_holders(std::uint64_t device, std::uint64_t inode) {
-  std::vector<long> holders;
-  std::FILE* locks = std::fopen("/proc/locks", "re");
-  if (locks == nullptr) return holders;
-  char line[256];
-  while (std::fgets(line, sizeof line, locks) != nullptr) {
-    char kind[16], mode[16], access[16];
-    long pid = 0;
-    unsigned major = 0, minor = 0;
-    unsigned long long number = 0;
-    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &number) ==
-            7 &&
-        std::strcmp(kind, "FLOCK") == 0 && number == inode && ::makedev(major, minor) == device &&
-        std::find(holders.begin(), holders.end(), pid) == holders.end())
-      holders.push_back(pid);
-  }
-  std::fclose(locks);
-  return holders;
-}
-
-// The parent of the process pid, as /proc/<pid>/stat names it; 0 where it
-// has none or cannot be read.
-long parent_of(long pid) {
-  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
-  if (stat == nullptr) return 0;
-  // pid (name) state ppid: the name may hold blanks and parentheses.
-  char text[1024] = {};
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
-  std::fclose(stat);
-  const char* close = std::strrchr(text, ')');
-  long parent = 0;
-  if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) return 0;
-  return parent;
-}
-
-// Whether the process pid holds a flock of the file (device, inode)
-// through one of its open files, as /proc/<pid>/fdinfo lists the locks
-// held through each descriptor's open file, whichever process took them (a
-// flock(1) that took the lock through a descriptor it shared with its
-// shell, and has ended since). False where the descriptors cannot be read
-// (a process of another user's): the run cannot know that the lock is
-// held there.
-bool holds_through_open_file(long pid, std::uint64_t device, std::uint64_t inode) {
-  const std::string process = "/proc/" + std::to_string(pid);
-  DIR* descriptors = ::opendir((process + "/fd").c_str());
-  if (descriptors == nullptr) return false;
-  bool held = false;
-  for (const dirent* e; !held && (e = ::readdir(descriptors)) != nullptr;) {
-    char* end = nullptr;
-    std::strtol(e->d_name, &end, 10);
-    struct stat st {};
-    if (end == e->d_name || *end != '\0' || ::stat((process + "/fd/" + e->d_name).c_str(), &st) != 0 ||
-        !same_file(st, device, inode))
-      continue;
-    std::FILE* info = std::fopen((process + "/fdinfo/" + e->d_name).c_str(), "re");
-    if (info == nullptr) continue;
-    char line[256];
-    while (!held && std::fgets(line, sizeof line, info) != nullptr)
-      held = std::strncmp(line, "lock:", 5) == 0 && std::strstr(line, " FLOCK ") != nullptr;
-    std::fclose(info);
-  }
-  ::closedir(descriptors);
-  return held;
-}
-
-// Whether the flock that holds a folder's lock file (device, inode)
-// against this run's commit is known to be the run's own: held through an
-// open file of this process (a descriptor it was started with) or of a
-// process it descends from whose descriptors it may read, or taken by a
-// process it descends from (holders, from /proc/locks: a user's "flock
-// .kvxtmp.lock kvx kvx.inp"). Waiting for it would be for ever. Anything
-// else, and a lock held where the run cannot look (a process of another
-// user's), is a stranger's, waited for.
-bool lock_is_the_runs_own(std::uint64_t device, std::uint64_t inode, const std::vector<long>& holders) {
-  const long self = ::getpid();
-  // (A chain of processes longer than this is a loop of a /proc that
-  // changed meanwhile.)
-  constexpr int longest_chain = 4096;
-  int steps = 0;
-  for (long pid = self; pid > 0 && steps < longest_chain; pid = parent_of(pid), ++steps) {
-    if (pid != self && std::find(holders.begin(), holders.end(), pid) != holders.end()) return true;
-    if (holds_through_open_file(pid, device, inode)) return true;
-  }
-  return false;
-}
-
-// "process 1234 (flock)", "processes 1234 (kvx) and 1240 (kvx)", or
-// "another process" where /proc/locks names none; a process that has ended
-// (a lock its descriptor left to a process it started) by its number alone.
-std::string holders_named(const std::vector<long>& holders) {
-  if (holders.empty()) return "another process";
-  std::string text = holders.size() == 1 ? "process " : "processes ";
-  for (std::size_t k = 0; k < holders.size(); ++k) {
-    text += k == 0 ? "" : k + 1 == holders.size() ? " and " : ", ";
-    text += std::to_string(holders[k]);
-    if (std::FILE* comm = std::fopen(("/proc/" + std::to_string(holders[k]) + "/comm").c_str(), "re")) {
-      char name[64] = {};
-      if (std::fgets(name, sizeof name, comm) != nullptr) {
-        name[std::strcspn(name, "\n")] = '\0';
-        text += std::string(" (") + name + ")";
-      }
-      std::fclose(comm);
-    }
-  }
-  return text;
-}
-
-// A wait as a user reads it: "600 s", "0.3 s".
-std::string seconds_named(std::chrono::milliseconds wait) {
-  std::string text = std::to_string(wait.count() / 1000);
-  if (const auto rest = wait.count() % 1000; rest != 0) {
-    char decimals[8];
-    std::snprintf(decimals, sizeof decimals, ".%03lld", static_cast<long long>(rest));
-    text += decimals;
-    while (text.back() == '0') text.pop_back();
-  }
-  return text + " s";
-}
-
-// The lock file of a folder: a file of the suite's own name there that the
-// runs of the suite lock (an exclusive flock, which the system drops with
-// the process, however it ends) for their commits, and no other program
-// locks by chance. A user's or a script's flock of the folder itself is
-// their own business: no run waits for it, and none is held up by it.
-constexpr std::string_view lock_file_name = ".kvxtmp.lock";
-
-std::string lock_file_in(const std::string& folder) {
-  if (folder == ".") return std::string(lock_file_name);
-  return folder + (folder.back() == '/' ? "" : "/") + std::string(lock_file_name);
-}
-
-// The one line of a lock file that a run of this suite made: it names the
-// file's own device and inode, so that no other file (a user's own of that
-// name, one that flock(1) made, a copy) passes for it.
-std::string lock_file_text(const struct stat& st) {
-  char text[96];
-  std::snprintf(text, sizeof text, "kvx suite commit lock, device %016llx inode %016llx\n",
-                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-  return text;
-}
-
-// Whether the file open on fd, which fstat found as st, is a lock file that
-// a run of this suite made (by its line): the only one a run removes.
-bool made_by_the_suite(int fd, const struct stat& st) {
-  const std::string expected = lock_file_text(st);
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != static_cast<off_t>(expected.size())) return false;
-  std::string text(expected.size(), '\0');
-  return ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) && text == expected;
-}
-
-// Opens the lock file at path, making it where none stands: a new file,
-// readable by everyone who may read the folder (a flock needs no more),
-// with its line. -1 where it can be neither opened nor made (a folder
-// this user may not write into; another user's file that this user may not
-// read; a symbolic link, a FIFO or a directory under the name): the folder
-// is then not locked.
-int open_lock_file(const std::string& path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0444);
-      if (fd < 0 && errno == EEXIST) continue;
-      struct stat made {};
-      if (fd >= 0 && ::fchmod(fd, 0444) == 0 && ::fstat(fd, &made) == 0) {
-        const std::string text = lock_file_text(made);
-        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-          // (A full disk: a lock file without its line, which locks all the
-          // same and which no run removes.)
-        }
-      }
-    }
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
-  return -1;
-}
-
-// The folders of a family, each locked for the commit through its lock
-// file (lock_file_in), so that commits in one folder come one after the
-// other: another run's commit there waits until this one has ended. The
-// folders are locked in the order of their identities, so that two
-// families that share folders cannot wait for each other. The lock holds
-// only while the lock file still stands under its name: a run that gets
-// the lock of a file that another run removed meanwhile opens the one that
-// stands there now. A folder whose lock file cannot be opened or made (a
-// folder this user may not write into, a file system without such locks,
-// such as NFS) is not locked; nor is one whose lock the run is known to
-// hold already (lock_is_the_runs_own). A folder whose lock another process
-// holds is waited for, with a line on standard error that names the
-// folder and the holder, at most for the wait given: after it the commit
-// fails (failure() names the folder and the holder), and no result moves.
-// Once the commit is done, a lock file that a run of the suite made goes
-// (its name with the termination signals too): a folder keeps no file of
-// the lock between commits.
-class CommitLocks {
-public:
-  CommitLocks(const std::vector<Member>& family, std::chrono::milliseconds wait) {
-    std::vector<Folder> folders;
-    std::vector<std::string> looked_at;
-    for (const Member& m : family) {
-      std::string folder = folder_of(*m.path);
-      if (std::find(looked_at.begin(), looked_at.end(), folder) != looked_at.end()) continue;
-      looked_at.push_back(folder);
-      struct stat st {};
-      if (::stat(folder.c_str(), &st) != 0) {
-        every_folder_locked_ = false;
-        continue;
-      }
-      const auto device = static_cast<std::uint64_t>(st.st_dev), inode = static_cast<std::uint64_t>(st.st_ino);
-      if (std::any_of(folders.begin(), folders.end(),
-                      [&](const Folder& f) { return f.device == device && f.inode == inode; }))
-        continue;
-      std::string lock_path = lock_file_in(folder);
-      folders.push_back({device, inode, std::move(folder), m.path, std::move(lock_path), {}});
-    }
-    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-      return a.device != b.device ? a.device < b.device : a.inode < b.inode;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (Folder& f : folders) {
-      switch (lock(f, wait, deadline)) {
-        case Outcome::locked:
-          continue;
-        case Outcome::not_locked:
-          every_folder_locked_ = false;
-          continue;
-        case Outcome::timed_out:
-          failed_member_ = f.member;
-          failure_ = "its folder '" + f.name + "' stayed locked by " + holders_named(f.holders) + " for " +
-                     seconds_named(wait) + ", so no result of this run was put in place";
-          return;
-      }
-    }
-  }
-  ~CommitLocks() {
-    for (Held& h : held_) {
-      const TerminationSignalsHeld signals_held;
-      struct stat opened {}, now {};
-      if (h.made_by_the_suite && ::fstat(h.fd, &opened) == 0 && ::lstat(h.path.c_str(), &now) == 0 &&
-          now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
-        ::unlink(h.path.c_str());
-      forget_temporary(h.entry);
-      ::close(h.fd);
-    }
-  }
-  CommitLocks(const CommitLocks&) = delete;
-  CommitLocks& operator=(const CommitLocks&) = delete;
-
-  // Why the folders could not all be locked (empty when they were), and a
-  // member in the folder that stayed locked.
-  const std::string& failure() const { return failure_; }
-  const std::string& failed_member() const { return *failed_member_; }
-  // Whether every folder of the family is locked by this commit: where one
-  // is not, another run's commit may overlap this one there.
-  bool every_folder_locked() const { return every_folder_locked_; }
-
-private:
-  struct Folder {
-    std::uint64_t device, inode;
-    std::string name;
-    const std::string* member;  // the family's first member there
-    std::string lock_path;
-    std::vector<long> holders;  // of its lock, when it was found held
-  };
-  struct Held {
-    int fd;
-    std::string path;
-    bool made_by_the_suite;
-    TemporaryEntry entry;  // its name, removed on the termination signals
-  };
-  enum class Outcome { locked, not_locked, timed_out };
-
-  // Locks the folder's lock file, waiting while another process holds it
-  // (saying so once), at most until the deadline, looking again at growing
-  // intervals (a commit takes milliseconds to seconds) with the
-  // termination signals free.
-  Outcome lock(Folder& f, std::chrono::milliseconds wait, std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono_literals;
-    bool said = false;
-    std::chrono::milliseconds pause = 1ms;
-    for (;;) {
-      const int fd = open_lock_file(f.lock_path);
-      if (fd < 0) return Outcome::not_locked;
-      struct stat opened {};
-      ::fstat(fd, &opened);
-      const auto device = static_cast<std::uint64_t>(opened.st_dev), inode = static_cast<std::uint64_t>(opened.st_ino);
-      for (;;) {
-        {
-          const TerminationSignalsHeld signals_held;
-          if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat now {};
-            if (::lstat(f.lock_path.c_str(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
-              break;  // removed by the run that held it: the one that stands now
-            const bool ours = made_by_the_suite(fd, opened);
-            held_.push_back({fd, f.lock_path, ours, ours ? remove_on_termination(f.lock_path) : TemporaryEntry()});
-            return Outcome::locked;
-          }
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-          ::close(fd);
-          return Outcome::not_locked;
-        }
-        if (errno == EWOULDBLOCK) {
-          f.holders = flock_holders(device, inode);
-          if (!said && lock_is_the_runs_own(device, inode, f.holders)) {
-            ::close(fd);
-            return Outcome::not_locked;
-          }
-          if (!said)
-            write_line(stderr_unit, "The folder '" + f.name + "' is locked by " + holders_named(f.holders) +
-                                        ": this run puts its results in place once the lock is let go, or ends "
-                                        "after " +
-                                        seconds_named(wait) + ".");
-          said = true;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-          ::close(fd);
-          return Outcome::timed_out;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(2 * pause, std::chrono::milliseconds(50));
-      }
-      ::close(fd);
-    }
-  }
-
-  std::vector<Held> held_;
-  std::string failure_;
-  const std::string* failed_member_ = nullptr;
-  bool every_folder_locked_ = true;
-};
 
 // File systems of this machine's own: every process that makes a name in
 // one of their folders does so through this kernel, which keeps the locks.

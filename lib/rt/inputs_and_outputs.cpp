@@ -51,6 +51,7 @@ struct Identity {
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
+  struct timespec changed {};  // the file's last change of its inode
   fs::path place;
   bool named = false;
   struct stat under {};
@@ -72,6 +73,7 @@ Identity identity_of(const std::string& name) {
   if (id.exists) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
+    id.changed = st.st_ctim;
   }
   id.place = place_of(name);
   return id;
@@ -80,6 +82,26 @@ Identity identity_of(const std::string& name) {
 bool same(const Identity& a, const Identity& b) {
   if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
   return a.place == b.place;
+}
+
+// Whether two names whose files were found to be one by device and inode,
+// each looked at in its turn, are one file at one moment: the first looked
+// at again holds the same file as before (of the same time of change), and
+// the second holds that file. Another process that keeps replacing files
+// under such names (ext4 hands a freed inode number out again at once)
+// makes two files one by number at two moments; while the first name keeps
+// changing, the two are not shown to be one.
+bool one_file_now(const std::string& a, const std::string& b) {
+  const auto same_moment = [](const Identity& x, const Identity& y) {
+    return x.exists && y.exists && x.device == y.device && x.inode == y.inode &&
+           x.changed.tv_sec == y.changed.tv_sec && x.changed.tv_nsec == y.changed.tv_nsec;
+  };
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const Identity first = identity_of(a), other = identity_of(b), again = identity_of(a);
+    if (same_moment(first, again)) return same_moment(first, other);
+    ::sched_yield();
+  }
+  return false;
 }
 
 // Two outputs that are one file, as same() finds them: the pair whose later
@@ -143,14 +165,31 @@ void require_inputs_apart_from_outputs(const std::vector<NamedFile>& inputs, con
     const Identity read = identity_of(in.path);
     for (std::size_t k = 0; k < outputs.size(); ++k) {
       const NamedFile& out = outputs[k];
-      if (is_blank(out.path) || !same(read, written[k])) continue;
+      if (is_blank(out.path) || !same(read, written[k]) ||
+          (read.place != written[k].place && !one_file_now(in.path, out.path)))
+        continue;
       write_line(stdout_unit, "Error! " + in.what + " '" + in.path + "' is the file " + out.path + named_by(out) +
                                   " that this run writes, so it would be lost before it is read.");
       write_line(stdout_unit, "Rename or move it, and name it so in the input. Stop!");
       error_exit(exit_data_error);
     }
   }
-  if (const auto pair = outputs_together(outputs, written)) {
+  // A pair found by device and inode alone is looked at again: where it is
+  // not one file at one moment, its two names are looked at anew and the
+  // search is made again.
+  std::optional<std::pair<std::size_t, std::size_t>> pair;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto found = outputs_together(outputs, written);
+    if (!found) break;
+    const auto [i, j] = *found;
+    if (written[i].place == written[j].place || one_file_now(outputs[i].path, outputs[j].path)) {
+      pair = found;
+      break;
+    }
+    written[i] = identity_of(outputs[i].path);
+    written[j] = identity_of(outputs[j].path);
+  }
+  if (pair) {
     const NamedFile& first = outputs[pair->first];
     const NamedFile& second = outputs[pair->second];
     write_line(stdout_unit, "Error! This run writes " + first.path + named_by(first) + " and " + second.path +

@@ -16,7 +16,9 @@
 // by a new file. With <what> "rename" and <when> "swapped", the foreign file
 // (another user's, say) is renamed onto the first renameat2's destination,
 // a result's name, just before the call goes on: a file put in place by
-// someone else between the run's look at that name and its exchange.
+// someone else between the run's look at that name and its exchange; with
+// <when> "swapped-twice", then the foreign file's ".later" beside it too,
+// just after the call: another process that keeps replacing that result.
 // Every renameat2 is passed on to the C library; preloaded
 // (LD_PRELOAD) into a program it stands between the program and the C
 // library.
@@ -112,14 +114,17 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   const bool acting = planned(plan);
   ++calls;
   if (acting && plan.when == "at" && calls == 2) put_stranger(plan, from);
-  if (acting && plan.when == "swapped" && calls == 1 && ::rename(plan.foreign.c_str(), to) != 0)
-    ::perror(plan.foreign.c_str());
+  const bool swapping = plan.when == "swapped" || plan.when == "swapped-twice";
+  if (acting && swapping && calls == 1 && ::rename(plan.foreign.c_str(), to) != 0) ::perror(plan.foreign.c_str());
   if (acting && plan.when == "exchanged" && calls == 2) put_stranger({"file", plan.when, plan.foreign}, from);
   const int result = next(from_dir, from, to_dir, to, flags);
   if (acting && plan.when == "between" && calls == 1 && result == 0) {
     const std::string later = other_hidden_name(folder_of(to), name_of(from));
     if (!later.empty()) put_stranger(plan, later);
   }
+  if (acting && plan.when == "swapped-twice" && calls == 1 && result == 0 &&
+      ::rename((plan.foreign + ".later").c_str(), to) != 0)
+    ::perror(plan.foreign.c_str());
   if (acting && plan.when == "exchanged" && calls == 1 && result == 0 && (flags & RENAME_EXCHANGE) != 0)
     put_stranger(plan, from);
   return result;
