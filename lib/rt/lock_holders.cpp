@@ -163,7 +163,7 @@ std::string holders_named(const std::vector<long>& holders, std::uint64_t device
     text += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + named[k];
   // Where the holder is not shown, the owner of what is locked says whose
   // lock it may be.
-  if (!all_shown) text += ", on " + what + " of " + user_named(owner);
+  if (!all_shown) text += ", on " + what + ", which belongs to " + user_named(owner);
   return text;
 }
 

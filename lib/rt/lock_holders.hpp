@@ -37,8 +37,8 @@ std::string user_named(uid_t uid);
 // has ended or holds no such lock: a number that came round again, a lock
 // left to a descriptor it passed on), also the owner of the locked file
 // (what: "the lock file", "the folder itself"), for example "process 1234
-// (which has ended; a descriptor it left holds the lock), on the lock file
-// of user nobody".
+// (which has ended; a descriptor it left holds the lock), on the lock
+// file, which belongs to user nobody".
 std::string holders_named(const std::vector<long>& holders, std::uint64_t device, std::uint64_t inode,
                           const std::string& what, uid_t owner);
 

@@ -129,6 +129,16 @@ void ChildProcess::prepare_input(const std::string& stdin_text) {
 
 std::string ChildProcess::error_so_far() const { return read_file(io_->path() + "/stderr"); }
 
+std::string error_once_it_holds(ChildProcess& run, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string err = run.error_so_far();
+  while (err.find(what) == std::string::npos && run.running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    err = run.error_so_far();
+  }
+  return run.error_so_far();
+}
+
 ChildProcess::~ChildProcess() {
   if (reaped_ || pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

@@ -1,7 +1,9 @@
 // Runs a program as a subprocess (no shell) and collects what it printed.
 #pragma once
 
+#include <pwd.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,12 @@ struct OtherUser {
 };
 // The user nobody: no file of the tests belongs to it.
 inline constexpr OtherUser nobody = {65534, 65534};
+// The tests' own user as the programs name a user: "user root", or "user
+// 1000" where the system knows no name.
+inline std::string own_user() {
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  return "user " + (entry != nullptr ? std::string(entry->pw_name) : std::to_string(::geteuid()));
+}
 
 // Runs program with args in working directory dir (empty: the current one),
 // feeding stdin_text on its standard input. Every start has an MPI session
@@ -95,5 +103,9 @@ private:
   bool reaped_ = false;
   int wstatus_ = 0;
 };
+
+// Waits (at most a minute) until the text of the running program's standard
+// error holds what; returns that text.
+std::string error_once_it_holds(ChildProcess& run, const std::string& what);
 
 }  // namespace test_support

@@ -2,14 +2,18 @@
 // lead to one file, and how a run that would write over an input stops.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rt/inputs_and_outputs.hpp"
+#include "rt/stop.hpp"
 #include "scratch_dir.hpp"
 #include "termination.hpp"
 
@@ -154,6 +158,44 @@ TEST_F(Names, TwoOutputsThatAreOneFileStopTheRunNamingBoth) {
   EXPECT_EQ(dir_.read("in.dat"), "input\n");
   EXPECT_EQ(dir_.read("out.dat"), "output\n");
   EXPECT_FALSE(fs::exists(dir_.file("new.dat")));
+}
+
+// Another process of the run's user keeps replacing some of its result
+// names, each by a new file renamed over it (ext4 hands the freed inode
+// number out again at once): two names looked at one after the other can
+// show one inode number at two moments. No two of them are one file at one
+// moment, and 1,000 checks of the 40 names, beside an input that is
+// replaced too, stop none; a second name of one of them is still found.
+TEST_F(Names, ResultNamesThatAnotherProcessKeepsReplacingAreNeverTakenForOneFile) {
+  std::vector<rt::NamedFile> outputs;
+  for (int k = 1; k <= 40; ++k) outputs.push_back({"", dir_.write("r" + std::to_string(k) + ".dat", "old\n")});
+  const std::vector<rt::NamedFile> inputs = {{"fcoord", dir_.write("coord", "old\n")}};
+  std::atomic<bool> done = false;
+  std::thread churn([&] {
+    const std::string fresh = dir_.file("fresh.tmp");
+    for (std::size_t k = 0; !done; k = (k + 1) % (outputs.size() + 1)) {
+      const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, "new\n", 4) != 4 || ::close(fd) != 0) break;
+      ::rename(fresh.c_str(), k < outputs.size() ? outputs[k].path.c_str() : inputs[0].path.c_str());
+    }
+  });
+  int stopped = 0;
+  std::string said;
+  for (int check = 0; check < 1000; ++check) {
+    try {
+      rt::require_inputs_apart_from_outputs(inputs, outputs);
+    } catch (const rt::Termination&) {
+      ++stopped;
+    }
+  }
+  done = true;
+  churn.join();
+  EXPECT_EQ(stopped, 0);
+  fs::create_hard_link(dir_.file("r7.dat"), dir_.file("second.dat"));
+  outputs.push_back({"", dir_.file("second.dat")});
+  const auto [printed, status] =
+      test_support::printed_and_status([&] { rt::require_inputs_apart_from_outputs(inputs, outputs); });
+  EXPECT_EQ(status, 1) << printed;
 }
 
 // An input that cannot be read is named for what it is before anything is

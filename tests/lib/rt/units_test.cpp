@@ -1239,9 +1239,9 @@ std::vector<int> numbers(int from, int to) {
 // had its name leaves no hidden name of a result nor any record, never an
 // empty record that would prove nothing. Each leaves the folder's lock
 // file, which its commit held. The next run of the same results removes
-// those names, the lock file and
-// the record before its own commit, says so in one line, and puts its
-// family in place whole. The same where the members beyond 88 descriptors
+// those names and the record before its own commit, says so in one line,
+// and puts its family in place whole; the lock file, which that run did not
+// make, stays (a run removes only a lock file it made itself). The same where the members beyond 88 descriptors
 // waited in memory.
 TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
   struct Row {
@@ -1294,9 +1294,9 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
                     next.out.ends_with(" and their record (" + records[0] + ")\n") &&
                     std::count(next.out.begin(), next.out.end(), '\n') == 1)
             << sentence << "\n" << next.out;
-      EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{}) << sentence;
+      EXPECT_EQ(test_support::hidden_names(dir.path()), std::vector<std::string>{".kvxtmp.lock"}) << sentence;
       EXPECT_EQ(family_in(dir, 300).new_ones, numbers(1, 300)) << sentence;
-      EXPECT_EQ(names_in(dir).size(), 300u) << sentence;
+      EXPECT_EQ(names_in(dir).size(), 301u) << sentence;
     }
 }
 
@@ -1307,7 +1307,7 @@ TEST(KilledCommit, LeavesWhatItsStepHadDoneAndTheNextRunRemovesItsHiddenNames) {
 // (here one that writes r1.dat alone) puts every one of them back under
 // its name, says so in a line, and leaves none of them hidden; a run of
 // the killed run's user removes its own leftovers too, and then no hidden
-// name is left.
+// name is left but the folder's lock file, which the killed commit made.
 TEST(KilledCommit, InAGroupsFolderEveryFileItHidIsPutBackByTheNextRunOfEitherMember) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as two members of a group";
   const test_support::OtherUser first = {2000, 3000}, second = {2001, 3000};
@@ -1360,7 +1360,8 @@ TEST(KilledCommit, InAGroupsFolderEveryFileItHidIsPutBackByTheNextRunOfEitherMem
       const auto again = test_support::ChildProcess(second, probe, {"many", "1", "0", "end"}, shared).wait(120);
       EXPECT_EQ(again.status, 0) << sentence << again.err;
     }
-    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << sentence;
+    // (The lock file that the killed commit made stays: no later run made it.)
+    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{".kvxtmp.lock"}) << sentence;
   }
 }
 
@@ -1530,18 +1531,6 @@ private:
   const ScratchDir& dir_;
   test_support::ChildProcess flock_;
 };
-
-// Waits (at most a minute) until the text of the running program's standard
-// error holds what; returns that text.
-std::string error_once_it_holds(test_support::ChildProcess& run, const std::string& what) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::string err = run.error_so_far();
-  while (err.find(what) == std::string::npos && run.running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    err = run.error_so_far();
-  }
-  return run.error_so_far();
-}
 
 // The status that a shell writes into the file "status" of the folder once
 // the runs it started have ended (at most a minute from now; empty when it
@@ -1762,10 +1751,11 @@ TEST(CommitLock, ACommitWaitsWhileAnotherProcessHoldsTheFolderSayingSoButNotForI
   FolderLockHolder holder(dir);
   ASSERT_TRUE(holder.held());
   test_support::ChildProcess run(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
-  const std::string said = "The folder '.' is locked by process " + std::to_string(holder.pid()) +
-                           " (flock): this run puts its results in place once the lock is let go, or ends after "
+  const std::string said = "The folder '.' is locked by process " + std::to_string(holder.pid()) + " (flock) of " +
+                           test_support::own_user() +
+                           ": this run puts its results in place once the lock is let go, or ends after "
                            "600 s.\n";
-  EXPECT_EQ(error_once_it_holds(run, said), said);
+  EXPECT_EQ(test_support::error_once_it_holds(run, said), said);
   EXPECT_TRUE(run.running());
   EXPECT_FALSE(std::filesystem::exists(dir.file("r1.dat")));
   holder.let_go();
@@ -1895,7 +1885,7 @@ TEST(CommitLock, ARunThatRootsScriptStartsAsAnotherUserUnderItsLockFinishesAtOnc
     ASSERT_TRUE(locked());
     test_support::ChildProcess run(RT_PROBE, {"many", "3", "0", "end"}, dir.path());
     const std::string said = "this run puts its results in place once the lock is let go";
-    EXPECT_NE(error_once_it_holds(run, said).find(said), std::string::npos);
+    EXPECT_NE(test_support::error_once_it_holds(run, said).find(said), std::string::npos);
     EXPECT_TRUE(run.running());
     EXPECT_FALSE(std::filesystem::exists(dir.file("r1.dat")));
     holder.send(SIGKILL);
@@ -1939,10 +1929,13 @@ TEST(CommitLock, AStrangersLockTakenAfterALongLivedRootAncestorStartedIsWaitedFo
                                         {"-o", shared + "/.kvxtmp.lock", "/bin/sleep", "120"}, shared);
     ASSERT_TRUE(holds(shared + "/.kvxtmp.lock"));
     test_support::ChildProcess run(member, probe, {"many", "3", "0", "end"}, shared);
+    // (The member's run cannot read the stranger's descriptors: the lock
+    // file's owner is named too.)
     const std::string said = "The folder '.' is locked by process " + std::to_string(stranger.pid()) +
-                             " (flock): this run puts its results in place once the lock is let go, or ends after "
+                             " (flock) of user nobody, on the lock file, which belongs to user nobody: this run "
+                             "puts its results in place once the lock is let go, or ends after "
                              "600 s.\n";
-    EXPECT_EQ(error_once_it_holds(run, said), said);
+    EXPECT_EQ(test_support::error_once_it_holds(run, said), said);
     EXPECT_TRUE(run.running());
     EXPECT_FALSE(std::filesystem::exists(shared + "/r1.dat"));
     stranger.send(SIGKILL);
@@ -1991,7 +1984,7 @@ TEST(CommitLock, ACommitThatFindsItsFolderLockedPastItsWaitFailsLeavingEveryEarl
     EXPECT_EQ(test_support::records_in(dir.path()).size(),
               named || !test_support::makes_unnamed_files(dir.path()) ? 1u : 0u)
         << sentence;
-    const std::string holder_named = "process " + std::to_string(holder.pid()) + " (flock)";
+    const std::string holder_named = "process " + std::to_string(holder.pid()) + " (flock) of " + test_support::own_user();
     testing::internal::CaptureStderr();
     const auto began = std::chrono::steady_clock::now();
     const std::string error = test_support::runtime_error_text([&] { group.commit(std::chrono::milliseconds(300)); });
