@@ -45,13 +45,12 @@ std::string kind_of(mode_t mode) {
 
 // The lock file of a folder as a run finds it: open (fd), and made by this
 // run; or, where it cannot be used, what stands under its name and whose it
-// is (unusable empty where nothing stands and none can be made: a folder
-// this user may not write into).
+// is ("a FIFO of user nobody"; empty where nothing stands and none can be
+// made: a folder this user may not write into).
 struct LockFile {
   int fd = -1;
   bool made = false;
   std::string unusable;
-  uid_t owner = 0;
 };
 
 // Opens the lock file at path, making it where none stands: a new file,
@@ -80,16 +79,17 @@ LockFile open_lock_file(const std::string& path) {
       found.made = true;
       return found;
     }
-    found.owner = under.st_uid;
+    const std::string whose = " of " + user_named(under.st_uid);
     if (!S_ISREG(under.st_mode)) {
-      found.unusable = kind_of(under.st_mode);
+      found.unusable = kind_of(under.st_mode) + whose;
       return found;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT || errno == ELOOP) continue;  // replaced as it was opened: look again
-      found.unusable = errno == EACCES ? std::string("a file that this run's user may not read")
-                                       : "a file that cannot be opened (" + std::string(std::strerror(errno)) + ")";
+      found.unusable = "a file" + whose +
+                       (errno == EACCES ? std::string(" that this run's user may not read")
+                                        : " that cannot be opened (" + std::string(std::strerror(errno)) + ")");
       return found;
     }
     struct stat opened {};
@@ -100,7 +100,7 @@ LockFile open_lock_file(const std::string& path) {
     }
     ::close(fd);
   }
-  found.unusable = "a name that another process keeps replacing";
+  found.unusable = "a file that another process keeps replacing";
   return found;
 }
 
@@ -206,8 +206,8 @@ CommitLocks::Outcome CommitLocks::lock(Folder& f, std::chrono::milliseconds wait
       const int error = errno;
       if (!file.unusable.empty() && !f.noted) {
         f.noted = true;
-        const std::string found = "Note: '" + f.lock_path + "' is " + file.unusable + " of " + user_named(file.owner) +
-                                  ", not a lock file that runs of this suite can use";
+        const std::string found =
+            "Note: '" + f.lock_path + "' is " + file.unusable + ", not a lock file that runs of this suite can use";
         write_line(stderr_unit, found + (fd >= 0 ? ": this run locks the folder '" + f.name +
                                                        "' itself for its commit instead."
                                                  : ", and this run cannot lock the folder '" + f.name +

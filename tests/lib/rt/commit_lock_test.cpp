@@ -104,11 +104,11 @@ TEST(CommitLock, ALockFileThatCannotBeUsedGivesWayToALockOfTheFolderItselfSaidOn
     const char* said;
   };
   const Row rows[] = {
-      {"a symbolic link to the stranger's file", "a symbolic link"},
-      {"a symbolic link to nothing", "a symbolic link"},
-      {"a FIFO", "a FIFO"},
-      {"a directory", "a directory"},
-      {"a file the member may not read", "a file that this run's user may not read"},
+      {"a symbolic link to the stranger's file", "a symbolic link of user nobody"},
+      {"a symbolic link to nothing", "a symbolic link of user nobody"},
+      {"a FIFO", "a FIFO of user nobody"},
+      {"a directory", "a directory of user nobody"},
+      {"a file the member may not read", "a file of user nobody that this run's user may not read"},
   };
   for (const Row& row : rows) {
     const std::string sentence = row.planted;
@@ -138,7 +138,7 @@ TEST(CommitLock, ALockFileThatCannotBeUsedGivesWayToALockOfTheFolderItselfSaidOn
     test_support::ChildProcess run(member, shared.probe, {"many", "3", "0", "end"}, shared.path);
     const std::string said =
         "Note: '.kvxtmp.lock' is " + std::string(row.said) +
-        " of user nobody, not a lock file that runs of this suite can use: this run locks the folder '.' itself for "
+        ", not a lock file that runs of this suite can use: this run locks the folder '.' itself for "
         "its commit instead.\nThe folder '.' is locked by process " +
         std::to_string(stranger.pid()) +
         " (flock) of user nobody, on the folder itself, which belongs to user root: this run puts its results in "

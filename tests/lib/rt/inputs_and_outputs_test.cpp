@@ -164,7 +164,7 @@ TEST_F(Names, TwoOutputsThatAreOneFileStopTheRunNamingBoth) {
 // names, each by a new file renamed over it (ext4 hands the freed inode
 // number out again at once): two names looked at one after the other can
 // show one inode number at two moments. No two of them are one file at one
-// moment, and 1,000 checks of the 40 names, beside an input that is
+// moment, and 3,000 checks of the 40 names, beside an input that is
 // replaced too, stop none; a second name of one of them is still found.
 TEST_F(Names, ResultNamesThatAnotherProcessKeepsReplacingAreNeverTakenForOneFile) {
   std::vector<rt::NamedFile> outputs;
@@ -181,7 +181,7 @@ TEST_F(Names, ResultNamesThatAnotherProcessKeepsReplacingAreNeverTakenForOneFile
   });
   int stopped = 0;
   std::string said;
-  for (int check = 0; check < 1000; ++check) {
+  for (int check = 0; check < 3000; ++check) {
     try {
       rt::require_inputs_apart_from_outputs(inputs, outputs);
     } catch (const rt::Termination&) {
