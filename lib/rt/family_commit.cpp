@@ -440,8 +440,10 @@ std::string take_back(const std::vector<Member>& family, std::vector<Step>& step
           kept += "\ncannot put the earlier file '" + name + "' back: its temporary '" + t.path +
                   "' was replaced by another file, so the new file stays in its place";
           keep_under_its_name(t.entry);
-        } else if (!is_ours(name, t)) {
-          kept += (failed_here && steps[k].came ? std::string("; a later file stands under its name now, so the one this run's "
+        } else if (!is_ours(name, t) && (!failed_here || steps[k].came)) {
+          // (Where the failed member's own move put a stranger under the
+          // name, from its hidden name, the exchange back returns it there.)
+          kept += (failed_here ? std::string("; a later file stands under its name now, so the one this run's "
                                              "exchange took stays under its temporary '")
                                : "\ncannot put the earlier file '" + name +
                                      "' back: another file took its name, so the earlier file stays under its "
