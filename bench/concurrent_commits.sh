@@ -7,8 +7,8 @@
 #
 #   bench/concurrent_commits.sh FALMONT CORVANE DIR [TRIALS [CASE...]]
 #
-# Each CASE (default all three) runs TRIALS trials (default 20) of each
-# program:
+# Each CASE (default the first three) runs TRIALS trials (default 20) of
+# each program (PROGRAMS, default "falmont corvane"):
 #   locked   the runs started on their own: each commit takes the lock of
 #            the folder's lock file (.kvxtmp.lock), so that the second
 #            waits for the first;
@@ -18,6 +18,25 @@
 #   drop     a drop folder (1733, root's) that the runs' user (nobody) may
 #            write into but not read: the runs lock the lock file they
 #            make there. Needs root.
+#   link     as locked, with a symbolic link to nothing planted under the
+#            lock file's name by another user (nobody): the runs lock the
+#            folder itself instead, so that the second still waits for the
+#            first.
+#   churn    one run alone (the first), while another process of the same
+#            user keeps replacing 40 of its result names, each by a new
+#            file renamed over it: the run's start check must find no two
+#            of them one file. The family is then "other" (the churned
+#            files are no run's).
+#   race     falmont only, one run alone (the first), of a member (user
+#            2001, group 3000) of a group's shared folder (2775) over the
+#            earlier family of another member (user 2000), who keeps
+#            replacing one result (m01_0.05.coord) with files of their own
+#            while the run commits: the run may refuse (status 2), and
+#            nothing of the other member's may stay under its hidden names
+#            unless its message says where. Counted: the runs that said "it
+#            stands under its name again" while a file of the other member
+#            stood under a hidden name (a false claim), and the hidden
+#            files of the other member left. Needs root.
 # The lock file that the starter's flock(1) makes stays in the folder; it
 # is no run's, and is not counted among the hidden names.
 # The two runs of a trial read inputs that differ in one number (falmont a
@@ -38,11 +57,14 @@ scratch=$(mktemp -d "$3/concurrent_commits.XXXXXX")
 shift $(( $# >= 4 ? 4 : 3 ))
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(locked starter drop)
+read -r -a programs <<< "${PROGRAMS:-falmont corvane}"
 # The drop folder's user reaches the folders below.
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+owner=(setpriv --reuid=2000 --regid=3000 --clear-groups)
+member=(setpriv --reuid=2001 --regid=3000 --clear-groups)
 
 # The inputs of each program, for the earlier family (e) and the two runs
 # (a, b), in folder/inputs.
@@ -90,6 +112,8 @@ start() {
   cd "$folder"
   if [ "$how" = drop ]; then
     "${as_user[@]}" bash -c "$(command_of "$program" "$which")" &
+  elif [ "$how" = race ]; then
+    "${member[@]}" bash -c "$(command_of "$program" "$which")" &
   else
     bash -c "$(command_of "$program" "$which")" &
   fi
@@ -109,6 +133,21 @@ run_pair() {
     rm -f "$folder/status.a" "$folder/status.b"
     return
   fi
+  if [ "$how" = churn ] || [ "$how" = race ]; then
+    # A process that keeps renaming new files over result names: the
+    # run's own user's (churn) or the other member's (race).
+    local names churner
+    if [ "$how" = churn ]; then names=$(results "$program" "$folder" | head -40); else names=m01_0.05.coord; fi
+    (cd "$folder" && if [ "$how" = race ]; then exec "${owner[@]}" perl -e "$churn" $names; else
+      exec perl -e "$churn" $names; fi) &
+    churner=$!
+    sleep "$(printf '0.%03d' "$offset")"
+    start "$program" "$folder" a "$how"
+    wait "$run" || status_a=$?
+    kill "$churner" && wait "$churner" 2> /dev/null || true
+    rm -f "$folder/.churn.tmp"
+    return
+  fi
   start "$program" "$folder" a "$how"
   first=$run
   sleep "$(printf '0.%03d' "$offset")"
@@ -117,6 +156,10 @@ run_pair() {
   wait "$first" || status_a=$?
   wait "$second" || status_b=$?
 }
+
+# Renames a new file over each name given, in turn, for ever.
+churn='my @names = @ARGV; for (my $k = 0;; ++$k) { open(my $f, ">", ".churn.tmp") or die "$!"; print $f "churn $k\n";
+  close $f; rename(".churn.tmp", $names[$k % @names]) or die "$!" }'
 
 results() {
   if [ "$1" = falmont ]; then (cd "$2" && ls -- *.coord pelvark.out); else (cd "$2" && ls -- spec.sums.*); fi
@@ -155,7 +198,7 @@ state() {
 }
 
 echo "load: $(uptime)"
-for program in falmont corvane; do
+for program in "${programs[@]}"; do
   refs=$scratch/$program
   mkdir -p "$refs"
   ${program}_inputs "$refs/inputs"
@@ -167,7 +210,7 @@ for program in falmont corvane; do
   done
   for how in "${cases[@]}"; do
     declare -A outcomes=()
-    statuses_ok=0 next_clean=0
+    statuses_ok=0 next_clean=0 false_claims=0 theirs_hidden=0
     for ((k = 1; k <= trials; k++)); do
       folder=$scratch/trial
       rm -rf "$folder" && cp -a "$refs/e" "$folder"
@@ -175,11 +218,21 @@ for program in falmont corvane; do
         chown -R 65534:65534 "$folder"
         chown root:root "$folder"
         chmod 1733 "$folder"
+      elif [ "$how" = link ]; then
+        ln -s nowhere "$folder/.kvxtmp.lock" && chown -h 65534:65534 "$folder/.kvxtmp.lock"
+      elif [ "$how" = race ]; then
+        chown -R 2000:3000 "$folder" && chmod 664 "$folder"/* && chmod 2775 "$folder"
       fi
       offset=$((RANDOM % 451))
       run_pair "$program" "$folder" "$offset" "$how"
       [ "$status_a" = 0 ] && [ "$status_b" = 0 ] && statuses_ok=$((statuses_ok + 1))
-      outcome=$(state "$program" "$folder")
+      outcome=$(state "$program" "$folder") race_note=""
+      if [ "$how" = race ]; then
+        theirs=$(find "$folder" -maxdepth 1 -name '.*.kvxtmp.*' -uid 2000 | wc -l)
+        theirs_hidden=$((theirs_hidden + theirs))
+        grep -q "it stands under its name again" "$folder/out.a" && [ "$theirs" != 0 ] && false_claims=$((false_claims + 1))
+        race_note=" | of the other member hidden $theirs: $( (grep -o 'Error: .*' "$folder/out.a" || true) | cut -c1-160)"
+      fi
       family=${outcome%% *}
       outcomes[$family]=$(( ${outcomes[$family]:-0} + 1 ))
       [[ "$outcome" == *"hidden    0" ]] || outcomes[with-hidden-names]=$(( ${outcomes[with-hidden-names]:-0} + 1 ))
@@ -187,13 +240,14 @@ for program in falmont corvane; do
       wait "$run" || true
       after_next=$(find "$folder" -maxdepth 1 -name '.*' ! -name . ! -name .kvxtmp.lock | wc -l)
       [ "$after_next" = 0 ] && next_clean=$((next_clean + 1))
-      printf '%s %s %2d: second %3d ms after the first, statuses %s and %s: %s | after the next run: hidden %d\n' \
-        "$program" "$how" "$k" "$offset" "$status_a" "$status_b" "$outcome" "$after_next"
+      printf '%s %s %2d: second %3d ms after the first, statuses %s and %s: %s%s | after the next run: hidden %d\n' \
+        "$program" "$how" "$k" "$offset" "$status_a" "$status_b" "$outcome" "$race_note" "$after_next"
     done
     summary=""
     for key in "${!outcomes[@]}"; do summary+=" $key ${outcomes[$key]},"; done
     echo "== $program, $how, $trials trials: both runs ended with status 0 in $statuses_ok; families:${summary%,};" \
-         "no hidden name after the next run in $next_clean"
+         "no hidden name after the next run in $next_clean" \
+         "$([ "$how" = race ] && echo "; false claims $false_claims, files of the other member hidden $theirs_hidden")"
     unset outcomes
   done
 done
