@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +19,23 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
+
+// Whether some process holds a flock of what (a file or a folder), looked
+// at until it does, at most a minute.
+inline bool flock_held_within_a_minute(const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const int fd = ::open(what.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    if (busy || std::chrono::steady_clock::now() > deadline) return busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // The processes whose working directory is dir and whose program file has
 // the name program (its last path component).

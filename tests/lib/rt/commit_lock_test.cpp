@@ -31,19 +31,6 @@ namespace {
 
 using test_support::ScratchDir;
 
-// Whether some process holds a flock of what (a file or a folder), looked
-// at until it does, at most a minute.
-bool held_within_a_minute(const std::string& what) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    const int fd = ::open(what.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (fd >= 0) ::close(fd);
-    if (busy || std::chrono::steady_clock::now() > deadline) return busy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 // A folder "shared" of the mode, owner and group given, in a folder of the
 // test's own that every user may enter, beside a copy of the probe that
 // every user may run.
@@ -134,7 +121,7 @@ TEST(CommitLock, ALockFileThatCannotBeUsedGivesWayToALockOfTheFolderItselfSaidOn
 
     test_support::ChildProcess stranger(test_support::nobody, "/usr/bin/flock", {"-o", shared.path, "/bin/sleep", "120"},
                                         shared.path);
-    ASSERT_TRUE(held_within_a_minute(shared.path)) << sentence;
+    ASSERT_TRUE(test_support::flock_held_within_a_minute(shared.path)) << sentence;
     test_support::ChildProcess run(member, shared.probe, {"many", "3", "0", "end"}, shared.path);
     const std::string said =
         "Note: '.kvxtmp.lock' is " + std::string(row.said) +
@@ -185,6 +172,28 @@ pid_t lock_taker(const std::string& file) {
   return 0;
 }
 
+// A stranger (nobody) who holds the folder's lock file through a
+// descriptor of their shell, the flock(1) that took the lock ended ("exec
+// 9<>.kvxtmp.lock; flock 9; exec sleep 120"): taker() is that flock(1)'s
+// number, as /proc/locks names it, 0 where it could not be set up.
+class StrangersLockOfAnEndedTaker {
+public:
+  explicit StrangersLockOfAnEndedTaker(const std::string& folder)
+      : folder_(folder),
+        stranger_(test_support::nobody, "/bin/bash", {"-c", "exec 9<>.kvxtmp.lock; flock 9; exec sleep 120"}, folder) {
+    const std::string lock = folder + "/.kvxtmp.lock";
+    if (test_support::flock_held_within_a_minute(lock)) taker_ = lock_taker(lock);
+    if (taker_ <= 1 || !ended_within_a_minute(taker_)) taker_ = 0;
+  }
+  pid_t taker() const { return taker_; }
+  void let_go() { ::let_go(stranger_, folder_); }
+
+private:
+  std::string folder_;
+  test_support::ChildProcess stranger_;
+  pid_t taker_ = 0;
+};
+
 // A stranger (nobody) in a folder that everyone may write (1777) holds the
 // lock file through a descriptor of their shell, the flock(1) that took the
 // lock ended ("exec 9<>.kvxtmp.lock; flock 9; exec sleep 120"); /proc/locks
@@ -199,13 +208,9 @@ TEST(CommitLock, ALockWhoseTakersNumberCameRoundAgainToAnAncestorOfTheRunIsWaite
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as a stranger and hands out a process number again";
   const test_support::OtherUser member = {2001, 3000};
   SharedFolder shared(01777, 0, 0);
-  test_support::ChildProcess stranger(test_support::nobody, "/bin/bash",
-                                      {"-c", "exec 9<>.kvxtmp.lock; flock 9; exec sleep 120"}, shared.path);
-  const std::string lock = shared.file(".kvxtmp.lock");
-  ASSERT_TRUE(held_within_a_minute(lock));
-  const pid_t taker = lock_taker(lock);
-  ASSERT_GT(taker, 1);
-  ASSERT_TRUE(ended_within_a_minute(taker)) << "flock(1) has ended";
+  StrangersLockOfAnEndedTaker stranger(shared.path);
+  const pid_t taker = stranger.taker();
+  ASSERT_GT(taker, 0) << "the stranger's lock, its taker ended";
   const std::string err = shared.top.file("err");
   // The member's run, started by a process of the taker's number.
   pid_t ancestor = -1;
@@ -243,7 +248,7 @@ TEST(CommitLock, ALockWhoseTakersNumberCameRoundAgainToAnAncestorOfTheRunIsWaite
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(test_support::read_file(err), said);
   EXPECT_FALSE(std::filesystem::exists(shared.file("r1.dat"))) << "the run committed inside the stranger's lock";
-  let_go(stranger, shared.path);
+  stranger.let_go();
   int status = 0;
   ASSERT_EQ(::waitpid(ancestor, &status, 0), ancestor);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test_support::read_file(err);
@@ -257,12 +262,9 @@ TEST(CommitLock, AWaitForALockWhoseTakerHasEndedNamesTheLockFilesOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as a stranger and as a user of a shared folder";
   const test_support::OtherUser member = {2001, 3000};
   SharedFolder shared(01777, 0, 0);
-  test_support::ChildProcess stranger(test_support::nobody, "/bin/bash",
-                                      {"-c", "exec 9<>.kvxtmp.lock; flock 9; exec sleep 120"}, shared.path);
-  const std::string lock = shared.file(".kvxtmp.lock");
-  ASSERT_TRUE(held_within_a_minute(lock));
-  const pid_t taker = lock_taker(lock);
-  ASSERT_TRUE(ended_within_a_minute(taker)) << "flock(1) has ended";
+  StrangersLockOfAnEndedTaker stranger(shared.path);
+  const pid_t taker = stranger.taker();
+  ASSERT_GT(taker, 0) << "the stranger's lock, its taker ended";
   test_support::ChildProcess run(member, shared.probe, {"many", "3", "0", "end"}, shared.path);
   const std::string said = "The folder '.' is locked by process " + std::to_string(taker) +
                            " (which has ended; a descriptor it left holds the lock), on the lock file, which "
@@ -270,7 +272,7 @@ TEST(CommitLock, AWaitForALockWhoseTakerHasEndedNamesTheLockFilesOwner) {
                            "ends after 600 s.\n";
   EXPECT_EQ(test_support::error_once_it_holds(run, said), said);
   EXPECT_TRUE(run.running());
-  let_go(stranger, shared.path);
+  stranger.let_go();
   const auto r = run.wait(60);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test_support::read_file(shared.file("r3.dat")), "new r3.dat\n");

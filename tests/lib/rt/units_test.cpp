@@ -874,18 +874,29 @@ TEST(ResultFile, AGroupMemberReplacesAnotherMembersResultsWhereTheFolderAllowsIt
 // it back under the result's name, where it stood, takes back what had
 // moved and ends with status 2, saying what the file was; every other
 // earlier result stands as it was, and no hidden name is left: nothing of
-// the other member's is hidden.
+// the other member's is hidden. Where they put a later file there too,
+// just after the exchange (a process that keeps replacing that result),
+// the later file keeps the name, and the newer one that the exchange took
+// stays under the run's hidden name, which the message names (it says "it
+// stands under its name again" only where it does), marked there to stay:
+// the next run of the other member leaves it where it is.
 TEST(ResultFile, AFileAnotherMemberPutsInPlaceDuringTheCommitIsPutBackAndRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root acts as two members of a group";
   const test_support::OtherUser first = {2000, 3000}, second = {2001, 3000};
   struct Case {
     const char* came;
-    const char* why;
+    const char* when;
+    const char* said;  // after "cannot write file 'r1.dat': "
+    const char* r1;    // what r1.dat holds after the run
   };
   const Case cases[] = {
-      {"a newer file", "another user put a file under its name while this run put its results in place"},
-      {"a hard link", "it belongs to another user and has another name (a hard link), in a folder that others may "
-                      "write"},
+      {"a newer file", "swapped", "another user put a file under its name while this run put its results in place; it "
+                                  "stands under its name again", "their newer r1.dat\n"},
+      {"a hard link", "swapped", "it belongs to another user and has another name (a hard link), in a folder that "
+                                 "others may write; it stands under its name again", "their newer r1.dat\n"},
+      {"a newer file and a later one", "swapped-twice",
+       "another user put a file under its name while this run put its results in place; a later file stands under "
+       "its name now, so the one this run's exchange took stays under its temporary '", "their later r1.dat\n"},
   };
   for (const Case& c : cases) {
     ScratchDir top;
@@ -897,6 +908,7 @@ TEST(ResultFile, AFileAnotherMemberPutsInPlaceDuringTheCommitIsPutBackAndRefused
       test_support::write_file(shared + "/" + name, std::string("old ") + name + "\n");
     const std::string coming = shared + "/coming.dat";
     test_support::write_file(coming, "their newer r1.dat\n");
+    test_support::write_file(coming + ".later", "their later r1.dat\n");
     if (std::string(c.came) == "a hard link") {
       ASSERT_EQ(::link(coming.c_str(), (shared + "/private.txt").c_str()), 0);
     }
@@ -908,18 +920,31 @@ TEST(ResultFile, AFileAnotherMemberPutsInPlaceDuringTheCommitIsPutBackAndRefused
     ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
     test_support::ProcessResult r;
     {
-      const test_support::StrangerAtCommit stranger("rename", "swapped", coming);
+      const test_support::StrangerAtCommit stranger("rename", c.when, coming);
       r = test_support::ChildProcess(second, probe, {"many", "3", "0", "end"}, shared).wait(60);
     }
     EXPECT_EQ(r.status, 2) << c.came << r.err;
-    EXPECT_EQ(r.err, std::string("Error: cannot write file 'r1.dat': ") + c.why + "; it stands under its name again\n")
-        << c.came;
-    EXPECT_EQ(test_support::read_file(shared + "/r1.dat"), "their newer r1.dat\n") << c.came;
+    const std::string said = std::string("Error: cannot write file 'r1.dat': ") + c.said;
+    EXPECT_TRUE(r.err.starts_with(said)) << c.came << "\n" << r.err;
+    EXPECT_EQ(test_support::read_file(shared + "/r1.dat"), c.r1) << c.came;
     struct stat st {};
     EXPECT_TRUE(::lstat((shared + "/r1.dat").c_str(), &st) == 0 && st.st_uid == first.uid) << c.came;
     EXPECT_EQ(test_support::read_file(shared + "/r2.dat"), "old r2.dat\n") << c.came;
     EXPECT_EQ(test_support::read_file(shared + "/r3.dat"), "old r3.dat\n") << c.came;
-    EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << c.came;
+    if (std::string(c.when) == "swapped") {
+      EXPECT_EQ(r.err, said + "\n") << c.came;
+      EXPECT_EQ(test_support::hidden_names(shared), std::vector<std::string>{}) << c.came;
+      continue;
+    }
+    // The hidden name that the message names, and it alone beside the run's
+    // record, holds the newer file, and keeps it after the other member's
+    // next run.
+    const std::string hidden = r.err.substr(said.size(), r.err.size() - said.size() - 2);
+    EXPECT_TRUE(r.err.ends_with("'\n") && hidden.starts_with(".r1.dat.kvxtmp.") && hidden.size() == 27) << r.err;
+    EXPECT_EQ(test_support::temporaries_in(shared), std::vector<std::string>{hidden}) << c.came;
+    const auto next = test_support::ChildProcess(first, probe, {"many", "1", "0", "end"}, shared).wait(60);
+    EXPECT_EQ(next.status, 0) << c.came << next.err;
+    EXPECT_EQ(test_support::read_file(shared + "/" + hidden), "their newer r1.dat\n") << c.came;
   }
 }
 
