@@ -1939,20 +1939,10 @@ TEST(CommitLock, AStrangersLockTakenAfterALongLivedRootAncestorStartedIsWaitedFo
   std::filesystem::copy_file(RT_PROBE, probe);
   std::filesystem::create_directory(shared);
   ::chmod(shared.c_str(), 0777);
-  const auto holds = [&](const std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      const int fd = ::open(what.c_str(), O_RDONLY | O_CLOEXEC);
-      const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-      if (fd >= 0) ::close(fd);
-      if (busy || std::chrono::steady_clock::now() > deadline) return busy;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  };
   {
     test_support::ChildProcess stranger(test_support::nobody, "/usr/bin/flock",
                                         {"-o", shared + "/.kvxtmp.lock", "/bin/sleep", "120"}, shared);
-    ASSERT_TRUE(holds(shared + "/.kvxtmp.lock"));
+    ASSERT_TRUE(test_support::flock_held_within_a_minute(shared + "/.kvxtmp.lock"));
     test_support::ChildProcess run(member, probe, {"many", "3", "0", "end"}, shared);
     // (The member's run cannot read the stranger's descriptors: the lock
     // file's owner is named too.)
@@ -1975,7 +1965,7 @@ TEST(CommitLock, AStrangersLockTakenAfterALongLivedRootAncestorStartedIsWaitedFo
   {
     test_support::ChildProcess stranger(test_support::nobody, "/bin/bash", {"-c", "exec 8<.; flock 8; exec sleep 120"},
                                         shared);
-    ASSERT_TRUE(holds(shared));
+    ASSERT_TRUE(test_support::flock_held_within_a_minute(shared));
     const auto began = std::chrono::steady_clock::now();
     const auto r = test_support::ChildProcess(member, probe, {"many", "4", "0", "end"}, shared).wait(60);
     EXPECT_EQ(r.status, 0) << r.err;
