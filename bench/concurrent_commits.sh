@@ -137,7 +137,7 @@ run_pair() {
     # A process that keeps renaming new files over result names: the
     # run's own user's (churn) or the other member's (race).
     local names churner
-    if [ "$how" = churn ]; then names=$(results "$program" "$folder" | head -40); else names=m01_0.05.coord; fi
+    if [ "$how" = churn ]; then names=$(results "$program" "$folder" | head -40 || true); else names=m01_0.05.coord; fi
     (cd "$folder" && if [ "$how" = race ]; then exec "${owner[@]}" perl -e "$churn" $names; else
       exec perl -e "$churn" $names; fi) &
     churner=$!
