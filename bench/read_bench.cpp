@@ -13,6 +13,10 @@
 //                                   (a cut job read: once it has been read),
 //                                   and the warning of a file read that
 //                                   lacks its program's closing line
+//   read_bench --fit file ...       prints how far each file's Hessian is
+//                                   from fitting its geometry
+//                                   (lib::hessian_fit), or the exit status
+//                                   of a file a reader refuses
 //   read_bench --make DIR natom     writes one frequency file per format
 //                                   (Gaussian log and checkpoint, NWChem,
 //                                   Turbomole, ORCA, GAMESS, Q-Chem) of a
@@ -32,6 +36,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "geometry/hessian_fit.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
 #include "rt/main.hpp"
@@ -78,6 +83,7 @@ void read_state(const std::string& file) {
     lib::qm_file_checkpoint_geometry(fhess, natom, nat2, x2, info);
   }
   lib::qm_file_fc(fhess, natom, fc, info);
+  lib::require_hessian_of_geometry(file, natom, x, fc);
 }
 
 // Every value read_state takes, exactly; a file a reader refuses prints
@@ -128,6 +134,38 @@ void dump_state(const std::string& file) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::printf("status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::fflush(stdout);
+}
+
+// The misfit of a file's Hessian to its geometry, read as read_state reads
+// them, without the refusal: "file: misfit M atom A".
+void print_fit(const std::string& file) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char program[] = "read_bench";
+    char* argv[] = {program, nullptr};
+    const int status = rt::run_main(1, argv, [&](const std::vector<std::string>&) {
+      std::string type(100, ' '), version(100, ' ');
+      int info = 0;
+      lib::qm_file_type(file, type, version, info);
+      int natom = 0;
+      lib::qm_file_natom(file, natom, info);
+      if (natom < 1) return;
+      rt::Array<double, 2> x("x", 3, natom);
+      rt::Array<double, 2> fc("fc", 3 * natom, 3 * natom);
+      lib::qm_file_coord(file, natom, x, info);
+      lib::qm_file_fc(hessian_file(file, type), natom, fc, info);
+      const lib::HessianFit fit = lib::hessian_fit(natom, x, fc);
+      std::printf("%s: %s natom %d misfit %.3e atom %d\n", file.c_str(), std::string(rt::trim(type)).c_str(), natom,
+                  fit.misfit, fit.worst_atom);
+    });
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::printf("%s: status %d\n", file.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   std::fflush(stdout);
 }
 
@@ -191,6 +229,10 @@ int main(int argc, char** argv) {
     fs::create_directories(args[1]);
     for (const std::string& f : bench::write_every_format(args[1], std::atoi(args[2].c_str())))
       std::printf("%s\n", f.c_str());
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--fit") {
+    for (std::size_t k = 1; k < args.size(); ++k) print_fit(args[k]);
     return 0;
   }
   if (!args.empty() && args[0] == "--jobs") {
