@@ -327,6 +327,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "dvb_ir.fchk"}),
     [](const testing::TestParamInfo<UnusableState>& info) { return "file" + std::to_string(info.index); });
 
+// kvx in dir with a copy of the real file (under tests/data/real), the first
+// from in it replaced by to, as both states.
+test_support::ProcessResult run_on_edited_copy(const test_support::ScratchDir& dir, const std::string& file,
+                                               const std::string& from, const std::string& to) {
+  const std::string name = std::filesystem::path(file).filename().string();
+  std::string text = kvx_test::read_file(real(file));
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << file << " holds no \"" << from << "\"";
+    return {};
+  }
+  dir.write(name, text.replace(at, from.size(), to));
+  dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
+  return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+}
+
 // Tables of one file that do not describe one state: the Molpro 2012 run
 // with its dump in the order of "ATOMIC COORDINATES" (atoms sorted by
 // symmetry; the same elements at each place, so that only the positions
@@ -377,14 +393,7 @@ TEST(KvxOnTablesOfOneFile, AGeometryInAnotherOrderThanTheHessiansIsRefusedNaming
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::ScratchDir dir;
-    const std::string name = std::filesystem::path(c.file).filename().string();
-    std::string text = kvx_test::read_file(real(c.file));
-    const std::size_t where = text.rfind(c.from);
-    ASSERT_NE(where, std::string::npos);
-    text.replace(where, c.from.size(), c.to);
-    dir.write(name, text);
-    dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
-    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    const auto r = run_on_edited_copy(dir, c.file, c.from, c.to);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
@@ -433,13 +442,7 @@ TEST(KvxOnDamagedRealGeometry, NamesTheFileTheAtomAndTheValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::ScratchDir dir;
-    const std::string name = std::filesystem::path(c.file).filename().string();
-    std::string text = kvx_test::read_file(real(c.file));
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    dir.write(name, text.replace(at, c.from.size(), c.to));
-    dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
-    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    const auto r = run_on_edited_copy(dir, c.file, c.from, c.to);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
