@@ -156,7 +156,7 @@ bool read_atoms_of_table(OutputFile& file, int natom, int words, int label_word,
 // The rows of the force constants are labelled by the atom's tag, the axis
 // and the atom's number ("CX1"): the tag of each atom's first row.
 bool read_hessian_labels(OutputFile& file, int natom, AtomsOfTable& table) {
-  file.next_line();  // the column labels
+  if (!file.read_line()) return false;  // the column labels
   for (int a = 1; a <= natom; ++a)
     for (int k = 1; k <= 3; ++k) {
       if (!file.read_line()) return false;
