@@ -13,6 +13,10 @@
 //                                   (a cut job read: once it has been read),
 //                                   and the warning of a file read that
 //                                   lacks its program's closing line
+//   read_bench --fit file ...       prints how far each file's Hessian is
+//                                   from fitting its geometry
+//                                   (lib::hessian_fit), or the exit status
+//                                   of a file a reader refuses
 //   read_bench --make DIR natom     writes one frequency file per format
 //                                   (Gaussian log and checkpoint, NWChem,
 //                                   Turbomole, ORCA, GAMESS, Q-Chem) of a
@@ -28,10 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "geometry/hessian_fit.hpp"
 #include "qm/qm_file.hpp"
 #include "rt/array.hpp"
 #include "rt/main.hpp"
@@ -51,6 +57,24 @@ double cpu_seconds(const rusage& u) {
 std::string hessian_file(const std::string& file, std::string_view type) {
   if (rt::trim(type) != lib::qm_type_gaussian_log) return file;
   return (fs::path(file).parent_path() / fs::path(file).stem()).string() + ".fchk";
+}
+
+// Runs body in a child process of its own, as a program's main runs
+// (rt::run_main: a stop ends the child with its status), and returns the
+// child's exit status, or -1 when it did not exit.
+int status_in_child(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char program[] = "read_bench";
+    char* argv[] = {program, nullptr};
+    const int status = rt::run_main(1, argv, [&](const std::vector<std::string>&) { body(); });
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::fflush(stdout);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // One state's reading, as kvx does it.
@@ -78,6 +102,7 @@ void read_state(const std::string& file) {
     lib::qm_file_checkpoint_geometry(fhess, natom, nat2, x2, info);
   }
   lib::qm_file_fc(fhess, natom, fc, info);
+  lib::require_hessian_of_geometry(file, natom, x, fc);
 }
 
 // Every value read_state takes, exactly; a file a reader refuses prints
@@ -131,33 +156,45 @@ void dump_state(const std::string& file) {
   std::fflush(stdout);
 }
 
+// The misfit of a file's Hessian to its geometry, read as read_state reads
+// them, without the refusal: "file: misfit M atom A".
+void print_fit(const std::string& file) {
+  const int status = status_in_child([&] {
+    std::string type(100, ' '), version(100, ' ');
+    int info = 0;
+    lib::qm_file_type(file, type, version, info);
+    int natom = 0;
+    lib::qm_file_natom(file, natom, info);
+    if (natom < 1) return;
+    rt::Array<double, 2> x("x", 3, natom);
+    rt::Array<double, 2> fc("fc", 3 * natom, 3 * natom);
+    lib::qm_file_coord(file, natom, x, info);
+    lib::qm_file_fc(hessian_file(file, type), natom, fc, info);
+    const lib::HessianFit fit = lib::hessian_fit(natom, x, fc);
+    std::printf("%s: %s natom %d misfit %.3e atom %d\n", file.c_str(), std::string(rt::trim(type)).c_str(), natom,
+                fit.misfit, fit.worst_atom);
+  });
+  if (status != 0) std::printf("%s: status %d\n", file.c_str(), status);
+  std::fflush(stdout);
+}
+
 // The jobs of a file (lib::qm_file_jobs): one line per file, "jobs N read
 // K", then each job's lines and whether it computed a Hessian.
 void print_jobs(const std::string& file) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    char program[] = "read_bench";
-    char* argv[] = {program, nullptr};
-    const int status = rt::run_main(1, argv, [&](const std::vector<std::string>&) {
-      const lib::qm::FileJobs found = lib::qm_file_jobs(file);
-      std::printf("%s: jobs %zu read %d", file.c_str(), found.jobs.size(), found.read);
-      for (const lib::qm::Job& job : found.jobs)
-        std::printf(" [%d-%d%s]", job.first_line, job.last_line, job.frequency ? " Hessian" : "");
-      // The part read, as byte offsets, where it is not the whole file.
-      if (found.begin != 0 || found.end != fs::file_size(file)) std::printf(" part %zu-%zu", found.begin, found.end);
-      // Why the state cannot be told, where it cannot.
-      if (!found.refusal.empty()) std::printf(" refused: %s", found.refusal.c_str());
-      if (!found.cut.empty()) std::printf(" cut (refused once read): %s", found.cut.c_str());
-      // Read with a warning: the file lacks its program's closing line.
-      if (found.unclosed) std::printf(" unclosed: %s", lib::qm::unclosed_warning(found, file).c_str());
-      std::printf("\n");
-    });
-    std::fflush(stdout);
-    std::_Exit(status);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  std::fflush(stdout);
+  status_in_child([&] {
+    const lib::qm::FileJobs found = lib::qm_file_jobs(file);
+    std::printf("%s: jobs %zu read %d", file.c_str(), found.jobs.size(), found.read);
+    for (const lib::qm::Job& job : found.jobs)
+      std::printf(" [%d-%d%s]", job.first_line, job.last_line, job.frequency ? " Hessian" : "");
+    // The part read, as byte offsets, where it is not the whole file.
+    if (found.begin != 0 || found.end != fs::file_size(file)) std::printf(" part %zu-%zu", found.begin, found.end);
+    // Why the state cannot be told, where it cannot.
+    if (!found.refusal.empty()) std::printf(" refused: %s", found.refusal.c_str());
+    if (!found.cut.empty()) std::printf(" cut (refused once read): %s", found.cut.c_str());
+    // Read with a warning: the file lacks its program's closing line.
+    if (found.unclosed) std::printf(" unclosed: %s", lib::qm::unclosed_warning(found, file).c_str());
+    std::printf("\n");
+  });
 }
 
 // The CPU time of one reading in a child process; negative when it failed.
@@ -191,6 +228,10 @@ int main(int argc, char** argv) {
     fs::create_directories(args[1]);
     for (const std::string& f : bench::write_every_format(args[1], std::atoi(args[2].c_str())))
       std::printf("%s\n", f.c_str());
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--fit") {
+    for (std::size_t k = 1; k < args.size(); ++k) print_fit(args[k]);
     return 0;
   }
   if (!args.empty() && args[0] == "--jobs") {

@@ -293,6 +293,7 @@ void get_hess(states& this_, rt::Workspace& work) {
     lib::require_usable_force_constants(rt::trim(this_.fhess), n1, file.fc);
     report_stated_masses(this_, file);
     if (rt::trim(this_.ffreq_type) == lib::qm_type_gaussian_log) require_checkpoint_of_the_log(this_, n1, file);
+    lib::require_hessian_of_geometry(rt::trim(this_.ffreq), n1, file.x, file.fc);
     if (this_.ifoniom) {
       take_high_layer(this_, file);
     } else {

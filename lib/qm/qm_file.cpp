@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include "geometry/hessian_fit.hpp"
 #include "geometry/usable_values.hpp"
 #include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
@@ -198,6 +200,28 @@ void require_usable_force_constants(std::string_view fname, int natom, ConstArra
                           std::string(rt::trim(detect(fname).file_type)) + ")",
                       "the force constant of row " + coordinate(i) + " and column " + coordinate(j));
     }
+}
+
+void require_hessian_of_geometry(std::string_view fname, int natom, ConstArrayRef<double, 2> x,
+                                 ConstArrayRef<double, 2> fc) {
+  const HessianFit fit = hessian_fit(natom, x, fc);
+  if (!(fit.misfit > largest_hessian_misfit)) return;
+  const std::string type(rt::trim(detect(fname).file_type));
+  const FormatReaders* format = format_named(type);
+  const std::string_view geometry = format == nullptr ? std::string_view() : format->geometry_from;
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "misfit %.3f, worst at atom %d; a Hessian of the geometry stays below %.2f",
+                fit.misfit, fit.worst_atom, largest_hessian_misfit);
+  rt::write_line(rt::stdout_unit,
+                 "Error! The force constants of " + std::string(rt::trim(fname)) + " (" + type +
+                     ") do not belong to the geometry read from it" +
+                     (geometry.empty() ? std::string() : " (" + std::string(geometry) + ")") +
+                     ": turned as a whole, the molecule's forces from that Hessian are no turn of one gradient (" +
+                     figures + ").");
+  rt::write_line(rt::stdout_unit,
+                 "The Hessian's atoms stand in another order or another frame than the geometry's, or the two "
+                 "tables come from different points of the run. Stop!");
+  rt::error_exit(rt::exit_data_error);
 }
 
 void qm_file_nacme(std::string_view fname, int natom, ArrayRef<double, 2> nacme, ArrayRef<double, 2> tranele,

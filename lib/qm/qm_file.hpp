@@ -138,6 +138,16 @@ void qm_file_fc(std::string_view fname, int natom, ArrayRef<double, 2> fc, int& 
 // masses first: a mass of 1e308 overflows the Hessian that NWChem's layout
 // turns back with it, and the mass is what is named then.
 void require_usable_force_constants(std::string_view fname, int natom, ConstArrayRef<double, 2> fc);
+// The force constants fc(1..3natom, 1..3natom) read from fname must belong
+// to the geometry x(1..3, 1..natom) (bohr) read from it: the same atoms in
+// the same order and frame (lib::hessian_fit, within
+// lib::largest_hessian_misfit). A Hessian at a point that is no minimum, or
+// one whose rigid motions were not projected out, fits as well as any. One
+// that does not fit ends the program (exit 1), naming the file, its type, the
+// tables read and the atom that fits worst: results from it would be wrong
+// without a word. The analysis program checks each state it reads.
+void require_hessian_of_geometry(std::string_view fname, int natom, ConstArrayRef<double, 2> x,
+                                 ConstArrayRef<double, 2> fc);
 
 // The analysis program (kvx) and the coupling collector (ruvolt) read
 // couplings by the same rules except in two places, which this switch

@@ -1,11 +1,17 @@
 // Molpro output.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "geometry/constants.hpp"
+#include "geometry/elements.hpp"
 #include "qm/coupling.hpp"
 #include "qm/force_constants.hpp"
 #include "qm/format_readers.hpp"
 #include "qm/rows.hpp"
+#include "rt/labelled_table.hpp"
 #include "rt/text.hpp"
 
 namespace lib::qm::molpro {
@@ -16,6 +22,11 @@ constexpr std::string_view banner = "MOLPRO";
 constexpr std::string_view coordinate_table = "ATOMIC COORDINATES";
 constexpr std::string_view xyz_dump = "Dump information in style XYZ to output";
 constexpr std::string_view masses = "Atomic Masses";
+// The frequency program's own table of the atoms its Hessian belongs to
+// (number, symbol, charge, x, y, z in bohr), printed with the normal modes,
+// in the order of the Hessian's rows: the input's, where "ATOMIC
+// COORDINATES" lists the atoms sorted by symmetry.
+constexpr std::string_view hessian_atoms = "Atomic Coordinates";
 constexpr std::string_view force_constants = "Force Constants";
 constexpr std::string_view energy_difference = "Energy Difference at present geometry";
 constexpr std::string_view coupling_table = "Derivative Coupling before scaling";
@@ -88,6 +99,167 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   info = 0;
 }
 
+// The atoms of one of the run's tables as far as a cross-check needs them:
+// each atom's element (0 where its label names none) and, where the table
+// gives it, its position in bohr. line is the table's heading.
+struct AtomsOfTable {
+  std::string name;
+  int line = 0;
+  std::vector<int> element = {};
+  std::vector<std::string> label = {};
+  std::vector<double> x = {};  // 3 per atom; empty without positions
+};
+
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+int element_of(std::string_view tag) {
+  rt::Array<std::string, 1> symbol("symbol", 1);
+  symbol(1) = rt::fit(tag, symbol_length);
+  rt::Array<int, 1> nat("nat", 1);
+  nat(1) = 0;
+  symbol_to_nat(1, symbol, nat);
+  return nat(1);
+}
+
+// natom rows from the next line on, each holding at least words words: the
+// label is word label_word, the position words first_x to first_x + 2 times
+// to_bohr (first_x 0: none). False where a row is not so: the table is then
+// left to its own reader, or to none.
+bool read_atoms_of_table(OutputFile& file, int natom, int words, int label_word, int first_x, double to_bohr,
+                         AtomsOfTable& table) {
+  for (int a = 1; a <= natom; ++a) {
+    if (!file.read_line()) return false;
+    const std::vector<std::string_view> w = words_of(rt::trim(file.line()));
+    if (static_cast<int>(w.size()) < words) return false;
+    table.label.emplace_back(w[label_word - 1]);
+    table.element.push_back(element_of(w[label_word - 1]));
+    for (int c = 0; first_x > 0 && c < 3; ++c) {
+      double v = 0.0;
+      if (!rt::word_to_real(w[first_x - 1 + c], v)) return false;
+      table.x.push_back(v * to_bohr);
+    }
+  }
+  return true;
+}
+
+// The rows of the force constants are labelled by the atom's tag, the axis
+// and the atom's number ("CX1"): the tag of each atom's first row.
+bool read_hessian_labels(OutputFile& file, int natom, AtomsOfTable& table) {
+  if (!file.read_line()) return false;  // the column labels
+  for (int a = 1; a <= natom; ++a)
+    for (int k = 1; k <= 3; ++k) {
+      if (!file.read_line()) return false;
+      const std::vector<std::string_view> w = words_of(rt::trim(file.line()));
+      if (w.empty()) return false;
+      std::string_view label = w[0];
+      while (!label.empty() && label.back() >= '0' && label.back() <= '9') label.remove_suffix(1);
+      if (label.size() < 2 || label.back() != "XYZ"[k - 1]) return false;
+      label.remove_suffix(1);
+      if (k > 1) continue;
+      table.label.emplace_back(w[0]);
+      table.element.push_back(element_of(label));
+    }
+  return true;
+}
+
+std::string position_text(const AtomsOfTable& table, int a) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.6f, %.6f, %.6f)", table.x[3 * (a - 1)], table.x[3 * (a - 1) + 1],
+                table.x[3 * (a - 1) + 2]);
+  return text;
+}
+
+[[noreturn]] void refuse_tables(const OutputFile& file, const AtomsOfTable& one, const AtomsOfTable& other,
+                                const std::string& difference) {
+  file.refuse(rt::quoted(file.name()) + ", line " + std::to_string(one.line) + " (" + one.name + ") and line " +
+              std::to_string(other.line) + " (" + other.name + "): " + difference +
+              ". The two tables do not list the same atoms in the same order at the same point, so the state's "
+              "atoms, geometry and Hessian cannot be put together");
+}
+
+// Atom by atom, the elements of two tables, where both labels name one.
+void require_same_elements(const OutputFile& file, const AtomsOfTable& one, const AtomsOfTable& other) {
+  for (std::size_t a = 0; a < one.element.size() && a < other.element.size(); ++a) {
+    if (one.element[a] == 0 || other.element[a] == 0 || one.element[a] == other.element[a]) continue;
+    refuse_tables(file, one, other,
+                  "atom " + std::to_string(a + 1) + " is labelled \"" + rt::excerpt(one.label[a], 16) +
+                      "\" in the first, \"" + rt::excerpt(other.label[a], 16) + "\" in the second");
+  }
+}
+
+// Two positions of one atom agree where they differ by less than this (bohr)
+// once each table is taken about its own centroid: the XYZ dump prints ten
+// decimals of an angstrom, the frequency program's table nine of a bohr;
+// two points of an optimisation, or two atoms, stand farther apart.
+constexpr double same_position = 1e-4;
+
+void require_same_positions(const OutputFile& file, int natom, const AtomsOfTable& one, const AtomsOfTable& other) {
+  double shift[3] = {0.0, 0.0, 0.0};
+  for (int a = 0; a < natom; ++a)
+    for (int c = 0; c < 3; ++c) shift[c] += (other.x[3 * a + c] - one.x[3 * a + c]) / natom;
+  for (int a = 0; a < natom; ++a)
+    for (int c = 0; c < 3; ++c) {
+      if (std::fabs(one.x[3 * a + c] + shift[c] - other.x[3 * a + c]) < same_position) continue;
+      refuse_tables(file, one, other,
+                    "atom " + std::to_string(a + 1) + " stands at " + position_text(one, a + 1) +
+                        " bohr in the first, at " + position_text(other, a + 1) + " in the second (taken about "
+                        "their centroids)");
+    }
+}
+
+// The state takes its atomic numbers from "ATOMIC COORDINATES", its geometry
+// from the XYZ dump and its Hessian from "Force Constants": three tables
+// that Molpro need not print in one order ("ATOMIC COORDINATES" lists the
+// atoms sorted by symmetry, the frequency program keeps the input's). Each
+// is held against the Hessian's: the elements of the tables' labels against
+// those of the Hessian's rows, and the dump's positions against the
+// frequency program's own table of the Hessian's atoms, where the run
+// printed it. Whichever order is the right one, the file does not say it
+// where they disagree: refused, naming both tables.
+void require_tables_of_one_state(OutputFile& file, int natom) {
+  file.rewind();
+  if (!file.find_in_columns(2, 16, force_constants)) return;
+  AtomsOfTable hessian{.name = "the rows of \"" + std::string(force_constants) + "\"",
+                       .line = file.line_number()};
+  if (!read_hessian_labels(file, natom, hessian)) return;
+  AtomsOfTable of_hessian{.name = "the frequency program's \"" + std::string(hessian_atoms) +
+                                  "\", the atoms of the Hessian"};
+  const bool printed = file.find_in_columns(2, 19, hessian_atoms);
+  of_hessian.line = printed ? file.line_number() : 0;
+  if (printed) {
+    file.skip_lines(3);
+    if (!read_atoms_of_table(file, natom, 6, 2, 4, 1.0, of_hessian)) of_hessian.x.clear();
+  }
+
+  file.rewind();
+  AtomsOfTable numbers{.name = "\"" + std::string(coordinate_table) + "\", whose symbols give the atomic numbers"};
+  if (file.find_in_columns(2, 19, coordinate_table)) {
+    numbers.line = file.line_number();
+    file.skip_lines(3);
+    if (read_atoms_of_table(file, natom, 6, 2, 0, 1.0, numbers)) require_same_elements(file, numbers, hessian);
+  }
+
+  file.rewind();
+  AtomsOfTable geometry{.name = "the XYZ dump, the geometry read"};
+  if (!file.find_in_columns(2, 40, xyz_dump)) return;
+  geometry.line = file.line_number();
+  file.skip_lines(3);
+  if (!read_atoms_of_table(file, natom, 4, 1, 2, 1.0 / constants::bohr_to_angstrom, geometry)) return;
+  require_same_elements(file, geometry, hessian);
+  if (!of_hessian.x.empty()) require_same_positions(file, natom, geometry, of_hessian);
+}
+
 // The geometry comes from the XYZ dump ("put,xyz"): its rows follow a blank
 // line, the atom count and the title, and like every XYZ file it is written
 // in angstrom.
@@ -97,7 +269,28 @@ void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
   read_xyz_rows(file, natom, {.table = "the XYZ dump", .words = 4, .described = "symbol, x, y, z",
                                 .positions = true}, 2, x);
   angstrom_to_bohr(x);
+  require_tables_of_one_state(file, natom);
   info = 0;
+}
+
+// The frequency program prints the masses its Hessian was computed with
+// right after the force constants. A run that printed its force constants
+// and ends without its closing line, with no masses after them, was cut
+// between the two: the masses it used (Molpro's average masses, C 12.011)
+// are not the element table's, and none stand in for them. A whole run
+// without masses keeps the rule below.
+void require_not_cut_before_masses(OutputFile& file) {
+  file.rewind();
+  if (!file.find_in_columns(2, 16, force_constants)) return;
+  const int hessian_line = file.line_number();
+  const FileJobs found = jobs_of(file.unit(), readers.jobs);
+  file.rewind();
+  if (!found.unclosed) return;
+  file.refuse(rt::quoted(file.name()) + ", line " + std::to_string(found.last_line) + ": the run ends there (" +
+              found.last_text + "), without its closing line, after its \"" + std::string(force_constants) +
+              "\" (line " + std::to_string(hessian_line) + ") and before the \"" + std::string(masses) +
+              "\" that Molpro prints after them: the file is cut before the masses its Hessian was computed "
+              "with, which the element table's cannot replace");
 }
 
 // Molpro prints the masses it used under their heading ten to a line, each
@@ -117,6 +310,7 @@ void mass(OutputFile& file, int natom, rt::View<double, 1> mass, int& info) {
       first = last + 1;
     }
   } else {
+    require_not_cut_before_masses(file);
     file.rewind();
     find_coordinate_rows(file);
     read_masses_from_symbol_rows(file, natom, coordinate_rows, 2, mass);

@@ -95,8 +95,12 @@ TEST(GetHess, TheFirstFrequenciesAreThoseNWChemPrintedForItsUnprojectedHessian) 
 }
 
 // A Gaussian ONIOM frequency log of 50 atoms whose high layer is atoms 3, 7
-// and 12, and its checkpoint file, whose force constant (i, j) is
-// 1000 max(i, j) + min(i, j), so that every element names its place.
+// and 12, and its checkpoint file, whose force constant between axis k of
+// atom a and axis l of atom b is 1000 max(a, b) + min(a, b) where k = l and
+// 0 where not, so that every element names its atoms and its axes. (A
+// Hessian whose atom blocks are multiples of the unit matrix gives the same
+// forces whichever way the molecule is turned, as the Hessian of a geometry
+// must: the state set-up refuses one that does not fit its geometry.)
 void write_oniom_pair(const test_support::ScratchDir& dir) {
   const int n = 50;
   std::string log =
@@ -163,7 +167,8 @@ void write_oniom_pair(const test_support::ScratchDir& dir) {
   int on_line = 0;
   for (int i = 1; i <= n3; ++i)
     for (int j = 1; j <= i; ++j) {
-      std::snprintf(buf, sizeof buf, "%16.8E", 1000.0 * i + j);
+      const int a = (i - 1) / 3 + 1, b = (j - 1) / 3 + 1;
+      std::snprintf(buf, sizeof buf, "%16.8E", (i - j) % 3 == 0 ? 1000.0 * a + b : 0.0);
       fchk += buf;
       if (++on_line == 5) {
         fchk += "\n";
@@ -199,9 +204,10 @@ TEST(GetHess, AnOniomStateKeepsItsHighLayerAtomsAndTheBlockOfTheHessianThatCoupl
   for (int a = 1; a <= 9; ++a) {
     EXPECT_EQ(st.iqm3(a), rows[a - 1]);
     for (int b = 1; b <= 9; ++b) {
-      const int r = std::max(rows[a - 1], rows[b - 1]);
-      const int c = std::min(rows[a - 1], rows[b - 1]);
-      EXPECT_EQ(st.fc(a, b), 1000.0 * r + c) << a << ", " << b;
+      const int r = (std::max(rows[a - 1], rows[b - 1]) - 1) / 3 + 1;
+      const int c = (std::min(rows[a - 1], rows[b - 1]) - 1) / 3 + 1;
+      const bool same_axis = (rows[a - 1] - rows[b - 1]) % 3 == 0;
+      EXPECT_EQ(st.fc(a, b), same_axis ? 1000.0 * r + c : 0.0) << a << ", " << b;
     }
   }
   expect_hessians_agree(st, "ONIOM block");

@@ -94,6 +94,34 @@ const std::vector<double> turbomole_printed = {
     1360.19, 1387.27, 1390.29, 1478.36, 1523.24, 1532.72, 1595.21, 1641.01, 1688.67, 1756.71, 1756.96,
     3322.41, 3323.14, 3360.77, 3360.82, 3370.96, 3374.04, 3389.97, 3392.90, 3474.66, 3474.67};
 
+// An XYZ dump of the Molpro 2012 run's atoms in its frequency program's
+// order (its "Atomic Coordinates", bohr, times 0.529177249), and the run's
+// closing line.
+constexpr const char* molpro_2012_dump_and_end =
+    " Dump information in style XYZ to output\n\n    20\n  divinylbenzene\n"
+    " C           1.4163721207        0.2355122969        0.0000000000\n"
+    " C           0.4890015815        1.3144210626        0.0000000000\n"
+    " C          -0.8947802444        1.0867270919        0.0000000000\n"
+    " C          -1.4163721207       -0.2355122969        0.0000000000\n"
+    " C          -0.4890015815       -1.3144210626        0.0000000000\n"
+    " C           0.8947802444       -1.0867270919        0.0000000000\n"
+    " C           2.8841368770        0.5340603485        0.0000000000\n"
+    " C          -2.8841368770       -0.5340603485        0.0000000000\n"
+    " H           1.5818370558       -1.9427804736        0.0000000000\n"
+    " H          -1.5818370558        1.9427804736        0.0000000000\n"
+    " H           0.8701450199        2.3449970233        0.0000000000\n"
+    " H          -0.8701450199       -2.3449970233        0.0000000000\n"
+    " C           3.8854287063       -0.3632774461        0.0000000000\n"
+    " C          -3.8854287063        0.3632774461        0.0000000000\n"
+    " H           3.1308839762        1.6066980088        0.0000000000\n"
+    " H          -3.1308839762       -1.6066980088        0.0000000000\n"
+    " H          -4.9342677295        0.0437742120        0.0000000000\n"
+    " H           4.9342677295       -0.0437742120        0.0000000000\n"
+    " H          -3.7106046037        1.4455141240        0.0000000000\n"
+    " H           3.7106046037       -1.4455141240        0.0000000000\n"
+    "\n"
+    " Variable memory released";
+
 TEST_P(KvxOnRealOutput, RunsWithTheFileAsBothStatesAndGivesTheFrequenciesTheProgramPrinted) {
   const RealState& c = GetParam();
   test_support::ScratchDir dir;
@@ -222,6 +250,17 @@ INSTANTIATE_TEST_SUITE_P(
                    3395.47, 3433.64, 3433.69, 3448.46, 3451.95, 3471.76, 3474.72, 3546.78, 3546.79}},
         RealState{"GAMESS ammonia at its planar transition state: the imaginary mode is negative", "gamess",
                   "nh3_ts_ir.out", "", 0.014, {-825.18, 1691.24, 1691.29, 3639.72, 3639.78, 3661.48}},
+        // Molpro's frequency program keeps the input's order of the atoms;
+        // the dump ("put,xyz" at the end of the input, before the closing
+        // line) lists them as its "Atomic Coordinates" (line 1767) does.
+        RealState{"Molpro 2012 divinylbenzene with an XYZ dump of its atoms", "molpro", "dvb_ir_2012.out", "", 0.03,
+                  {50.29,   83.49,   151.89,  196.27,  272.65,  299.59,  407.97,  423.47,  467.66,
+                   493.26,  587.69,  656.20,  673.64,  705.43,  740.37,  809.62,  863.46,  893.34,
+                   895.94,  978.50,  978.68,  1017.76, 1036.24, 1072.76, 1108.81, 1108.97, 1118.69,
+                   1127.46, 1200.37, 1261.00, 1287.36, 1296.50, 1351.67, 1402.27, 1444.98, 1445.18,
+                   1511.25, 1581.03, 1590.30, 1640.55, 1690.45, 1738.23, 1822.30, 1822.89, 3396.20,
+                   3396.93, 3436.87, 3436.92, 3444.62, 3448.11, 3466.12, 3469.09, 3547.48, 3547.49},
+                  " Variable memory released", molpro_2012_dump_and_end},
         RealState{"Turbomole 5.9 divinylbenzene", "turbomole", "aoforce.out", "", 0.0094, turbomole_printed},
         RealState{"the same Turbomole output under the banner of version 7.4 and later", "turbomole", "aoforce.out",
                   "", 0.0094, turbomole_printed, "TURBOMOLE V5-9-0", "TURBOMOLE rev. V7.4.1"},
@@ -288,6 +327,80 @@ INSTANTIATE_TEST_SUITE_P(
                       "dvb_ir.fchk"}),
     [](const testing::TestParamInfo<UnusableState>& info) { return "file" + std::to_string(info.index); });
 
+// kvx in dir with a copy of the real file (under tests/data/real), the first
+// from in it replaced by to, as both states.
+test_support::ProcessResult run_on_edited_copy(const test_support::ScratchDir& dir, const std::string& file,
+                                               const std::string& from, const std::string& to) {
+  const std::string name = std::filesystem::path(file).filename().string();
+  std::string text = kvx_test::read_file(real(file));
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << file << " holds no \"" << from << "\"";
+    return {};
+  }
+  dir.write(name, text.replace(at, from.size(), to));
+  dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
+  return test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+}
+
+// Tables of one file that do not describe one state: the Molpro 2012 run
+// with its dump in the order of "ATOMIC COORDINATES" (atoms sorted by
+// symmetry; the same elements at each place, so that only the positions
+// tell), read so it gave projected frequencies 78.85, 258.13 and 268.77
+// cm-1 where Molpro printed 83.49, 272.65 and 299.59; and a Q-Chem output
+// whose geometry table has two carbons, atoms 1 and 3, swapped, the Hessian
+// left as Q-Chem printed it. Both stop with status 1 before any result.
+TEST(KvxOnTablesOfOneFile, AGeometryInAnotherOrderThanTheHessiansIsRefusedNamingTheTables) {
+  std::string dump(molpro_2012_dump_and_end);
+  const char* order[] = {" C           1.4163721207        0.2355122969",
+                         " C          -1.4163721207       -0.2355122969",
+                         " C           0.4890015815        1.3144210626",
+                         " C          -0.4890015815       -1.3144210626",
+                         " C          -0.8947802444        1.0867270919",
+                         " C           0.8947802444       -1.0867270919"};
+  // Atoms 2 to 6 of "ATOMIC COORDINATES": input atoms 4, 2, 5, 3, 6.
+  std::string sorted = dump;
+  std::size_t at = sorted.find(order[0]);
+  for (const char* row : order) {
+    const std::size_t from = dump.find(row);
+    const std::string line = dump.substr(from, dump.find('\n', from) + 1 - from);
+    sorted.replace(at, line.size(), line);
+    at += line.size();
+  }
+  const struct {
+    const char* what;
+    const char* file;
+    std::string from, to;
+    std::string out, err;
+  } cases[] = {
+      {"Molpro 2012, the dump in the order of ATOMIC COORDINATES", "molpro/dvb_ir_2012.out",
+       " Variable memory released", sorted, "",
+       "line 2651 (the XYZ dump, the geometry read) and line 1767 (the frequency program's \"Atomic Coordinates\", "
+       "the atoms of the Hessian): atom 2 stands at (-2.676555, -0.445054, 0.000000) bohr in the first, at "
+       "(0.924079, 2.483896, 0.000000) in the second"},
+      {"Q-Chem, two carbons of the geometry swapped", "qchem/dvb_ir.out",
+       "    1      C       1.4130874143     0.2431624904     0.0000000000\n"
+       "    2      C      -1.4130874143    -0.2431624904    -0.0000000000\n"
+       "    3      C       0.4830843885     1.3189365745     0.0000000000\n",
+       "    1      C       0.4830843885     1.3189365745     0.0000000000\n"
+       "    2      C      -1.4130874143    -0.2431624904    -0.0000000000\n"
+       "    3      C       1.4130874143     0.2431624904     0.0000000000\n",
+       "Error! The force constants of dvb_ir.out (QCHEM) do not belong to the geometry read from it (the last table "
+       "under \"Standard Nuclear Orientation (Angstroms)\"): turned as a whole, the molecule's forces from that "
+       "Hessian are no turn of one gradient (misfit ",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    const auto r = run_on_edited_copy(dir, c.file, c.from, c.to);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
+  }
+}
+
 // A coordinate that is no number, or too large for the frame's sums, or two
 // atoms at one place: the run stops naming the file, the atom and the value
 // (instead of the point-group search's "Wrong coordinate"), and writes no
@@ -329,13 +442,7 @@ TEST(KvxOnDamagedRealGeometry, NamesTheFileTheAtomAndTheValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::ScratchDir dir;
-    const std::string name = std::filesystem::path(c.file).filename().string();
-    std::string text = kvx_test::read_file(real(c.file));
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    dir.write(name, text.replace(at, c.from.size(), c.to));
-    dir.write("kvx.inp", "&kvx\n  ffreq = '" + name + "', '" + name + "'\n/\n");
-    const auto r = test_support::run_process(KVX_PROGRAM, {"kvx.inp"}, dir.path());
+    const auto r = run_on_edited_copy(dir, c.file, c.from, c.to);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(std::filesystem::exists(dir.file("kvx.cart.dat")));
