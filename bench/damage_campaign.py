@@ -541,8 +541,8 @@ def real_outputs():
     checkpoint file of a Gaussian log."""
     shared = os.path.join(os.path.dirname(ROOT), 'shared', 'data')
     roots = [os.path.join(ROOT, 'tests', 'data', 'real'), os.path.join(ROOT, 'tests', 'data', 'qc'),
-             os.path.join(ROOT, 'examples'), os.path.join(shared, 'real'), os.path.join(shared, 'qc'),
-             os.path.join(shared, 't5', 'linear')]
+             os.path.join(QM, 'jobs', 'nwchem'), os.path.join(ROOT, 'examples'), os.path.join(shared, 'real'),
+             os.path.join(shared, 'qc'), os.path.join(shared, 't5', 'linear')]
     seen, found = set(), []
     for top in roots:
         for folder, _, names in sorted(os.walk(top)):
@@ -550,6 +550,11 @@ def real_outputs():
                 if not re.search(r'\.(out|log|g09|hess)$', name):
                     continue
                 path = os.path.join(folder, name)
+                # Of the runs of several tasks, those NWChem wrote (beside
+                # their input), not those put together from them.
+                if folder.endswith(os.path.join('jobs', 'nwchem')) and \
+                        not os.path.exists(os.path.splitext(path)[0] + '.nw'):
+                    continue
                 text = read(path)
                 if text in seen:
                     continue
