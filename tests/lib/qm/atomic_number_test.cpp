@@ -227,6 +227,13 @@ TEST(QmFileNat, RealNwchemRunsWithTaggedAtomsAndAGhostAtom) {
                        "no element.\n Its masses, isotopes and bonds cannot be known. Stop!\n");
 }
 
+// The water run with its first geometry row (row1) retagged: the file.
+std::string with_first_row(const test_support::ScratchDir& dir, std::string text, const std::string& row1,
+                           const char* tag, const char* charge) {
+  text.replace(text.find(row1), row1.size(), std::string("    1 ") + tag + std::string(20, ' ') + charge);
+  return dir.write("charged.out", text);
+}
+
 // A symbol stands beside its element's nuclear charge (or a smaller one,
 // where a core potential takes the core's): a row whose charge is another,
 // larger element's (tag N beside calcium's 20) is damaged, and the run stops
@@ -252,9 +259,7 @@ TEST(QmFileNat, AnNwchemSymbolBesideALargerElementsChargeStopsTheRunNamingBoth) 
   test_support::ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + c.charge);
-    std::string text = water;
-    text.replace(text.find(row1), row1.size(), std::string("    1 ") + c.tag + std::string(20, ' ') + c.charge);
-    const std::string file = dir.write("charged.out", text);
+    const std::string file = with_first_row(dir, water, row1, c.tag, c.charge);
     const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
     if (c.stops == nullptr) {
       EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -290,9 +295,7 @@ TEST(QmFileNat, AnNwchemNuclearChargeThatIsNoNumberAboveZeroIsRefusedAsUnreadabl
   test_support::ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + c.charge);
-    std::string text = water;
-    text.replace(text.find(row1), row1.size(), std::string("    1 ") + c.tag + std::string(20, ' ') + c.charge);
-    const std::string file = dir.write("charged.out", text);
+    const std::string file = with_first_row(dir, water, row1, c.tag, c.charge);
     const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     const std::string said = r.out + r.err;
