@@ -507,9 +507,9 @@ def names_line(said, file, line):
 # The cut campaign: every real output cut short, as a run, a copy or a
 # transfer that stopped leaves it.
 
-# Where the frequency step of each format begins (the first line holding
-# one of these), and the lines that begin or end what follows it: the
-# step's end, a later step's heading, the run's end.
+# Where the frequency step of each format begins (the first of the last
+# lines holding each of these), and the lines that begin or end what follows
+# it: the step's end, a later step's heading, the run's end.
 STEP_BEGINS = {
     'NWCHEM': ['NWChem Nuclear Hessian and Frequency Analysis'],
     'GAUSSIAN LOG': ['Harmonic frequencies', 'Standard orientation:'],
@@ -575,8 +575,10 @@ def cut_places(text, kind, most):
     the frequency step on, or most of them evenly spread, and before and
     inside each line after the Hessian's heading that begins or ends a step."""
     lines = split_lines(text)
-    begins = [n for n, l in enumerate(lines) if any(m in l for m in STEP_BEGINS.get(kind, []))]
-    start = begins[0] if begins else 0
+    # The frequency step the whole file is read from: that of the last
+    # frequency task or job, where the file holds several.
+    begins = [max((n for n, l in enumerate(lines) if m in l), default=len(lines)) for m in STEP_BEGINS.get(kind, [])]
+    start = min(begins) if begins and min(begins) < len(lines) else 0
     # The step's own tables (the orientation above a Q-Chem Hessian, the
     # orientation of a Gaussian frequency step) begin a little above.
     start = max(0, start - 40)
@@ -584,7 +586,7 @@ def cut_places(text, kind, most):
     if len(ends) > most:
         ends = sorted({ends[(k * (len(ends) - 1)) // (most - 1)] for k in range(most)})
     places = {n: ('after line %d' % n, joined(lines[:n])) for n in ends}
-    hessians = [n for n, l in enumerate(lines) if any(m in l for m in HESSIAN.get(kind, []))]
+    hessians = [n for n, l in enumerate(lines[start:], start) if any(m in l for m in HESSIAN.get(kind, []))]
     for n in range(hessians[0] if hessians else start, len(lines)):
         if KEY_LINES.search(lines[n]):
             if n > 0:
