@@ -24,6 +24,18 @@ the undamaged files it needs) in a folder of its own, and each run is one of
 The table of counts per program and table is printed; every OTHER run is
 listed with its damage. The target is no OTHER run. BUILD_DIR is a release
 build of the suite (kvx/kvx, kvx/kvx_cart/kvx_cart, corvane/corvane, tools/...).
+
+    damage_campaign.py --cut --bin BUILD_DIR [--jobs 4] [--most 40] [--only SUBSTR]
+
+The cut campaign: every real output of tests/data, examples and
+../shared/data that kvx reads whole is cut short at the line boundaries of
+its frequency step and of what follows it (at most --most of them, evenly
+spread, besides those before and inside each line after the Hessian's
+heading that begins or ends a step), and kvx reads each cut as the first state (the whole
+file the second). Each cut is counted per format as read with the whole
+file's results (with the warning that the file lacks its closing line, or
+without it), refused, or read with OTHER results. The target is no OTHER
+cut.
 """
 import argparse
 import os
@@ -491,13 +503,176 @@ def names_line(said, file, line):
     return os.path.basename(file) in said and re.search(r'line %d(?![0-9])' % line, said) is not None
 
 
+# ---------------------------------------------------------------------------
+# The cut campaign: every real output cut short, as a run, a copy or a
+# transfer that stopped leaves it.
+
+# Where the frequency step of each format begins (the first of the last
+# lines holding each of these), and the lines that begin or end what follows
+# it: the step's end, a later step's heading, the run's end.
+STEP_BEGINS = {
+    'NWCHEM': ['NWChem Nuclear Hessian and Frequency Analysis'],
+    'GAUSSIAN LOG': ['Harmonic frequencies', 'Standard orientation:'],
+    'QCHEM': ['Standard Nuclear Orientation', 'Hessian of the SCF Energy', 'Final Hessian'],
+    'GAMESS_US': ['CARTESIAN FORCE CONSTANT MATRIX', 'NORMAL COORDINATE ANALYSIS'],
+    'TURBOMOLE': ['CARTESIAN FORCE CONSTANT MATRIX'],
+    'MOLPRO': ['PROGRAM * FREQUENCIES', 'Force Constants'],
+    'ORCA_HESSIAN': ['$hessian'],
+}
+HESSIAN = {
+    'NWCHEM': ['MASS-WEIGHTED PROJECTED HESSIAN'],
+    'GAUSSIAN LOG': ['Harmonic frequencies'],
+    'QCHEM': ['Hessian of the SCF Energy', 'Final Hessian'],
+    'GAMESS_US': ['CARTESIAN FORCE CONSTANT MATRIX'],
+    'TURBOMOLE': ['CARTESIAN FORCE CONSTANT MATRIX'],
+    'MOLPRO': ['Force Constants'],
+    'ORCA_HESSIAN': ['$hessian'],
+}
+KEY_LINES = re.compile(r'Task  times|NWChem [A-Z][A-Za-z -]*(Module|Analysis|Optimization|Hessian)|Total times|'
+                       r'Normal termination|Error termination|Total job time|VIBRATIONAL|TERMINATED|'
+                       r'END OF NORMAL COORDINATE|all done|Molpro calculation terminated|Variable memory released|'
+                       r'Atomic Masses|AtmWgt=|Thermochemistry|Has Mass|ATOMIC WEIGHTS|Atom information|'
+                       r'Standard Nuclear Orientation|\$end|\$atoms|PROGRAM \*')
+
+
+def real_outputs():
+    """The real outputs of tests/data, examples and ../shared/data that kvx
+    takes as a frequency file, each once (by its contents), with the
+    checkpoint file of a Gaussian log."""
+    shared = os.path.join(os.path.dirname(ROOT), 'shared', 'data')
+    roots = [os.path.join(ROOT, 'tests', 'data', 'real'), os.path.join(ROOT, 'tests', 'data', 'qc'),
+             os.path.join(QM, 'jobs', 'nwchem'), os.path.join(ROOT, 'examples'), os.path.join(shared, 'real'),
+             os.path.join(shared, 'qc'), os.path.join(shared, 't5', 'linear')]
+    seen, found = set(), []
+    for top in roots:
+        for folder, _, names in sorted(os.walk(top)):
+            for name in sorted(names):
+                if not re.search(r'\.(out|log|g09|hess)$', name):
+                    continue
+                path = os.path.join(folder, name)
+                # Of the runs of several tasks, those NWChem wrote (beside
+                # their input), not those put together from them.
+                if folder.endswith(os.path.join('jobs', 'nwchem')) and \
+                        not os.path.exists(os.path.splitext(path)[0] + '.nw'):
+                    continue
+                text = read(path)
+                if text in seen:
+                    continue
+                seen.add(text)
+                checkpoint = os.path.join(folder, os.path.splitext(name)[0] + '.fchk')
+                found.append((path, text, read(checkpoint) if os.path.exists(checkpoint) else None))
+    return found
+
+
+def file_type(bindir, path):
+    p = subprocess.run([os.path.join(bindir, 'bench', 'read_bench'), '--dump', path], capture_output=True)
+    first = p.stdout.decode('latin-1').split('\n', 1)[0]
+    return first.split(': ', 1)[1].strip() if ': ' in first else ''
+
+
+def cut_places(text, kind, most):
+    """(name, cut text) for the places text is cut: every line boundary from
+    the frequency step on, or most of them evenly spread, and before and
+    inside each line after the Hessian's heading that begins or ends a step."""
+    lines = split_lines(text)
+    # The frequency step the whole file is read from: that of the last
+    # frequency task or job, where the file holds several.
+    begins = [max((n for n, l in enumerate(lines) if m in l), default=len(lines)) for m in STEP_BEGINS.get(kind, [])]
+    start = min(begins) if begins and min(begins) < len(lines) else 0
+    # The step's own tables (the orientation above a Q-Chem Hessian, the
+    # orientation of a Gaussian frequency step) begin a little above.
+    start = max(0, start - 40)
+    ends = list(range(start + 1, len(lines)))
+    if len(ends) > most:
+        ends = sorted({ends[(k * (len(ends) - 1)) // (most - 1)] for k in range(most)})
+    places = {n: ('after line %d' % n, joined(lines[:n])) for n in ends}
+    hessians = [n for n, l in enumerate(lines[start:], start) if any(m in l for m in HESSIAN.get(kind, []))]
+    for n in range(hessians[0] if hessians else start, len(lines)):
+        if KEY_LINES.search(lines[n]):
+            if n > 0:
+                places.setdefault(n, ('after line %d' % n, joined(lines[:n])))
+            half = len(lines[n].rstrip()) // 2
+            if half > 0:
+                places[-(n + 1)] = ('inside line %d' % (n + 1), joined(lines[:n]) + lines[n][:half])
+    return [places[k] for k in sorted(places, key=abs)]
+
+
+def cut_campaign(bindir, jobs, most, only):
+    """Counts per format the cuts read with the whole file's values (and
+    whether with the warning), refused, and read with other values."""
+    env_threads = {'OMP_NUM_THREADS': '1', 'OPENBLAS_NUM_THREADS': '1'}
+    os.environ.update(env_threads)
+    runs, whole, skipped = [], {}, []
+    for path, text, checkpoint in real_outputs():
+        if only not in path:
+            continue
+        kind = file_type(bindir, path)
+        ext = os.path.splitext(path)[1]
+        case = kvx_case(path, ext, text, [], checkpoint=checkpoint)
+        status, said, results = run_case(bindir, case, None)
+        if status != 0 or kind not in STEP_BEGINS:
+            skipped.append('%s (%s): %s' % (path, kind or 'no type', 'status %s' % status if status else 'no step'))
+            continue
+        whole[path] = results
+        for where, cut in cut_places(text, kind, most):
+            runs.append((path, kind, case, where, cut))
+
+    def one(job):
+        path, kind, case, where, cut = job
+        return job, run_case(bindir, case, cut)
+
+    with ThreadPoolExecutor(jobs) as ex:
+        outcomes = list(ex.map(one, runs))
+    counts, other = {}, []
+    for (path, kind, case, where, cut), (status, said, results) in outcomes:
+        c = counts.setdefault(kind, {'files': set(), 'cuts': 0, 'whole, warned': 0, 'whole, silent': 0,
+                                     'refused': 0, 'OTHER': 0})
+        c['files'].add(path)
+        c['cuts'] += 1
+        if status != 0:
+            c['refused'] += 1
+        elif results == whole[path] or strip_warning(results) == strip_warning(whole[path]):
+            c['whole, warned' if 'Warning! The frequency file' in said else 'whole, silent'] += 1
+        else:
+            c['OTHER'] += 1
+            other.append('%s (%s), cut %s' % (path, kind, where))
+    print('%-14s %5s %6s %14s %14s %8s %6s' % ('format', 'files', 'cuts', 'whole, warned', 'whole, silent',
+                                                'refused', 'OTHER'))
+    total = {'files': 0, 'cuts': 0, 'whole, warned': 0, 'whole, silent': 0, 'refused': 0, 'OTHER': 0}
+    for kind in sorted(counts):
+        c = counts[kind]
+        print('%-14s %5d %6d %14d %14d %8d %6d' % (kind, len(c['files']), c['cuts'], c['whole, warned'],
+                                                    c['whole, silent'], c['refused'], c['OTHER']))
+        for k in total:
+            total[k] += len(c[k]) if k == 'files' else c[k]
+    print('%-14s %5d %6d %14d %14d %8d %6d' % ('all', total['files'], total['cuts'], total['whole, warned'],
+                                                total['whole, silent'], total['refused'], total['OTHER']))
+    for o in other:
+        print('OTHER: ' + o)
+    for s in skipped:
+        print('not cut (the whole file is not a state kvx reads): ' + s)
+
+
+def strip_warning(results):
+    """The results without the lines that say the file was cut."""
+    return {name: None if text is None else '\n'.join(l for l in text.split('\n')
+                                                      if 'ends without its program' not in l)
+            for name, text in results.items()}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--bin', required=True)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--only', default='')
+    ap.add_argument('--cut', action='store_true', help='the cut campaign of the real outputs instead')
+    ap.add_argument('--most', type=int, default=40, help='cuts at most at this many line boundaries of a file, '
+                    'besides those around its steps\' headings and ends')
     args = ap.parse_args()
     bindir = os.path.abspath(args.bin)
+    if args.cut:
+        cut_campaign(bindir, args.jobs, args.most, args.only)
+        return
     runs = []
     whole = {}
     all_cases = [c for c in cases() if args.only in c.name]

@@ -150,6 +150,13 @@ std::string quoted_words(std::string_view text, std::size_t line) {
   return quoted_line(text, first);
 }
 
+// A line without the blanks and tabs that begin and end it.
+std::string_view without_blanks_around(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == none) return {};
+  return line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+}
+
 // The markers, quoted: "A" or "B".
 std::string quoted_markers(std::span<const std::string_view> markers) {
   std::string list;
@@ -199,7 +206,7 @@ public:
   // step that was to give another state.
   std::string read_job_cut() const {
     if (closed(static_cast<std::size_t>(found_.read) - 1)) return "";
-    const std::size_t step = first_step(found_.end, read_.end, StepKind::may_give_a_state);
+    const std::size_t step = doubtful_step(found_.end, read_.end);
     if (step == none) return "";
     return cut_message(static_cast<std::size_t>(found_.read) - 1, step);
   }
@@ -253,10 +260,17 @@ private:
           closing ? read_closings_ : printed_.holding_any(layout_.once, read_.begin, read_.end);
       if (twice.size() < 2) continue;
       const std::size_t k = static_cast<std::size_t>(found_.read) - 1;
-      return job_named(k) + " holds two runs: " + quoted_line(text_, twice[0]) + " stands on lines " +
-             std::to_string(line_number(text_, twice[0])) + " and " + std::to_string(line_number(text_, twice[1])) +
-             ", where a run prints it once: the line that began the second run (" + quoted_markers(layout_.starts) +
-             ") is lost or damaged, and the runs cannot be told apart";
+      // Two lines of one kind that read differently (the times of two runs'
+      // ends) are quoted each for itself.
+      const std::string first = quoted_line(text_, twice[0]), second = quoted_line(text_, twice[1]);
+      const std::string lines =
+          first == second ? first + " stands on lines " + std::to_string(line_number(text_, twice[0])) + " and " +
+                                std::to_string(line_number(text_, twice[1])) + ", where a run prints it once"
+                          : first + " stands on line " + std::to_string(line_number(text_, twice[0])) + " and " +
+                                second + " on line " + std::to_string(line_number(text_, twice[1])) +
+                                ", where a run prints one such line";
+      return job_named(k) + " holds two runs: " + lines + ": the line that began the second run (" +
+             quoted_markers(layout_.starts) + ") is lost or damaged, and the runs cannot be told apart";
     }
     return "";
   }
@@ -293,19 +307,69 @@ private:
   }
 
   // What the first heading of layout.later_steps a line holds says of the
-  // step it begins.
+  // step it begins. A line that begins with the word the program's headings
+  // begin with (layout.heading_word, in any case) and holds none of them is
+  // the heading of a step the reader does not know, or one cut inside its
+  // line, misspelt or damaged: it may give another state.
   StepKind kind_at(std::size_t line) const {
     const std::string_view held = text_.substr(line, next_line_start(text_, line) - line);
     for (const StepHeading& step : layout_.later_steps)
       if (find_marker(held, 0, step.marker) != none) return step.kind;
-    return StepKind::not_a_step;
+    return StepKind::may_give_a_state;
+  }
+
+  // Whether a line is a heading of the program's kind: it begins with the
+  // word of its headings (layout.heading_word, in any case) and stands over
+  // a rule of dashes, or ends the file (cut after it, or inside it: then a
+  // start of the word will do).
+  bool heading_of_program(std::size_t line) const {
+    const std::string_view word = layout_.heading_word;
+    const std::string_view held = without_blanks_around(rt::line_in_text(text_, line).chars);
+    const std::string_view first = held.substr(0, held.find_first_of(" \t"));
+    if (first.empty() || first.size() > word.size()) return false;
+    std::size_t next = next_line_start(text_, line);
+    const bool cut_inside = next == text_.size() && !text_.ends_with('\n');
+    if (first.size() < word.size() && !cut_inside) return false;
+    if (rt::to_lower(first) != rt::to_lower(word.substr(0, first.size()))) return false;
+    while (next < text_.size() && without_blanks_around(rt::line_in_text(text_, next).chars).empty())
+      next = next_line_start(text_, next);
+    if (next == text_.size()) return true;
+    const std::string_view below = without_blanks_around(rt::line_in_text(text_, next).chars);
+    return next == next_line_start(text_, line) && below.find_first_not_of('-') == std::string_view::npos;
+  }
+
+  // The printed lines of text[from, to) that begin a step or stand between
+  // steps (the headings of layout.later_steps, and those of the program's
+  // heading word), in order.
+  std::vector<std::size_t> step_headings(std::size_t from, std::size_t to) const {
+    std::vector<std::size_t> found = printed_.holding_any(step_markers_, from, to);
+    if (!layout_.heading_word.empty())
+      for (std::size_t line = from; line < std::min(to, text_.size()); line = next_line_start(text_, line))
+        if (heading_of_program(line) && !printed_.echoed(line)) found.push_back(line);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
   }
 
   // The first printed line of text[from, to) that begins a step of kind
   // (none: npos).
   std::size_t first_step(std::size_t from, std::size_t to, StepKind kind) const {
-    for (const std::size_t line : printed_.holding_any(step_markers_, from, to))
+    for (const std::size_t line : step_headings(from, to))
       if (kind_at(line) == kind) return line;
+    return none;
+  }
+
+  // The heading in text[from, to), which the file ends after (a job
+  // without its closing line), that leaves the state in doubt: the first
+  // that begins a step that may give another state; else the last heading
+  // there, where it begins no step (the program reads the next step's
+  // directives under it, as it does before a run ends): the file ends
+  // before the next step shows its kind. none where neither.
+  std::size_t doubtful_step(std::size_t from, std::size_t to) const {
+    const std::vector<std::size_t> headings = step_headings(from, to);
+    for (const std::size_t line : headings)
+      if (kind_at(line) == StepKind::may_give_a_state) return line;
+    if (!headings.empty() && kind_at(headings.back()) == StepKind::not_a_step) return headings.back();
     return none;
   }
 
@@ -319,6 +383,8 @@ private:
       const std::size_t step = first_step(job.begin, job.end, StepKind::may_give_a_state);
       if (step != none) return cut_message(k, step);
       if (first_step(job.begin, job.end, StepKind::no_frequencies) == none) return cut_message(k, none);
+      if (const std::size_t between = doubtful_step(job.begin, job.end); between != none)
+        return cut_message(k, between);
     }
     return "";
   }
@@ -339,6 +405,10 @@ private:
     if (step == none)
       return why + ", and no heading of it shows what it was to compute: whether it was to give the state cannot "
                    "be told";
+    if (kind_at(step) == StepKind::not_a_step)
+      return why + ", after line " + std::to_string(line_number(text_, step)) + " (" + quoted_words(text_, step) +
+             ") began to read the directives of " + (read ? "a later step of it" : "a step") +
+             ", whose kind the file does not show: whether that step was to give the state cannot be told";
     return why + ", after line " + std::to_string(line_number(text_, step)) + " began " +
            (read ? "a later step of it" : "a step") + " that may give another state (" + quoted_words(text_, step) +
            "): whether that step was to give the state cannot be told";
@@ -422,6 +492,23 @@ KeptJobs& kept_jobs() {
 
 }  // namespace
 
+namespace {
+
+// The file lacks its program's closing line: its last line that is not
+// blank, for the warning.
+void mark_unclosed(std::string_view text, FileJobs& result) {
+  result.unclosed = true;
+  std::size_t last = text.size();
+  while (last > 0) {
+    last = line_start(text, last - 1);
+    if (!rt::trim(rt::line_in_text(text, last).chars).empty()) break;
+  }
+  result.last_line = line_number(text, last);
+  result.last_text = quoted_words(text, last);
+}
+
+}  // namespace
+
 FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   FileJobs result;
   const PrintedLines printed(text, layout);
@@ -480,6 +567,11 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
       result.refusal = "line " + std::to_string(line_number(text, at)) +
                        " holds a NUL byte: the file is damaged there (a run or a copy that stopped), and what stood "
                        "there cannot be known";
+    // A run cut before its frequency section (a Gaussian log, whose Hessian
+    // its checkpoint file holds) says so when its state is read.
+    if (result.refusal.empty() && result.jobs.size() == 1 && !layout.closing.empty() &&
+        printed.first_holding(layout.closing, 0, text.size()) == none)
+      mark_unclosed(text, result);
     return result;
   }
   const Job& job = result.jobs[static_cast<std::size_t>(result.read) - 1];
@@ -492,16 +584,7 @@ FileJobs find_jobs(std::string_view text, const JobLayout& layout) {
   const Doubts doubts(text, layout, printed, result);
   result.refusal = doubts.refusal();
   if (result.refusal.empty()) result.cut = doubts.read_job_cut();
-  if (result.refusal.empty() && result.cut.empty() && doubts.unclosed()) {
-    result.unclosed = true;
-    std::size_t last = text.size();
-    while (last > 0) {
-      last = line_start(text, last - 1);
-      if (!rt::trim(rt::line_in_text(text, last).chars).empty()) break;
-    }
-    result.last_line = line_number(text, last);
-    result.last_text = quoted_words(text, last);
-  }
+  if (result.refusal.empty() && result.cut.empty() && doubts.unclosed()) mark_unclosed(text, result);
   return result;
 }
 
@@ -543,9 +626,15 @@ std::string refusal_message(const FileJobs& found, std::string_view file, std::s
 }
 
 std::string unclosed_warning(const FileJobs& found, std::string_view file) {
-  return "Warning! The frequency file " + std::string(file) + " ends without its program's closing line, at line " +
-         std::to_string(found.last_line) + " (" + found.last_text +
-         "): the state is read from its frequency step, whose geometry, masses and Hessian the file holds whole.";
+  const std::string ends = "Warning! The frequency file " + std::string(file) +
+                           " ends without its program's closing line, at line " + std::to_string(found.last_line) +
+                           " (" + found.last_text + ")";
+  // Only a Gaussian log, whose Hessian is in its checkpoint file, is read
+  // without a frequency section of its own.
+  if (found.read == 0)
+    return ends + ", before its frequency section: the state is read from the geometry and masses it holds, whole, "
+                  "and the Hessian of its checkpoint file.";
+  return ends + ": the state is read from its frequency step, whose geometry, masses and Hessian the file holds whole.";
 }
 
 void read_state_job(int unit, const JobLayout& layout, std::string_view fname) {

@@ -42,7 +42,9 @@ struct TextRange {
 
 // What the heading of a step a job goes on to after the part read shows of
 // the step: no step at all (a heading a run prints between its steps and at
-// its end), a step that gives no frequencies (an energy or a property
+// its end, under which it reads the next step's directives: a file that
+// ends after it, before the next step's own heading, does not show that
+// step's kind), a step that gives no frequencies (an energy or a property
 // calculation), or one that may give another state (an optimisation whose
 // geometry a later frequency step would take, a step of a kind not known).
 enum class StepKind { not_a_step, no_frequencies, may_give_a_state };
@@ -90,6 +92,12 @@ struct JobLayout {
   // give no frequencies; a step that may give another state, or a later job
   // whose kind shows in no heading, leaves the state in doubt.
   std::span<const StepHeading> later_steps = {};
+  // The word the program's headings begin with: a line after the part read
+  // that begins with it (in any case) over a rule of dashes, or that ends
+  // the file, and holds none of later_steps is the heading of a step the
+  // reader does not know, or one cut, misspelt or damaged: it may give
+  // another state.
+  std::string_view heading_word = {};
   // A start marker this many lines or fewer below the start marker before it
   // belongs to the same beginning of a run (a banner that prints two of
   // them), not to a job of its own.
@@ -137,7 +145,9 @@ struct FileJobs {
   std::string cut;
   // The file lacks its program's closing line, though the state can be told
   // (it ends within or right after the frequency step, or the steps after it
-  // give no frequencies): the state is read with unclosed_warning. The
+  // give no frequencies; or, a file of one job without a frequency step, it
+  // ends before that step: a Gaussian log, whose Hessian its checkpoint file
+  // holds): the state is read with unclosed_warning. The
   // number and the text of the file's last line that is not blank.
   bool unclosed = false;
   int last_line = 0;

@@ -85,17 +85,35 @@ bool is_rule(const std::string& line) {
   return !text.empty() && text.find_first_not_of("- ") == std::string_view::npos;
 }
 
+// The last line the run printed (not an echoed input card) that holds
+// marker once blanks are removed; the file stands after it.
+bool find_last_printed_blank_free(OutputFile& file, std::string_view marker) {
+  if (!file.find_last_blank_free(marker)) return false;
+  if (!rt::contains(file.line(), input_card)) return true;
+  // The cards stand above what the run prints of them: a printed line, if
+  // any, stands above the last card that quotes the marker.
+  const int card = file.line_number();
+  int printed = 0, before = 0;
+  file.rewind();
+  for (int found = 1; file.find_blank_free(marker) && file.line_number() < card; ++found)
+    if (!rt::contains(file.line(), input_card)) printed = found;
+  file.rewind();
+  while (before < printed && file.find_blank_free(marker)) ++before;
+  return printed > 0;
+}
+
 // Leaves the file before the first row of the geometry table: the last
 // angstrom table, else the last bohr table. Between the angstrom heading and
 // its rows stand the column heading ("ATOM   CHARGE  X  Y  Z") and a rule.
+// An input card may quote either heading in a comment.
 Table find_geometry_table(OutputFile& file) {
-  if (file.find_last_blank_free(angstrom_table)) {
+  if (find_last_printed_blank_free(file, angstrom_table)) {
     do file.next_line();
     while (rt::trim(first_word(file.line())) == "ATOM" || is_rule(file.line()));
     file.step_back();
     return Table::angstrom;
   }
-  if (!file.find_last_blank_free(bohr_table)) return Table::none;
+  if (!find_last_printed_blank_free(file, bohr_table)) return Table::none;
   file.skip_lines(1);
   return Table::bohr;
 }

@@ -56,7 +56,9 @@ constexpr std::string_view task_ends = "Task  times";
 // property task with its SCF, DFT, TDDFT or property module, a gradient with
 // its gradient module; an optimisation or another frequency task with its
 // own heading first. A module not named here is a task whose kind the
-// reader does not know.
+// reader does not know, as is any other heading of the program's (a line
+// that begins with "NWChem" over its rule): one cut inside its line,
+// misspelt or in lower case.
 constexpr StepHeading later_tasks[] = {
     {"NWChem Input Module", StepKind::not_a_step},
     {"NWChem Geometry Optimization", StepKind::may_give_a_state},
@@ -423,6 +425,17 @@ bool above_the_element(const TagRow& row, int z) {
   rt::error_exit(rt::exit_data_error);
 }
 
+// A nuclear charge is a number above 0: only a ghost atom or a dummy centre
+// stands beside 0. NaN, Infinity, 0 beside an element's tag or a charge
+// below 0 is no charge a run computed with: the row is refused as
+// unreadable (status 2), naming its line.
+void require_nuclear_charge(const rt::LabelledTable& row, const TagRow& tag, int word) {
+  const double charge = row.finite(word, "the nuclear charge");
+  if (charge > 0.0 || (charge == 0.0 && ghost_or_dummy(tag.tag))) return;
+  row.refuse("the nuclear charge " + std::string(rt::excerpt(tag.charge, 20)) + " beside the tag " +
+             std::string(rt::excerpt(tag.tag, 20)) + " is not above 0: no nucleus has it");
+}
+
 // The atomic numbers of the natom rows of a coordinate table (the file
 // stands before them).
 void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt::View<int, 1> nat) {
@@ -435,6 +448,7 @@ void read_tagged_elements(OutputFile& file, int natom, const AtomRows& rows, rt:
     symbol(a) = rt::fit(tag.tag, symbol_length);
     tag.charge = row.word(2 + tag_words);
     tag.line = row.line_number();
+    require_nuclear_charge(row, tag, 2 + tag_words);
   });
   // 0 is no element: the tags that are no symbol keep it.
   rt::Array<int, 1> of_symbol("nat", natom);
@@ -667,6 +681,7 @@ const FormatReaders readers{.type = "NWCHEM",
                                      .step_begins = step_begins,
                                      .part_end = task_ends,
                                      .input_echo = input_deck,
-                                     .later_steps = later_tasks}};
+                                     .later_steps = later_tasks,
+                                     .heading_word = banner}};
 
 }  // namespace lib::qm::nwchem

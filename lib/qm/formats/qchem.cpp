@@ -74,9 +74,40 @@ void nat(OutputFile& file, int natom, rt::View<int, 1> nat, int& info) {
   info = 0;
 }
 
-// An optimisation prints the orientation at every step; the last is final.
+// The heading of the Hessian fc reads (the last "Final Hessian", else the
+// last "Hessian of the SCF Energy"): its line, 0 where the file has none.
+int hessian_line(OutputFile& file) {
+  int line = 0;
+  if (file.find_last(final_hessian)) {
+    line = file.line_number();
+  } else {
+    file.rewind();
+    if (file.find_last(scf_hessian)) line = file.line_number();
+  }
+  file.rewind();
+  return line;
+}
+
+// The geometry is the one the Hessian was computed at: the last orientation
+// printed above the Hessian's heading (an optimisation prints one at every
+// step, the last the final one). An anharmonic job goes on from its Hessian
+// to displaced points, each printing its orientation: none of them is the
+// Hessian's, whether the file holds the whole job or is cut among them. A
+// file without a Hessian gives its last orientation.
 void coord(OutputFile& file, int natom, rt::View<double, 2> x, int& info) {
-  if (!file.find_last(orientation)) return;
+  const int hessian = hessian_line(file);
+  int tables = 0;
+  if (hessian == 0) {
+    if (!file.find_last(orientation)) return;
+  } else {
+    while (file.find(orientation) && file.line_number() < hessian) ++tables;
+    file.rewind();
+    if (tables == 0) {
+      if (!file.find_last(orientation)) return;
+    } else {
+      for (int k = 0; k < tables; ++k) file.find(orientation);
+    }
+  }
   file.skip_lines(2);
   read_xyz_rows(file, natom, orientation_rows, 3, x);
   angstrom_to_bohr(x);
@@ -161,7 +192,8 @@ const FormatReaders readers{.type = "QCHEM",
                             .nacme = nacme,
                             .masses_from = "the lines \"Atom 1 Element ... Has Mass ...\" of the vibrational "
                                            "analysis, which Q-Chem prints after the Hessian",
-                            .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\"",
+                            .geometry_from = "the last table under \"Standard Nuclear Orientation (Angstroms)\" "
+                                             "above the Hessian",
                             .jobs = {.starts = job_starts,
                                      .frequency = hessians,
                                      .closing = job_ends,

@@ -361,6 +361,40 @@ TEST(KvxOnSeveralJobs, ATrimmedNwchemRunIsReadWithAWarningUnlessCutAfterItsNextF
   for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(vibrations[k], second_task[k], 0.01 + 0.005);
 }
 
+// The same run cut where its second task begins: in the input module that
+// reads the task's directives (the task's kind not shown), or inside the
+// task's heading. The whole run gives the second task's state, so neither
+// cut is read from the first task: each is refused (status 1), naming the
+// file, the line and what stands there.
+TEST(KvxOnSeveralJobs, AnNwchemRunCutWhereItsNextTaskBeginsIsRefusedNamingTheLine) {
+  const std::string run = kvx_test::read_file(job_file("nwchem/two_freq_321g.out"));
+  const std::vector<std::string> lines = test_support::lines_of(run);
+  ASSERT_NE(lines[831].find("NWChem Input Module"), std::string::npos);
+  ASSERT_NE(lines[903].find("NWChem Nuclear Hessian and Frequency Analysis"), std::string::npos);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"in the input module", first_lines(run, 840),
+       "after line 832 (\"NWChem Input Module\") began to read the directives of a later step of it, whose kind "
+       "the file does not show"},
+      {"inside the heading", first_lines(run, 903) + lines[903].substr(0, 50),
+       "after line 904 began a later step of it that may give another state (\"NWChem Nuclear Hessian and "
+       "Freq\")"},
+  };
+  test_support::ScratchDir files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KvxRun r = run_kvx(files.write("cut.out", c.text), "a.out");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Error! The frequency file a.out (NWCHEM): the file (lines 1-"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Warning!"), std::string::npos) << r.out;
+  }
+}
+
 // A real NWChem frequency task followed by a TDDFT energy task that stopped
 // on an error (freq_then_tddft_failed.out: NWChem's error lines after the
 // TDDFT module's heading): the energy task gives no

@@ -141,7 +141,10 @@ void write_oniom_pair(const test_support::ScratchDir& dir) {
                   0.3 * i);
     log += buf;
   }
-  log += " ---------------------------------------------------------------------\n";
+  // A whole log ends with its termination line (one without it is cut, and
+  // says so when it is read).
+  log += " ---------------------------------------------------------------------\n"
+         " Normal termination of Gaussian 16 at Wed Jul  3 12:00:00 2019.\n";
   dir.write("oniom.log", log);
 
   std::string fchk = "ONIOM test\nFreq      RB3LYP\n";

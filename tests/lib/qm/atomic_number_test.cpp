@@ -227,6 +227,13 @@ TEST(QmFileNat, RealNwchemRunsWithTaggedAtomsAndAGhostAtom) {
                        "no element.\n Its masses, isotopes and bonds cannot be known. Stop!\n");
 }
 
+// The water run with its first geometry row (row1) retagged: the file.
+std::string with_first_row(const test_support::ScratchDir& dir, std::string text, const std::string& row1,
+                           const char* tag, const char* charge) {
+  text.replace(text.find(row1), row1.size(), std::string("    1 ") + tag + std::string(20, ' ') + charge);
+  return dir.write("charged.out", text);
+}
+
 // A symbol stands beside its element's nuclear charge (or a smaller one,
 // where a core potential takes the core's): a row whose charge is another,
 // larger element's (tag N beside calcium's 20) is damaged, and the run stops
@@ -252,9 +259,7 @@ TEST(QmFileNat, AnNwchemSymbolBesideALargerElementsChargeStopsTheRunNamingBoth) 
   test_support::ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + c.charge);
-    std::string text = water;
-    text.replace(text.find(row1), row1.size(), std::string("    1 ") + c.tag + std::string(20, ' ') + c.charge);
-    const std::string file = dir.write("charged.out", text);
+    const std::string file = with_first_row(dir, water, row1, c.tag, c.charge);
     const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
     if (c.stops == nullptr) {
       EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -268,6 +273,36 @@ TEST(QmFileNat, AnNwchemSymbolBesideALargerElementsChargeStopsTheRunNamingBoth) 
                          c.charge + c.stops +
                          ": the row is damaged, and which element the atom is cannot be told.\n Mend the tag or the "
                          "charge, or run the task again. Stop!\n");
+  }
+}
+
+// A nuclear charge is a number above 0 (0 only beside a ghost atom or a
+// dummy centre). NaN, 0 or a negative charge beside an element's tag or a
+// label is no charge a run computed with: the row is refused as unreadable
+// (status 2), naming the file, the line and the charge, not read as the
+// tag's element.
+TEST(QmFileNat, AnNwchemNuclearChargeThatIsNoNumberAboveZeroIsRefusedAsUnreadable) {
+  const std::string water = qm_test::read_file(std::string(QC_DATA_DIR) + "/water_units_nwchem/w_angstrom.out");
+  const std::string row1 = "    1 O                    8.0000";
+  ASSERT_NE(water.find(row1), std::string::npos);
+  const std::string line =
+      std::to_string(1 + std::count(water.begin(), water.begin() + static_cast<std::ptrdiff_t>(water.find(row1)), '\n'));
+  struct Case {
+    const char* tag;
+    const char* charge;
+  };
+  const std::vector<Case> cases = {{"O", "NaN"}, {"O", "0.0000"}, {"O", "-6.0000"}, {"O1", "NaN"}, {"O1", "-8.0000"}};
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.charge);
+    const std::string file = with_first_row(dir, water, row1, c.tag, c.charge);
+    const test_support::ProcessResult r = qm_test::probe({"nat", file, "3"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find(file), std::string::npos) << said;
+    EXPECT_NE(said.find("line " + line), std::string::npos) << said;
+    EXPECT_NE(said.find(c.charge), std::string::npos) << said;
+    EXPECT_EQ(said.find("nat = "), std::string::npos) << said;
   }
 }
 

@@ -155,6 +155,40 @@ TEST(QmFileCoord, AGamessAngstromTableIsReadWhateverLabelsItsRowsBeginWith) {
   }
 }
 
+// GAMESS echoes its input cards, comments among them: a card that quotes a
+// geometry table's heading is no table. Real runs (one printing only the
+// bohr table, an optimisation printing angstrom tables) with such a card
+// after their first read as without it.
+TEST(QmFileCoord, AGamessInputCardQuotingAGeometryHeadingIsNoGeometryTable) {
+  struct Case {
+    const char* what;
+    const char* file;
+    int natom;
+    const char* card;
+  };
+  const std::vector<Case> cases = {
+      {"the angstrom heading, in a run of the bohr table alone", "gamess/nh3_ts_ir.out", 4,
+       " INPUT CARD>!   COORDINATES OF ALL ATOMS ARE (ANGS)"},
+      {"the bohr heading, in a run of the bohr table alone", "gamess/nh3_ts_ir.out", 4,
+       " INPUT CARD>! ATOM      ATOMIC                      COORDINATES (BOHR)"},
+      {"the angstrom heading, in an optimisation", "more/gamess/ex_opt_hessian.out", 20,
+       " INPUT CARD>!   COORDINATES OF ALL ATOMS ARE (ANGS)"},
+  };
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string real = std::string(QM_REAL_DATA_DIR) + "/" + c.file;
+    std::string text = qm_test::read_file(real);
+    const std::size_t first_card = text.find(" INPUT CARD>");
+    ASSERT_NE(first_card, std::string::npos);
+    text.insert(text.find('\n', first_card) + 1, std::string(c.card) + "\n");
+    const CoordResult as_printed = read_coord(real, c.natom);
+    const CoordResult with_card = read_coord(dir.write("card.out", text), c.natom);
+    EXPECT_EQ(with_card.info, 0);
+    EXPECT_EQ(with_card.x, as_printed.x);
+  }
+}
+
 TEST(QmFileCoord, AGamessCoordinateTableWhoseRowsAreNotLabelChargeAndThreeNumbersIsRefusedNamingFileAndLine) {
   // Each case spoils a row of the last angstrom table of gamess_opt.out
   // (row 2 on line 35) or of the bohr table of gamess.out (rows 2 and 3 on

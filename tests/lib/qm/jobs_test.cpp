@@ -348,8 +348,9 @@ TEST(FileOfSeveralJobs, AReaderOfAFileWhoseStateCannotBeToldEndsWithStatus1) {
 
 // Two GAMESS runs whose second lost the line that begins a run (deleted, a
 // NUL in it, lower-cased) read as one job that ends twice: their steps cannot
-// be told apart, and the file is refused, naming both ends, instead of giving
-// the geometry of one run with the Hessian of the other.
+// be told apart, and the file is refused, naming both ends, each quoted for
+// itself (they print their dates), instead of giving the geometry of one run
+// with the Hessian of the other.
 TEST(FileOfSeveralJobs, TwoGamessRunsWhoseLineBetweenThemIsLostAreRefused) {
   const std::string first = read_file(real("gamess/dvb_ir.out"));
   const std::string second = read_file(real("more/gamess/ex_opt_hessian.out"));
@@ -377,8 +378,14 @@ TEST(FileOfSeveralJobs, TwoGamessRunsWhoseLineBetweenThemIsLostAreRefused) {
     EXPECT_EQ(found.jobs.size(), 1u) << c.what;
     EXPECT_NE(found.refusal.find("holds two runs: \"" + ended), std::string::npos)
         << c.what << ": " << found.refusal;
-    EXPECT_NE(found.refusal.find("on lines " + std::to_string(first_end) + " and " +
-                                 std::to_string(second_end - c.lines_lost) + ", where a run prints it once"),
+    // The two ends print their dates: each is quoted on its own line.
+    const std::size_t first_quoted = found.refusal.find("Mon Aug  5 13:01:48");
+    const std::size_t between = found.refusal.find("\" stands on line " + std::to_string(first_end) + " and \"");
+    const std::size_t second_quoted = found.refusal.find("Fri Aug 26 18:04:22");
+    EXPECT_TRUE(first_quoted < between && between < second_quoted && second_quoted != std::string::npos)
+        << c.what << ": " << found.refusal;
+    EXPECT_NE(found.refusal.find("\" on line " + std::to_string(second_end - c.lines_lost) +
+                                 ", where a run prints one such line"),
               std::string::npos)
         << c.what << ": " << found.refusal;
   }
@@ -557,12 +564,25 @@ TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGive
   const std::string error_exit = failed.substr(first_lines(tddft, 1098).size());
   const std::string property_module = "                                NWChem Property Module\n";
   const std::string optimisation = "                           NWChem Geometry Optimization\n\n";
+  // The second task's heading (line 904) and its rule, cut inside the
+  // line, misspelt, in lower case.
+  const std::vector<std::string> lines = test_support::lines_of(two_freq);
+  const std::string heading = lines[903], rule = lines[904];
+  std::string misspelt = heading;
+  misspelt.replace(misspelt.find("Hessian"), 7, "Hesian");
+  std::string lower = heading;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string before_heading = first_lines(two_freq, 903);
+  const char* next_task_unshown =
+      "(\"NWChem Input Module\") began to read the directives of a later step of it, whose kind the file does not "
+      "show";
+  const std::string next_task_cut = "after line 904 began a later step of it that may give another state (\"";
   struct Case {
     const char* what;
     std::string text;
     int read;        // the job read
     int last_line;   // the unclosed file's last line; 0: the file is whole
-    const char* refused = "";  // in FileJobs::refusal (r) or FileJobs::cut (c)
+    std::string refused = {};  // in FileJobs::refusal (r) or FileJobs::cut (c)
     char where = ' ';
   };
   const std::vector<Case> cases = {
@@ -578,6 +598,18 @@ TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGive
       {"a later property task stopped by an error", first_lines(tddft, 1094) + property_module + error_exit, 1, 1103},
       {"a later optimisation, cut", first_lines(tddft, 800) + optimisation, 1, 0,
        "after line 801 began a later step of it that may give another state (\"NWChem Geometry Optimization\")", 'c'},
+      {"cut in the input module that reads the second task", first_lines(two_freq, 834), 1, 0,
+       (std::string("after line 832 ") + next_task_unshown), 'c'},
+      {"cut in the second task's geometry, before its heading", first_lines(two_freq, 880), 1, 0,
+       (std::string("after line 832 ") + next_task_unshown), 'c'},
+      {"cut inside the second task's heading", before_heading + heading.substr(0, 50), 1, 0,
+       (next_task_cut + "NWChem Nuclear Hessian and Freq\")"), 'c'},
+      {"the second task's heading misspelt", before_heading + misspelt + "\n" + rule + "\n\n", 1, 0,
+       (next_task_cut + "NWChem Nuclear Hesian and Frequency Analysis\")"), 'c'},
+      {"the second task's heading in lower case", before_heading + lower + "\n" + rule + "\n\n", 1, 0,
+       (next_task_cut + "nwchem nuclear hessian and frequency analysis\")"), 'c'},
+      {"cut in the input module after the second task, before the run's end", first_lines(two_freq, 1500), 1, 0,
+       (std::string("after line 1493 ") + next_task_unshown), 'c'},
       {"the last run cut inside its later TDDFT task, after another run", read_file(job_file("nwchem/water.out")) + first_lines(tddft, 1200), 2,
        830 + 1200},
       {"a later run cut before any task", read_file(job_file("nwchem/water.out")) + first_lines(tddft, 60), 1, 0,
@@ -592,7 +624,7 @@ TEST(FileOfSeveralJobs, ARunThatLacksItsClosingLineIsReadUnlessALaterStepMayGive
     if (c.where != 'r') {
       EXPECT_EQ(found.refusal, "");
     }
-    if (*c.refused != '\0') {
+    if (!c.refused.empty()) {
       EXPECT_NE(refusal.find(c.refused), std::string::npos) << refusal;
       if (c.where == 'c') {
         EXPECT_NE(refusal.find("ends without a line \"Total times  cpu:\""), std::string::npos) << refusal;
@@ -685,6 +717,97 @@ TEST(FileOfSeveralJobs, ANulByteAtTheVeryEndIsRefusedInEveryFormat) {
     EXPECT_EQ(found.refusal.rfind(line, 0), 0u) << found.refusal;
     EXPECT_NE(found.refusal.find("holds a NUL byte"), std::string::npos) << found.refusal;
   }
+}
+
+// Two NWChem runs appended whose second lost its banner read as one job that
+// ends twice; the two ends print other times, and each is quoted for itself
+// with its own line.
+TEST(FileOfSeveralJobs, TwoEndsOfOneJobThatReadDifferentlyAreQuotedEachWithItsLine) {
+  const std::string first = read_file(job_file("nwchem/water.out"));
+  const std::string second = without_line_holding(read_file(job_file("nwchem/hdo.out")),
+                                                  "Northwest Computational Chemistry Package");
+  const std::string text = first + second;
+  const std::string ends = "Total times  cpu:";
+  const std::size_t first_end = text.find(ends), second_end = text.find(ends, first_end + 1);
+  const auto line_text = [&](std::size_t at) {
+    const std::size_t end = text.find('\n', at);
+    return text.substr(at, end - at);
+  };
+  ASSERT_NE(line_text(first_end), line_text(second_end));
+  ScratchDir dir;
+  const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("two.out", text));
+  ASSERT_EQ(found.jobs.size(), 1u);
+  EXPECT_NE(found.refusal.find("holds two runs: \"" + line_text(first_end) + "\" stands on line " +
+                               std::to_string(line_at(text, first_end)) + " and \"" + line_text(second_end) +
+                               "\" on line " + std::to_string(line_at(text, second_end)) +
+                               ", where a run prints one such line"),
+            std::string::npos)
+      << found.refusal;
+}
+
+// A Q-Chem anharmonic job computes its Hessian at the geometry of its
+// orientation, then goes on to displaced points, each printing its own
+// orientation (here the oxygen moved by 0.01 angstrom). The geometry read is
+// the Hessian's, the one the real frequency job alone gives, whether the job
+// is whole or cut among its displaced points (then with the warning).
+TEST(FileOfSeveralJobs, AQchemGeometryIsTheOneItsHessianWasComputedAtNotADisplacedPoints) {
+  const std::string water = read_file(real("qchem/water_ir.out"));
+  const std::string table_begins = "             Standard Nuclear Orientation (Angstroms)";
+  const std::size_t table = water.find(table_begins);
+  const std::size_t table_end = water.find(" Molecular Point Group", table);
+  std::string displaced = water.substr(table, table_end - table);
+  displaced.replace(displaced.find("0.1191593746"), 12, "0.1291593746");
+  const std::string point = " Displaced point of the anharmonic analysis\n" + displaced + " SCF   energy = -75.31\n";
+  const std::size_t job_end = water.find(" Total job time");
+  const std::string loop = water.substr(0, job_end) + point + point;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool unclosed;
+  };
+  const std::vector<Case> cases = {
+      {"the whole job", loop + water.substr(job_end), false},
+      {"cut after a displaced point", loop, true},
+      {"cut inside a displaced point's orientation", loop + point.substr(0, point.find("    2      H")), true},
+  };
+  ScratchDir dir;
+  const State alone = read_state(real("qchem/water_ir.out"), true);
+  // The orientation's oxygen as Q-Chem printed it, in bohr.
+  ASSERT_NEAR(alone.x[2], 0.1191593746 / 0.529177249, 1e-12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.write("anharmonic.out", c.text);
+    const lib::qm::FileJobs found = lib::qm_file_jobs(file);
+    EXPECT_EQ(found.refusal, "");
+    EXPECT_EQ(found.cut, "");
+    EXPECT_EQ(found.unclosed, c.unclosed);
+    const State read = read_state(file, true);
+    EXPECT_EQ(read.x, alone.x);
+    EXPECT_EQ(read.mass, alone.mass);
+    EXPECT_EQ(read.fc, alone.fc);
+  }
+}
+
+// A Gaussian log cut before its frequency section holds no frequency job;
+// read with its checkpoint file (the Hessian), it says that it lacks its
+// closing line, and where it ends. The whole log says nothing.
+TEST(FileOfSeveralJobs, AGaussianLogCutBeforeItsFrequencySectionSaysSo) {
+  const std::string log = read_file(real("gaussian/dvb_ir.out"));
+  const std::string cut = log.substr(0, log.find(" Harmonic frequencies"));
+  ScratchDir dir;
+  const lib::qm::FileJobs whole = lib::qm_file_jobs(dir.write("whole.out", log));
+  EXPECT_FALSE(whole.unclosed);
+  const lib::qm::FileJobs found = lib::qm_file_jobs(dir.write("cut.out", cut));
+  EXPECT_EQ(found.read, 0);
+  EXPECT_EQ(found.refusal, "");
+  ASSERT_TRUE(found.unclosed);
+  EXPECT_EQ(found.last_line, lines_of(cut)) << lib::qm::unclosed_warning(found, "cut.out");
+  EXPECT_EQ(lib::qm::unclosed_warning(found, "cut.out").rfind(
+                "Warning! The frequency file cut.out ends without its program's closing line, at line " +
+                    std::to_string(found.last_line) + " (\"",
+                0),
+            0u);
+  EXPECT_NE(lib::qm::unclosed_warning(found, "cut.out").find("before its frequency section"), std::string::npos);
 }
 
 // A file of many jobs (a loop that appended its runs) is named by its first
