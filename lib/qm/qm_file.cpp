@@ -207,6 +207,9 @@ void require_hessian_of_geometry(std::string_view fname, int natom, ConstArrayRe
   const HessianFit fit = hessian_fit(natom, x, fc);
   if (!(fit.misfit > largest_hessian_misfit)) return;
   const std::string type(rt::trim(detect(fname).file_type));
+  // ChemShell's Hessian is a QM/MM one, of atoms that move in an environment
+  // held fixed: turned as a whole, such a system's energy may change.
+  if (type == qm_type_chemshell) return;
   const FormatReaders* format = format_named(type);
   const std::string_view geometry = format == nullptr ? std::string_view() : format->geometry_from;
   char figures[96];

@@ -145,7 +145,8 @@ void require_usable_force_constants(std::string_view fname, int natom, ConstArra
 // one whose rigid motions were not projected out, fits as well as any. One
 // that does not fit ends the program (exit 1), naming the file, its type, the
 // tables read and the atom that fits worst: results from it would be wrong
-// without a word. The analysis program checks each state it reads.
+// without a word. The analysis program checks each state it reads. A
+// ChemShell (QM/MM) Hessian is not held to this.
 void require_hessian_of_geometry(std::string_view fname, int natom, ConstArrayRef<double, 2> x,
                                  ConstArrayRef<double, 2> fc);
 
