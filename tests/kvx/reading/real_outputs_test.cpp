@@ -386,7 +386,7 @@ TEST(KvxOnTablesOfOneFile, AGeometryInAnotherOrderThanTheHessiansIsRefusedNaming
        "    2      C      -1.4130874143    -0.2431624904    -0.0000000000\n"
        "    3      C       1.4130874143     0.2431624904     0.0000000000\n",
        "Error! The force constants of dvb_ir.out (QCHEM) do not belong to the geometry read from it (the last table "
-       "under \"Standard Nuclear Orientation (Angstroms)\"): turned as a whole, the molecule's forces from that "
+       "under \"Standard Nuclear Orientation (Angstroms)\" above the Hessian): turned as a whole, the molecule's forces from that "
        "Hessian are no turn of one gradient (misfit ",
        ""},
   };
