@@ -123,13 +123,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     limited.rlim_cur = static_cast<rlim_t>(file_size_limit);
     ::setrlimit(RLIMIT_FSIZE, &limited);
   }
+  // Every signal at its default action and none held, whatever this
+  // process was given (a suite started in the background of a script has
+  // SIGINT and SIGQUIT ignored): a program, the MPI launcher above all,
+  // meets a signal that a test sends it as it would in a user's shell.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t default_signals;
-  sigemptyset(&default_signals);
-  sigaddset(&default_signals, SIGXFSZ);
+  sigset_t default_signals, none;
+  sigfillset(&default_signals);
+  sigdelset(&default_signals, SIGKILL);
+  sigdelset(&default_signals, SIGSTOP);
+  sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   std::vector<std::string> environment = environment_of_start(io_->path() + "/mpi");
   const std::vector<char*> envp = pointers_to(environment);
   const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
@@ -167,7 +174,8 @@ ChildProcess::ChildProcess(const OtherUser& as, const std::string& program, cons
   sigemptyset(&none);
   pid_ = in < 0 || out < 0 || err < 0 || !opened.complete() ? -1 : ::fork();
   if (pid_ == 0) {
-    ::signal(SIGXFSZ, SIG_DFL);
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || (!dir.empty() && ::chdir(dir.c_str()) != 0) ||
         !opened.pass_libraries() || ::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
@@ -245,8 +253,14 @@ ProcessResult run_process_unable_to_read(const std::string& unreadable, const st
                                          const std::vector<std::string>& args, const std::string& dir,
                                          const std::string& stdin_text) {
   if (::geteuid() != 0) {
-    if (::chmod(unreadable.c_str(), 0) != 0) throw std::runtime_error("cannot take the read right of " + unreadable);
-    return run_process(program, args, dir, stdin_text);
+    // The read right is taken for the run alone: the test then reads the
+    // file as it stands, to see that the run left it as it was.
+    struct stat before {};
+    if (::stat(unreadable.c_str(), &before) != 0 || ::chmod(unreadable.c_str(), 0) != 0)
+      throw std::runtime_error("cannot take the read right of " + unreadable);
+    ProcessResult r = run_process(program, args, dir, stdin_text);
+    ::chmod(unreadable.c_str(), before.st_mode & 07777);
+    return r;
   }
   if (::chmod(unreadable.c_str(), 0600) != 0 || ::chmod(dir.c_str(), 0755) != 0)
     throw std::runtime_error("cannot set the modes for a run as another user in " + dir);
