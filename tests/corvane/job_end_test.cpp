@@ -200,9 +200,9 @@ bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string&
 // the job's: Open MPI's mpirun (4.1.4), sent SIGINT or SIGTERM while the
 // ranks start, tears the job down from its own signal handler while its
 // launch is still under way, and now and then ends by SIGSEGV (1 of 5 runs
-// of the optimised suite at -j 16 on 8 busy cores) or by SIGPIPE, writing
-// to a rank already gone (1 of 350 starts signalled as a rank appeared, by
-// bench/launcher_signal.py). It is started with every signal at its default
+// of the optimised suite at -j 16 on 8 busy cores) or by SIGPIPE (11 of 398
+// starts signalled as a rank appeared, by bench/launcher_signal.py; see
+// docs/development.md). It is started with every signal at its default
 // action and none held (test_support::ChildProcess), as from a shell. What
 // the suite promises holds then as well: the job ends without success, no
 // hidden name is left, and the family is one whole family.
