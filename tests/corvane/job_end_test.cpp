@@ -202,12 +202,15 @@ bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string&
 // launch is still under way, and now and then ends by SIGSEGV (1 of 5 runs
 // of the optimised suite at -j 16 on 8 busy cores) or by SIGPIPE (11 of 398
 // starts signalled as a rank appeared, by bench/launcher_signal.py; see
-// docs/development.md). It is started with every signal at its default
-// action and none held (test_support::ChildProcess), as from a shell. What
-// the suite promises holds then as well: the job ends without success, no
-// hidden name is left, and the family is one whole family.
+// docs/development.md), or stops in its PMIx server ("PMIX ERROR:
+// UNREACHABLE") and never ends, which the test's wait ends with SIGKILL
+// (2 of those 398 starts; once in the optimised suite at -j 16, SIGTERM).
+// It is started with every signal at its default action and none held
+// (test_support::ChildProcess), as from a shell. What the suite promises
+// holds then as well: the job ends without success, no hidden name is
+// left, and the family is one whole family.
 bool launcher_may_fall(Moment moment, int signal) {
-  return moment == Moment::ranks_started && (signal == SIGSEGV || signal == SIGPIPE);
+  return moment == Moment::ranks_started && (signal == SIGSEGV || signal == SIGPIPE || signal == SIGKILL);
 }
 
 TEST(CorvaneJobEnd, ASignalToTheLauncherAtAnyMomentEndsTheJobWithoutSuccessAndLeavesOneWholeFamily) {
