@@ -1714,8 +1714,7 @@ TEST(StartAsAnotherUser, ReachesAProgramAndItsPreloadedLibraryInAFolderThatUserM
     for (const auto& e : std::filesystem::directory_iterator(shared.path()))
       ASSERT_EQ(::chown(e.path().c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
     ASSERT_EQ(::chown(shared.path().c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
-    const test_support::ScopedEnvironment preload("LD_PRELOAD", preloaded ? library.c_str() : nullptr),
-        kill("KVX_TEST_KILL_AT", preloaded ? "renameat2 1" : nullptr);
+    const test_support::PreloadedStandIn kill(library.c_str(), "KVX_TEST_KILL_AT", preloaded ? "renameat2 1" : nullptr);
     const auto r =
         test_support::ChildProcess(test_support::nobody, probe, {"many", "3", "0", "end"}, shared.path()).wait(60);
     if (preloaded) {
