@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -32,6 +33,57 @@ std::vector<char*> pointers_to(std::vector<std::string>& environment) {
   pointers.push_back(nullptr);
   return pointers;
 }
+
+// A program and the libraries preloaded into the programs the tests start
+// (LD_PRELOAD), opened by this process for a start as another user: the
+// program is started from its descriptor (execveat), and each library is
+// named to the loader as /proc/self/fd/<n>, a descriptor that the program
+// inherits. Every descriptor is closed on exec in this process and in every
+// other start; pass_libraries, in the child alone, keeps the libraries'.
+class OpenedForOtherUser {
+public:
+  explicit OpenedForOtherUser(const std::string& program) : program_(::open(program.c_str(), O_PATH | O_CLOEXEC)) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    std::string names = preload == nullptr ? std::string() : std::string(preload);
+    // The loader takes blanks as well as colons between the names.
+    std::replace(names.begin(), names.end(), ' ', ':');
+    std::istringstream in(names);
+    for (std::string name; std::getline(in, name, ':');)
+      if (!name.empty()) libraries_.push_back(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  ~OpenedForOtherUser() {
+    for (int fd : libraries_)
+      if (fd >= 0) ::close(fd);
+    if (program_ >= 0) ::close(program_);
+  }
+  OpenedForOtherUser(const OpenedForOtherUser&) = delete;
+  OpenedForOtherUser& operator=(const OpenedForOtherUser&) = delete;
+
+  bool complete() const {
+    return program_ >= 0 && std::find(libraries_.begin(), libraries_.end(), -1) == libraries_.end();
+  }
+  int program() const { return program_; }
+  // The environment given, with LD_PRELOAD naming the opened libraries.
+  std::vector<std::string> environment(std::vector<std::string> environment) const {
+    if (libraries_.empty()) return environment;
+    std::string preload = "LD_PRELOAD=";
+    for (std::size_t k = 0; k < libraries_.size(); ++k)
+      preload += (k == 0 ? "" : ":") + std::string("/proc/self/fd/") + std::to_string(libraries_[k]);
+    for (std::string& e : environment)
+      if (e.starts_with("LD_PRELOAD=")) e = preload;
+    return environment;
+  }
+  // In the child before its exec: only the system's own calls.
+  bool pass_libraries() const {
+    for (int fd : libraries_)
+      if (::fcntl(fd, F_SETFD, 0) != 0) return false;
+    return true;
+  }
+
+private:
+  int program_;
+  std::vector<int> libraries_;
+};
 
 }  // namespace
 
@@ -71,13 +123,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     limited.rlim_cur = static_cast<rlim_t>(file_size_limit);
     ::setrlimit(RLIMIT_FSIZE, &limited);
   }
+  // Every signal at its default action and none held, whatever this
+  // process was given (a suite started in the background of a script has
+  // SIGINT and SIGQUIT ignored): a program, the MPI launcher above all,
+  // meets a signal that a test sends it as it would in a user's shell.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t default_signals;
-  sigemptyset(&default_signals);
-  sigaddset(&default_signals, SIGXFSZ);
+  sigset_t default_signals, none;
+  sigfillset(&default_signals);
+  sigdelset(&default_signals, SIGKILL);
+  sigdelset(&default_signals, SIGSTOP);
+  sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   std::vector<std::string> environment = environment_of_start(io_->path() + "/mpi");
   const std::vector<char*> envp = pointers_to(environment);
   const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
@@ -96,25 +155,32 @@ ChildProcess::ChildProcess(const OtherUser& as, const std::string& program, cons
   const int in = ::open((io_->path() + "/stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int out = ::open((io_->path() + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = ::open((io_->path() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The program and the libraries preloaded into it are opened here, by
+  // the tests' user: the other user may not pass the folders that hold
+  // them (a clone in a home folder of mode 0700, or in one that mktemp -d
+  // made). The kernel checks that user's right to execute or read the
+  // file itself, not the way to it.
+  const OpenedForOtherUser opened(program);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   // The session tree is the user's, in a folder that the user may pass.
-  std::vector<std::string> environment = environment_of_start(io_->path() + "/mpi");
+  std::vector<std::string> environment = opened.environment(environment_of_start(io_->path() + "/mpi"));
   const std::vector<char*> envp = pointers_to(environment);
   ::chmod(io_->path().c_str(), 0711);
   ::chown((io_->path() + "/mpi").c_str(), as.uid, as.gid);
   sigset_t none;
   sigemptyset(&none);
-  pid_ = in < 0 || out < 0 || err < 0 ? -1 : ::fork();
+  pid_ = in < 0 || out < 0 || err < 0 || !opened.complete() ? -1 : ::fork();
   if (pid_ == 0) {
-    ::signal(SIGXFSZ, SIG_DFL);
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || (!dir.empty() && ::chdir(dir.c_str()) != 0) ||
-        ::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
+        !opened.pass_libraries() || ::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
       ::_exit(127);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::fexecve(opened.program(), argv.data(), envp.data());
     ::_exit(127);
   }
   for (int fd : {in, out, err})
@@ -197,8 +263,14 @@ ProcessResult run_process_unable_to_read(const std::string& unreadable, const st
                                          const std::vector<std::string>& args, const std::string& dir,
                                          const std::string& stdin_text) {
   if (::geteuid() != 0) {
-    if (::chmod(unreadable.c_str(), 0) != 0) throw std::runtime_error("cannot take the read right of " + unreadable);
-    return run_process(program, args, dir, stdin_text);
+    // The read right is taken for the run alone: the test then reads the
+    // file as it stands, to see that the run left it as it was.
+    struct stat before {};
+    if (::stat(unreadable.c_str(), &before) != 0 || ::chmod(unreadable.c_str(), 0) != 0)
+      throw std::runtime_error("cannot take the read right of " + unreadable);
+    ProcessResult r = run_process(program, args, dir, stdin_text);
+    ::chmod(unreadable.c_str(), before.st_mode & 07777);
+    return r;
   }
   if (::chmod(unreadable.c_str(), 0600) != 0 || ::chmod(dir.c_str(), 0755) != 0)
     throw std::runtime_error("cannot set the modes for a run as another user in " + dir);

@@ -54,7 +54,7 @@ ProcessResult run_process(const OtherUser& as, const std::string& program, const
 // Runs program in dir as a user who may not read the file unreadable, a
 // file of dir: when the tests run as root (who reads every file) as the
 // user nobody, with dir opened to others and the file kept to its owner
-// (mode 0600); else as the tests' own user, with the file's mode 0.
+// (mode 0600); else as the tests' own user, with the file's mode 0 for the run.
 ProcessResult run_process_unable_to_read(const std::string& unreadable, const std::string& program,
                                          const std::vector<std::string>& args, const std::string& dir,
                                          const std::string& stdin_text = "");

@@ -1708,6 +1708,39 @@ TEST(LeftoverTemporaries, ARunInAFolderItCannotListSaysThatWhatKilledRunsLeftThe
   EXPECT_EQ(test_support::hidden_names(drop), std::vector<std::string>{});
 }
 
+// A run started as another user (nobody) from a program and a preloaded
+// library that lie in a folder that user may not pass (0700, as a clone in
+// a private home folder or in a folder of mktemp -d): the program runs, and
+// the library is loaded into it, as from a folder open to everyone. Here
+// the library kills the run at its first exchange of a result with its
+// earlier file; without it the run puts its results in place.
+TEST(StartAsAnotherUser, ReachesAProgramAndItsPreloadedLibraryInAFolderThatUserMayNotPass) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root starts a program as another user";
+  for (const bool preloaded : {false, true}) {
+    const std::string sentence = preloaded ? "the library preloaded" : "no library preloaded";
+    ScratchDir top, shared;
+    ASSERT_EQ(::chmod(top.path().c_str(), 0700), 0);
+    const std::string probe = top.file("rt_probe"), library = top.file("kill_at_call.so");
+    std::filesystem::copy_file(RT_PROBE, probe);
+    std::filesystem::copy_file(KVX_KILL_AT_CALL_LIBRARY, library);
+    ::chmod(shared.path().c_str(), 0755);
+    for (const char* name : {"r1.dat", "r2.dat", "r3.dat"}) shared.write(name, std::string("old ") + name + "\n");
+    for (const auto& e : std::filesystem::directory_iterator(shared.path()))
+      ASSERT_EQ(::chown(e.path().c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
+    ASSERT_EQ(::chown(shared.path().c_str(), test_support::nobody.uid, test_support::nobody.gid), 0);
+    const test_support::PreloadedStandIn kill(library.c_str(), "KVX_TEST_KILL_AT", preloaded ? "renameat2 1" : nullptr);
+    const auto r =
+        test_support::ChildProcess(test_support::nobody, probe, {"many", "3", "0", "end"}, shared.path()).wait(60);
+    if (preloaded) {
+      EXPECT_EQ(r.signal, SIGKILL) << sentence << ": status " << r.status << r.err;
+      EXPECT_EQ(shared.read("r1.dat"), "old r1.dat\n") << sentence;
+    } else {
+      EXPECT_EQ(r.status, 0) << sentence << r.err;
+      EXPECT_EQ(shared.read("r3.dat"), "new r3.dat\n") << sentence;
+    }
+  }
+}
+
 // Two runs whose commits overlap in a folder where no lock is taken: the
 // folder's lock file held by the script that started both ("flock
 // .kvxtmp.lock sh -c 'a & b & wait'"), which both know for their own. Each
