@@ -117,14 +117,36 @@ struct LargeRunFolder {
   }
 };
 
-// The ranks of the job running in dir, by rank.
-std::vector<pid_t> ranks_in(const std::string& dir, int ranks) {
+std::vector<pid_t> corvane_processes_in(const std::string& dir) {
+  return test_support::processes_in(dir, std::filesystem::path(CORVANE_PROGRAM).filename());
+}
+
+// The ranks that launcher started in dir, by rank. Only the launcher's own
+// children count: a rank of the job before may still be ending in the
+// folder, its launcher gone, and it may have begun its stick files.
+std::vector<pid_t> ranks_in(const std::string& dir, int ranks, pid_t launcher) {
   std::vector<pid_t> by_rank(static_cast<std::size_t>(ranks), 0);
-  for (pid_t pid : test_support::processes_in(dir, std::filesystem::path(CORVANE_PROGRAM).filename())) {
+  for (pid_t pid : corvane_processes_in(dir)) {
+    if (test_support::parent_of(pid) != launcher) continue;
     const std::string rank = test_support::environment_value(pid, "OMPI_COMM_WORLD_RANK");
     if (!rank.empty() && std::stoi(rank) < ranks) by_rank[static_cast<std::size_t>(std::stoi(rank))] = pid;
   }
   return by_rank;
+}
+
+// Waits, at most a minute, until no rank of a job whose launcher has ended
+// is left in dir: a launcher may end before its ranks have, and a rank that
+// still runs may yet change the folder. Those left then are killed and
+// returned.
+std::vector<pid_t> ranks_left_after_the_launcher(const std::string& dir) {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  std::vector<pid_t> left = corvane_processes_in(dir);
+  while (!left.empty() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    left = corvane_processes_in(dir);
+  }
+  for (pid_t pid : left) ::kill(pid, SIGKILL);
+  return left;
 }
 
 // Watches a folder for the hidden names that a commit gives its files for
@@ -184,7 +206,7 @@ bool wait_for(Moment moment, test_support::ChildProcess& job, const std::string&
       if (watch.seen()) return true;
       continue;
     }
-    if (rank0 == 0) rank0 = ranks_in(dir, 2)[0];
+    if (rank0 == 0) rank0 = ranks_in(dir, 2, job.pid())[0];
     if (rank0 != 0) {
       if (moment == Moment::ranks_started) return true;
       const test_support::UnnamedFiles open = test_support::unnamed_files(rank0, dir);
@@ -224,12 +246,16 @@ TEST(CorvaneJobEnd, ASignalToTheLauncherAtAnyMomentEndsTheJobWithoutSuccessAndLe
       HiddenNameWatch watch(folder.dir.path());
       test_support::ChildProcess job(MPIEXEC, {"--oversubscribe", "-n", "2", CORVANE_PROGRAM, "corvane.inp"},
                                      folder.dir.path());
-      ASSERT_TRUE(wait_for(moment, job, folder.dir.path(), folder, watch)) << what << ": the job ended before";
-      job.send(sig);
+      const bool in_time = wait_for(moment, job, folder.dir.path(), folder, watch);
+      if (in_time) job.send(sig);
       const auto r = job.wait(120);
+      const std::vector<pid_t> left = ranks_left_after_the_launcher(folder.dir.path());
+      const std::string said = "; the launcher said:\n" + r.out + r.err;
+      ASSERT_TRUE(in_time) << what << ": the job ended before, status " << r.status << ", signal " << r.signal << said;
       EXPECT_NE(r.status, 0) << what << ": the job ended as a complete run";
       if (!launcher_may_fall(moment, r.signal)) {
-        EXPECT_EQ(r.signal, 0) << what << ": the launcher itself was killed";
+        EXPECT_EQ(r.signal, 0) << what << ": the launcher itself was killed" << said;
+        EXPECT_EQ(left, std::vector<pid_t>{}) << what << ": ranks still ran a minute after the launcher ended";
       }
       folder.expect_clean_end(before, what);
     }
@@ -253,7 +279,8 @@ TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
     std::vector<pid_t> ranks(3, 0);
     while (job.running() && Clock::now() < deadline) {
       // The ranks are looked for among all processes until both are found.
-      if (ranks[0] == 0 || ranks[static_cast<std::size_t>(killed)] == 0) ranks = ranks_in(folder.dir.path(), 3);
+      if (ranks[0] == 0 || ranks[static_cast<std::size_t>(killed)] == 0)
+        ranks = ranks_in(folder.dir.path(), 3, job.pid());
       const pid_t pid = ranks[static_cast<std::size_t>(killed)];
       if (pid != 0 && ranks[0] != 0 && test_support::unnamed_files(ranks[0], folder.dir.path()).bytes > 10'000'000 &&
           test_support::unnamed_files(pid, folder.dir.path()).count > 0) {
@@ -265,6 +292,8 @@ TEST(CorvaneJobEnd, AKilledRankLeavesNothingOfTheRun) {
     ASSERT_NE(victim, 0) << what << ": the rank never held the stick files";
     ::kill(victim, SIGKILL);
     const auto r = job.wait(120);
+    EXPECT_EQ(ranks_left_after_the_launcher(folder.dir.path()), std::vector<pid_t>{})
+        << what << ": ranks still ran a minute after the launcher ended";
     EXPECT_NE(r.status, 0) << what;
     folder.expect_clean_end(before, what);
     const Family now(folder.dir);
