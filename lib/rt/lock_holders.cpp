@@ -17,10 +17,6 @@
 
 namespace rt::detail {
 
-namespace {
-
-// The parent of the process pid, as /proc/<pid>/stat names it; 0 where it
-// has none or cannot be read.
 long parent_of(long pid) {
   std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
   if (stat == nullptr) return 0;
@@ -33,6 +29,8 @@ long parent_of(long pid) {
   if (n == 0 || close == nullptr || std::sscanf(close + 1, " %*c %ld", &parent) != 1) return 0;
   return parent;
 }
+
+namespace {
 
 // Whether the process pid holds a flock of the file (device, inode)
 // through one of its open files, as /proc/<pid>/fdinfo lists the locks

@@ -28,6 +28,10 @@ std::vector<long> flock_holders(std::uint64_t device, std::uint64_t inode);
 // again.
 bool held_by_the_run(std::uint64_t device, std::uint64_t inode);
 
+// The parent of the process pid, as /proc/<pid>/stat names it; 0 where it
+// has none or cannot be read.
+long parent_of(long pid);
+
 // "user nobody", or "user 2001" where the system knows no name.
 std::string user_named(uid_t uid);
 

@@ -33,6 +33,7 @@
 #include "corvane_fixtures.hpp"
 #include "exit_status.hpp"
 #include "processes.hpp"
+#include "rt/lock_holders.hpp"
 #include "text_files.hpp"
 
 namespace job_end_test {
@@ -127,7 +128,7 @@ std::vector<pid_t> corvane_processes_in(const std::string& dir) {
 std::vector<pid_t> ranks_in(const std::string& dir, int ranks, pid_t launcher) {
   std::vector<pid_t> by_rank(static_cast<std::size_t>(ranks), 0);
   for (pid_t pid : corvane_processes_in(dir)) {
-    if (test_support::parent_of(pid) != launcher) continue;
+    if (rt::detail::parent_of(pid) != launcher) continue;
     const std::string rank = test_support::environment_value(pid, "OMPI_COMM_WORLD_RANK");
     if (!rank.empty() && std::stoi(rank) < ranks) by_rank[static_cast<std::size_t>(std::stoi(rank))] = pid;
   }

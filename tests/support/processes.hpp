@@ -18,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,21 +53,6 @@ inline std::vector<pid_t> processes_in(const std::string& dir, const std::string
     found.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return found;
-}
-
-// The parent of a process, 0 where it has gone.
-inline pid_t parent_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The program's name, in parentheses, may hold spaces and parentheses:
-  // the state and the parent follow the last closing one.
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos) return 0;
-  std::istringstream rest(stat.substr(name_end + 1));
-  char state = 0;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
 }
 
 // The value of the variable key in the environment the process started
